@@ -1,0 +1,18 @@
+# halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK]): one GoogleTest binary; every
+# test case runs as its own CTest test, in its own process, so the sysroot and the test clock
+# never leak between cases.
+function(halwick_test name)
+  if(NOT HALWICK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} halwick_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  set(leaks 1)
+  if(T_NO_LEAK_CHECK)
+    set(leaks 0)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=${leaks}"
+               TIMEOUT 120)
+endfunction()
