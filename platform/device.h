@@ -1,0 +1,78 @@
+#pragma once
+// Stand-in for CreateFile("\\.\NAME"), DeviceIoControl and CloseHandle.
+//
+// A device is served either in process (a handler registered in the device table, used by unit
+// tests) or by another process over the Unix socket $HALWICK_SYSROOT/devices/NAME (the
+// simulator daemon). The frame format is in docs/devices.md. Opening a name that nothing
+// serves fails the way a missing driver does.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+
+namespace platform::device {
+
+// The answer to one control request.
+struct IoctlReply {
+  bool ok = false;              // DeviceIoControl's BOOL
+  std::vector<uint8_t> output;  // at most the caller's output size is delivered
+};
+
+// What serves one device: called once per control request.
+using Handler = std::function<IoctlReply(uint32_t code, const std::vector<uint8_t>& input,
+                                         uint32_t output_size)>;
+
+class Connection;
+
+// An open device. Default-constructed or moved-from: invalid.
+class HALWICK_EXPORT Handle {
+ public:
+  Handle();
+  ~Handle();
+  Handle(Handle&&) noexcept;
+  Handle& operator=(Handle&&) noexcept;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  bool valid() const;
+  void close();
+
+  // DeviceIoControl: returns the driver's success flag; on success *returned gets the number of
+  // bytes written to out (never more than out_size).
+  bool ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+             uint32_t* returned);
+
+ private:
+  friend HALWICK_EXPORT Handle open(const std::string& name);
+  std::unique_ptr<Connection> conn_;
+};
+
+// Opens "\\.\NAME" (pass NAME, e.g. "IPMIDEV"). Check valid() on the result.
+HALWICK_EXPORT Handle open(const std::string& name);
+
+// In-process device table. Registration replaces an earlier handler of the same name; an
+// in-process handler wins over a socket of the same name.
+HALWICK_EXPORT void serve_in_process(const std::string& name, Handler handler);
+HALWICK_EXPORT void stop_serving_in_process(const std::string& name);
+
+// Serves one device on $HALWICK_SYSROOT/devices/NAME from the calling process until stop() or
+// destruction; connections are answered on a thread of its own. Only root or the socket
+// owner's uid may connect.
+class HALWICK_EXPORT SocketServer {
+ public:
+  SocketServer(const std::string& name, Handler handler);
+  ~SocketServer();
+  SocketServer(const SocketServer&) = delete;
+  SocketServer& operator=(const SocketServer&) = delete;
+  bool listening() const;
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::device
