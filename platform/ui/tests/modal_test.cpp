@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <future>
+#include <gtest/gtest-spi.h>
 
 #include "platform/ui/constants.h"
 #include "platform/ui/dialog.h"
@@ -77,6 +78,20 @@ TEST_F(ModalTest, WorkerSetsTextsAsksAndEndsItsDialogThroughTheGuiThread) {
   EXPECT_EQ(responder.boxes()[0].caption, "Halwick");
   EXPECT_EQ(responder.boxes()[0].flags, MB_ICONINFORMATION | MB_TOPMOST);
   EXPECT_EQ(responder.boxes()[0].owner, running);
+}
+
+TEST_F(ModalTest, ResponderAnswersFromItsScriptAndFailsOnAnUnexpectedBox) {
+  MessageBoxResponder responder;
+  responder.expect("Apply Configuration?", IDCANCEL).expect("Apply Configuration?", IDOK);
+  const uint32_t ask = MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST;
+  EXPECT_EQ(message_box(nullptr, "Apply Configuration?", "Halwick", ask), IDCANCEL);
+  EXPECT_EQ(message_box(nullptr, "Apply Configuration?", "Halwick", ask), IDOK);
+  int answer = 0;
+  EXPECT_NONFATAL_FAILURE(answer = message_box(nullptr, "Failed to get configuration.", "Halwick", MB_ICONERROR),
+                          "unexpected message box: \"Failed to get configuration.\"");
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(responder.boxes().size(), 3u);
+  EXPECT_EQ(responder.boxes()[0].flags, 0x40121u);
 }
 
 TEST_F(ModalTest, WorkerCanEndItsDialogWithAResultDirectly) {

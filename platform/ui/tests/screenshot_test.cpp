@@ -20,6 +20,15 @@ namespace {
 
 using ScreenshotTest = UiTest;
 
+// Reviewers look at the pictures: HALWICK_SCREENSHOTS names a folder to keep them in.
+void keep_for_review(const std::string& path) {
+  const char* keep = std::getenv("HALWICK_SCREENSHOTS");
+  if (keep == nullptr) return;
+  std::filesystem::create_directories(keep);
+  std::filesystem::copy_file(path, std::filesystem::path(keep) / std::filesystem::path(path).filename(),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 int dark_pixels(const QImage& image, const QRect& area) {
   int n = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -55,11 +64,27 @@ TEST_F(ScreenshotTest, JapaneseDialogRendersItsCharactersToPng) {
   EXPECT_GT(dark_pixels(png, text_area), 100) << "the label's characters are drawn";
   EXPECT_EQ(dark_pixels(png, QRect(0, 0, 40, 20)), 0) << "and nothing outside it";
 
-  // Reviewers look at the picture: HALWICK_SCREENSHOTS names a folder to keep it in.
-  if (const char* keep = std::getenv("HALWICK_SCREENSHOTS")) {
-    std::filesystem::create_directories(keep);
-    std::filesystem::copy_file(path, std::filesystem::path(keep) / "status-ja.png",
-                               std::filesystem::copy_options::overwrite_existing);
+  keep_for_review(path);
+}
+
+TEST_F(ScreenshotTest, PagesWithEveryControlRenderInBothLanguages) {
+  for (const auto* tmpl : {&kPageEnglish, &kPageJapanese}) {
+    Dialog page(*tmpl);
+    ASSERT_TRUE(page.create(nullptr));
+    page.set_text(kMacValue, "00:19:99:AB:CD:EF");
+    page.set_radio(kEnable, 0);
+    page.set_check(kDhcp, 1);
+    page.combo_add(kInterval, tmpl == &kPageEnglish ? "Daily" : "毎日");
+    page.combo_select(kInterval, 0);
+    page.tree_expand(kPageTree, page.tree_insert(kPageTree, "BMC", 1));
+    const std::string path = sysroot_.file(tmpl == &kPageEnglish ? "page-en.png" : "page-ja.png");
+    ASSERT_TRUE(save_dialog_png(page, path));
+    const QImage png(QString::fromStdString(path));
+    EXPECT_EQ(png.size(), QSize(481, 607));
+    for (int id : {kHostLabel, kEnable, kDhcp, kReset, kMacValue}) {
+      EXPECT_GT(dark_pixels(png, page.control_rect(id)), 10) << "control " << id << " shows its text";
+    }
+    keep_for_review(path);
   }
 }
 

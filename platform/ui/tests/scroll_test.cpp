@@ -94,6 +94,22 @@ TEST_F(ScrollTest, BarActionsArriveAsScrollCommandsAndTheBarGoesWhereThePageSays
     EXPECT_EQ(codes, std::vector<uint16_t>{code});
     EXPECT_EQ(bar->value(), 100) << "a page that ignores the command keeps its bar";
   }
+
+  // Dragging the thumb: the track position travels in the high word and in the scroll info.
+  uintptr_t wparam = 0;
+  int track = -1;
+  page.on_message(WM_VSCROLL, [&](uintptr_t w, intptr_t) {
+    wparam = w;
+    ScrollInfo info;
+    page.get_scroll_info(info);
+    track = info.track_pos;
+    return intptr_t{0};
+  });
+  bar->setSliderPosition(250);
+  EXPECT_EQ(low_word(wparam), SB_THUMBTRACK);
+  EXPECT_EQ(high_word(wparam), 250);
+  EXPECT_EQ(track, 250);
+  EXPECT_EQ(bar->value(), 100);
 }
 
 TEST_F(ScrollTest, ScrollingMovesThePagesChildrenByTheScrolledAmount) {

@@ -48,6 +48,34 @@ TEST_F(TimersTest, TimersFireOnTheTestClockOncePerPumpAndStopWhenKilled) {
   EXPECT_EQ(fired, std::vector<uintptr_t>{1});
 }
 
+// A page that refreshes itself while it is shown, as the program's information page does.
+TEST_F(TimersTest, ShowAndHideNotificationsStartAndStopAPagesTimer) {
+  Dialog main(kMainEnglish);
+  ASSERT_TRUE(main.create(nullptr));
+  Dialog page(kPageEnglish);
+  std::vector<uintptr_t> shows;
+  int refreshes = 0;
+  page.on_message(WM_SHOWWINDOW, [&](uintptr_t shown, intptr_t) {
+    shows.push_back(shown);
+    if (shown) page.set_timer(1, 30000);
+    else page.kill_timer(1);
+    return intptr_t{0};
+  });
+  page.on_message(WM_TIMER, [&](uintptr_t, intptr_t) { return intptr_t{++refreshes}; });
+  ASSERT_TRUE(page.create(&main));
+  EXPECT_TRUE(shows.empty()) << "a page is created hidden";
+
+  page.show_window(true);
+  page.show_window(true);  // no change, no notification
+  clock_.advance_ms(30000);
+  pump_timers();
+  page.show_window(false);
+  clock_.advance_ms(60000);
+  pump_timers();
+  EXPECT_EQ(shows, (std::vector<uintptr_t>{1, 0}));
+  EXPECT_EQ(refreshes, 1);
+}
+
 TEST_F(TimersTest, TimersOfADestroyedDialogNeverFire) {
   int fired = 0;
   {
