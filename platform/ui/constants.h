@@ -8,9 +8,12 @@ namespace platform::ui {
 
 // Window styles.
 constexpr uint32_t WS_TABSTOP = 0x00010000;
-constexpr uint32_t WS_GROUP = 0x00020000;
+constexpr uint32_t WS_GROUP = 0x00020000;       // controls: starts a group
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;  // windows: the same bit
+constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_VSCROLL = 0x00200000;
 constexpr uint32_t WS_BORDER = 0x00800000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
 constexpr uint32_t WS_DISABLED = 0x08000000;
 constexpr uint32_t WS_VISIBLE = 0x10000000;
 constexpr uint32_t WS_CHILD = 0x40000000;
@@ -21,6 +24,7 @@ constexpr uint32_t ES_RIGHT = 0x0002;
 constexpr uint32_t ES_MULTILINE = 0x0004;
 constexpr uint32_t ES_PASSWORD = 0x0020;
 constexpr uint32_t ES_READONLY = 0x0800;
+constexpr uint32_t ES_WANTRETURN = 0x1000;
 constexpr uint32_t ES_NUMBER = 0x2000;
 
 // Button styles (the low four bits are the button type).

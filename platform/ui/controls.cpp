@@ -25,6 +25,11 @@ namespace {
 using resources::ControlKind;
 using resources::ControlTemplate;
 
+ImageLoader& image_loader() {
+  static ImageLoader loader;
+  return loader;
+}
+
 bool same_class(const char* a, const char* b) {
   if (a == nullptr) return false;
   std::string x(a), y(b);
@@ -101,7 +106,9 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
   switch (type) {
     case ControlType::Label:
     case ControlType::ValueLabel: {
-      auto* w = new QLabel(text, parent);
+      auto* w = new QLabel(parent);
+      w->setTextFormat(Qt::PlainText);  // texts from the BMC or the user are never markup
+      w->setText(text);
       w->setAlignment(static_alignment(c));
       w->setWordWrap(true);
       if (type == ControlType::ValueLabel) {
@@ -155,8 +162,11 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
       w->setAutoDefault(false);
       return w;
     }
-    case ControlType::Picture:
-      return new QLabel(parent);
+    case ControlType::Picture: {
+      auto* w = new QLabel(parent);
+      if (image_loader() && !text.isEmpty()) w->setPixmap(image_loader()(text.toStdString()));
+      return w;
+    }
     case ControlType::Tree: {
       auto* w = new QTreeWidget(parent);
       w->setHeaderHidden(true);
@@ -223,6 +233,8 @@ QWidget* build_control(const ControlTemplate& c, ControlType type, QWidget* pare
   w->setMouseTracking(true);
   return w;
 }
+
+void set_image_loader(ImageLoader loader) { image_loader() = std::move(loader); }
 
 QString control_text(const ControlEntry& c) {
   QWidget* w = c.widget;

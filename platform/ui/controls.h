@@ -1,8 +1,11 @@
 #pragma once
 // The widgets that stand for a template's controls, and the text, limit and check operations
 // that differ by kind of control.
+#include <QPixmap>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/resource_types.h"
 #include "platform/ui/edit_limit.h"
@@ -27,6 +30,11 @@ ControlType classify(const resources::ControlTemplate& c);
 
 // Creates the widget under `parent` at the template's place (pixels from dialog units).
 QWidget* build_control(const resources::ControlTemplate& c, ControlType type, QWidget* parent);
+
+// Resolves a picture's template text (a bitmap or icon name) to its image; set by the program
+// that owns the resources. Without one, pictures start empty.
+using ImageLoader = std::function<QPixmap(const std::string& name)>;
+void set_image_loader(ImageLoader loader);
 
 QString control_text(const ControlEntry& c);
 void set_control_text(const ControlEntry& c, const QString& text);

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
@@ -169,9 +170,13 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
           return true;
         }
       }
-      // The control's own handling first, then the dialog's keys.
+      // The control's own handling first, then the dialog's keys. Enter in a multi-line edit
+      // presses the default button unless the edit wants its returns.
+      const bool dialog_enter = m.wparam == VK_RETURN && entry != nullptr &&
+                                entry->type == ControlType::Edit && (entry->style & ES_MULTILINE) &&
+                                !(entry->style & ES_WANTRETURN) && !(key->modifiers() & Qt::ControlModifier);
       key->setAccepted(true);
-      const bool used = obj->event(e) && key->isAccepted();
+      const bool used = !dialog_enter && obj->event(e) && key->isAccepted();
       if (!used) dialog_->handle_key(m.control_id, m.wparam, m.shift, qobject_cast<QWidget*>(obj));
       key->accept();
       return true;
@@ -196,7 +201,9 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
       if (entry != nullptr) parts->apply_color(*entry, dialog_->ctl_color_);
       return false;
     case QEvent::FocusOut:
-      if (entry != nullptr && entry->type == ControlType::Edit) {
+      // A context menu or a list's popup takes the focus only for a moment.
+      if (entry != nullptr && entry->type == ControlType::Edit &&
+          static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
         dialog_->send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(entry->id), EN_KILLFOCUS), 0);
       }
       return false;
@@ -231,7 +238,10 @@ void Dialog::build(Dialog* parent) {
     parent_widget = parent->client();
   } else {
     parent_widget = owner_ != nullptr ? owner_->window() : nullptr;
-    flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((template_.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (template_.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (template_.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
   }
   auto* window = new DialogWindow(parent_widget, flags, [this] { send_message(WM_CLOSE); });
   p.window = window;
@@ -329,11 +339,10 @@ bool Dialog::create(Dialog* parent) {
   build(parent);
   QWidget* window = parts_->window;
   window->setVisible(false);
-  const bool focus_first = on_init_dialog();
+  on_init_dialog();
   if (!is_created()) return false;
   for (const ControlEntry& c : parts_->controls) parts_->apply_color(c, ctl_color_);
   if (template_.style & WS_VISIBLE) show_window(true);
-  (void)focus_first;
   return true;
 }
 
@@ -348,6 +357,11 @@ intptr_t Dialog::do_modal(Dialog* parent) {
   for (const ControlEntry& c : parts_->controls) parts_->apply_color(c, ctl_color_);
   if (!ended_ && is_created()) {
     window->setFixedSize(window->size());
+    if (owner_ == nullptr) {
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        window->move(screen->availableGeometry().center() - window->rect().center());
+      }
+    }
     show_window(true);
     if (focus_first) {
       for (const ControlEntry& c : parts_->controls) {

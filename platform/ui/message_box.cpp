@@ -17,6 +17,7 @@ MessageBoxHook& hook() {
 
 int show_box(const MessageBoxRequest& r) {
   QMessageBox box(r.owner != nullptr ? r.owner->window() : nullptr);
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(r.text));
   box.setWindowTitle(QString::fromStdString(r.caption));
   switch (r.flags & MB_ICONMASK) {

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <vector>
@@ -70,6 +71,7 @@ TEST_F(ControlsTest, OperationsById) {
   };
   for (const TextCase& c : std::vector<TextCase>{{kHost, "bmc-01"},
                                                 {kMacValue, "00:11:22:33:44:55"},
+                                                {kHostLabel, "<b>not markup</b>"},
                                                 {kNetworkGroup, "LAN"},
                                                 {kReset, "Reset all"},
                                                 {kDhcp, "DHCP"},
@@ -77,6 +79,7 @@ TEST_F(ControlsTest, OperationsById) {
     page.set_text(c.id, c.text);
     EXPECT_EQ(page.get_text(c.id), c.text) << c.id;
   }
+  EXPECT_EQ(qobject_cast<QLabel*>(page.control(kHostLabel))->textFormat(), Qt::PlainText);
   EXPECT_EQ(page.get_text(4242), "");
   page.set_text(4242, "ignored");  // an unknown id changes nothing and does not crash
 

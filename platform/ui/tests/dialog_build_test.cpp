@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "platform/ui/constants.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/tests/sample_templates.h"
 #include "platform/ui/tests/ui_fixture.h"
@@ -124,6 +125,33 @@ TEST_F(BuildTest, TemplateStylesSetInitialStates) {
   EXPECT_FALSE(d.is_shown(11));
   EXPECT_TRUE(d.is_shown(12));
   EXPECT_EQ(d.default_button(), 12);
+
+  // Window styles: the main dialog has a close and a minimise box, a status dialog neither.
+  Dialog main(kMainEnglish), status(kStatusEnglish);
+  ASSERT_TRUE(main.create(nullptr));
+  ASSERT_TRUE(status.create(nullptr));
+  EXPECT_TRUE(main.window()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(main.window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(status.window()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(status.window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(status.window()->windowFlags() & Qt::WindowTitleHint);
+}
+
+TEST_F(BuildTest, PicturesTakeTheirImagesFromTheResourceLoader) {
+  std::vector<std::string> asked;
+  set_image_loader([&](const std::string& name) {
+    asked.push_back(name);
+    QPixmap lamp(16, 16);
+    lamp.fill(Qt::green);
+    return lamp;
+  });
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  set_image_loader(nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{"LED_ON"});
+  auto* led = qobject_cast<QLabel*>(page.control(kLed));
+  ASSERT_NE(led, nullptr);
+  EXPECT_EQ(led->pixmap().size(), QSize(16, 16));
 }
 
 }  // namespace

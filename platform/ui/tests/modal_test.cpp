@@ -224,6 +224,12 @@ TEST_F(ModalTest, KeysPassPreTranslationFromPageToMainThenTheDialogsKeys) {
   EXPECT_EQ(log, (std::vector<std::string>{"page 13", "main 13", "ok"}));
 
   log.clear();
+  QTest::keyClick(page.control(kNotes), Qt::Key_Return);
+  QTest::keyClick(page.control(kLog), Qt::Key_Return);
+  EXPECT_EQ(page.get_text(kNotes), "\r\n") << "a multi-line edit that wants returns keeps them";
+  EXPECT_EQ(log, (std::vector<std::string>{"page 13", "main 13", "page 13", "main 13", "ok"}));
+
+  log.clear();
   QTest::keyClick(main.control(kApply), Qt::Key_Return);
   EXPECT_EQ(log, (std::vector<std::string>{"main 13", "apply"})) << "Enter presses the focused button";
 }

@@ -35,7 +35,8 @@ const ControlTemplate kPageControlsEn[] = {
     {ControlKind::PushButton, kReset, "Reset", "", kTab, 0, 190, 126, 60, 14},
     {ControlKind::Control, kLed, "LED_ON", "Static", kChild | SS_BITMAP | SS_NOTIFY, 0, 14, 146, 16, 16},
     {ControlKind::Control, IDC_STATIC, "", "Static", kChild | SS_ETCHEDHORZ, 0, 7, 176, 261, 1},
-    {ControlKind::EditText, kNotes, "", "", kTab | WS_BORDER | ES_MULTILINE | WS_VSCROLL, 0, 14, 182, 160, 40},
+    {ControlKind::EditText, kNotes, "", "", kTab | WS_BORDER | ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, 0, 14, 182, 160, 40},
+    {ControlKind::EditText, kLog, "", "", kTab | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 14, 230, 160, 30},
     {ControlKind::Control, kPageTree, "", "SysTreeView32", kTab | WS_BORDER, 0, 180, 182, 88, 80},
     {ControlKind::LText, kEnd, "End of page", "", kChild, 0, 14, 330, 100, 8},
 };
@@ -63,7 +64,8 @@ const ControlTemplate kPageControlsJa[] = {
     {ControlKind::PushButton, kReset, "リセット", "", kTab, 0, 190, 126, 60, 14},
     {ControlKind::Control, kLed, "LED_ON", "Static", kChild | SS_BITMAP | SS_NOTIFY, 0, 14, 146, 16, 16},
     {ControlKind::Control, IDC_STATIC, "", "Static", kChild | SS_ETCHEDHORZ, 0, 7, 176, 261, 1},
-    {ControlKind::EditText, kNotes, "", "", kTab | WS_BORDER | ES_MULTILINE | WS_VSCROLL, 0, 14, 182, 160, 40},
+    {ControlKind::EditText, kNotes, "", "", kTab | WS_BORDER | ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, 0, 14, 182, 160, 40},
+    {ControlKind::EditText, kLog, "", "", kTab | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 14, 230, 160, 30},
     {ControlKind::Control, kPageTree, "", "SysTreeView32", kTab | WS_BORDER, 0, 180, 182, 88, 80},
     {ControlKind::LText, kEnd, "ページの終わり", "", kChild, 0, 14, 330, 100, 8},
 };
@@ -93,11 +95,11 @@ const DialogTemplate kPageEnglish{kPage, WS_CHILD | WS_VSCROLL, 0, "", "Times Ne
                                   0, 0, 275, 347, kPageControlsEn, count(kPageControlsEn)};
 const DialogTemplate kPageJapanese{kPage, WS_CHILD | WS_VSCROLL, 0, "", "MS UI Gothic", 9,
                                    0, 0, 275, 347, kPageControlsJa, count(kPageControlsJa)};
-const DialogTemplate kMainEnglish{kMain, 0, 0, "Halwick", "Times New Roman", 9,
+const DialogTemplate kMainEnglish{kMain, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, "Halwick", "Times New Roman", 9,
                                   0, 0, 427, 290, kMainControls, count(kMainControls)};
-const DialogTemplate kStatusEnglish{kStatus, 0, 0, "Halwick", "Times New Roman", 8,
+const DialogTemplate kStatusEnglish{kStatus, WS_CAPTION, 0, "Halwick", "Times New Roman", 8,
                                    0, 0, 244, 58, kStatusControlsEn, count(kStatusControlsEn)};
-const DialogTemplate kStatusJapanese{kStatus, 0, 0, "ハルウィック", "MS Shell Dlg", 8,
+const DialogTemplate kStatusJapanese{kStatus, WS_CAPTION, 0, "ハルウィック", "MS Shell Dlg", 8,
                                     0, 0, 244, 58, kStatusControlsJa, count(kStatusControlsJa)};
 
 }  // namespace sample

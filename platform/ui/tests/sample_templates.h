@@ -9,7 +9,7 @@ enum : int32_t {
   kPage = 700, kMain = 100, kStatus = 951,
   // page controls
   kNetworkGroup = 100, kHostLabel = 101, kMacValue = 102, kPortLabel = 103, kOptionsGroup = 104,
-  kIntervalLabel = 105, kHost = 110, kPort = 111, kPassword = 112, kReadOnly = 113, kNotes = 114,
+  kIntervalLabel = 105, kHost = 110, kPort = 111, kPassword = 112, kReadOnly = 113, kNotes = 114, kLog = 115,
   kDhcp = 120, kEnable = 130, kDisable = 131, kAuto = 132, kStatic = 140, kDynamic = 141,
   kInterval = 150, kReset = 160, kLed = 170, kPageTree = 180, kEnd = 199,
   // main dialog controls
