@@ -37,6 +37,22 @@ int fail(MessageList* list, uint32_t format, const char* field) {
   return 1;
 }
 
+// A field check whose rule is that every character is acceptable; the format is filled with
+// the field name at the first one that is not.
+template <typename Acceptable>
+int check_characters(const char* field, const char* text, const char* format, int required,
+                     MessageList* list, Acceptable acceptable) {
+  int result = 0;
+  if (empty_decides(field, text, required, list, &result)) return result;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (!acceptable(*p)) {
+      append_FormattedMessage(list, format, {field});
+      return 1;
+    }
+  }
+  return 0;
+}
+
 bool ipv4_valid(const char* text, int wildcard) {
   int octets = 0;
   const char* p = text;
@@ -111,38 +127,20 @@ int check_IPv6Format(const char* text) {
 }
 
 int check_Alnum(const char* field, const char* text, int required, MessageList* list) {
-  int result = 0;
-  if (empty_decides(field, text, required, list, &result)) return result;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (!is_alnum(*p)) return fail(list, msg::kFmtAlnum, field);
-  }
-  return 0;
+  return check_characters(field, text, MessageText(msg::kFmtAlnum), required, list,
+                          [](char c) { return is_alnum(c); });
 }
 
 int check_AllowedChar(const char* field, const char* text, const char* format,
                       const char* allowed, int required, MessageList* list) {
-  int result = 0;
-  if (empty_decides(field, text, required, list, &result)) return result;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (!is_alnum(*p) && !in_set(*p, allowed)) {
-      append_FormattedMessage(list, format, {field});
-      return 1;
-    }
-  }
-  return 0;
+  return check_characters(field, text, format, required, list,
+                          [allowed](char c) { return is_alnum(c) || in_set(c, allowed); });
 }
 
 int check_ForbiddenChar(const char* field, const char* text, const char* format,
                         const char* forbidden, int required, MessageList* list) {
-  int result = 0;
-  if (empty_decides(field, text, required, list, &result)) return result;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (is_high(*p) || in_set(*p, forbidden)) {
-      append_FormattedMessage(list, format, {field});
-      return 1;
-    }
-  }
-  return 0;
+  return check_characters(field, text, format, required, list,
+                          [forbidden](char c) { return !is_high(c) && !in_set(c, forbidden); });
 }
 
 int check_NumberRange(const char* field, const char* text, int32_t minimum, int32_t maximum,

@@ -4,6 +4,7 @@
 // one table of cases serves every language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,14 @@
 #include "common/message_list.h"
 
 namespace validation_test {
+
+// Writes text into a record field; a text as long as the field fills it without a terminator.
+template <size_t N>
+void put(char (&field)[N], const std::string& text) {
+  ASSERT_LE(text.size(), N) << text;
+  std::fill(field, field + N, '\0');
+  std::copy(text.begin(), text.end(), field);
+}
 
 // The engine's answers while a test runs.
 extern int g_network_kind;
