@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,25 +11,7 @@ namespace {
 
 using namespace validation_test;
 
-template <typename Rec>
-struct Case {
-  const char* label;
-  std::function<void(Rec&)> change;
-  std::vector<Msg> expected;
-};
-
-class NetworkValidatorTest : public ValidatorTest {
- protected:
-  template <typename Rec, typename Validate>
-  void run_cases(const Rec& base, Validate validate, const std::vector<Case<Rec>>& cases) {
-    for (const Case<Rec>& c : cases) {
-      SCOPED_TRACE(c.label);
-      Rec rec = base;
-      c.change(rec);
-      expect_messages([&](MessageList* list) { return validate(rec, list); }, c.expected);
-    }
-  }
-};
+using NetworkValidatorTest = ValidatorTest;
 
 BmcNetPropRec valid_property() {
   BmcNetPropRec rec{};

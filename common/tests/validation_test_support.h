@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ std::vector<std::string> render(const std::vector<Msg>& messages);
 // The sentences of a list, in order; the list is freed.
 std::vector<std::string> take_messages(MessageList* list);
 
+// One row of a validator's table: how the row changes a valid record, and what it expects.
+template <typename Rec>
+struct Case {
+  const char* label;
+  std::function<void(Rec&)> change;
+  std::vector<Msg> expected;
+};
+
 // Fixture of the validator tables: the engine fakes reset and the language of the parameter
 // loaded.
 class ValidatorTest : public testing::TestWithParam<Language> {
@@ -71,6 +80,17 @@ class ValidatorTest : public testing::TestWithParam<Language> {
     const int result = run(&list);
     EXPECT_EQ(take_messages(&list), render(expected));
     EXPECT_EQ(result, expected.empty() ? 0 : 1);
+  }
+
+  // Runs validate on a copy of base changed by each row.
+  template <typename Rec, typename Validate>
+  void run_cases(const Rec& base, Validate validate, const std::vector<Case<Rec>>& cases) {
+    for (const Case<Rec>& c : cases) {
+      SCOPED_TRACE(c.label);
+      Rec rec = base;
+      c.change(rec);
+      expect_messages([&](MessageList* list) { return validate(rec, list); }, c.expected);
+    }
   }
 
  private:
