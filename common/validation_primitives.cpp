@@ -198,8 +198,9 @@ int check_IPv4AddressList(const char* text, uint32_t mode, MessageList* list) {
   for (size_t start = 0; valid && start < all.size();) {
     const size_t comma = all.find(',', start);
     const size_t end = comma == std::string::npos ? all.size() : comma;
-    // An empty item is a second comma in a row; one comma at the very end closes the list.
-    valid = start != end && check_IPv4Format(all.substr(start, end - start).c_str(), 1) == 0;
+    // An empty item (a second comma in a row) is no address; one comma at the very end only
+    // closes the list.
+    valid = check_IPv4Format(all.substr(start, end - start).c_str(), 1) == 0;
     start = end + 1;
   }
   if (valid) return 0;

@@ -134,8 +134,12 @@ std::string text_of(uint32_t id) {
 
 }  // namespace
 
+void PrintTo(Language language, std::ostream* out) {
+  *out << (language == Language::English ? "English" : "Japanese");
+}
+
 std::string language_name(const testing::TestParamInfo<Language>& info) {
-  return info.param == Language::English ? "English" : "Japanese";
+  return testing::PrintToString(info.param);
 }
 
 std::vector<Language> all_languages() { return {Language::English}; }

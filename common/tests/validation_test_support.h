@@ -28,6 +28,7 @@ extern int g_network_kind;
 extern int g_highend_server;
 
 enum class Language { English };
+void PrintTo(Language language, std::ostream* out);
 std::string language_name(const testing::TestParamInfo<Language>& info);
 std::vector<Language> all_languages();
 
