@@ -5,7 +5,8 @@
 // holder that dies releases it (its next owner simply acquires it). Within a process one
 // thread at a time owns it, recursively: the owner may wait again and must release as many
 // times. Ownership belongs to the process's handles of that name together; closing the last of
-// them gives up an ownership still held.
+// them gives up an ownership still held. A thread that ends while owning it leaves it owned
+// until the process ends.
 //
 // "Already existed" (as Windows reports for creation) is true when any handle of the name is
 // open, in this process or another: every handle holds a shared flock on
