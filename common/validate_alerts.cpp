@@ -16,8 +16,10 @@ int check_mail_address(uint32_t field, const std::string& text, int required, Me
 
 int check_retry_and_timeout(const BmcAltSnmpRec& rec, MessageList* list) {
   if (rec.acknowledge != 0) return 0;
-  int failed = check_NumberRange(MessageText(msg::kAlertRetryCount), record_text(rec.retry).c_str(), 0, 7, 1, list);
-  failed |= check_NumberRange(MessageText(msg::kAlertTimeout), record_text(rec.timeout).c_str(), 3, 30, 1, list);
+  int failed = check_NumberRange(MessageText(msg::kAlertRetryCount), record_text(rec.retry).c_str(),
+                                 0, 7, 1, list);
+  failed |= check_NumberRange(MessageText(msg::kAlertTimeout), record_text(rec.timeout).c_str(), 3,
+                              30, 1, list);
   return failed;
 }
 
@@ -28,7 +30,8 @@ int check_receivers(const BmcAltSnmpRec& rec, bool* inUse, MessageList* list) {
   for (int i = 0; i < 3; ++i) {
     if (rec.dstValid[i] != 0) continue;
     *inUse = true;
-    failed |= check_IPv4Address(MessageText(msg::kAlertReceiver1 + i), record_text(rec.dst[i]).c_str(), 1, list, 0);
+    failed |= check_IPv4Address(MessageText(msg::kAlertReceiver1 + i),
+                                record_text(rec.dst[i]).c_str(), 1, list, 0);
   }
   return failed;
 }
@@ -36,8 +39,8 @@ int check_receivers(const BmcAltSnmpRec& rec, bool* inUse, MessageList* list) {
 }  // namespace
 
 int check_MailAlertInput(BmcAltMailRec rec, MessageList* list) {
-  int failed = check_NumberRange(MessageText(msg::kSmtpResponseTime), record_text(rec.timeout).c_str(), 30, 600,
-                                 1, list);
+  int failed = check_NumberRange(MessageText(msg::kSmtpResponseTime),
+                                 record_text(rec.timeout).c_str(), 30, 600, 1, list);
   bool toInUse = false;
   for (int i = 0; i < 3; ++i) {
     if (rec.toValid[i] != 0) continue;
@@ -61,13 +64,16 @@ int check_SmtpServerInput(BmcAltSmtpRec rec, uint32_t mailValid, MessageList* li
   const std::string server = record_text(rec.server);
   int failed = 0;
   if (rec.ipv6Support == 0) {
-    failed = check_HostNameOrIPv6(serverName, server.c_str(), MessageText(msg::kFmtSmtpServerOrIPv6), "-_.",
-                                  serverRequired, list);
+    failed =
+        check_HostNameOrIPv6(serverName, server.c_str(), MessageText(msg::kFmtSmtpServerOrIPv6),
+                             "-_.", serverRequired, list);
   } else {
-    failed = check_AllowedChar(serverName, server.c_str(), MessageText(msg::kFmtAlnumPeriodMinusUnderscore),
-                               "-_.", serverRequired, list);
+    failed = check_AllowedChar(serverName, server.c_str(),
+                               MessageText(msg::kFmtAlnumPeriodMinusUnderscore), "-_.",
+                               serverRequired, list);
   }
-  failed |= check_NumberRange(MessageText(msg::kSmtpPort), record_text(rec.port).c_str(), 1, 65535, 1, list);
+  failed |= check_NumberRange(MessageText(msg::kSmtpPort), record_text(rec.port).c_str(), 1, 65535,
+                              1, list);
   if (rec.auth != 0) return failed;
   if (rec.authMd5 == 1 && rec.authLogin == 1 && rec.authPlain == 1) {
     append_Message(list, MessageText(msg::kFmtSmtpAuthNone));
@@ -82,7 +88,8 @@ int check_SmtpServerInput(BmcAltSmtpRec rec, uint32_t mailValid, MessageList* li
 
 int check_SnmpAlertInput(BmcAltSnmpRec rec, MessageList* list) {
   const int required = rec.valid == 0 ? 1 : 0;
-  int failed = check_Alnum(MessageText(msg::kComputerName), record_text(rec.name).c_str(), required, list);
+  int failed =
+      check_Alnum(MessageText(msg::kComputerName), record_text(rec.name).c_str(), required, list);
   failed |= check_AllowedChar(MessageText(msg::kCommunityName), record_text(rec.community).c_str(),
                               MessageText(msg::kFmtAlnumMinusUnderscore), "-_", required, list);
   failed |= check_retry_and_timeout(rec, list);

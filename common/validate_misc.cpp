@@ -23,8 +23,10 @@ int64_t value_of(const char (&field)[N]) {
 }
 
 template <size_t N>
-int check_range(uint32_t name, const char (&field)[N], int64_t minimum, int64_t maximum, MessageList* list) {
-  return check_NumberRange(MessageText(name), record_text(field).c_str(), bound(minimum), bound(maximum), 1, list);
+int check_range(uint32_t name, const char (&field)[N], int64_t minimum, int64_t maximum,
+                MessageList* list) {
+  return check_NumberRange(MessageText(name), record_text(field).c_str(), bound(minimum),
+                           bound(maximum), 1, list);
 }
 
 // Both ports of one remote service, then (when asked and both passed) the conflict test.
@@ -38,7 +40,9 @@ int check_remote_ports(const Rec& rec, uint32_t portName, uint32_t portEncName, 
   return failed;
 }
 
-bool within(int64_t value, int64_t minimum, int64_t maximum) { return value >= minimum && value <= maximum; }
+bool within(int64_t value, int64_t minimum, int64_t maximum) {
+  return value >= minimum && value <= maximum;
+}
 
 }  // namespace
 
@@ -46,20 +50,26 @@ int check_MiscellaneousInput(BmcMiscRec rec, MessageList* list) {
   int failed = 0;
   const bool powerRestores = rec.acLink == 1 || rec.acLink == 2;
   const bool fixedDelay = rec.randomDelay == 1 || rec.randomDelay == -2;
-  if (powerRestores && fixedDelay) failed |= check_range(msg::kDelayTime, rec.delay, rec.delayTime, 600, list);
+  if (powerRestores && fixedDelay)
+    failed |= check_range(msg::kDelayTime, rec.delay, rec.delayTime, 600, list);
   if (rec.valid == 0) {
-    failed |= check_Alnum(MessageText(msg::kAuthenticationKey), record_text(rec.password).c_str(), 1, list);
+    failed |= check_Alnum(MessageText(msg::kAuthenticationKey), record_text(rec.password).c_str(),
+                          1, list);
   }
   return failed;
 }
 
-int check_RemoteKvmPortInput(BmcOprtKvmRec kvm, BmcOprtMdiaRec media, MessageList* list, int conflict) {
-  return check_remote_ports(kvm, msg::kKvmPort, msg::kKvmPortEnc, 65535, kvm, media, list, conflict);
+int check_RemoteKvmPortInput(BmcOprtKvmRec kvm, BmcOprtMdiaRec media, MessageList* list,
+                             int conflict) {
+  return check_remote_ports(kvm, msg::kKvmPort, msg::kKvmPortEnc, 65535, kvm, media, list,
+                            conflict);
 }
 
 // A media port p also occupies p+2 and p+3.
-int check_RemoteMediaPortInput(BmcOprtKvmRec kvm, BmcOprtMdiaRec media, MessageList* list, int conflict) {
-  return check_remote_ports(media, msg::kMediaPort, msg::kMediaPortEnc, 65532, kvm, media, list, conflict);
+int check_RemoteMediaPortInput(BmcOprtKvmRec kvm, BmcOprtMdiaRec media, MessageList* list,
+                               int conflict) {
+  return check_remote_ports(media, msg::kMediaPort, msg::kMediaPortEnc, 65532, kvm, media, list,
+                            conflict);
 }
 
 int check_PortConflict(BmcOprtKvmRec kvm, BmcOprtMdiaRec media, MessageList* list) {
@@ -86,24 +96,26 @@ int check_EcoConfigInput(NodeManagerPowerRec rec, MessageList* list) {
   if (rec.paOff == 0) {
     const int64_t paLow = (rec.pnOff == 0 && within(pn, powerMin, powerMax)) ? pn : powerMin;
     const int paFailed = check_range(msg::kPowerThresholdPa, rec.paPower, paLow, powerMax, list);
-    const bool timeFollowsPn = paFailed == 0 && rec.paMissing == 0 && rec.pnMissing == 0 && pa == pn &&
-                               within(pnTime, timeMin, timeMax);
+    const bool timeFollowsPn = paFailed == 0 && rec.paMissing == 0 && rec.pnMissing == 0 &&
+                               pa == pn && within(pnTime, timeMin, timeMax);
     failed |= paFailed;
-    failed |= check_range(msg::kCorrectionTimeAggressive, rec.paTime, timeFollowsPn ? pnTime : timeMin, timeMax,
-                          list);
+    failed |= check_range(msg::kCorrectionTimeAggressive, rec.paTime,
+                          timeFollowsPn ? pnTime : timeMin, timeMax, list);
   }
   if (rec.pnOff == 0) {
     const int64_t pnHigh = (rec.paOff == 0 && within(pa, powerMin, powerMax)) ? pa : powerMax;
     failed |= check_range(msg::kPowerThresholdPn, rec.pnPower, powerMin, pnHigh, list);
     failed |= check_range(msg::kCorrectionTimeNonAggressive, rec.pnTime, timeMin, timeMax, list);
   }
-  if (rec.coresOff == 0) failed |= check_range(msg::kDisableCpuCores, rec.cores, 0, rec.maxCores, list);
+  if (rec.coresOff == 0)
+    failed |= check_range(msg::kDisableCpuCores, rec.cores, 0, rec.maxCores, list);
   return failed;
 }
 
 int check_EcoConfigHighendInput(BmcEcoConfigHighendRec rec, MessageList* list) {
   if (rec.proactive != 0) return 0;
-  return check_range(msg::kPowerThresholdPa, rec.cap, value_of(rec.minCopy), value_of(rec.limit), list);
+  return check_range(msg::kPowerThresholdPa, rec.cap, value_of(rec.minCopy), value_of(rec.limit),
+                     list);
 }
 
 int check_BatteryControllerInput(const BatteryControllerSettingRec* rec, MessageList* list) {
@@ -119,18 +131,20 @@ int check_BiosSerialPortInput(BiosSrlPortRec rec, MessageList* list) {
   const MessageText format(msg::kFmtSameValue);
   int failed = 0;
   if (rec.baseA == rec.baseB) {
-    append_FormattedMessage(list, format, {MessageText(msg::kSerialABaseIo), MessageText(msg::kSerialBBaseIo)});
+    append_FormattedMessage(list, format,
+                            {MessageText(msg::kSerialABaseIo), MessageText(msg::kSerialBBaseIo)});
     failed = 1;
   }
   if (rec.irqA == rec.irqB) {
-    append_FormattedMessage(list, format,
-                            {MessageText(msg::kSerialAInterrupt), MessageText(msg::kSerialBInterrupt)});
+    append_FormattedMessage(
+        list, format, {MessageText(msg::kSerialAInterrupt), MessageText(msg::kSerialBInterrupt)});
     failed = 1;
   }
   return failed;
 }
 
-int check_BiosRedirectionInput(BiosConsRedirRec redirection, BiosSrlPortRec ports, MessageList* list) {
+int check_BiosRedirectionInput(BiosConsRedirRec redirection, BiosSrlPortRec ports,
+                               MessageList* list) {
   const bool toDisabled = (redirection.redirectionPort == 1 && ports.serialA == 1) ||
                           (redirection.redirectionPort == 2 && ports.serialB == 1);
   if (!toDisabled) return 0;
@@ -141,14 +155,17 @@ int check_BiosRedirectionInput(BiosConsRedirRec redirection, BiosSrlPortRec port
 int check_MonitoringWdtInput(WDTMonitorSetting rec, MessageList* list) {
   if (rec.enable == 0) return 0;
   const uint32_t timeoutMax = std::min(rec.timeoutMax, kWatchdogTimeoutLimit);
-  int failed = check_range(msg::kMonitoringTimeout, rec.timeoutText, rec.timeoutMin, timeoutMax, list);
-  failed |= check_range(msg::kMonitoringInterval, rec.intervalText, rec.intervalMin, rec.intervalMax, list);
+  int failed =
+      check_range(msg::kMonitoringTimeout, rec.timeoutText, rec.timeoutMin, timeoutMax, list);
+  failed |= check_range(msg::kMonitoringInterval, rec.intervalText, rec.intervalMin,
+                        rec.intervalMax, list);
   return failed;
 }
 
 int check_MonitoringShutdownInput(SDMonitorSetting rec, MessageList* list) {
   if (rec.enable == 0) return 0;
-  return check_range(msg::kMonitoringTimeout, rec.timeoutText, rec.timeoutMin, rec.timeoutMax, list);
+  return check_range(msg::kMonitoringTimeout, rec.timeoutText, rec.timeoutMin, rec.timeoutMax,
+                     list);
 }
 
 int check_AuthenticationKeyInput(const char* key, MessageList* list) {

@@ -15,9 +15,12 @@ constexpr int kStandbyNetworkKind = 81;
 // The hand-entered IPv4 address, subnet mask and gateway.
 int check_static_addresses(const BmcNetPropRec& rec, MessageList* list) {
   int failed = 0;
-  failed |= check_IPv4Address(MessageText(msg::kManagementLanIpAddress), record_text(rec.ip).c_str(), 1, list, 0);
-  failed |= check_IPv4Address(MessageText(msg::kSubnetMask), record_text(rec.mask).c_str(), 1, list, 0);
-  failed |= check_IPv4Address(MessageText(msg::kDefaultGateway), record_text(rec.gw).c_str(), 0, list, 0);
+  failed |= check_IPv4Address(MessageText(msg::kManagementLanIpAddress),
+                              record_text(rec.ip).c_str(), 1, list, 0);
+  failed |=
+      check_IPv4Address(MessageText(msg::kSubnetMask), record_text(rec.mask).c_str(), 1, list, 0);
+  failed |=
+      check_IPv4Address(MessageText(msg::kDefaultGateway), record_text(rec.gw).c_str(), 0, list, 0);
   return failed;
 }
 
@@ -28,11 +31,13 @@ int check_NetworkPropertyInput(BmcNetPropRec rec, MessageList* list) {
   if (rec.dhcpOff == 1) failed |= check_static_addresses(rec, list);
   if (getNetworkKind() == kStandbyNetworkKind) return failed;
 
-  failed |= check_IPv4Address(MessageText(msg::kDnsServer), record_text(rec.dns).c_str(), 0, list, 0);
+  failed |=
+      check_IPv4Address(MessageText(msg::kDnsServer), record_text(rec.dns).c_str(), 0, list, 0);
   const std::string host = record_text(rec.host);
   const std::string domain = record_text(rec.domain);
-  const int hostFailed = check_AllowedChar(MessageText(msg::kHostName), host.c_str(),
-                                           MessageText(msg::kFmtAlnumMinusUnderscore), "-_", 0, list);
+  const int hostFailed =
+      check_AllowedChar(MessageText(msg::kHostName), host.c_str(),
+                        MessageText(msg::kFmtAlnumMinusUnderscore), "-_", 0, list);
   const int domainFailed = check_DomainName(MessageText(msg::kDomainName), domain.c_str(), 0, list);
   failed |= hostFailed | domainFailed;
   if (hostFailed == 0 && domainFailed == 0 && host.size() + domain.size() > 255) {
@@ -51,12 +56,16 @@ int check_NetworkIPv6Input(BmcNetIPv6PropRec rec, MessageList* list) {
   if (rec.valid != 0) return 0;
   int failed = 0;
   if (rec.staticConfig == 1) {
-    failed |= check_IPv6Address(MessageText(msg::kStaticAddress), record_text(rec.staticAddr).c_str(), 1, list);
-    failed |= check_NumberRange(MessageText(msg::kPrefixLength), record_text(rec.prefix).c_str(), 0, 64, 1, list);
-    failed |= check_IPv6Address(MessageText(msg::kGatewayAddress), record_text(rec.gw).c_str(), 1, list);
+    failed |= check_IPv6Address(MessageText(msg::kStaticAddress),
+                                record_text(rec.staticAddr).c_str(), 1, list);
+    failed |= check_NumberRange(MessageText(msg::kPrefixLength), record_text(rec.prefix).c_str(), 0,
+                                64, 1, list);
+    failed |=
+        check_IPv6Address(MessageText(msg::kGatewayAddress), record_text(rec.gw).c_str(), 1, list);
   }
   if (rec.dnsMode == 0) {
-    failed |= check_IPv6Address(MessageText(msg::kDnsServerAddress), record_text(rec.dns).c_str(), 1, list);
+    failed |= check_IPv6Address(MessageText(msg::kDnsServerAddress), record_text(rec.dns).c_str(),
+                                1, list);
   }
   return failed;
 }

@@ -13,9 +13,7 @@ namespace {
 
 // ASCII classes only: bytes of 0x80 and above belong to none.
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alnum(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool is_alnum(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 bool in_set(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
@@ -131,8 +129,8 @@ int check_Alnum(const char* field, const char* text, int required, MessageList* 
                           [](char c) { return is_alnum(c); });
 }
 
-int check_AllowedChar(const char* field, const char* text, const char* format,
-                      const char* allowed, int required, MessageList* list) {
+int check_AllowedChar(const char* field, const char* text, const char* format, const char* allowed,
+                      int required, MessageList* list) {
   return check_characters(field, text, format, required, list,
                           [allowed](char c) { return is_alnum(c) || in_set(c, allowed); });
 }
@@ -192,7 +190,8 @@ int check_HostNameOrIPv6(const char* field, const char* text, const char* format
 
 int check_IPv4AddressList(const char* text, uint32_t mode, MessageList* list) {
   if (mode == 0) return 0;
-  if (is_Empty(text)) return fail(list, msg::kFmtEnter, MessageText(msg::kAccessLimitationIpAddress));
+  if (is_Empty(text))
+    return fail(list, msg::kFmtEnter, MessageText(msg::kAccessLimitationIpAddress));
   const std::string all(text);
   bool valid = all[0] != ',';
   for (size_t start = 0; valid && start < all.size();) {

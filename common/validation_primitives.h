@@ -16,8 +16,8 @@ int check_IPv4Format(const char* text, int wildcard);
 int check_IPv6Format(const char* text);
 
 int check_Alnum(const char* field, const char* text, int required, MessageList* list);
-int check_AllowedChar(const char* field, const char* text, const char* format,
-                      const char* allowed, int required, MessageList* list);
+int check_AllowedChar(const char* field, const char* text, const char* format, const char* allowed,
+                      int required, MessageList* list);
 int check_ForbiddenChar(const char* field, const char* text, const char* format,
                         const char* forbidden, int required, MessageList* list);
 int check_NumberRange(const char* field, const char* text, int32_t minimum, int32_t maximum,

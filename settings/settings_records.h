@@ -43,7 +43,7 @@ struct BmcNetPropRec {
   uint32_t dhcpOff;
   uint32_t ddnsOff;
   uint32_t linkTypeIndex;
-  uint32_t sharedLan;  // not inverted: 1 = shared LAN
+  uint32_t sharedLan;   // not inverted: 1 = shared LAN
   uint32_t filterType;  // 0 DISABLE, 1 ALLOW, 2 DENY
   uint32_t ipv4DhcpDefaultOff;
   uint32_t networkEnable;

@@ -1,10 +1,11 @@
+#include "common/message_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "common/message_ids.h"
-#include "common/message_list.h"
 #include "common/message_text.h"
 #include "common/tests/validation_test_support.h"
 #include "common/validation_primitives.h"
@@ -38,10 +39,11 @@ TEST(MessageListTest, ThreeFailingFieldsGiveThreeSentencesInCheckOrder) {
   EXPECT_EQ(check_NumberRange("Delay Time", "", 0, 600, 1, &list), 1);
   EXPECT_EQ(check_IPv4Address("Subnet Mask", "1.2.3", 1, &list, 0), 1);
   EXPECT_EQ(check_Alnum("Authentication Key", "a-b", 1, &list), 1);
-  EXPECT_STREQ(list,
-               "Enter Delay Time.\n"
-               "Subnet Mask is invalid. It must be specified with numeric(0-255.0-255.0-255.0-255).\n"
-               "Authentication Key must be specified with alphanumeric characters.");
+  EXPECT_STREQ(
+      list,
+      "Enter Delay Time.\n"
+      "Subnet Mask is invalid. It must be specified with numeric(0-255.0-255.0-255.0-255).\n"
+      "Authentication Key must be specified with alphanumeric characters.");
   free_MessageList(&list);
 }
 
@@ -95,17 +97,22 @@ TEST(MessageTextTest, EnglishSentencesReadAsTheTableHoldsThem) {
   MessageList list = nullptr;
   check_NumberRange(MessageText(msg::kHttpsPort), "0", 1, 65535, 1, &list);
   check_IPv6Address(MessageText(msg::kStaticAddress), "g::1", 1, &list);
-  check_AllowedChar(MessageText(msg::kHostName), "a.b", MessageText(msg::kFmtAlnumMinusUnderscore), "-_", 0, &list);
-  append_FormattedMessage(&list, MessageText(msg::kFmtSameValue),
-                          {MessageText(msg::kSerialAInterrupt), MessageText(msg::kSerialBInterrupt)});
-  check_ForbiddenChar(MessageText(msg::kPassword), "a&b", MessageText(msg::kFmtUserPassword), "&", 1, &list);
-  EXPECT_STREQ(list,
-               "HTTPS Port must be specified with digit.(1-65535)\n"
-               "Static Address must be specified with IPv6 format.\n"
-               "Host Name must be specified with alphanumeric characters and \"-(minus sign)\", \"_(underscore)\"\n"
-               "Serial A Interrupt and Serial B Interrupt can not be set the same value.\n"
-               "Password must be specified with ASCII characters, except for \" (space)\", \"\"(quotation "
-               "mark)\", \"&\", \"?\" ,\"=\", \"#\" and \"\\(backslash)\".");
+  check_AllowedChar(MessageText(msg::kHostName), "a.b", MessageText(msg::kFmtAlnumMinusUnderscore),
+                    "-_", 0, &list);
+  append_FormattedMessage(
+      &list, MessageText(msg::kFmtSameValue),
+      {MessageText(msg::kSerialAInterrupt), MessageText(msg::kSerialBInterrupt)});
+  check_ForbiddenChar(MessageText(msg::kPassword), "a&b", MessageText(msg::kFmtUserPassword), "&",
+                      1, &list);
+  EXPECT_STREQ(
+      list,
+      "HTTPS Port must be specified with digit.(1-65535)\n"
+      "Static Address must be specified with IPv6 format.\n"
+      "Host Name must be specified with alphanumeric characters and \"-(minus sign)\", "
+      "\"_(underscore)\"\n"
+      "Serial A Interrupt and Serial B Interrupt can not be set the same value.\n"
+      "Password must be specified with ASCII characters, except for \" (space)\", \"\"(quotation "
+      "mark)\", \"&\", \"?\" ,\"=\", \"#\" and \"\\(backslash)\".");
   free_MessageList(&list);
 }
 

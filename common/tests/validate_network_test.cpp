@@ -1,3 +1,5 @@
+#include "common/validate_network.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "common/message_ids.h"
 #include "common/tests/validation_test_support.h"
-#include "common/validate_network.h"
 
 namespace {
 
@@ -43,39 +44,112 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
     put(r.host, "a.b");
     put(r.domain, "nodot");
   };
-  run_cases(valid_property(), check_NetworkPropertyInput, std::vector<Case<BmcNetPropRec>>{
-      {"valid", [](BmcNetPropRec&) {}, {}},
-      {"optional fields empty", [](BmcNetPropRec& r) { put(r.gw, ""); put(r.dns, ""); put(r.host, ""); put(r.domain, ""); }, {}},
-      {"every field bad, in order", everything_bad, {ip, Enter(msg::kSubnetMask), gw, dns, host, domain}},
-      {"DHCP on skips the addresses", [&](BmcNetPropRec& r) { everything_bad(r); r.dhcpOff = 0; }, {dns, host, domain}},
-      {"wildcard refused", [](BmcNetPropRec& r) { put(r.ip, "192.168.0.*"); }, {ip}},
-      {"host with period", [](BmcNetPropRec& r) { put(r.host, "a.b"); }, {host}},
-      {"255 characters together", [](BmcNetPropRec& r) { put(r.host, std::string(199, 'h')); put(r.domain, std::string(52, 'd') + ".com"); }, {}},
-      {"256 characters together", [](BmcNetPropRec& r) { put(r.host, std::string(200, 'h')); put(r.domain, std::string(52, 'd') + ".com"); }, {tooLong}},
-      {"length after other failures", [](BmcNetPropRec& r) { put(r.ip, ""); put(r.host, std::string(200, 'h')); put(r.domain, std::string(52, 'd') + ".com"); },
-       {Enter(msg::kManagementLanIpAddress), tooLong}},
-      {"bad domain suppresses length", [](BmcNetPropRec& r) { put(r.host, std::string(200, 'h')); put(r.domain, std::string(56, 'd')); }, {domain}},
-      {"bad host suppresses length", [](BmcNetPropRec& r) { put(r.host, std::string(200, 'h') + "."); put(r.domain, std::string(52, 'd') + ".com"); }, {host}},
-  });
+  run_cases(valid_property(), check_NetworkPropertyInput,
+            std::vector<Case<BmcNetPropRec>>{
+                {"valid", [](BmcNetPropRec&) {}, {}},
+                {"optional fields empty",
+                 [](BmcNetPropRec& r) {
+                   put(r.gw, "");
+                   put(r.dns, "");
+                   put(r.host, "");
+                   put(r.domain, "");
+                 },
+                 {}},
+                {"every field bad, in order",
+                 everything_bad,
+                 {ip, Enter(msg::kSubnetMask), gw, dns, host, domain}},
+                {"DHCP on skips the addresses",
+                 [&](BmcNetPropRec& r) {
+                   everything_bad(r);
+                   r.dhcpOff = 0;
+                 },
+                 {dns, host, domain}},
+                {"wildcard refused", [](BmcNetPropRec& r) { put(r.ip, "192.168.0.*"); }, {ip}},
+                {"host with period", [](BmcNetPropRec& r) { put(r.host, "a.b"); }, {host}},
+                {"255 characters together",
+                 [](BmcNetPropRec& r) {
+                   put(r.host, std::string(199, 'h'));
+                   put(r.domain, std::string(52, 'd') + ".com");
+                 },
+                 {}},
+                {"256 characters together",
+                 [](BmcNetPropRec& r) {
+                   put(r.host, std::string(200, 'h'));
+                   put(r.domain, std::string(52, 'd') + ".com");
+                 },
+                 {tooLong}},
+                {"length after other failures",
+                 [](BmcNetPropRec& r) {
+                   put(r.ip, "");
+                   put(r.host, std::string(200, 'h'));
+                   put(r.domain, std::string(52, 'd') + ".com");
+                 },
+                 {Enter(msg::kManagementLanIpAddress), tooLong}},
+                {"bad domain suppresses length",
+                 [](BmcNetPropRec& r) {
+                   put(r.host, std::string(200, 'h'));
+                   put(r.domain, std::string(56, 'd'));
+                 },
+                 {domain}},
+                {"bad host suppresses length",
+                 [](BmcNetPropRec& r) {
+                   put(r.host, std::string(200, 'h') + ".");
+                   put(r.domain, std::string(52, 'd') + ".com");
+                 },
+                 {host}},
+            });
 
   g_network_kind = 81;
-  run_cases(valid_property(), check_NetworkPropertyInput, std::vector<Case<BmcNetPropRec>>{
-      {"standby side checks only hand-entered addresses", everything_bad, {ip, Enter(msg::kSubnetMask), gw}},
-      {"standby side with DHCP", [&](BmcNetPropRec& r) { everything_bad(r); r.dhcpOff = 0; }, {}},
-  });
+  run_cases(valid_property(), check_NetworkPropertyInput,
+            std::vector<Case<BmcNetPropRec>>{
+                {"standby side checks only hand-entered addresses",
+                 everything_bad,
+                 {ip, Enter(msg::kSubnetMask), gw}},
+                {"standby side with DHCP",
+                 [&](BmcNetPropRec& r) {
+                   everything_bad(r);
+                   r.dhcpOff = 0;
+                 },
+                 {}},
+            });
 }
 
 TEST_P(NetworkValidatorTest, AccessLimitation) {
   const Msg bad = Plain(msg::kFmtAccessList);
-  run_cases(valid_property(), check_AccessLimitationInput, std::vector<Case<BmcNetPropRec>>{
-      {"allow list", [](BmcNetPropRec&) {}, {}},
-      {"deny list", [](BmcNetPropRec& r) { r.filterType = 2; put(r.addrList, "10.0.0.1,10.0.0.2,"); }, {}},
-      {"no limitation, empty", [](BmcNetPropRec& r) { r.filterType = 0; put(r.addrList, ""); }, {}},
-      {"no limitation, garbage", [](BmcNetPropRec& r) { r.filterType = 0; put(r.addrList, ",,x"); }, {}},
-      {"empty", [](BmcNetPropRec& r) { put(r.addrList, ""); }, {Enter(msg::kAccessLimitationIpAddress)}},
-      {"bad item", [](BmcNetPropRec& r) { r.filterType = 2; put(r.addrList, "10.0.0.1,10.0.0"); }, {bad}},
-      {"a full field of 255 characters", [](BmcNetPropRec& r) { put(r.addrList, std::string(255, ',')); }, {bad}},
-  });
+  run_cases(valid_property(), check_AccessLimitationInput,
+            std::vector<Case<BmcNetPropRec>>{
+                {"allow list", [](BmcNetPropRec&) {}, {}},
+                {"deny list",
+                 [](BmcNetPropRec& r) {
+                   r.filterType = 2;
+                   put(r.addrList, "10.0.0.1,10.0.0.2,");
+                 },
+                 {}},
+                {"no limitation, empty",
+                 [](BmcNetPropRec& r) {
+                   r.filterType = 0;
+                   put(r.addrList, "");
+                 },
+                 {}},
+                {"no limitation, garbage",
+                 [](BmcNetPropRec& r) {
+                   r.filterType = 0;
+                   put(r.addrList, ",,x");
+                 },
+                 {}},
+                {"empty",
+                 [](BmcNetPropRec& r) { put(r.addrList, ""); },
+                 {Enter(msg::kAccessLimitationIpAddress)}},
+                {"bad item",
+                 [](BmcNetPropRec& r) {
+                   r.filterType = 2;
+                   put(r.addrList, "10.0.0.1,10.0.0");
+                 },
+                 {bad}},
+                {"a full field of 255 characters",
+                 [](BmcNetPropRec& r) { put(r.addrList, std::string(255, ',')); },
+                 {bad}},
+            });
 }
 
 BmcNetIPv6PropRec valid_ipv6() {
@@ -98,19 +172,41 @@ TEST_P(NetworkValidatorTest, IPv6) {
     put(r.gw, "");
     put(r.dns, "::ffff:1.2.3.4");
   };
-  run_cases(valid_ipv6(), check_NetworkIPv6Input, std::vector<Case<BmcNetIPv6PropRec>>{
-      {"valid", [](BmcNetIPv6PropRec&) {}, {}},
-      {"every field bad, in order", everything_bad, {addr, Digits(msg::kPrefixLength, 0, 64), Enter(msg::kGatewayAddress), dns}},
-      {"IPv6 off", [&](BmcNetIPv6PropRec& r) { everything_bad(r); r.valid = 1; }, {}},
-      {"advertised addresses", [&](BmcNetIPv6PropRec& r) { everything_bad(r); r.staticConfig = 0; }, {dns}},
-      {"no DNS server reported", [&](BmcNetIPv6PropRec& r) { everything_bad(r); r.dnsMode = 1; },
-       {addr, Digits(msg::kPrefixLength, 0, 64), Enter(msg::kGatewayAddress)}},
-      {"prefix 0", [](BmcNetIPv6PropRec& r) { put(r.prefix, "0"); }, {}},
-      {"prefix filling its field", [](BmcNetIPv6PropRec& r) { put(r.prefix, "064"); }, {}},
-      {"prefix empty", [](BmcNetIPv6PropRec& r) { put(r.prefix, ""); }, {Enter(msg::kPrefixLength)}},
-      {"gateway bad", [](BmcNetIPv6PropRec& r) { put(r.gw, "fe80::1::"); }, {gw}},
-      {"DNS empty", [](BmcNetIPv6PropRec& r) { put(r.dns, ""); }, {Enter(msg::kDnsServerAddress)}},
-  });
+  run_cases(
+      valid_ipv6(), check_NetworkIPv6Input,
+      std::vector<Case<BmcNetIPv6PropRec>>{
+          {"valid", [](BmcNetIPv6PropRec&) {}, {}},
+          {"every field bad, in order",
+           everything_bad,
+           {addr, Digits(msg::kPrefixLength, 0, 64), Enter(msg::kGatewayAddress), dns}},
+          {"IPv6 off",
+           [&](BmcNetIPv6PropRec& r) {
+             everything_bad(r);
+             r.valid = 1;
+           },
+           {}},
+          {"advertised addresses",
+           [&](BmcNetIPv6PropRec& r) {
+             everything_bad(r);
+             r.staticConfig = 0;
+           },
+           {dns}},
+          {"no DNS server reported",
+           [&](BmcNetIPv6PropRec& r) {
+             everything_bad(r);
+             r.dnsMode = 1;
+           },
+           {addr, Digits(msg::kPrefixLength, 0, 64), Enter(msg::kGatewayAddress)}},
+          {"prefix 0", [](BmcNetIPv6PropRec& r) { put(r.prefix, "0"); }, {}},
+          {"prefix filling its field", [](BmcNetIPv6PropRec& r) { put(r.prefix, "064"); }, {}},
+          {"prefix empty",
+           [](BmcNetIPv6PropRec& r) { put(r.prefix, ""); },
+           {Enter(msg::kPrefixLength)}},
+          {"gateway bad", [](BmcNetIPv6PropRec& r) { put(r.gw, "fe80::1::"); }, {gw}},
+          {"DNS empty",
+           [](BmcNetIPv6PropRec& r) { put(r.dns, ""); },
+           {Enter(msg::kDnsServerAddress)}},
+      });
 }
 
 BmcNetSrvcRec valid_services() {
@@ -123,17 +219,50 @@ BmcNetSrvcRec valid_services() {
 
 TEST_P(NetworkValidatorTest, Services) {
   const Msg conflict = Plain(msg::kFmtPortConflict);
-  run_cases(valid_services(), check_NetworkServiceInput, std::vector<Case<BmcNetSrvcRec>>{
-      {"valid", [](BmcNetSrvcRec&) {}, {}},
-      {"bounds", [](BmcNetSrvcRec& r) { put(r.https, "1"); put(r.http, "65535"); put(r.ssh, "00022"); }, {}},
-      {"all bad, in order HTTPS HTTP SSH", [](BmcNetSrvcRec& r) { put(r.https, "0"); put(r.http, "65536"); put(r.ssh, ""); },
-       {Digits(msg::kHttpsPort, 1, 65535), Digits(msg::kHttpPort, 1, 65535), Enter(msg::kSshPort)}},
-      {"same ports", [](BmcNetSrvcRec& r) { put(r.http, "443"); }, {conflict}},
-      {"three same ports, one message", [](BmcNetSrvcRec& r) { put(r.http, "443"); put(r.ssh, "0443"); }, {conflict}},
-      {"same port of a disabled service", [](BmcNetSrvcRec& r) { put(r.http, "443"); r.httpValid = 1; }, {}},
-      {"disabled service not checked", [](BmcNetSrvcRec& r) { put(r.ssh, "x"); r.sshValid = 1; }, {}},
-      {"bad port suppresses conflict", [](BmcNetSrvcRec& r) { put(r.https, "0"); put(r.http, "22"); }, {Digits(msg::kHttpsPort, 1, 65535)}},
-  });
+  run_cases(valid_services(), check_NetworkServiceInput,
+            std::vector<Case<BmcNetSrvcRec>>{
+                {"valid", [](BmcNetSrvcRec&) {}, {}},
+                {"bounds",
+                 [](BmcNetSrvcRec& r) {
+                   put(r.https, "1");
+                   put(r.http, "65535");
+                   put(r.ssh, "00022");
+                 },
+                 {}},
+                {"all bad, in order HTTPS HTTP SSH",
+                 [](BmcNetSrvcRec& r) {
+                   put(r.https, "0");
+                   put(r.http, "65536");
+                   put(r.ssh, "");
+                 },
+                 {Digits(msg::kHttpsPort, 1, 65535), Digits(msg::kHttpPort, 1, 65535),
+                  Enter(msg::kSshPort)}},
+                {"same ports", [](BmcNetSrvcRec& r) { put(r.http, "443"); }, {conflict}},
+                {"three same ports, one message",
+                 [](BmcNetSrvcRec& r) {
+                   put(r.http, "443");
+                   put(r.ssh, "0443");
+                 },
+                 {conflict}},
+                {"same port of a disabled service",
+                 [](BmcNetSrvcRec& r) {
+                   put(r.http, "443");
+                   r.httpValid = 1;
+                 },
+                 {}},
+                {"disabled service not checked",
+                 [](BmcNetSrvcRec& r) {
+                   put(r.ssh, "x");
+                   r.sshValid = 1;
+                 },
+                 {}},
+                {"bad port suppresses conflict",
+                 [](BmcNetSrvcRec& r) {
+                   put(r.https, "0");
+                   put(r.http, "22");
+                 },
+                 {Digits(msg::kHttpsPort, 1, 65535)}},
+            });
 }
 
 TEST_P(NetworkValidatorTest, NoPilotDeviceProperty) {
@@ -145,16 +274,30 @@ TEST_P(NetworkValidatorTest, NoPilotDeviceProperty) {
     put(r.host, "a.b");
     put(r.addrList, ",");
   };
-  run_cases(valid_property(), check_NetworkPropertyNoPilotDeviceInput, std::vector<Case<BmcNetPropRec>>{
-      {"valid", [](BmcNetPropRec&) {}, {}},
-      {"addresses only", everything_bad,
-       {Enter(msg::kManagementLanIpAddress), Fmt(msg::kFmtIPv4, msg::kSubnetMask), Fmt(msg::kFmtIPv4, msg::kDefaultGateway)}},
-      {"gateway optional", [](BmcNetPropRec& r) { put(r.gw, ""); }, {}},
-      {"DHCP", [&](BmcNetPropRec& r) { everything_bad(r); r.dhcpOff = 0; }, {}},
-      {"network settings locked", [&](BmcNetPropRec& r) { everything_bad(r); r.networkEnable = 1; }, {}},
-  });
+  run_cases(valid_property(), check_NetworkPropertyNoPilotDeviceInput,
+            std::vector<Case<BmcNetPropRec>>{
+                {"valid", [](BmcNetPropRec&) {}, {}},
+                {"addresses only",
+                 everything_bad,
+                 {Enter(msg::kManagementLanIpAddress), Fmt(msg::kFmtIPv4, msg::kSubnetMask),
+                  Fmt(msg::kFmtIPv4, msg::kDefaultGateway)}},
+                {"gateway optional", [](BmcNetPropRec& r) { put(r.gw, ""); }, {}},
+                {"DHCP",
+                 [&](BmcNetPropRec& r) {
+                   everything_bad(r);
+                   r.dhcpOff = 0;
+                 },
+                 {}},
+                {"network settings locked",
+                 [&](BmcNetPropRec& r) {
+                   everything_bad(r);
+                   r.networkEnable = 1;
+                 },
+                 {}},
+            });
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, NetworkValidatorTest, testing::ValuesIn(all_languages()), language_name);
+INSTANTIATE_TEST_SUITE_P(Languages, NetworkValidatorTest, testing::ValuesIn(all_languages()),
+                         language_name);
 
 }  // namespace

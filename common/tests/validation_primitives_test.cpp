@@ -1,3 +1,5 @@
+#include "common/validation_primitives.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include "common/message_ids.h"
 #include "common/message_text.h"
 #include "common/tests/validation_test_support.h"
-#include "common/validation_primitives.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ TEST(CharacterChecksTest, ClassesAreAsciiOnly) {
   EXPECT_EQ(is_Empty(" "), 0);
   EXPECT_EQ(check_Digit(""), 0);
   EXPECT_EQ(check_Digit("0123456789"), 0);
-  for (const char* text : {"12a", "+1", " 1", "1.0", "\xD9\xA1"}) EXPECT_EQ(check_Digit(text), 1) << text;
+  for (const char* text : {"12a", "+1", " 1", "1.0", "\xD9\xA1"})
+    EXPECT_EQ(check_Digit(text), 1) << text;
   for (char c : std::string("09afAF")) EXPECT_EQ(check_HexChar(c), 0) << c;
   for (char c : std::string("gG:x \x80\xff")) EXPECT_EQ(check_HexChar(c), 1) << c;
 }
@@ -39,15 +41,18 @@ TEST(IPv4FormatTest, DottedQuadsWithAndWithoutWildcards) {
     int invalid;
   };
   const Case cases[] = {
-      {"0.0.0.0", 0, 0},       {"255.255.255.255", 0, 0}, {"001.02.3.4", 0, 0},  {"256.1.1.1", 0, 1},
-      {"1.2.3", 0, 1},         {"1.2.3.4.", 0, 1},        {".1.2.3", 0, 1},      {"1..2.3", 0, 1},
-      {"1.2.3.4.5", 0, 1},     {"1.2.3.1000", 0, 1},      {"1.2.3.0255", 0, 1},  {"", 0, 1},
-      {"1.2.3.a", 0, 1},       {"1.2.3. 4", 0, 1},        {"1.2.-3.4", 0, 1},    {"10.*.*.*", 1, 0},
-      {"*.1.2.3", 1, 0},       {"*.*.*.*", 1, 0},         {"1*.2.3.4", 1, 1},    {"1.2.3.**", 1, 1},
-      {"1.2.*3.4", 1, 1},      {"10.*.*.*", 0, 1},        {"1.2.3.4", 1, 0},
-      {"1.2.3.99999999999999999999999", 0, 1},
+      {"0.0.0.0", 0, 0},    {"255.255.255.255", 0, 0}, {"001.02.3.4", 0, 0},
+      {"256.1.1.1", 0, 1},  {"1.2.3", 0, 1},           {"1.2.3.4.", 0, 1},
+      {".1.2.3", 0, 1},     {"1..2.3", 0, 1},          {"1.2.3.4.5", 0, 1},
+      {"1.2.3.1000", 0, 1}, {"1.2.3.0255", 0, 1},      {"", 0, 1},
+      {"1.2.3.a", 0, 1},    {"1.2.3. 4", 0, 1},        {"1.2.-3.4", 0, 1},
+      {"10.*.*.*", 1, 0},   {"*.1.2.3", 1, 0},         {"*.*.*.*", 1, 0},
+      {"1*.2.3.4", 1, 1},   {"1.2.3.**", 1, 1},        {"1.2.*3.4", 1, 1},
+      {"10.*.*.*", 0, 1},   {"1.2.3.4", 1, 0},         {"1.2.3.99999999999999999999999", 0, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(check_IPv4Format(c.text, c.wildcard), c.invalid) << c.text << " wildcard " << c.wildcard;
+  for (const Case& c : cases)
+    EXPECT_EQ(check_IPv4Format(c.text, c.wildcard), c.invalid)
+        << c.text << " wildcard " << c.wildcard;
 }
 
 // Well-formed IPv6 addresses are accepted; the IPv4-mapped form "::FFFF:" at the start is not.
@@ -103,7 +108,9 @@ class FieldCheckTest : public ValidatorTest {
 constexpr uint32_t kName = msg::kDelayTime;  // any display name will do
 
 Check number(const char* text, int32_t min, int32_t max, int required) {
-  return [=](MessageList* l) { return check_NumberRange(MessageText(kName), text, min, max, required, l); };
+  return [=](MessageList* l) {
+    return check_NumberRange(MessageText(kName), text, min, max, required, l);
+  };
 }
 
 TEST_P(FieldCheckTest, NumberRange) {
@@ -128,11 +135,14 @@ TEST_P(FieldCheckTest, CharacterSets) {
     return [=](MessageList* l) { return check_Alnum(MessageText(kName), text, required, l); };
   };
   auto allowed = [fmt](const char* text, int required) {
-    return [=](MessageList* l) { return check_AllowedChar(MessageText(kName), text, MessageText(fmt), "-_", required, l); };
+    return [=](MessageList* l) {
+      return check_AllowedChar(MessageText(kName), text, MessageText(fmt), "-_", required, l);
+    };
   };
   auto forbidden = [](const char* text, int required) {
     return [=](MessageList* l) {
-      return check_ForbiddenChar(MessageText(kName), text, MessageText(msg::kFmtUserPassword), " \"&?=#\\", required, l);
+      return check_ForbiddenChar(MessageText(kName), text, MessageText(msg::kFmtUserPassword),
+                                 " \"&?=#\\", required, l);
     };
   };
   run_cases({
@@ -156,7 +166,9 @@ TEST_P(FieldCheckTest, CharacterSets) {
 
 TEST_P(FieldCheckTest, Addresses) {
   auto v4 = [](const char* text, int required, int wildcard) {
-    return [=](MessageList* l) { return check_IPv4Address(MessageText(kName), text, required, l, wildcard); };
+    return [=](MessageList* l) {
+      return check_IPv4Address(MessageText(kName), text, required, l, wildcard);
+    };
   };
   auto v6 = [](const char* text, int required) {
     return [=](MessageList* l) { return check_IPv6Address(MessageText(kName), text, required, l); };
@@ -195,7 +207,8 @@ TEST_P(FieldCheckTest, DomainName) {
 TEST_P(FieldCheckTest, HostNameOrIPv6ShowsTheFormatWithoutFieldName) {
   auto host = [](const char* text, int required) {
     return [=](MessageList* l) {
-      return check_HostNameOrIPv6(MessageText(kName), text, MessageText(msg::kFmtSmtpServerOrIPv6), "-_.", required, l);
+      return check_HostNameOrIPv6(MessageText(kName), text, MessageText(msg::kFmtSmtpServerOrIPv6),
+                                  "-_.", required, l);
     };
   };
   run_cases({
@@ -228,6 +241,7 @@ TEST_P(FieldCheckTest, AccessLimitationList) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FieldCheckTest, testing::ValuesIn(all_languages()), language_name);
+INSTANTIATE_TEST_SUITE_P(Languages, FieldCheckTest, testing::ValuesIn(all_languages()),
+                         language_name);
 
 }  // namespace

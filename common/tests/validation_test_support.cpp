@@ -88,36 +88,70 @@ const std::map<uint32_t, std::string> kEnglish = {
     {1101, "%s must be specified with digit.(%d-%d)"},
     {1102, "%s is invalid. It must be specified with numeric(0-255.0-255.0-255.0-255)."},
     {1103, "%s must be specified with IPv6 format."},
-    {1104, "%s must be specified with alphanumeric characters and \".(period)\", \"-(minus sign)\", or \"_(underscore)\"."},
-    {1105, "%s must be specified with alphanumeric characters and \".(period)\", \"-(minus sign)\", or \"_(underscore)\". Must contain at least one period."},
+    {1104,
+     "%s must be specified with alphanumeric characters and \".(period)\", \"-(minus sign)\", or "
+     "\"_(underscore)\"."},
+    {1105,
+     "%s must be specified with alphanumeric characters and \".(period)\", \"-(minus sign)\", or "
+     "\"_(underscore)\". Must contain at least one period."},
     {1106, "%s must be specified with alphanumeric characters."},
-    {1107, "%s must be specified with alphanumeric characters and \"-(minus sign)\", \"_(underscore)\""},
-    {1108, "%s must be specified with alphanumeric characters and \"-(minus sign)\", \"_(underscore)\", \".(period)\", \"@(at mark)\"."},
+    {1107,
+     "%s must be specified with alphanumeric characters and \"-(minus sign)\", \"_(underscore)\""},
+    {1108,
+     "%s must be specified with alphanumeric characters and \"-(minus sign)\", \"_(underscore)\", "
+     "\".(period)\", \"@(at mark)\"."},
     {1109, "Host Name and Domain Name should be within total of 255 characters."},
     {1112, "Ports are confliction. Input different port number."},
     {1113, "\"-(minus sign)\" can not be specified at the head of User Name."},
     {1114, "The same user name is already present."},
-    {1116, "%s must be specified with ASCII characters, except for \" (space)\", \"\"(quotation mark)\", \"&\", \"?\" ,\"=\", \"#\" and \"\\(backslash)\"."},
+    {1116,
+     "%s must be specified with ASCII characters, except for \" (space)\", \"\"(quotation mark)\", "
+     "\"&\", \"?\" ,\"=\", \"#\" and \"\\(backslash)\"."},
     {1117, "Password and Confirm Password do not match."},
-    {1118, "%s must be specified with ASCII characters, except for \" (space)\", \";\", \":\", \"|\", \"=\", \"+\", \"*\", \"?\", \"<\", \">\", \"@\", \" \"(double quotation marks)\", \"/\", \"\\(backslash)\", \"[\", \"]\", \" '(single quotation marks)\" and \"#\"."},
-    {1119, "%s must be specified with ASCII character from 6 to 127 characters, except for \" (space)\"."},
+    {1118,
+     "%s must be specified with ASCII characters, except for \" (space)\", \";\", \":\", \"|\", "
+     "\"=\", \"+\", \"*\", \"?\", \"<\", \">\", \"@\", \" \"(double quotation marks)\", \"/\", "
+     "\"\\(backslash)\", \"[\", \"]\", \" '(single quotation marks)\" and \"#\"."},
+    {1119,
+     "%s must be specified with ASCII character from 6 to 127 characters, except for \" "
+     "(space)\"."},
     {1120, "Domain Controller Server must be Enable at least one."},
-    {1122, "Search Base must be specified with at least four alphanumeric characters and \",(comma)\", \".(period)\", \"-(minus sign)\", \"_(underscore)\", or \"=(equal-to)\"."},
-    {1123, "Group Search Base must be specified with at least four alphanumeric characters and \",(comma)\", \".(period)\", \"-(minus sign)\", \"_(underscore)\", or \"=(equal-to)\"."},
-    {1124, "Bind Domain Name must be specified with at least four alphanumeric characters and \",(comma)\", \".(period)\", \"-(minus sign)\", \"_(underscore)\", or \"=(equal-to)\"."},
-    {1125, "%s must be specified with at least four alpha-numeric characters, except for \" \"(quotation marks)\", \"#\" and \"\\(backslash)\"."},
-    {1126, "%s must be specified with alphanumeric characters, except for \"+\", \" \"(double quotation marks)\", \"?\" , \"=\", \"<\", \">\", \"#\", \"\\(backslash)\" and \" '(single quotation marks)\"."},
+    {1122,
+     "Search Base must be specified with at least four alphanumeric characters and \",(comma)\", "
+     "\".(period)\", \"-(minus sign)\", \"_(underscore)\", or \"=(equal-to)\"."},
+    {1123,
+     "Group Search Base must be specified with at least four alphanumeric characters and "
+     "\",(comma)\", \".(period)\", \"-(minus sign)\", \"_(underscore)\", or \"=(equal-to)\"."},
+    {1124,
+     "Bind Domain Name must be specified with at least four alphanumeric characters and "
+     "\",(comma)\", \".(period)\", \"-(minus sign)\", \"_(underscore)\", or \"=(equal-to)\"."},
+    {1125,
+     "%s must be specified with at least four alpha-numeric characters, except for \" \"(quotation "
+     "marks)\", \"#\" and \"\\(backslash)\"."},
+    {1126,
+     "%s must be specified with alphanumeric characters, except for \"+\", \" \"(double quotation "
+     "marks)\", \"?\" , \"=\", \"<\", \">\", \"#\", \"\\(backslash)\" and \" '(single quotation "
+     "marks)\"."},
     {1127, "Mail Alert is \"Enable\". Please set \"To\" address at least one."},
     {1128, "SMTP Authentication is \"Enable\". Please set an authentication methods at least one."},
-    {1129, "%s must be specified with alphanumeric characters, except for \" (space)\", \" \"(quotation marks)\", \"?\" , \"=\", \"<\", \">\", \"#\" and \"\\(backslash)\"."},
+    {1129,
+     "%s must be specified with alphanumeric characters, except for \" (space)\", \" \"(quotation "
+     "marks)\", \"?\" , \"=\", \"<\", \">\", \"#\" and \"\\(backslash)\"."},
     {1130, "SNMP Alert is \"Enable\". Please set \"Receiver\" address at least one."},
     {1131, "Ports are confliction. Input different port number.(Remote KVM Console, Remote Media)"},
     {1132, "%s and %s can not be set the same value."},
     {1133, "Disabled serial port is set to BIOS Redirection Port."},
     {1134, "Specified user name is reserved by BMC. Input other name."},
-    {1135, "Access Limitation Type IP Address is invalid. It must be specified with numeric and \".(period)\", \",(comma)\", \"*(asterisk)\"."},
-    {1136, "SMTP Server must be specified with alphanumeric characters and \"-(minus sign)\", \"_(underscore)\", \".(period)\" or IPv6 format."},
-    {1137, "%s must be specified with alphanumeric characters, except for \" (space)\", \" \"(double quotation marks)\", \"?\" , \"=\", \"<\", \">\", \"#\", \"\\(backslash)\" and \" '(single quotation marks)\"."},
+    {1135,
+     "Access Limitation Type IP Address is invalid. It must be specified with numeric and "
+     "\".(period)\", \",(comma)\", \"*(asterisk)\"."},
+    {1136,
+     "SMTP Server must be specified with alphanumeric characters and \"-(minus sign)\", "
+     "\"_(underscore)\", \".(period)\" or IPv6 format."},
+    {1137,
+     "%s must be specified with alphanumeric characters, except for \" (space)\", \" \"(double "
+     "quotation marks)\", \"?\" , \"=\", \"<\", \">\", \"#\", \"\\(backslash)\" and \" '(single "
+     "quotation marks)\"."},
 };
 
 bool english_source(uint32_t id, char* buffer, size_t size) {
