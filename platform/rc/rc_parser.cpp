@@ -572,13 +572,7 @@ class Parser {
     Dialog d;
     d.id = id;
     d.where = where;
-    d.x = coordinate();
-    expect_comma();
-    d.y = coordinate();
-    expect_comma();
-    d.cx = coordinate();
-    expect_comma();
-    d.cy = coordinate();
+    rectangle(d.x, d.y, d.cx, d.cy);
     if (accept_punct(",")) expression();  // help id
     uint16_t lang = language_;
     bool styled = false, captioned = false, font = false;
@@ -629,14 +623,15 @@ class Parser {
     }
   }
 
-  void rectangle(Control& c) {
-    c.x = coordinate();
+  // x, y, cx, cy in dialog units.
+  void rectangle(int16_t& x, int16_t& y, int16_t& cx, int16_t& cy) {
+    x = coordinate();
     expect_comma();
-    c.y = coordinate();
+    y = coordinate();
     expect_comma();
-    c.cx = coordinate();
+    cx = coordinate();
     expect_comma();
-    c.cy = coordinate();
+    cy = coordinate();
   }
 
   void trailing_styles(Control& c) {
@@ -685,7 +680,7 @@ class Parser {
       }
       c.id = control_id();
       expect_comma();
-      rectangle(c);
+      rectangle(c.x, c.y, c.cx, c.cy);
       trailing_styles(c);
       return c;
     }
@@ -724,7 +719,7 @@ class Parser {
       expect_comma();
       c.style = style(kChild | kVisible);
       expect_comma();
-      rectangle(c);
+      rectangle(c.x, c.y, c.cx, c.cy);
       if (accept_punct(",")) {
         c.ex_style = style(0);
         if (accept_punct(",")) expression();  // help id
@@ -776,7 +771,10 @@ class Parser {
     bool have_strings = false;
     while (!accept_end()) {
       if (!accept_keyword("BLOCK")) fail("expected BLOCK but found " + describe(peek()));
+      Location block_where = peek().where;
       std::string name = string_literal();
+      if (name != "StringFileInfo" && name != "VarFileInfo")
+        throw Error(block_where, "unknown version block \"" + name + "\"");
       expect_begin();
       if (name == "StringFileInfo") {
         while (!accept_end()) {
@@ -805,8 +803,6 @@ class Parser {
           string_literal();
           while (accept_punct(",")) expression();
         }
-      } else {
-        fail("unknown version block \"" + name + "\"");
       }
     }
     script_.version = std::move(v);
