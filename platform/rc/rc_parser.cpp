@@ -155,6 +155,7 @@ class Preprocessor {
       number += extra;
     }
     if (!conditions.empty()) throw Error(Location{path, number}, "#ifdef or #ifndef without #endif");
+    last_ = Location{path, number};  // where an unfinished statement is reported
   }
 
   void directive(const std::string& rest, const Location& where, std::vector<std::pair<bool, bool>>& conditions,
