@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/module.h"
+#include "platform/strings.h"
+
 namespace {
 
 bool load_from_library(uint32_t id, char* buffer, size_t size);
@@ -30,9 +33,20 @@ void copy_cut(char* out, const char* text, size_t length, size_t max_chars) {
   out[n] = '\0';
 }
 
-bool load_from_library(uint32_t, char*, size_t) { return false; }
+constexpr const char* kMessageLibrary = "Orrin.dll";
+
+bool load_from_library(uint32_t id, char* buffer, size_t size) {
+  return load_MessageTextFrom(kMessageLibrary, id, buffer, size);
+}
 
 }  // namespace
+
+bool load_MessageTextFrom(const char* library, uint32_t id, char* buffer, size_t size) {
+  // In both deliverables the library is already loaded, so this only adds a reference.
+  const platform::ScopedLibrary module(library);
+  if (!module) return false;
+  return platform::load_string(module.get(), id, buffer, static_cast<int>(size)) > 0;
+}
 
 MessageTextSource set_MessageTextSource(MessageTextSource source) {
   MessageTextSource previous = g_source;
