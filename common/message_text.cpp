@@ -1,6 +1,5 @@
 #include "common/message_text.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,10 +7,6 @@
 #include "platform/strings.h"
 
 namespace {
-
-bool load_from_library(uint32_t id, char* buffer, size_t size);
-
-MessageTextSource g_source = load_from_library;
 
 // Byte length of the first max_chars characters of UTF-8 text (continuation bytes count with
 // the character they belong to).
@@ -33,12 +28,6 @@ void copy_cut(char* out, const char* text, size_t length, size_t max_chars) {
   out[n] = '\0';
 }
 
-constexpr const char* kMessageLibrary = "Orrin.dll";
-
-bool load_from_library(uint32_t id, char* buffer, size_t size) {
-  return load_MessageTextFrom(kMessageLibrary, id, buffer, size);
-}
-
 }  // namespace
 
 bool load_MessageTextFrom(const char* library, uint32_t id, char* buffer, size_t size) {
@@ -47,6 +36,16 @@ bool load_MessageTextFrom(const char* library, uint32_t id, char* buffer, size_t
   if (!module) return false;
   return platform::load_string(module.get(), id, buffer, static_cast<int>(size)) > 0;
 }
+
+namespace {
+
+bool load_from_library(uint32_t id, char* buffer, size_t size) {
+  return load_MessageTextFrom("Orrin.dll", id, buffer, size);
+}
+
+MessageTextSource g_source = load_from_library;
+
+}  // namespace
 
 MessageTextSource set_MessageTextSource(MessageTextSource source) {
   MessageTextSource previous = g_source;
