@@ -1,5 +1,7 @@
 #include "platform/module.h"
 
+#include "platform/locale.h"
+
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -131,18 +133,11 @@ ModuleHandle program_module() { return &program(); }
 
 void register_program_resources(const resources::ModuleResources* tables) { program().tables = tables; }
 
-resources::Language language_of_locale(const char* lc_all, const char* lc_messages, const char* lang) {
-  for (const char* value : {lc_all, lc_messages, lang}) {
-    if (value == nullptr || *value == '\0') continue;
-    return std::strncmp(value, "ja", 2) == 0 ? Language::Japanese : Language::English;
-  }
-  return Language::English;
-}
-
 resources::Language ui_language() {
   if (uint16_t forced = forced_language.load()) return static_cast<Language>(forced);
-  static const Language from_locale =
-      language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  static const Language from_locale = platform::locale::user_default_locale() == platform::locale::kJapanese
+                                          ? Language::Japanese
+                                          : Language::English;
   return from_locale;
 }
 

@@ -49,10 +49,6 @@ HALWICK_EXPORT std::string module_version_string(ModuleHandle module, const std:
 // LC_MESSAGES, else LANG; a value starting with "ja" gives Japanese, anything else English.
 HALWICK_EXPORT resources::Language ui_language();
 
-// The language of a locale value, as ui_language() reads it.
-HALWICK_EXPORT resources::Language language_of_locale(const char* lc_all, const char* lc_messages,
-                                                      const char* lang);
-
 // Tests force the interface language; nullopt returns to the locale's.
 HALWICK_EXPORT void force_ui_language(std::optional<resources::Language> language);
 

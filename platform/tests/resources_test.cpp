@@ -188,24 +188,6 @@ TEST_F(Resources, PicturesAndVersionDataComeWithTheModule) {
   EXPECT_EQ(platform::module_version(library.get()), nullptr);
 }
 
-TEST_F(Resources, LanguageComesFromTheFirstLocaleVariableSet) {
-  const Language E = Language::English, J = Language::Japanese;
-  struct Case {
-    const char *lc_all, *lc_messages, *lang;
-    Language expected;
-  } cases[] = {
-      {nullptr, nullptr, "ja_JP.UTF-8", J},   {nullptr, nullptr, "en_US.UTF-8", E},
-      {"C", nullptr, "ja_JP.UTF-8", E},       {"", "ja_JP", "en_US", J},
-      {"ja", "en_US", "en_US", J},            {nullptr, "", "", E},
-      {nullptr, nullptr, nullptr, E},         {nullptr, nullptr, "jp_JP", E},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::language_of_locale(c.lc_all, c.lc_messages, c.lang), c.expected)
-        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_messages ? c.lc_messages : "-") << " "
-        << (c.lang ? c.lang : "-");
-  }
-}
-
 TEST_F(Resources, ProcessLanguageIsReadOnceFromTheEnvironment) {
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
