@@ -1,57 +1,13 @@
 #pragma once
-// The numbers that dialog templates, pages and status dialogs speak in: window and control
-// style bits, message numbers, notification and scroll codes, message-box flags and the
-// standard command ids. The values are the ones the templates and the program's code carry.
+// The numbers that pages and status dialogs speak in besides the style bits: message numbers,
+// notification and scroll codes, virtual keys, message-box and folder-browser flags.
 #include <cstdint>
+
+#include "platform/window_styles.h"
 
 namespace platform::ui {
 
-// Window styles.
-constexpr uint32_t WS_TABSTOP = 0x00010000;
-constexpr uint32_t WS_GROUP = 0x00020000;       // controls: starts a group
-constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;  // windows: the same bit
-constexpr uint32_t WS_SYSMENU = 0x00080000;
-constexpr uint32_t WS_VSCROLL = 0x00200000;
-constexpr uint32_t WS_BORDER = 0x00800000;
-constexpr uint32_t WS_CAPTION = 0x00C00000;
-constexpr uint32_t WS_DISABLED = 0x08000000;
-constexpr uint32_t WS_VISIBLE = 0x10000000;
-constexpr uint32_t WS_CHILD = 0x40000000;
-
-// Edit styles.
-constexpr uint32_t ES_CENTER = 0x0001;
-constexpr uint32_t ES_RIGHT = 0x0002;
-constexpr uint32_t ES_MULTILINE = 0x0004;
-constexpr uint32_t ES_PASSWORD = 0x0020;
-constexpr uint32_t ES_READONLY = 0x0800;
-constexpr uint32_t ES_WANTRETURN = 0x1000;
-constexpr uint32_t ES_NUMBER = 0x2000;
-
-// Button styles (the low four bits are the button type).
-constexpr uint32_t BS_PUSHBUTTON = 0;
-constexpr uint32_t BS_DEFPUSHBUTTON = 1;
-constexpr uint32_t BS_CHECKBOX = 2;
-constexpr uint32_t BS_AUTOCHECKBOX = 3;
-constexpr uint32_t BS_RADIOBUTTON = 4;
-constexpr uint32_t BS_GROUPBOX = 7;
-constexpr uint32_t BS_AUTORADIOBUTTON = 9;
-constexpr uint32_t BS_TYPEMASK = 0x0F;
-
-// Static styles (the low five bits are the static type).
-constexpr uint32_t SS_LEFT = 0x00;
-constexpr uint32_t SS_CENTER = 0x01;
-constexpr uint32_t SS_RIGHT = 0x02;
-constexpr uint32_t SS_ICON = 0x03;
-constexpr uint32_t SS_BLACKFRAME = 0x07;
-constexpr uint32_t SS_BITMAP = 0x0E;
-constexpr uint32_t SS_ETCHEDHORZ = 0x10;
-constexpr uint32_t SS_TYPEMASK = 0x1F;
-constexpr uint32_t SS_NOTIFY = 0x0100;
-constexpr uint32_t SS_SUNKEN = 0x1000;
-
-// Combo box styles (the low two bits are the type).
-constexpr uint32_t CBS_DROPDOWN = 2;
-constexpr uint32_t CBS_DROPDOWNLIST = 3;
+// Style bits, IDOK, IDCANCEL and IDC_STATIC come from the header the resource scripts share.
 
 // Messages.
 constexpr uint32_t WM_CLOSE = 0x0010;
@@ -88,11 +44,6 @@ constexpr uint32_t VK_TAB = 0x09;
 constexpr uint32_t VK_RETURN = 0x0D;
 constexpr uint32_t VK_SHIFT = 0x10;
 constexpr uint32_t VK_ESCAPE = 0x1B;
-
-// Command ids and message-box answers.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDC_STATIC = -1;
 
 // Message-box flags.
 constexpr uint32_t MB_OK = 0x00000000;

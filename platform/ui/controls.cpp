@@ -164,7 +164,9 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
     }
     case ControlType::Picture: {
       auto* w = new QLabel(parent);
-      if (image_loader() && !text.isEmpty()) w->setPixmap(image_loader()(text.toStdString()));
+      if (image_loader() && (!text.isEmpty() || c.image_id != 0)) {
+        w->setPixmap(image_loader()(text.toStdString(), c.image_id));
+      }
       return w;
     }
     case ControlType::Tree: {

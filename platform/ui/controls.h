@@ -31,9 +31,9 @@ ControlType classify(const resources::ControlTemplate& c);
 // Creates the widget under `parent` at the template's place (pixels from dialog units).
 QWidget* build_control(const resources::ControlTemplate& c, ControlType type, QWidget* parent);
 
-// Resolves a picture's template text (a bitmap or icon name) to its image; set by the program
-// that owns the resources. Without one, pictures start empty.
-using ImageLoader = std::function<QPixmap(const std::string& name)>;
+// Resolves a picture's image, named in the template by name or by bitmap/icon id (0 when by
+// name); set by the program that owns the resources. Without one, pictures start empty.
+using ImageLoader = std::function<QPixmap(const std::string& name, int32_t image_id)>;
 void set_image_loader(ImageLoader loader);
 
 QString control_text(const ControlEntry& c);

@@ -33,7 +33,7 @@ int MessageBoxResponder::answer(const platform::ui::MessageBoxRequest& request) 
   if (script_.empty() || script_.front().text != request.text) {
     ADD_FAILURE() << "unexpected message box: \"" << request.text << "\" (caption \""
                   << request.caption << "\")";
-    return platform::ui::IDCANCEL;
+    return IDCANCEL;
   }
   const int result = script_.front().answer;
   script_.pop_front();

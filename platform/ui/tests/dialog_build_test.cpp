@@ -114,9 +114,9 @@ TEST_F(BuildTest, PageSitsInTheParentsPageAreaAndReportsRectsInClientCoordinates
 TEST_F(BuildTest, TemplateStylesSetInitialStates) {
   using platform::resources::ControlKind;
   const platform::resources::ControlTemplate controls[] = {
-      {ControlKind::EditText, 10, "", "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, 0, 40, 12},
-      {ControlKind::LText, 11, "hidden", "", WS_CHILD, 0, 0, 20, 40, 8},
-      {ControlKind::DefPushButton, 12, "OK", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, 14},
+      {ControlKind::EditText, 10, "", "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, 0, 40, 12, 0},
+      {ControlKind::LText, 11, "hidden", "", WS_CHILD, 0, 0, 20, 40, 8, 0},
+      {ControlKind::DefPushButton, 12, "OK", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, 14, 0},
   };
   const platform::resources::DialogTemplate tmpl{1, 0, 0, "t", "Times New Roman", 8, 0, 0, 100, 60, controls, 3};
   Dialog d(tmpl);
@@ -139,8 +139,8 @@ TEST_F(BuildTest, TemplateStylesSetInitialStates) {
 
 TEST_F(BuildTest, PicturesTakeTheirImagesFromTheResourceLoader) {
   std::vector<std::string> asked;
-  set_image_loader([&](const std::string& name) {
-    asked.push_back(name);
+  set_image_loader([&](const std::string& name, int32_t id) {
+    asked.push_back(name + "/" + std::to_string(id));
     QPixmap lamp(16, 16);
     lamp.fill(Qt::green);
     return lamp;
@@ -148,7 +148,7 @@ TEST_F(BuildTest, PicturesTakeTheirImagesFromTheResourceLoader) {
   Dialog page(kPageEnglish);
   ASSERT_TRUE(page.create(nullptr));
   set_image_loader(nullptr);
-  EXPECT_EQ(asked, std::vector<std::string>{"LED_ON"});
+  EXPECT_EQ(asked, std::vector<std::string>{"/302"});
   auto* led = qobject_cast<QLabel*>(page.control(kLed));
   ASSERT_NE(led, nullptr);
   EXPECT_EQ(led->pixmap().size(), QSize(16, 16));
