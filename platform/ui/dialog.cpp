@@ -142,10 +142,13 @@ struct DialogParts {
     handler(c.id, ctx);
     QPalette palette = c.widget->palette();
     const QColor wanted = ctx.is_set() ? QColor(ctx.red(), ctx.green(), ctx.blue())
-                                       : client->palette().color(QPalette::WindowText);
-    if (palette.color(QPalette::WindowText) == wanted) return;
-    palette.setColor(QPalette::WindowText, wanted);
-    palette.setColor(QPalette::ButtonText, wanted);
+                                       : client->palette().color(QPalette::Active, QPalette::WindowText);
+    if (palette.color(QPalette::Active, QPalette::WindowText) == wanted) return;
+    // Disabled controls keep the greyed text, as they do under the colour handler elsewhere.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::WindowText, wanted);
+      palette.setColor(group, QPalette::ButtonText, wanted);
+    }
     c.widget->setPalette(palette);
   }
 };

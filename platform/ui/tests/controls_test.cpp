@@ -175,6 +175,10 @@ TEST_F(ControlsTest, ColourHandlerSetsTextColoursPerControl) {
   EXPECT_EQ(page.control(kPortLabel)->palette().color(QPalette::WindowText),
             page.client()->palette().color(QPalette::WindowText));
 
+  page.enable(kNetworkGroup, false);
+  EXPECT_NE(page.control(kNetworkGroup)->palette().color(QPalette::Disabled, QPalette::WindowText),
+            QColor(0, 0, 192)) << "a disabled caption stays greyed";
+
   // The handler is asked again whenever a control paints.
   blue = 128;
   page.window()->grab();
