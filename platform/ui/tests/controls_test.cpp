@@ -90,6 +90,10 @@ TEST_F(ControlsTest, OperationsById) {
   page.set_check(kDhcp, 1);
   EXPECT_EQ(page.get_check(kDhcp), 1);
 
+  EXPECT_EQ(page.focus_id(), 0);
+  page.set_focus(kPort);
+  EXPECT_EQ(page.focus_id(), kPort);
+
   page.move_control(kReset, QRect(10, 400, 90, 25));
   EXPECT_EQ(page.control_rect(kReset), QRect(10, 400, 90, 25));
 
