@@ -84,7 +84,12 @@ Variant Variant::null() {
   return v;
 }
 
+// Out-of-line destructors keep each class's type data in this library alone.
 Unknown::~Unknown() = default;
+Object::~Object() = default;
+Enumerator::~Enumerator() = default;
+Services::~Services() = default;
+Locator::~Locator() = default;
 
 void Unknown::add_ref() { refs_.fetch_add(1); }
 

@@ -98,6 +98,7 @@ class HALWICK_EXPORT Object : public Unknown {
  private:
   friend class Services;
   friend class Enumerator;
+  ~Object() override;
   Object(std::shared_ptr<Channel> ch, std::string ns, std::string cls, Properties props);
   std::shared_ptr<Channel> ch_;
   std::string ns_;
@@ -114,6 +115,7 @@ class HALWICK_EXPORT Enumerator : public Unknown {
 
  private:
   friend class Services;
+  ~Enumerator() override;
   Enumerator(std::shared_ptr<Channel> ch, std::string ns, std::string query);
   std::shared_ptr<Channel> ch_;
   std::string ns_;
@@ -134,6 +136,7 @@ class HALWICK_EXPORT Services : public Unknown {
  private:
   friend class Locator;
   friend HALWICK_EXPORT HRESULT co_set_proxy_blanket(Services* services);
+  ~Services() override;
   Services(std::shared_ptr<Channel> ch, std::string ns);
   std::shared_ptr<Channel> ch_;
   std::string ns_;
@@ -146,6 +149,7 @@ class HALWICK_EXPORT Locator : public Unknown {
 
  private:
   friend HALWICK_EXPORT HRESULT create_locator(Locator** out);
+  ~Locator() override;
   explicit Locator(std::shared_ptr<Channel> ch);
   std::shared_ptr<Channel> ch_;
 };
