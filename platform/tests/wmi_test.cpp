@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/device.h"
 #include "platform/testing/temp_sysroot.h"
 #include "platform/wmi.h"
 #include "platform/wmi_provider.h"
@@ -167,6 +168,41 @@ TEST(WmiComTest, LocatorNeedsComOnTheThreadAndAServedProvider) {
   wmi::co_uninitialize();
   wmi::co_uninitialize();
   EXPECT_FALSE(wmi::co_initialized_on_this_thread());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WmiSocketTest, ProviderServedOverASocketAnswersLikeInProcess) {
+  testing_support::TempSysroot sysroot;
+  auto provider = std::make_shared<wmi::MachineProvider>();
+  provider->set_ipmi_handler([](const wmi::MachineProvider::IpmiCall&) { return std::vector<uint8_t>{0x00, 0x51}; });
+  platform::device::SocketServer server(wmi::kDeviceName, wmi::make_device_handler(provider));
+  ASSERT_TRUE(server.listening());
+
+  ASSERT_EQ(wmi::co_initialize(), wmi::hr::kOk);
+  wmi::Locator* locator = nullptr;
+  ASSERT_EQ(wmi::create_locator(&locator), wmi::hr::kOk);
+  wmi::Services* services = nullptr;
+  ASSERT_EQ(locator->connect_server("root\\WMI", &services), wmi::hr::kOk);
+  wmi::Object* cls = nullptr;
+  ASSERT_EQ(services->get_object("Microsoft_IPMI", &cls), wmi::hr::kOk);
+  wmi::Object* in = nullptr;
+  ASSERT_EQ(cls->get_method("RequestResponseEx", &in), wmi::hr::kOk);
+  wmi::Object* out = nullptr;
+  ASSERT_EQ(services->exec_method("\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"",
+                                  "RequestResponseEx", in, &out),
+            wmi::hr::kOk);
+  Variant data;
+  EXPECT_EQ(out->get("ResponseData", &data), wmi::hr::kOk);
+  EXPECT_EQ(data, Variant::of_bytes({0x00, 0x51}));
+  for (wmi::Unknown* p : std::initializer_list<wmi::Unknown*>{out, in, cls, services, locator}) p->release();
+
+  // The provider goes away: the next step fails as a broken transport.
+  server.stop();
+  ASSERT_EQ(wmi::create_locator(&locator), wmi::hr::kClassNotRegistered);
+  wmi::co_uninitialize();
 }
 
 }  // namespace
