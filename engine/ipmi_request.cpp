@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/engine_log.h"
-#include "engine/ipmi_mutex.h"
 #include "platform/clock.h"
+#include "platform/named_mutex.h"
 
 extern "C" int ipmiAccess(uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out,
                           uint32_t outSize, uint32_t* outLen) __attribute__((weak));
@@ -87,9 +87,14 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
   using namespace engine;
   if (!request || requestLength < 2 || !response || !count) return -1;
 
-  IpmiCommandLock lock(kIpmiMutexName);
-  if (!lock.held()) {
+  platform::NamedMutex mutex;
+  if (mutex.create(kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
     ENGINE_LOG("%s cannot be opened", kIpmiMutexName);
+    return -1;
+  }
+  platform::NamedMutexLock lock(mutex);
+  if (!lock.owns()) {
+    ENGINE_LOG("%s cannot be acquired", kIpmiMutexName);
     return -1;
   }
 
