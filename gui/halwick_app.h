@@ -1,0 +1,24 @@
+#pragma once
+// The application: one copy at a time, the desktop facts, the program log, the library's
+// access log, the machine's identification, then the main dialog.
+#include <cstdint>
+
+#include "platform/named_mutex.h"
+
+class CHalwickDlg;
+
+// 1 when this process is the first to hold the named mutex, 0 otherwise; the first holder
+// keeps its handle for the life of the process.
+int CheckSingleInstance(const char* name);
+
+class CHalwickApp {
+ public:
+  virtual ~CHalwickApp() = default;
+  // Runs the whole program; always false, so nothing runs after it.
+  bool InitInstance();
+
+ protected:
+  virtual intptr_t RunMainDialog(CHalwickDlg& dlg);
+};
+
+extern CHalwickApp theApp;

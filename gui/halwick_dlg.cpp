@@ -1,0 +1,203 @@
+#include "gui/halwick_dlg.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdio>
+
+#include "engine/machine_info.h"
+#include "gui/common_dlg.h"
+#include "gui/desktop_facts.h"
+#include "gui/gui_log.h"
+#include "gui/page_records.h"
+#include "gui/program_images.h"
+#include "gui/program_templates.h"
+#include "gui/resources/orrin_ids.h"
+#include "platform/module.h"
+#include "platform/ui/constants.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/shell_hooks.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kPathChars = 260;
+const QRect kPageArea(240, 45, 485, 430);
+
+}  // namespace
+
+CHalwickDlg::CHalwickDlg() : Dialog((InstallProgramImages(), ProgramTemplate(IDD_HALWICK_DIALOG))) {
+  m_dlgInfo = MakeDlgInfo(*this);
+  on_command(IDC_SETTINGS_TREE, TVN_SELCHANGED, [this] { SelectedTree(); });
+  on_command(IDC_DEFAULT, BN_CLICKED, [this] { OnDefault(); });
+  on_command(IDC_APPLY, BN_CLICKED, [this] { OnApply(); });
+  on_command(IDC_HELP_BUTTON, BN_CLICKED, [this] { OnHelp(); });
+  on_command(IDC_EXIT, BN_CLICKED, [this] { end_dialog(IDOK); });
+  on_message(WM_CLOSE, [this](uintptr_t, intptr_t) -> intptr_t {
+    end_dialog(IDCANCEL);
+    return 0;
+  });
+  on_message(WM_GET_RESULT, [this](uintptr_t wparam, intptr_t) -> intptr_t {
+    m_lastGetResult = static_cast<int>(static_cast<intptr_t>(wparam));
+    return 0;
+  });
+}
+
+CHalwickDlg::~CHalwickDlg() = default;
+
+intptr_t CHalwickDlg::DoModal() { return do_modal(nullptr); }
+
+std::vector<CSettingsPage*> CHalwickDlg::Pages() {
+  std::vector<CSettingsPage*> pages;
+#define HALWICK_PAGE_POINTER(Class, Template) pages.push_back(&m_##Class);
+  HALWICK_SETTINGS_PAGES(HALWICK_PAGE_POINTER)
+#undef HALWICK_PAGE_POINTER
+  return pages;
+}
+
+std::string CHalwickDlg::Caption() const {
+  std::string caption = TitleText();
+  // The version of the program that runs, not of a file that may be another build.
+  const std::string version = platform::module_version_string(platform::program_module(), "FileVersion");
+  if (!version.empty()) caption += " " + version;
+  return caption;
+}
+
+bool CHalwickDlg::on_init_dialog() {
+  const QPixmap icon = ProgramIcon(IDI_ORRIN);
+  if (!icon.isNull()) window()->setWindowIcon(QIcon(icon));
+
+  std::string folder;
+  if (ReadInstallFolder(folder, kPathChars - 16)) {
+    m_helpPath = JoinInstallPath(folder, "help\\ORRIN.chm");
+    m_programPath = JoinInstallPath(folder, "Orrin.exe");
+  }
+  if (isOEM() != 0) {
+    show(IDC_LOGO, false);
+    show(IDC_BANNER, false);
+  }
+  set_window_text(Caption());
+  if (IsNoExplorer() == 1) show(IDC_HELP_BUTTON, false);
+
+  for (CSettingsPage* page : Pages()) page->create(this);
+  for (CSettingsPage* page : Pages()) page->move_window(kPageArea);
+  for (CSettingsPage* page : Pages()) page->update_data(false);
+
+  SetHiddenNodes();
+  BuildTree();
+  return false;
+}
+
+void CHalwickDlg::ApplyMachineClassOverrides(int node) {
+  if (is_HighendServer() == 1) {
+    if (node == 125 || node == 126) m_kind = PK_SNMP_ALERT_HIGHEND;
+    if (node == 131) m_currentPage = &m_CEcoHighend;
+    if (node == 132) m_currentPage = &m_CEcoInfoHighend, m_kind = PK_ECO_INFO_HIGHEND;
+    if (node == 133) m_currentPage = &m_CEcoConfigurationHighend, m_kind = PK_ECO_CONFIG_HIGHEND;
+    setNetworkKind(node == 1013 ? 81 : 2);
+  }
+  if (is_BiosBasic() == 0 && node == 130) m_kind = PK_SYSTEM_BIOS_NOBASIC;
+  if (is_NoPilot3Server() == 1) {
+    if (node == 112) m_currentPage = &m_CNetworkPropertyNoPilotDevice, m_kind = PK_NET_PROP_NOPILOT;
+    if (node == 125) m_currentPage = &m_CSnmpAlertNoPilotDevice, m_kind = PK_SNMP_ALERT_NOPILOT;
+  }
+}
+
+void CHalwickDlg::SelectedTree() {
+  m_lastGetResult = -1;
+  bool buttons = true;
+  bool pageEnabled = true;
+
+  for (CSettingsPage* page : Pages()) page->show_window(false);
+
+  const TreeItem item = tree_selection(IDC_SETTINGS_TREE);
+  if (item == nullptr) return;
+  const int node = static_cast<int>(tree_item_data(item));
+  const DlgInfoEntry* row = nullptr;
+  for (const DlgInfoEntry& entry : m_dlgInfo) {
+    if (entry.stringId == node) {
+      row = &entry;
+      break;
+    }
+  }
+  if (row == nullptr) return;
+  m_currentPage = row->page;
+  m_getMode = row->getMode;
+  m_setMode = row->setMode;
+  m_kind = row->kind;
+  m_btnDefault = row->btn_default_enable;
+  m_btnExecute = row->btn_execute_enable;
+  m_btnExecuteMsgId = row->btn_execute_msg_id;
+
+  char line[64];
+  std::snprintf(line, sizeof line, "tree select id : [%d]", node);
+  WriteGuiLog("CHalwickDlg::SelectedTree", 338, line);
+
+  ApplyMachineClassOverrides(node);
+
+  if (m_getMode == COMMON_GET) {
+    CGetSetCommonDlg status(this, COMMON_GET, m_kind);
+    status.DoModal();
+    if (m_lastGetResult == 0) {
+      if (is_NoPilot3Server() == 1 && node == 112 && g_bmcNetPropRec.networkEnable == 1) {
+        buttons = false;
+        pageEnabled = false;
+      }
+      enable(IDC_DEFAULT, buttons);
+      enable(IDC_APPLY, buttons);
+      m_currentPage->send_message(WM_PAGE_ENABLE, pageEnabled ? 1 : 0);
+      m_currentPage->send_message(WM_PAGE_SHOW);
+    } else {
+      enable(IDC_DEFAULT, false);
+      enable(IDC_APPLY, false);
+      m_currentPage->send_message(WM_PAGE_ENABLE, 0);
+    }
+  } else if (node == 141 || node == 142) {
+    m_currentPage->send_message(WM_PAGE_SHOW);
+  }
+
+  set_text(IDC_APPLY, LoadProgramString(m_btnExecuteMsgId));
+  show(IDC_DEFAULT, m_btnDefault != 0);
+  show(IDC_APPLY, m_btnExecute != 0);
+  m_currentPage->show_window(true);
+}
+
+void CHalwickDlg::OnDefault() {
+  if (m_currentPage != nullptr) m_currentPage->send_message(WM_PAGE_DEFAULT);
+}
+
+void CHalwickDlg::OnApply() {
+  if (m_currentPage == nullptr) return;
+  switch (m_setMode) {
+    case COMMON_SET: {
+      if (m_currentPage->send_message(WM_PAGE_STORE) != 0) return;
+      uint32_t text = (m_kind == PK_NET_PROP || m_kind == PK_NET_SERVICE) ? IDS_CONFIRM_NETWORK
+                                                                          : IDS_CONFIRM_APPLY;
+      if (m_kind == PK_ECO_CONFIG && g_nodeManagerPowerRec.paOff == 0 &&
+          g_nodeManagerPowerRec.paShutdown == 1) {
+        text = IDS_CONFIRM_POWER_THRESHOLD;
+      }
+      const int answer = message_box(this, LoadProgramString(text), TitleText(),
+                                     MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
+      if (answer != IDOK) return;
+      CGetSetCommonDlg status(this, COMMON_SET, m_kind);
+      status.DoModal();
+      break;
+    }
+    case COMMON_BACKUP:
+    case COMMON_RESTORE: {
+      if (m_currentPage->send_message(WM_PAGE_STORE) != 0) return;
+      CGetSetCommonDlg status(this, m_setMode, m_kind);
+      status.DoModal();
+      break;
+    }
+    case COMMON_TEST:
+      m_currentPage->send_message(WM_PAGE_TEST);
+      break;
+    default:
+      break;
+  }
+}
+
+void CHalwickDlg::OnHelp() { open_help(m_helpPath); }

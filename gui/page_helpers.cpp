@@ -1,0 +1,101 @@
+#include "gui/page_helpers.h"
+
+#include "gui/resources/orrin_ids.h"
+#include "platform/ui/constants.h"
+
+using namespace platform::ui;
+
+void SetLabelTextColor(ColorContext& dc, int type) {
+  if (type == LABEL_CAPTION) dc.set_text_color(0, 0, 192);
+  if (type == LABEL_REQUIRED) dc.set_text_color(224, 0, 0);
+}
+
+bool ScrollPage(Dialog* page, int bar, int code) {
+  ScrollInfo info;
+  if (bar != SB_VERT || !page->get_scroll_info(info)) return false;
+  const int limit = info.max - info.page + 1;
+  const int position = info.pos;
+  int delta = 0;
+  switch (code) {
+    case SB_LINEUP:
+    case SB_PAGEUP: delta = -kScrollStep; break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN: delta = kScrollStep; break;
+    case SB_THUMBTRACK: delta = info.track_pos - position; break;
+    case SB_TOP: delta = -position; break;
+    case SB_BOTTOM: delta = limit - position; break;
+    default: break;
+  }
+  if (delta == 0) return false;
+  int next = position + delta;
+  if (next < 0) next = 0;
+  if (next > limit) next = limit;
+  if (next == position) return true;
+  info.pos = next;
+  page->set_scroll_info(info);
+  page->scroll_client(position - next);
+  return true;
+}
+
+void SetTallPageRange(Dialog* page, int designedHeight, int margin) {
+  const int hidden = designedHeight > page->client_rect().height()
+                         ? designedHeight - page->client_rect().height()
+                         : 0;
+  ScrollInfo info;
+  info.min = 0;
+  info.max = hidden + margin;
+  info.page = info.max / 10;
+  info.pos = 0;
+  page->set_scroll_info(info);
+}
+
+void AutoScrollOnTab(Dialog* page, const Message& message) {
+  if (message.message != WM_KEYDOWN || message.wparam != VK_TAB) return;
+  ScrollInfo info;
+  const int focus = page->focus_id();
+  if (focus == 0 || !page->get_scroll_info(info)) return;
+  auto bottom = [&] { return page->control_rect(focus).bottom() + 1; };
+  auto position = [&] {
+    page->get_scroll_info(info);
+    return info.pos;
+  };
+  const int clientBottom = page->client_rect().bottom() + 1;
+  if (bottom() < position()) {
+    for (int i = 0; i < 20 && bottom() < position(); ++i) {
+      page->send_message(WM_VSCROLL, SB_PAGEUP, 0);
+    }
+  } else if (bottom() >= clientBottom) {
+    for (int i = 0; i < 20 && bottom() >= clientBottom; ++i) {
+      const int pos = position();
+      if (pos < bottom()) {
+        page->send_message(WM_VSCROLL, SB_PAGEDOWN, 0);
+      } else if (pos > bottom()) {
+        page->send_message(WM_VSCROLL, SB_PAGEUP, 0);
+      } else {
+        break;
+      }
+    }
+  }
+}
+
+void EnableApplyButton(Dialog* page, int enable) {
+  if (page->parent() != nullptr) page->parent()->enable(IDC_APPLY, enable != 0);
+}
+
+int HasNonDigit(const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 1;
+  }
+  return 0;
+}
+
+void MoveControlsUp(Dialog* page, const int* ids, int top) {
+  if (ids == nullptr || ids[0] == 0) return;
+  const int shift = page->control_rect(ids[0]).top() - top;
+  if (shift == 0) return;
+  for (const int* id = ids; *id != 0; ++id) {
+    QRect rect = page->control_rect(*id);
+    rect.moveTop(rect.top() - shift);
+    page->move_control(*id, rect);
+  }
+}

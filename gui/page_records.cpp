@@ -1,0 +1,6 @@
+#include "gui/page_records.h"
+
+BmcNetPropRec g_bmcNetPropRec{};
+EcoStatusRec g_ecoStatusRec{};
+NodeManagerPowerRec g_nodeManagerPowerRec{};
+BatteryControllerSettingRec g_batteryControllerSettingRec{};

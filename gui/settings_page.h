@@ -1,0 +1,9 @@
+#pragma once
+// A settings page: a child dialog from its template, placed in the main dialog's page area.
+// Tall pages scroll by the bar and the wheel, 150 pixels a step.
+#include "platform/ui/dialog.h"
+
+class CSettingsPage : public platform::ui::Dialog {
+ public:
+  explicit CSettingsPage(int templateId);
+};
