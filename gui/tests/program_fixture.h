@@ -1,0 +1,102 @@
+#pragma once
+// The program under test on a simulated machine: its own sysroot, the test clock, the
+// simulator with a profile, the application object and the message-box responder; the main
+// dialog is created modeless so the test can look at it and drive it.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/machine_info.h"
+#include "gui/halwick_app.h"
+#include "gui/halwick_dlg.h"
+#include "gui/resources/orrin_ids.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/locale.h"
+#include "platform/module.h"
+#include "platform/process_list.h"
+#include "platform/testing/temp_sysroot.h"
+#include "platform/ui/testing/message_box_responder.h"
+#include "platform/ui/testing/ui_test_app.h"
+#include "sim/simulator.h"
+
+namespace gui_testing {
+
+class InspectingApp : public CHalwickApp {
+ public:
+  std::function<void(CHalwickDlg&)> inspect;
+  bool mainDialogShown = false;
+
+ protected:
+  intptr_t RunMainDialog(CHalwickDlg& dlg) override {
+    mainDialogShown = true;
+    dlg.create(nullptr);
+    if (inspect) inspect(dlg);
+    return 1;
+  }
+};
+
+// A tree item and everything below it, as "id" lines indented by depth.
+inline void Walk(QTreeWidgetItem* item, int depth, std::vector<std::string>& out) {
+  out.push_back(std::string(depth * 2, ' ') +
+                std::to_string(platform::ui::Dialog::tree_item_data(item)));
+  for (int i = 0; i < item->childCount(); ++i) Walk(item->child(i), depth + 1, out);
+}
+
+inline std::vector<std::string> TreeNodes(CHalwickDlg& dlg) {
+  auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+  std::vector<std::string> out;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) Walk(tree->topLevelItem(i), 0, out);
+  return out;
+}
+
+inline QTreeWidgetItem* FindNode(CHalwickDlg& dlg, int id) {
+  auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    if (platform::ui::Dialog::tree_item_data(*it) == id) return *it;
+  }
+  return nullptr;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::ui_test_app();
+    platform::process_list::force_process_names(std::vector<std::string>{"init", "explorer.exe"});
+    platform::locale::force_user_default_locale(platform::locale::kEnglishUs);
+    platform::force_ui_language(platform::resources::Language::English);
+  }
+  void TearDown() override {
+    platform::process_list::force_process_names(std::nullopt);
+    platform::locale::force_user_default_locale(std::nullopt);
+    platform::force_ui_language(std::nullopt);
+  }
+
+  void Become(const std::string& profile) {
+    machine_.reset();
+    machine_ = std::make_unique<sim::Simulator>(profile);
+  }
+  sim::Simulator& machine() { return *machine_; }
+
+  // An installation folder in the sysroot with its logs folder; the marker file of the
+  // vendor's own title when `vendorTitle`.
+  void Install(bool vendorTitle) {
+    platform::registry::Key key;
+    ASSERT_EQ(platform::registry::Key::create("SOFTWARE\\QYX\\HALWICK", key),
+              platform::registry::Status::Ok);
+    key.set_string("PathName", root.path());
+    platform::files::make_dirs(root.file("logs"), 0755);
+    if (vendorTitle) platform::files::write_file_atomically(root.file("Q.DAT"), "", 0644);
+  }
+
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
+  std::unique_ptr<sim::Simulator> machine_;
+};
+
+}  // namespace gui_testing

@@ -1,0 +1,175 @@
+// The program started on each simulated machine class: identification, the tree of that class,
+// and a load through the status dialog that enables Default and Apply.
+#include <QTreeWidget>
+
+#include "gui/config_workers.h"
+#include "gui/desktop_facts.h"
+#include "gui/gui_log.h"
+#include "gui/tests/program_fixture.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+#include "platform/registry.h"
+#include "platform/ui/constants.h"
+
+namespace gui_testing {
+namespace {
+
+using namespace platform::ui;
+using Tree = std::vector<std::string>;
+
+const Tree kStandardTree = {
+    "110", "  111", "    112", "    113", "  114", "    115", "    116", "      117", "      118",
+    "    119", "      120", "      121", "  122", "    123", "    124", "    125", "    126",
+    "  127", "  128", "  129", "130", "131", "  132", "  133", "137", "  138", "  139", "140",
+    "  141", "  142", "143"};
+
+Tree Without(Tree tree, const Tree& lines) {
+  for (const std::string& line : lines) std::erase(tree, line);
+  return tree;
+}
+
+struct ProfileCase {
+  const char* profile;
+  Tree tree;
+  int selectedAtStart;  // the node selected while the dialog was built
+  int nodeToLoad;
+  int standInKind;  // the node's data set, when the library cannot load it yet; else -1
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.profile; }
+
+const ProfileCase kCases[] = {
+    {"standard", kStandardTree, 110, 133, -1},
+    {"blade", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, PK_MISC},
+    {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, PK_MISC},
+    {"zvx", {"137", "  138", "  139"}, 137, 138, PK_WDT},
+    {"highend",
+     {"110", "  111", "    1012", "    1013", "    1014", "  114", "    115", "    116",
+      "      117", "      118", "    119", "      120", "      121", "  122", "    125",
+      "    126", "  127", "  129", "  1015", "    1016", "    1017", "    1018", "130", "137",
+      "  138", "  139", "143"},
+     110, 1016, PK_EXT_FAULT},
+    {"nopilot3",
+     {"110", "  111", "    112", "  122", "    125", "134", "  135", "  136", "137", "  138",
+      "  139"},
+     110, 136, -1},
+    {"nopilot3-id20",
+     {"110", "  111", "    112", "  122", "    125", "131", "134", "  135", "  136", "137",
+      "  138", "  139"},
+     110, 136, -1},
+    {"highdensity", {"137", "  138", "  139"}, 137, 138, PK_WDT},
+};
+
+class ProfileTest : public ProgramTest, public ::testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(ProfileTest, StartsShowsTheTreeOfItsClassAndLoadsASelectedPage) {
+  const ProfileCase& c = GetParam();
+  Become(c.profile);
+  Install(true);
+  // A class whose data set the library cannot load yet gets a stand-in worker, so what is
+  // tested is the protocol around it.
+  int standInRuns = 0;
+  if (c.standInKind >= 0) ReplaceGetWorker(c.standInKind, [&] { return ++standInRuns, 0; });
+  testing_support::MessageBoxResponder boxes;  // any box fails the test
+  InspectingApp app;
+  app.inspect = [&](CHalwickDlg& dlg) {
+    EXPECT_EQ(TreeNodes(dlg), c.tree);
+    auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(Dialog::tree_item_data(tree->currentItem()), c.selectedAtStart);
+    EXPECT_TRUE(tree->currentItem()->isExpanded() || tree->currentItem()->childCount() == 0);
+    EXPECT_FALSE(dlg.is_shown(IDC_DEFAULT));
+    EXPECT_FALSE(dlg.is_shown(IDC_APPLY));
+
+    QTreeWidgetItem* node = FindNode(dlg, c.nodeToLoad);
+    ASSERT_NE(node, nullptr);
+    dlg.tree_select(IDC_SETTINGS_TREE, node);
+    if (c.standInKind >= 0) {
+      EXPECT_EQ(dlg.Kind(), c.standInKind);
+      EXPECT_EQ(standInRuns, 1);
+    }
+    EXPECT_EQ(dlg.LastGetResult(), 0);
+    EXPECT_TRUE(dlg.is_shown(IDC_APPLY));
+    EXPECT_TRUE(dlg.is_enabled(IDC_APPLY));
+    EXPECT_TRUE(dlg.is_enabled(IDC_DEFAULT));
+  };
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_TRUE(app.mainDialogShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string name = info.param.profile;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// The title is the vendor's when its marker file is installed, the plain one otherwise.
+TEST_F(ProgramTest, ANonTargetMachineIsReportedUnderTheVendorTitleAndTheProgramEnds) {
+  Become("nontarget");
+  Install(true);
+  testing_support::MessageBoxResponder boxes;
+  boxes.expect("Not a target device.");
+  InspectingApp app;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(app.mainDialogShown);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "QYX Halwick");
+  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+TEST_F(ProgramTest, AMachineThatCannotBeIdentifiedIsReported) {
+  Become("standard");
+  machine().fail_open("IPMIDEV");
+  testing_support::MessageBoxResponder boxes;
+  boxes.expect("Failed to get information.");
+  InspectingApp app;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(app.mainDialogShown);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Halwick");
+}
+
+TEST_F(ProgramTest, ASecondInstanceEndsSilentlyBeforeAnyLogLine) {
+  Become("standard");
+  platform::NamedMutex first;
+  ASSERT_EQ(first.create("Orrin.exe"), platform::NamedMutex::Status::Ok);
+  Install(true);
+  testing_support::MessageBoxResponder boxes;  // any box fails the test
+  InspectingApp app;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(app.mainDialogShown);
+  std::string log;
+  EXPECT_FALSE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), log));
+}
+
+TEST_F(ProgramTest, TheInstallationFolderHoldsBothLogsAndTheHelpFile) {
+  Become("standard");
+  Install(true);
+  testing_support::MessageBoxResponder boxes;
+  InspectingApp app;
+  app.inspect = [&](CHalwickDlg& dlg) {
+    EXPECT_EQ(dlg.HelpPath(), root.file("help/ORRIN.chm"));
+    EXPECT_TRUE(dlg.is_shown(IDC_HELP_BUTTON));
+    EXPECT_EQ(dlg.window_text(), "QYX Halwick Version 1.12");
+  };
+  app.InitInstance();
+  std::string text;
+  ASSERT_TRUE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), text));
+  EXPECT_NE(text.find("CHalwickDlg::SelectedTree(338) : tree select id : [110]"), std::string::npos);
+  ASSERT_TRUE(platform::files::read_file(root.file("logs/BMC_Access.txt"), text));
+  EXPECT_NE(text.find("initializeBmcConfig"), std::string::npos);
+}
+
+TEST_F(ProgramTest, WithoutTheDesktopShellThereIsNoHelpButton) {
+  platform::process_list::force_process_names(std::vector<std::string>{"init", "Explorer.exe"});
+  Become("standard");
+  testing_support::MessageBoxResponder boxes;
+  InspectingApp app;
+  app.inspect = [&](CHalwickDlg& dlg) { EXPECT_FALSE(dlg.is_shown(IDC_HELP_BUTTON)); };
+  app.InitInstance();
+  EXPECT_TRUE(app.mainDialogShown);
+}
+
+}  // namespace
+}  // namespace gui_testing
