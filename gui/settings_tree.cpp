@@ -1,5 +1,6 @@
 // The settings tree of the main dialog: which nodes this machine shows, and building them.
 #include <QFont>
+#include <QPalette>
 #include <QWidget>
 
 #include "engine/machine_info.h"
@@ -83,6 +84,13 @@ void CHalwickDlg::BuildTree() {
     font.setWeight(QFont::Bold);
     font.setPointSizeF(10.5);
     tree->setFont(font);
+    // The selection stays visible while the focus is elsewhere.
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    tree->setPalette(palette);
   }
 
   // Inserts a node with everything below it that is not hidden; the inserted item or null.
