@@ -58,7 +58,11 @@ class InProcessConnection : public Connection {
     const auto* bytes = static_cast<const uint8_t*>(in);
     std::vector<uint8_t> input;
     if (in_size > 0) input.assign(bytes, bytes + in_size);
-    return entry->handler(code, input, out_size);
+    try {
+      return entry->handler(code, input, out_size);
+    } catch (...) {
+      return std::nullopt;  // fails like a driver that vanished, as over a socket
+    }
   }
 
  private:
