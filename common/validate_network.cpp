@@ -1,0 +1,100 @@
+#include "common/validate_network.h"
+
+#include <vector>
+
+#include "common/engine_imports.h"
+#include "common/message_ids.h"
+#include "common/message_text.h"
+#include "common/record_text.h"
+#include "common/validation_primitives.h"
+
+namespace {
+
+constexpr int kStandbyNetworkKind = 81;
+
+// The hand-entered IPv4 address, subnet mask and gateway.
+int check_static_addresses(const BmcNetPropRec& rec, MessageList* list) {
+  int failed = 0;
+  failed |= check_IPv4Address(MessageText(msg::kManagementLanIpAddress),
+                              record_text(rec.ip).c_str(), 1, list, 0);
+  failed |=
+      check_IPv4Address(MessageText(msg::kSubnetMask), record_text(rec.mask).c_str(), 1, list, 0);
+  failed |=
+      check_IPv4Address(MessageText(msg::kDefaultGateway), record_text(rec.gw).c_str(), 0, list, 0);
+  return failed;
+}
+
+}  // namespace
+
+int check_NetworkPropertyInput(BmcNetPropRec rec, MessageList* list) {
+  int failed = 0;
+  if (rec.dhcpOff == 1) failed |= check_static_addresses(rec, list);
+  if (getNetworkKind() == kStandbyNetworkKind) return failed;
+
+  failed |=
+      check_IPv4Address(MessageText(msg::kDnsServer), record_text(rec.dns).c_str(), 0, list, 0);
+  const std::string host = record_text(rec.host);
+  const std::string domain = record_text(rec.domain);
+  const int hostFailed =
+      check_AllowedChar(MessageText(msg::kHostName), host.c_str(),
+                        MessageText(msg::kFmtAlnumMinusUnderscore), "-_", 0, list);
+  const int domainFailed = check_DomainName(MessageText(msg::kDomainName), domain.c_str(), 0, list);
+  failed |= hostFailed | domainFailed;
+  if (hostFailed == 0 && domainFailed == 0 && host.size() + domain.size() > 255) {
+    append_Message(list, MessageText(msg::kFmtHostDomainLength));
+    failed = 1;
+  }
+  return failed;
+}
+
+int check_AccessLimitationInput(BmcNetPropRec rec, MessageList* list) {
+  if (rec.filterType == 0) return 0;
+  return check_IPv4AddressList(record_text(rec.addrList).c_str(), rec.filterType, list);
+}
+
+int check_NetworkIPv6Input(BmcNetIPv6PropRec rec, MessageList* list) {
+  if (rec.valid != 0) return 0;
+  int failed = 0;
+  if (rec.staticConfig == 1) {
+    failed |= check_IPv6Address(MessageText(msg::kStaticAddress),
+                                record_text(rec.staticAddr).c_str(), 1, list);
+    failed |= check_NumberRange(MessageText(msg::kPrefixLength), record_text(rec.prefix).c_str(), 0,
+                                64, 1, list);
+    failed |=
+        check_IPv6Address(MessageText(msg::kGatewayAddress), record_text(rec.gw).c_str(), 1, list);
+  }
+  if (rec.dnsMode == 0) {
+    failed |= check_IPv6Address(MessageText(msg::kDnsServerAddress), record_text(rec.dns).c_str(),
+                                1, list);
+  }
+  return failed;
+}
+
+int check_NetworkServiceInput(BmcNetSrvcRec rec, MessageList* list) {
+  struct Service {
+    uint32_t off;
+    std::string port;
+    uint32_t name;
+  };
+  const Service services[] = {
+      {rec.httpsValid, record_text(rec.https), msg::kHttpsPort},
+      {rec.httpValid, record_text(rec.http), msg::kHttpPort},
+      {rec.sshValid, record_text(rec.ssh), msg::kSshPort},
+  };
+  int failed = 0;
+  std::vector<int64_t> ports;
+  for (const Service& service : services) {
+    if (service.off != 0) continue;
+    failed |= check_NumberRange(MessageText(service.name), service.port.c_str(), 1, 65535, 1, list);
+    ports.push_back(decimal_value(service.port.c_str()));
+  }
+  if (failed != 0) return 1;
+  if (!has_equal_pair(ports)) return 0;
+  append_Message(list, MessageText(msg::kFmtPortConflict));
+  return 1;
+}
+
+int check_NetworkPropertyNoPilotDeviceInput(BmcNetPropRec rec, MessageList* list) {
+  if (rec.networkEnable != 0 || rec.dhcpOff != 1) return 0;
+  return check_static_addresses(rec, list);
+}
