@@ -1,14 +1,12 @@
 #include "common/message_text.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/module.h"
+#include "platform/strings.h"
+
 namespace {
-
-bool load_from_library(uint32_t id, char* buffer, size_t size);
-
-MessageTextSource g_source = load_from_library;
 
 // Byte length of the first max_chars characters of UTF-8 text (continuation bytes count with
 // the character they belong to).
@@ -30,7 +28,22 @@ void copy_cut(char* out, const char* text, size_t length, size_t max_chars) {
   out[n] = '\0';
 }
 
-bool load_from_library(uint32_t, char*, size_t) { return false; }
+}  // namespace
+
+bool load_MessageTextFrom(const char* library, uint32_t id, char* buffer, size_t size) {
+  // In both deliverables the library is already loaded, so this only adds a reference.
+  const platform::ScopedLibrary module(library);
+  if (!module) return false;
+  return platform::load_string(module.get(), id, buffer, static_cast<int>(size)) > 0;
+}
+
+namespace {
+
+bool load_from_library(uint32_t id, char* buffer, size_t size) {
+  return load_MessageTextFrom("Orrin.dll", id, buffer, size);
+}
+
+MessageTextSource g_source = load_from_library;
 
 }  // namespace
 

@@ -17,10 +17,15 @@ constexpr size_t kMessageTextSize = 4 * kMessageTextChars + 1;
 char* get_MessageText(uint32_t id, char* buffer);
 
 // Where texts come from: fills buffer (size bytes) with the text of the id and returns false when
-// there is none. The default reads the configuration library's string table.
+// there is none. The default reads the string table of the configuration library, loaded by its
+// file name, so the program's copy and the library's own show the same texts.
 using MessageTextSource = bool (*)(uint32_t id, char* buffer, size_t size);
 // Installs a source (nullptr: the default) and returns the previous one.
 MessageTextSource set_MessageTextSource(MessageTextSource source);
+
+// Reads the text of the id from the string table of the library with that file name, in the
+// interface language; false when the library cannot be loaded or holds no such text.
+bool load_MessageTextFrom(const char* library, uint32_t id, char* buffer, size_t size);
 
 // One loaded text held in its own buffer.
 class MessageText {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "common/message_ids.h"
 #include "common/message_text.h"
+#include "common/resources/orrin_lib_ids.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool empty_decides(const char* field, const char* text, int required, MessageLis
                    int* result) {
   if (!is_Empty(text)) return false;
   if (required == 1) {
-    append_FormattedMessage(list, MessageText(msg::kFmtEnter), {field});
+    append_FormattedMessage(list, MessageText(IDS_FMT_ENTER), {field});
     *result = 1;
   } else {
     *result = 0;
@@ -125,7 +125,7 @@ int check_IPv6Format(const char* text) {
 }
 
 int check_Alnum(const char* field, const char* text, int required, MessageList* list) {
-  return check_characters(field, text, MessageText(msg::kFmtAlnum), required, list,
+  return check_characters(field, text, MessageText(IDS_FMT_ALNUM), required, list,
                           [](char c) { return is_alnum(c); });
 }
 
@@ -146,7 +146,7 @@ int check_NumberRange(const char* field, const char* text, int32_t minimum, int3
   int result = 0;
   if (empty_decides(field, text, required, list, &result)) return result;
   if (check_Digit(text) == 0 && check_Range(text, minimum, maximum) == 0) return 0;
-  append_FormattedMessage(list, MessageText(msg::kFmtDigitRange), {field}, {minimum, maximum});
+  append_FormattedMessage(list, MessageText(IDS_FMT_DIGIT_RANGE), {field}, {minimum, maximum});
   return 1;
 }
 
@@ -154,24 +154,24 @@ int check_IPv4Address(const char* field, const char* text, int required, Message
                       int wildcard) {
   int result = 0;
   if (empty_decides(field, text, required, list, &result)) return result;
-  return check_IPv4Format(text, wildcard) == 0 ? 0 : fail(list, msg::kFmtIPv4, field);
+  return check_IPv4Format(text, wildcard) == 0 ? 0 : fail(list, IDS_FMT_IPV4, field);
 }
 
 int check_IPv6Address(const char* field, const char* text, int required, MessageList* list) {
   int result = 0;
   if (empty_decides(field, text, required, list, &result)) return result;
-  return check_IPv6Format(text) == 0 ? 0 : fail(list, msg::kFmtIPv6, field);
+  return check_IPv6Format(text) == 0 ? 0 : fail(list, IDS_FMT_IPV6, field);
 }
 
 int check_DomainName(const char* field, const char* text, int required, MessageList* list) {
   int result = 0;
   if (empty_decides(field, text, required, list, &result)) return result;
-  const MessageText format(msg::kFmtDomainName);
+  const MessageText format(IDS_FMT_DOMAIN_CHARS);
   if (check_AllowedChar(field, text, format, "-_.", required, list) != 0) return 1;
   const size_t length = std::strlen(text);
   const bool shaped = std::strchr(text, '.') != nullptr && std::strstr(text, "..") == nullptr &&
                       text[0] != '.' && text[length - 1] != '.';
-  return shaped ? 0 : fail(list, msg::kFmtDomainName, field);
+  return shaped ? 0 : fail(list, IDS_FMT_DOMAIN_CHARS, field);
 }
 
 int check_HostNameOrIPv6(const char* field, const char* text, const char* format,
@@ -191,7 +191,7 @@ int check_HostNameOrIPv6(const char* field, const char* text, const char* format
 int check_IPv4AddressList(const char* text, uint32_t mode, MessageList* list) {
   if (mode == 0) return 0;
   if (is_Empty(text))
-    return fail(list, msg::kFmtEnter, MessageText(msg::kAccessLimitationIpAddress));
+    return fail(list, IDS_FMT_ENTER, MessageText(IDS_NAME_ACCESS_LIMIT_IP_ADDRESS));
   const std::string all(text);
   bool valid = all[0] != ',';
   for (size_t start = 0; valid && start < all.size();) {
@@ -203,6 +203,6 @@ int check_IPv4AddressList(const char* text, uint32_t mode, MessageList* list) {
     start = end + 1;
   }
   if (valid) return 0;
-  append_Message(list, MessageText(msg::kFmtAccessList));
+  append_Message(list, MessageText(IDS_MSG_ACCESS_LIMIT_INVALID));
   return 1;
 }

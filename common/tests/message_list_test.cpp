@@ -4,9 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "common/message_ids.h"
 #include "common/message_text.h"
+#include "common/resources/orrin_lib_ids.h"
 #include "common/tests/validation_test_support.h"
 #include "common/validation_primitives.h"
 
@@ -95,15 +96,15 @@ TEST(MessageTextTest, LoadedTextHoldsAtMost254CharactersAndAMissingIdLoadsEmpty)
 TEST(MessageTextTest, EnglishSentencesReadAsTheTableHoldsThem) {
   LanguageScope english(Language::English);
   MessageList list = nullptr;
-  check_NumberRange(MessageText(msg::kHttpsPort), "0", 1, 65535, 1, &list);
-  check_IPv6Address(MessageText(msg::kStaticAddress), "g::1", 1, &list);
-  check_AllowedChar(MessageText(msg::kHostName), "a.b", MessageText(msg::kFmtAlnumMinusUnderscore),
-                    "-_", 0, &list);
+  check_NumberRange(MessageText(IDS_NAME_HTTPS_PORT), "0", 1, 65535, 1, &list);
+  check_IPv6Address(MessageText(IDS_NAME_STATIC_ADDRESS), "g::1", 1, &list);
+  check_AllowedChar(MessageText(IDS_NAME_HOST_NAME), "a.b",
+                    MessageText(IDS_FMT_ALNUM_MINUS_UNDERSCORE), "-_", 0, &list);
   append_FormattedMessage(
-      &list, MessageText(msg::kFmtSameValue),
-      {MessageText(msg::kSerialAInterrupt), MessageText(msg::kSerialBInterrupt)});
-  check_ForbiddenChar(MessageText(msg::kPassword), "a&b", MessageText(msg::kFmtUserPassword), "&",
-                      1, &list);
+      &list, MessageText(IDS_FMT_SAME_VALUE),
+      {MessageText(IDS_NAME_SERIAL_A_INTERRUPT), MessageText(IDS_NAME_SERIAL_B_INTERRUPT)});
+  check_ForbiddenChar(MessageText(IDS_NAME_PASSWORD), "a&b",
+                      MessageText(IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP), "&", 1, &list);
   EXPECT_STREQ(
       list,
       "HTTPS Port must be specified with digit.(1-65535)\n"
@@ -113,6 +114,37 @@ TEST(MessageTextTest, EnglishSentencesReadAsTheTableHoldsThem) {
       "Serial A Interrupt and Serial B Interrupt can not be set the same value.\n"
       "Password must be specified with ASCII characters, except for \" (space)\", \"\"(quotation "
       "mark)\", \"&\", \"?\" ,\"=\", \"#\" and \"\\(backslash)\".");
+  free_MessageList(&list);
+}
+
+// The placeholders of a text, in order ("%s", "%d").
+std::vector<std::string> placeholders(const std::string& text) {
+  std::vector<std::string> found;
+  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
+    found.push_back(text.substr(at, 2));
+  }
+  return found;
+}
+
+TEST(MessageTextTest, StringTableHoldsTheEnglishTextsExactly) {
+  LanguageScope english(Language::English);
+  for (const auto& [id, text] : validation_test::english_texts()) {
+    EXPECT_STREQ(MessageText(id), text.c_str()) << id;
+  }
+}
+
+TEST(MessageTextTest, EveryTextHasAJapaneseTextWithTheSamePlaceholders) {
+  LanguageScope japanese(Language::Japanese);
+  for (const auto& [id, text] : validation_test::english_texts()) {
+    const std::string loaded = MessageText(id).c_str();
+    EXPECT_FALSE(loaded.empty()) << id;
+    EXPECT_EQ(placeholders(loaded), placeholders(text)) << id;
+  }
+  // The Japanese table is the one read, not the English one in its place.
+  EXPECT_STREQ(MessageText(IDS_FMT_ENTER), "%sを入力してください。");
+  MessageList list = nullptr;
+  check_NumberRange(MessageText(IDS_NAME_HTTPS_PORT), "0", 1, 65535, 1, &list);
+  EXPECT_STREQ(list, "HTTPSポートは数字で指定してください。(1-65535)");
   free_MessageList(&list);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/message_ids.h"
+#include "common/resources/orrin_lib_ids.h"
 #include "common/tests/validation_test_support.h"
 
 namespace {
@@ -27,9 +27,9 @@ BmcAltMailRec valid_mail() {
 }
 
 TEST_P(AlertValidatorTest, MailAlert) {
-  const Msg noTo = Plain(msg::kFmtMailToNone);
-  auto to = [](int i) { return Fmt(msg::kFmtMailAddress, msg::kMailAddressTo1 + i); };
-  const Msg subject = Fmt(msg::kFmtSubject, msg::kSubject);
+  const Msg noTo = Plain(IDS_MSG_MAIL_TO_REQUIRED);
+  auto to = [](int i) { return Fmt(IDS_FMT_MAIL_CHARS, IDS_NAME_MAIL_ADDRESS1_TO + i); };
+  const Msg subject = Fmt(IDS_FMT_ALNUM_NO_PLUS_QUOTES, IDS_NAME_SUBJECT);
   run_cases(
       valid_mail(), check_MailAlertInput,
       std::vector<Case<BmcAltMailRec>>{
@@ -40,10 +40,10 @@ TEST_P(AlertValidatorTest, MailAlert) {
              r.valid = 1;
              put(r.timeout, "29");
            },
-           {Digits(msg::kSmtpResponseTime, 30, 600)}},
+           {Digits(IDS_NAME_SMTP_RESPONSE_TIME, 30, 600)}},
           {"response time 601",
            [](BmcAltMailRec& r) { put(r.timeout, "601"); },
-           {Digits(msg::kSmtpResponseTime, 30, 600)}},
+           {Digits(IDS_NAME_SMTP_RESPONSE_TIME, 30, 600)}},
           {"mail alert on, no receiver",
            [](BmcAltMailRec& r) { r.toValid[0] = r.toValid[2] = 1; },
            {noTo}},
@@ -63,7 +63,7 @@ TEST_P(AlertValidatorTest, MailAlert) {
            {to(1)}},
           {"receiver in use and empty",
            [](BmcAltMailRec& r) { put(r.to[2], ""); },
-           {Enter(msg::kMailAddressTo1 + 2)}},
+           {Enter(IDS_NAME_MAIL_ADDRESS1_TO + 2)}},
           {"all bad, in order",
            [](BmcAltMailRec& r) {
              put(r.timeout, "");
@@ -73,14 +73,15 @@ TEST_P(AlertValidatorTest, MailAlert) {
              put(r.replyTo, "\xC3\xA4@b");
              put(r.subject, "a'b");
            },
-           {Enter(msg::kSmtpResponseTime), to(0), to(2), Fmt(msg::kFmtMailAddress, msg::kFrom),
-            Fmt(msg::kFmtMailAddress, msg::kReplyTo), subject}},
+           {Enter(IDS_NAME_SMTP_RESPONSE_TIME), to(0), to(2),
+            Fmt(IDS_FMT_MAIL_CHARS, IDS_NAME_FROM), Fmt(IDS_FMT_MAIL_CHARS, IDS_NAME_REPLY_TO),
+            subject}},
           {"no receiver message before the header fields",
            [](BmcAltMailRec& r) {
              r.toValid[0] = r.toValid[2] = 1;
              put(r.from, "a b");
            },
-           {noTo, Fmt(msg::kFmtMailAddress, msg::kFrom)}},
+           {noTo, Fmt(IDS_FMT_MAIL_CHARS, IDS_NAME_FROM)}},
           {"subject allows blanks and marks",
            [](BmcAltMailRec& r) { put(r.subject, "[BMC] alert: 100% & more!"); },
            {}},
@@ -101,11 +102,11 @@ BmcAltSmtpRec valid_smtp() {
 }
 
 TEST_P(AlertValidatorTest, SmtpServer) {
-  const Msg serverName = Fmt(msg::kFmtAlnumPeriodMinusUnderscore, msg::kSmtpServer);
-  const Msg serverOrIPv6 = Plain(msg::kFmtSmtpServerOrIPv6);
-  const Msg noMethod = Plain(msg::kFmtSmtpAuthNone);
-  const Msg user = Fmt(msg::kFmtSmtpUser, msg::kUserName);
-  const Msg password = Fmt(msg::kFmtSmtpPassword, msg::kPassword);
+  const Msg serverName = Fmt(IDS_FMT_HOST_CHARS, IDS_NAME_SMTP_SERVER);
+  const Msg serverOrIPv6 = Plain(IDS_MSG_SMTP_SERVER_CHARS);
+  const Msg noMethod = Plain(IDS_MSG_SMTP_AUTH_METHOD_REQUIRED);
+  const Msg user = Fmt(IDS_FMT_ALNUM_NO_SPACE_QUOTES, IDS_NAME_USER_NAME);
+  const Msg password = Fmt(IDS_FMT_ALNUM_NO_SPACE_QUOTE, IDS_NAME_PASSWORD);
   const std::vector<Case<BmcAltSmtpRec>> cases = {
       {"valid", [](BmcAltSmtpRec&) {}, {}},
       {"IPv6 server, not supported",
@@ -123,9 +124,11 @@ TEST_P(AlertValidatorTest, SmtpServer) {
          put(r.server, "smtp server");
        },
        {serverOrIPv6}},
-      {"empty server", [](BmcAltSmtpRec& r) { put(r.server, ""); }, {Enter(msg::kSmtpServer)}},
+      {"empty server", [](BmcAltSmtpRec& r) { put(r.server, ""); }, {Enter(IDS_NAME_SMTP_SERVER)}},
       {"port bounds", [](BmcAltSmtpRec& r) { put(r.port, "65535"); }, {}},
-      {"port 0", [](BmcAltSmtpRec& r) { put(r.port, "0"); }, {Digits(msg::kSmtpPort, 1, 65535)}},
+      {"port 0",
+       [](BmcAltSmtpRec& r) { put(r.port, "0"); },
+       {Digits(IDS_NAME_SMTP_PORT, 1, 65535)}},
       {"authentication off skips user and password",
        [](BmcAltSmtpRec& r) {
          r.auth = 1;
@@ -140,8 +143,8 @@ TEST_P(AlertValidatorTest, SmtpServer) {
          put(r.user, "o'brien");
          put(r.password, "");
        },
-       {noMethod, user, Enter(msg::kPassword)}},
-      {"user empty", [](BmcAltSmtpRec& r) { put(r.user, ""); }, {Enter(msg::kUserName)}},
+       {noMethod, user, Enter(IDS_NAME_PASSWORD)}},
+      {"user empty", [](BmcAltSmtpRec& r) { put(r.user, ""); }, {Enter(IDS_NAME_USER_NAME)}},
       {"password quote", [](BmcAltSmtpRec& r) { put(r.password, "a\"b"); }, {password}},
       {"all bad, in order",
        [](BmcAltSmtpRec& r) {
@@ -151,7 +154,7 @@ TEST_P(AlertValidatorTest, SmtpServer) {
          put(r.user, "a b");
          put(r.password, "a=b");
        },
-       {serverName, Enter(msg::kSmtpPort), noMethod, user, password}},
+       {serverName, Enter(IDS_NAME_SMTP_PORT), noMethod, user, password}},
   };
   auto mail_on = [](BmcAltSmtpRec rec, MessageList* list) {
     return check_SmtpServerInput(rec, 0, list);
@@ -190,7 +193,7 @@ BmcAltSnmpRec valid_snmp() {
 }
 
 TEST_P(AlertValidatorTest, SnmpAlert) {
-  const Msg noReceiver = Plain(msg::kFmtSnmpReceiverNone);
+  const Msg noReceiver = Plain(IDS_MSG_SNMP_RECEIVER_REQUIRED);
   run_cases(
       valid_snmp(), check_SnmpAlertInput,
       std::vector<Case<BmcAltSnmpRec>>{
@@ -214,7 +217,7 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
              put(r.retry, "8");
              put(r.timeout, "2");
            },
-           {Digits(msg::kAlertRetryCount, 0, 7), Digits(msg::kAlertTimeout, 3, 30)}},
+           {Digits(IDS_NAME_ALERT_RETRY_COUNT, 0, 7), Digits(IDS_NAME_ALERT_TIMEOUT, 3, 30)}},
           {"no acknowledgement skips retry and timeout",
            [](BmcAltSnmpRec& r) {
              r.acknowledge = 1;
@@ -230,13 +233,13 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
              put(r.retry, "");
              r.dstValid[0] = 1;
            },
-           {Enter(msg::kAlertRetryCount)}},
+           {Enter(IDS_NAME_ALERT_RETRY_COUNT)}},
           {"SNMP off still checks given names",
            [](BmcAltSnmpRec& r) {
              r.valid = 1;
              put(r.name, "a-b");
            },
-           {Fmt(msg::kFmtAlnum, msg::kComputerName)}},
+           {Fmt(IDS_FMT_ALNUM, IDS_NAME_COMPUTER_NAME)}},
           {"no receiver", [](BmcAltSnmpRec& r) { r.dstValid[0] = 1; }, {noReceiver}},
           {"bad receiver counts as in use",
            [](BmcAltSnmpRec& r) {
@@ -244,7 +247,7 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
              r.dstValid[2] = 0;
              put(r.dst[2], "1.2.3");
            },
-           {Fmt(msg::kFmtIPv4, msg::kAlertReceiver1 + 2)}},
+           {Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER + 2)}},
           {"all bad, in order",
            [](BmcAltSnmpRec& r) {
              put(r.name, "");
@@ -254,9 +257,10 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
              r.dstValid[1] = 0;
              put(r.dst[0], "1.2.3.*");
            },
-           {Enter(msg::kComputerName), Fmt(msg::kFmtAlnumMinusUnderscore, msg::kCommunityName),
-            Digits(msg::kAlertRetryCount, 0, 7), Digits(msg::kAlertTimeout, 3, 30),
-            Fmt(msg::kFmtIPv4, msg::kAlertReceiver1), Enter(msg::kAlertReceiver1 + 1)}},
+           {Enter(IDS_NAME_COMPUTER_NAME),
+            Fmt(IDS_FMT_ALNUM_MINUS_UNDERSCORE, IDS_NAME_COMMUNITY_NAME),
+            Digits(IDS_NAME_ALERT_RETRY_COUNT, 0, 7), Digits(IDS_NAME_ALERT_TIMEOUT, 3, 30),
+            Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER), Enter(IDS_NAME_PRIMARY_RECEIVER + 1)}},
       });
 
   run_cases(valid_snmp(), check_SnmpReceiverInput,
@@ -267,7 +271,7 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
                    put(r.retry, "9");
                    put(r.dst[0], "x");
                  },
-                 {Fmt(msg::kFmtIPv4, msg::kAlertReceiver1)}},
+                 {Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER)}},
                 {"no receiver is no fault here", [](BmcAltSnmpRec& r) { r.dstValid[0] = 1; }, {}},
             });
 }
@@ -287,7 +291,7 @@ TEST_P(AlertValidatorTest, SnmpAlertWithoutPilotDevice) {
                    put(r.current.retry, "8");
                    put(r.current.timeout, "");
                  },
-                 {Digits(msg::kAlertRetryCount, 0, 7), Enter(msg::kAlertTimeout)}},
+                 {Digits(IDS_NAME_ALERT_RETRY_COUNT, 0, 7), Enter(IDS_NAME_ALERT_TIMEOUT)}},
                 {"saved copy is not",
                  [](BmcAltSnmpNoPilotDeviceRec& r) {
                    put(r.saved.retry, "9");

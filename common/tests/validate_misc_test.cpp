@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/message_ids.h"
+#include "common/resources/orrin_lib_ids.h"
 #include "common/tests/validation_test_support.h"
 
 namespace {
@@ -20,49 +20,48 @@ TEST_P(MiscValidatorTest, Miscellaneous) {
   base.acLink = 1;
   base.randomDelay = 1;
   base.delayTime = 45;
-  const Msg delay = Digits(msg::kDelayTime, 45, 600);
-  run_cases(base, check_MiscellaneousInput,
-            std::vector<Case<BmcMiscRec>>{
-                {"valid", [](BmcMiscRec&) {}, {}},
-                {"bounds", [](BmcMiscRec& r) { put(r.delay, "45"); }, {}},
-                {"600", [](BmcMiscRec& r) { put(r.delay, "600"); }, {}},
-                {"601", [](BmcMiscRec& r) { put(r.delay, "601"); }, {delay}},
-                {"below the machine's delay", [](BmcMiscRec& r) { put(r.delay, "44"); }, {delay}},
-                {"power on, no random-delay support",
-                 [](BmcMiscRec& r) {
-                   r.acLink = 2;
-                   r.randomDelay = -2;
-                   put(r.delay, "x");
-                 },
-                 {delay}},
-                {"power off accepts any delay",
-                 [](BmcMiscRec& r) {
-                   r.acLink = 0;
-                   put(r.delay, "x");
-                 },
-                 {}},
-                {"random delay accepts any delay",
-                 [](BmcMiscRec& r) {
-                   r.randomDelay = 0;
-                   put(r.delay, "999");
-                 },
-                 {}},
-                {"key empty",
-                 [](BmcMiscRec& r) { put(r.password, ""); },
-                 {Enter(msg::kAuthenticationKey)}},
-                {"key not alphanumeric, after the delay",
-                 [](BmcMiscRec& r) {
-                   put(r.delay, "");
-                   put(r.password, "key_1");
-                 },
-                 {Enter(msg::kDelayTime), Fmt(msg::kFmtAlnum, msg::kAuthenticationKey)}},
-                {"management off",
-                 [](BmcMiscRec& r) {
-                   r.valid = 1;
-                   put(r.password, "key_1");
-                 },
-                 {}},
-            });
+  const Msg delay = Digits(IDS_NAME_DELAY_TIME, 45, 600);
+  run_cases(
+      base, check_MiscellaneousInput,
+      std::vector<Case<BmcMiscRec>>{
+          {"valid", [](BmcMiscRec&) {}, {}},
+          {"bounds", [](BmcMiscRec& r) { put(r.delay, "45"); }, {}},
+          {"600", [](BmcMiscRec& r) { put(r.delay, "600"); }, {}},
+          {"601", [](BmcMiscRec& r) { put(r.delay, "601"); }, {delay}},
+          {"below the machine's delay", [](BmcMiscRec& r) { put(r.delay, "44"); }, {delay}},
+          {"power on, no random-delay support",
+           [](BmcMiscRec& r) {
+             r.acLink = 2;
+             r.randomDelay = -2;
+             put(r.delay, "x");
+           },
+           {delay}},
+          {"power off accepts any delay",
+           [](BmcMiscRec& r) {
+             r.acLink = 0;
+             put(r.delay, "x");
+           },
+           {}},
+          {"random delay accepts any delay",
+           [](BmcMiscRec& r) {
+             r.randomDelay = 0;
+             put(r.delay, "999");
+           },
+           {}},
+          {"key empty", [](BmcMiscRec& r) { put(r.password, ""); }, {Enter(IDS_NAME_AUTH_KEY)}},
+          {"key not alphanumeric, after the delay",
+           [](BmcMiscRec& r) {
+             put(r.delay, "");
+             put(r.password, "key_1");
+           },
+           {Enter(IDS_NAME_DELAY_TIME), Fmt(IDS_FMT_ALNUM, IDS_NAME_AUTH_KEY)}},
+          {"management off",
+           [](BmcMiscRec& r) {
+             r.valid = 1;
+             put(r.password, "key_1");
+           },
+           {}},
+      });
 }
 
 TEST_P(MiscValidatorTest, AuthenticationKey) {
@@ -71,7 +70,7 @@ TEST_P(MiscValidatorTest, AuthenticationKey) {
   EXPECT_EQ(check_AuthenticationKeyInput("", &list), 1);
   EXPECT_EQ(check_AuthenticationKeyInput("a b", &list), 1);
   EXPECT_EQ(take_messages(&list),
-            render({Enter(msg::kAuthenticationKey), Fmt(msg::kFmtAlnum, msg::kAuthenticationKey)}));
+            render({Enter(IDS_NAME_AUTH_KEY), Fmt(IDS_FMT_ALNUM, IDS_NAME_AUTH_KEY)}));
 }
 
 struct RemotePorts {
@@ -95,7 +94,7 @@ int check_operation_page(RemotePorts p, MessageList* list) {
 }
 
 TEST_P(MiscValidatorTest, RemotePorts) {
-  const Msg conflict = Plain(msg::kFmtRemotePortConflict);
+  const Msg conflict = Plain(IDS_MSG_KVM_MEDIA_PORT_CONFLICT);
   run_cases(valid_ports(), check_operation_page,
             std::vector<Case<RemotePorts>>{
                 {"valid", [](RemotePorts&) {}, {}},
@@ -120,23 +119,23 @@ TEST_P(MiscValidatorTest, RemotePorts) {
                  {}},
                 {"media 65533",
                  [](RemotePorts& p) { put(p.media.port, "65533"); },
-                 {Digits(msg::kMediaPort, 1024, 65532)}},
+                 {Digits(IDS_NAME_MEDIA_PORT_PLAIN, 1024, 65532)}},
                 {"KVM 65535", [](RemotePorts& p) { put(p.kvm.port, "65535"); }, {}},
                 {"KVM 1023",
                  [](RemotePorts& p) { put(p.kvm.portEnc, "1023"); },
-                 {Digits(msg::kKvmPortEnc, 1024, 65535)}},
+                 {Digits(IDS_NAME_KVM_PORT_ENCRYPTED, 1024, 65535)}},
                 {"bad KVM port suppresses the conflict test",
                  [](RemotePorts& p) {
                    put(p.kvm.port, "x");
                    put(p.media.port, "5899");
                  },
-                 {Digits(msg::kKvmPort, 1024, 65535)}},
+                 {Digits(IDS_NAME_KVM_PORT_PLAIN, 1024, 65535)}},
                 {"bad media port suppresses the conflict test",
                  [](RemotePorts& p) {
                    put(p.media.portEnc, "");
                    put(p.media.port, "5899");
                  },
-                 {Enter(msg::kMediaPortEnc)}},
+                 {Enter(IDS_NAME_MEDIA_PORT_ENCRYPTED)}},
                 {"all bad, in order",
                  [](RemotePorts& p) {
                    put(p.kvm.port, "");
@@ -144,8 +143,9 @@ TEST_P(MiscValidatorTest, RemotePorts) {
                    put(p.media.port, "+1");
                    put(p.media.portEnc, "0");
                  },
-                 {Enter(msg::kKvmPort), Digits(msg::kKvmPortEnc, 1024, 65535),
-                  Digits(msg::kMediaPort, 1024, 65532), Digits(msg::kMediaPortEnc, 1024, 65532)}},
+                 {Enter(IDS_NAME_KVM_PORT_PLAIN), Digits(IDS_NAME_KVM_PORT_ENCRYPTED, 1024, 65535),
+                  Digits(IDS_NAME_MEDIA_PORT_PLAIN, 1024, 65532),
+                  Digits(IDS_NAME_MEDIA_PORT_ENCRYPTED, 1024, 65532)}},
             });
   // A conflict is reported by whichever validator is asked to test it, once.
   const RemotePorts clash = [] {
@@ -185,30 +185,32 @@ TEST_P(MiscValidatorTest, EcoConfiguration) {
              put(r.paPower, "100");
              put(r.pnPower, "120");
            },
-           {Digits(msg::kPowerThresholdPa, 120, 500), Digits(msg::kPowerThresholdPn, 100, 100)}},
+           {Digits(IDS_NAME_POWER_THRESHOLD_PA, 120, 500),
+            Digits(IDS_NAME_POWER_THRESHOLD_PN, 100, 100)}},
           {"Pn off: Pa from the range",
            [](NodeManagerPowerRec& r) {
              r.pnOff = 1;
              put(r.paPower, "99");
              put(r.pnPower, "x");
            },
-           {Digits(msg::kPowerThresholdPa, 100, 500)}},
+           {Digits(IDS_NAME_POWER_THRESHOLD_PA, 100, 500)}},
           {"thresholds outside the range bound each other no more",
            [](NodeManagerPowerRec& r) {
              put(r.pnPower, "50");
              put(r.paPower, "99");
            },
-           {Digits(msg::kPowerThresholdPa, 100, 500), Digits(msg::kPowerThresholdPn, 100, 500)}},
+           {Digits(IDS_NAME_POWER_THRESHOLD_PA, 100, 500),
+            Digits(IDS_NAME_POWER_THRESHOLD_PN, 100, 500)}},
           {"Pa off: Pn up to the range",
            [](NodeManagerPowerRec& r) {
              r.paOff = 1;
              put(r.paPower, "x");
              put(r.pnPower, "501");
            },
-           {Digits(msg::kPowerThresholdPn, 100, 500)}},
+           {Digits(IDS_NAME_POWER_THRESHOLD_PN, 100, 500)}},
           {"equal thresholds: Pa time not shorter than Pn time",
            [](NodeManagerPowerRec& r) { put(r.paPower, "250"); },
-           {Digits(msg::kCorrectionTimeAggressive, 20, 600)}},
+           {Digits(IDS_NAME_CORRECTION_TIME_AGGRESSIVE, 20, 600)}},
           {"equal thresholds and times",
            [](NodeManagerPowerRec& r) {
              put(r.paPower, "250");
@@ -232,18 +234,18 @@ TEST_P(MiscValidatorTest, EcoConfiguration) {
              put(r.paPower, "250");
              put(r.pnTime, "700");
            },
-           {Digits(msg::kCorrectionTimeNonAggressive, 1, 600)}},
+           {Digits(IDS_NAME_CORRECTION_TIME_NON_AGGRESSIVE, 1, 600)}},
           {"times out of range",
            [](NodeManagerPowerRec& r) {
              put(r.paTime, "0");
              put(r.pnTime, "601");
            },
-           {Digits(msg::kCorrectionTimeAggressive, 1, 600),
-            Digits(msg::kCorrectionTimeNonAggressive, 1, 600)}},
+           {Digits(IDS_NAME_CORRECTION_TIME_AGGRESSIVE, 1, 600),
+            Digits(IDS_NAME_CORRECTION_TIME_NON_AGGRESSIVE, 1, 600)}},
           {"cores bounds", [](NodeManagerPowerRec& r) { put(r.cores, "6"); }, {}},
           {"too many cores",
            [](NodeManagerPowerRec& r) { put(r.cores, "7"); },
-           {Digits(msg::kDisableCpuCores, 0, 6)}},
+           {Digits(IDS_NAME_DISABLE_CPU_CORES, 0, 6)}},
           {"cores off",
            [](NodeManagerPowerRec& r) {
              r.coresOff = 1;
@@ -258,9 +260,9 @@ TEST_P(MiscValidatorTest, EcoConfiguration) {
              put(r.pnTime, "");
              put(r.cores, "");
            },
-           {Enter(msg::kPowerThresholdPa), Enter(msg::kCorrectionTimeAggressive),
-            Enter(msg::kPowerThresholdPn), Enter(msg::kCorrectionTimeNonAggressive),
-            Enter(msg::kDisableCpuCores)}},
+           {Enter(IDS_NAME_POWER_THRESHOLD_PA), Enter(IDS_NAME_CORRECTION_TIME_AGGRESSIVE),
+            Enter(IDS_NAME_POWER_THRESHOLD_PN), Enter(IDS_NAME_CORRECTION_TIME_NON_AGGRESSIVE),
+            Enter(IDS_NAME_DISABLE_CPU_CORES)}},
           {"all policies off",
            [](NodeManagerPowerRec& r) {
              r.paOff = r.pnOff = r.coresOff = 1;
@@ -284,10 +286,10 @@ TEST_P(MiscValidatorTest, EcoConfigurationHighend) {
                 {"highest", [](BmcEcoConfigHighendRec& r) { put(r.cap, "65535"); }, {}},
                 {"below",
                  [](BmcEcoConfigHighendRec& r) { put(r.cap, "199"); },
-                 {Digits(msg::kPowerThresholdPa, 200, 65535)}},
+                 {Digits(IDS_NAME_POWER_THRESHOLD_PA, 200, 65535)}},
                 {"empty",
                  [](BmcEcoConfigHighendRec& r) { put(r.cap, ""); },
-                 {Enter(msg::kPowerThresholdPa)}},
+                 {Enter(IDS_NAME_POWER_THRESHOLD_PA)}},
                 {"capping off",
                  [](BmcEcoConfigHighendRec& r) {
                    r.proactive = 1;
@@ -305,49 +307,50 @@ TEST_P(MiscValidatorTest, BatteryController) {
   auto validate = [](BatteryControllerSettingRec rec, MessageList* list) {
     return check_BatteryControllerInput(&rec, list);
   };
-  run_cases(
-      base, validate,
-      std::vector<Case<BatteryControllerSettingRec>>{
-          {"valid", [](BatteryControllerSettingRec&) {}, {}},
-          {"highest",
-           [](BatteryControllerSettingRec& r) {
-             put(r.shutdownDelay, "255");
-             put(r.turnOffDelay, "3600");
-             put(r.bootTimeout, "3600");
-           },
-           {}},
-          {"lowest",
-           [](BatteryControllerSettingRec& r) {
-             put(r.shutdownDelay, "0");
-             put(r.turnOffDelay, "0");
-             put(r.bootTimeout, "0");
-           },
-           {}},
-          {"all bad, in order",
-           [](BatteryControllerSettingRec& r) {
-             put(r.shutdownDelay, "256");
-             put(r.turnOffDelay, "3601");
-             put(r.bootTimeout, "");
-           },
-           {Digits(msg::kShutdownDelayTime, 0, 255), Digits(msg::kBatteryTurnOffDelayTime, 0, 3600),
-            Enter(msg::kBootTimeoutAfterDcOn)}},
-          {"shutdown off accepts anything",
-           [](BatteryControllerSettingRec& r) {
-             r.shutdownOff = 1;
-             put(r.shutdownDelay, "x");
-             put(r.bootTimeout, "");
-           },
-           {}},
-          {"saved copy is not checked",
-           [](BatteryControllerSettingRec& r) { put(r.saved.shutdownDelay, "999"); },
-           {}},
-      });
+  run_cases(base, validate,
+            std::vector<Case<BatteryControllerSettingRec>>{
+                {"valid", [](BatteryControllerSettingRec&) {}, {}},
+                {"highest",
+                 [](BatteryControllerSettingRec& r) {
+                   put(r.shutdownDelay, "255");
+                   put(r.turnOffDelay, "3600");
+                   put(r.bootTimeout, "3600");
+                 },
+                 {}},
+                {"lowest",
+                 [](BatteryControllerSettingRec& r) {
+                   put(r.shutdownDelay, "0");
+                   put(r.turnOffDelay, "0");
+                   put(r.bootTimeout, "0");
+                 },
+                 {}},
+                {"all bad, in order",
+                 [](BatteryControllerSettingRec& r) {
+                   put(r.shutdownDelay, "256");
+                   put(r.turnOffDelay, "3601");
+                   put(r.bootTimeout, "");
+                 },
+                 {Digits(IDS_NAME_SHUTDOWN_DELAY_TIME, 0, 255),
+                  Digits(IDS_NAME_BATTERY_OFF_DELAY_TIME, 0, 3600),
+                  Enter(IDS_NAME_BOOT_TIMEOUT_AFTER_DC_ON)}},
+                {"shutdown off accepts anything",
+                 [](BatteryControllerSettingRec& r) {
+                   r.shutdownOff = 1;
+                   put(r.shutdownDelay, "x");
+                   put(r.bootTimeout, "");
+                 },
+                 {}},
+                {"saved copy is not checked",
+                 [](BatteryControllerSettingRec& r) { put(r.saved.shutdownDelay, "999"); },
+                 {}},
+            });
 }
 
 TEST_P(MiscValidatorTest, BiosSerialPortsAndRedirection) {
   const BiosSrlPortRec ports{0, 0, 0, 0, 1, 1};
-  const Msg sameBase = {msg::kFmtSameValue, {msg::kSerialABaseIo, msg::kSerialBBaseIo}};
-  const Msg sameIrq = {msg::kFmtSameValue, {msg::kSerialAInterrupt, msg::kSerialBInterrupt}};
+  const Msg sameBase = {IDS_FMT_SAME_VALUE, {IDS_NAME_SERIAL_A_BASE_IO, IDS_NAME_SERIAL_B_BASE_IO}};
+  const Msg sameIrq = {IDS_FMT_SAME_VALUE,
+                       {IDS_NAME_SERIAL_A_INTERRUPT, IDS_NAME_SERIAL_B_INTERRUPT}};
   run_cases(ports, check_BiosSerialPortInput,
             std::vector<Case<BiosSrlPortRec>>{
                 {"valid", [](BiosSrlPortRec&) {}, {}},
@@ -382,7 +385,7 @@ TEST_P(MiscValidatorTest, BiosSerialPortsAndRedirection) {
   auto validate = [](Redirection r, MessageList* list) {
     return check_BiosRedirectionInput(r.redirection, r.ports, list);
   };
-  const Msg disabled = Plain(msg::kFmtRedirectionDisabledPort);
+  const Msg disabled = Plain(IDS_MSG_DISABLED_SERIAL_REDIRECTION);
   run_cases(
       Redirection{{}, ports}, validate,
       std::vector<Case<Redirection>>{
@@ -443,13 +446,13 @@ TEST_P(MiscValidatorTest, WatchdogMonitoring) {
            {}},
           {"empty interval",
            [](WDTMonitorSetting& r) { put(r.intervalText, ""); },
-           {Enter(msg::kMonitoringInterval)}},
+           {Enter(IDS_NAME_MONITOR_INTERVAL)}},
           {"both out of range, in order",
            [](WDTMonitorSetting& r) {
              put(r.timeoutText, "59");
              put(r.intervalText, "61");
            },
-           {Digits(msg::kMonitoringTimeout, 60, 600), Digits(msg::kMonitoringInterval, 30, 60)}},
+           {Digits(IDS_NAME_MONITOR_TIMEOUT, 60, 600), Digits(IDS_NAME_MONITOR_INTERVAL, 30, 60)}},
           {"registry limits followed",
            [](WDTMonitorSetting& r) {
              r.timeoutMax = 1200;
@@ -468,7 +471,7 @@ TEST_P(MiscValidatorTest, WatchdogMonitoring) {
              r.timeoutMax = 9999;
              put(r.timeoutText, "6554");
            },
-           {Digits(msg::kMonitoringTimeout, 60, 6553)}},
+           {Digits(IDS_NAME_MONITOR_TIMEOUT, 60, 6553)}},
           {"limit of all ones",
            [](WDTMonitorSetting& r) {
              r.timeoutMax = 0xFFFFFFFF;
@@ -476,7 +479,7 @@ TEST_P(MiscValidatorTest, WatchdogMonitoring) {
              put(r.timeoutText, "9999");
              put(r.intervalText, "9999");
            },
-           {Digits(msg::kMonitoringTimeout, 60, 6553)}},
+           {Digits(IDS_NAME_MONITOR_TIMEOUT, 60, 6553)}},
       });
 }
 
@@ -493,10 +496,10 @@ TEST_P(MiscValidatorTest, ShutdownMonitoring) {
                 {"highest", [](SDMonitorSetting& r) { put(r.timeoutText, "6000"); }, {}},
                 {"above",
                  [](SDMonitorSetting& r) { put(r.timeoutText, "6001"); },
-                 {Digits(msg::kMonitoringTimeout, 300, 6000)}},
+                 {Digits(IDS_NAME_MONITOR_TIMEOUT, 300, 6000)}},
                 {"empty",
                  [](SDMonitorSetting& r) { put(r.timeoutText, ""); },
-                 {Enter(msg::kMonitoringTimeout)}},
+                 {Enter(IDS_NAME_MONITOR_TIMEOUT)}},
                 {"disabled",
                  [](SDMonitorSetting& r) {
                    r.enable = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/message_ids.h"
+#include "common/resources/orrin_lib_ids.h"
 #include "common/tests/validation_test_support.h"
 
 namespace {
@@ -29,13 +29,13 @@ BmcNetPropRec valid_property() {
 }
 
 TEST_P(NetworkValidatorTest, NetworkProperty) {
-  const Msg ip = Fmt(msg::kFmtIPv4, msg::kManagementLanIpAddress);
-  const Msg mask = Fmt(msg::kFmtIPv4, msg::kSubnetMask);
-  const Msg gw = Fmt(msg::kFmtIPv4, msg::kDefaultGateway);
-  const Msg dns = Fmt(msg::kFmtIPv4, msg::kDnsServer);
-  const Msg host = Fmt(msg::kFmtAlnumMinusUnderscore, msg::kHostName);
-  const Msg domain = Fmt(msg::kFmtDomainName, msg::kDomainName);
-  const Msg tooLong = Plain(msg::kFmtHostDomainLength);
+  const Msg ip = Fmt(IDS_FMT_IPV4, IDS_NAME_MGMT_LAN_IP_ADDRESS);
+  const Msg mask = Fmt(IDS_FMT_IPV4, IDS_NAME_SUBNET_MASK);
+  const Msg gw = Fmt(IDS_FMT_IPV4, IDS_NAME_DEFAULT_GATEWAY);
+  const Msg dns = Fmt(IDS_FMT_IPV4, IDS_NAME_DNS_SERVER);
+  const Msg host = Fmt(IDS_FMT_ALNUM_MINUS_UNDERSCORE, IDS_NAME_HOST_NAME);
+  const Msg domain = Fmt(IDS_FMT_DOMAIN_CHARS, IDS_NAME_DOMAIN_NAME);
+  const Msg tooLong = Plain(IDS_MSG_HOST_DOMAIN_TOO_LONG);
   auto everything_bad = [](BmcNetPropRec& r) {
     put(r.ip, "1.2.3");
     put(r.mask, "");
@@ -57,7 +57,7 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
                  {}},
                 {"every field bad, in order",
                  everything_bad,
-                 {ip, Enter(msg::kSubnetMask), gw, dns, host, domain}},
+                 {ip, Enter(IDS_NAME_SUBNET_MASK), gw, dns, host, domain}},
                 {"DHCP on skips the addresses",
                  [&](BmcNetPropRec& r) {
                    everything_bad(r);
@@ -84,7 +84,7 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
                    put(r.host, std::string(200, 'h'));
                    put(r.domain, std::string(52, 'd') + ".com");
                  },
-                 {Enter(msg::kManagementLanIpAddress), tooLong}},
+                 {Enter(IDS_NAME_MGMT_LAN_IP_ADDRESS), tooLong}},
                 {"bad domain suppresses length",
                  [](BmcNetPropRec& r) {
                    put(r.host, std::string(200, 'h'));
@@ -104,7 +104,7 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
             std::vector<Case<BmcNetPropRec>>{
                 {"standby side checks only hand-entered addresses",
                  everything_bad,
-                 {ip, Enter(msg::kSubnetMask), gw}},
+                 {ip, Enter(IDS_NAME_SUBNET_MASK), gw}},
                 {"standby side with DHCP",
                  [&](BmcNetPropRec& r) {
                    everything_bad(r);
@@ -115,7 +115,7 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
 }
 
 TEST_P(NetworkValidatorTest, AccessLimitation) {
-  const Msg bad = Plain(msg::kFmtAccessList);
+  const Msg bad = Plain(IDS_MSG_ACCESS_LIMIT_INVALID);
   run_cases(valid_property(), check_AccessLimitationInput,
             std::vector<Case<BmcNetPropRec>>{
                 {"allow list", [](BmcNetPropRec&) {}, {}},
@@ -139,7 +139,7 @@ TEST_P(NetworkValidatorTest, AccessLimitation) {
                  {}},
                 {"empty",
                  [](BmcNetPropRec& r) { put(r.addrList, ""); },
-                 {Enter(msg::kAccessLimitationIpAddress)}},
+                 {Enter(IDS_NAME_ACCESS_LIMIT_IP_ADDRESS)}},
                 {"bad item",
                  [](BmcNetPropRec& r) {
                    r.filterType = 2;
@@ -163,9 +163,9 @@ BmcNetIPv6PropRec valid_ipv6() {
 }
 
 TEST_P(NetworkValidatorTest, IPv6) {
-  const Msg addr = Fmt(msg::kFmtIPv6, msg::kStaticAddress);
-  const Msg gw = Fmt(msg::kFmtIPv6, msg::kGatewayAddress);
-  const Msg dns = Fmt(msg::kFmtIPv6, msg::kDnsServerAddress);
+  const Msg addr = Fmt(IDS_FMT_IPV6, IDS_NAME_STATIC_ADDRESS);
+  const Msg gw = Fmt(IDS_FMT_IPV6, IDS_NAME_GATEWAY_ADDRESS);
+  const Msg dns = Fmt(IDS_FMT_IPV6, IDS_NAME_DNS_SERVER_ADDRESS);
   auto everything_bad = [](BmcNetIPv6PropRec& r) {
     put(r.staticAddr, "1::2::3");
     put(r.prefix, "65");
@@ -178,7 +178,7 @@ TEST_P(NetworkValidatorTest, IPv6) {
           {"valid", [](BmcNetIPv6PropRec&) {}, {}},
           {"every field bad, in order",
            everything_bad,
-           {addr, Digits(msg::kPrefixLength, 0, 64), Enter(msg::kGatewayAddress), dns}},
+           {addr, Digits(IDS_NAME_PREFIX_LENGTH, 0, 64), Enter(IDS_NAME_GATEWAY_ADDRESS), dns}},
           {"IPv6 off",
            [&](BmcNetIPv6PropRec& r) {
              everything_bad(r);
@@ -196,16 +196,16 @@ TEST_P(NetworkValidatorTest, IPv6) {
              everything_bad(r);
              r.dnsMode = 1;
            },
-           {addr, Digits(msg::kPrefixLength, 0, 64), Enter(msg::kGatewayAddress)}},
+           {addr, Digits(IDS_NAME_PREFIX_LENGTH, 0, 64), Enter(IDS_NAME_GATEWAY_ADDRESS)}},
           {"prefix 0", [](BmcNetIPv6PropRec& r) { put(r.prefix, "0"); }, {}},
           {"prefix filling its field", [](BmcNetIPv6PropRec& r) { put(r.prefix, "064"); }, {}},
           {"prefix empty",
            [](BmcNetIPv6PropRec& r) { put(r.prefix, ""); },
-           {Enter(msg::kPrefixLength)}},
+           {Enter(IDS_NAME_PREFIX_LENGTH)}},
           {"gateway bad", [](BmcNetIPv6PropRec& r) { put(r.gw, "fe80::1::"); }, {gw}},
           {"DNS empty",
            [](BmcNetIPv6PropRec& r) { put(r.dns, ""); },
-           {Enter(msg::kDnsServerAddress)}},
+           {Enter(IDS_NAME_DNS_SERVER_ADDRESS)}},
       });
 }
 
@@ -218,7 +218,7 @@ BmcNetSrvcRec valid_services() {
 }
 
 TEST_P(NetworkValidatorTest, Services) {
-  const Msg conflict = Plain(msg::kFmtPortConflict);
+  const Msg conflict = Plain(IDS_MSG_PORT_CONFLICT);
   run_cases(valid_services(), check_NetworkServiceInput,
             std::vector<Case<BmcNetSrvcRec>>{
                 {"valid", [](BmcNetSrvcRec&) {}, {}},
@@ -235,8 +235,8 @@ TEST_P(NetworkValidatorTest, Services) {
                    put(r.http, "65536");
                    put(r.ssh, "");
                  },
-                 {Digits(msg::kHttpsPort, 1, 65535), Digits(msg::kHttpPort, 1, 65535),
-                  Enter(msg::kSshPort)}},
+                 {Digits(IDS_NAME_HTTPS_PORT, 1, 65535), Digits(IDS_NAME_HTTP_PORT, 1, 65535),
+                  Enter(IDS_NAME_SSH_PORT)}},
                 {"same ports", [](BmcNetSrvcRec& r) { put(r.http, "443"); }, {conflict}},
                 {"three same ports, one message",
                  [](BmcNetSrvcRec& r) {
@@ -261,7 +261,7 @@ TEST_P(NetworkValidatorTest, Services) {
                    put(r.https, "0");
                    put(r.http, "22");
                  },
-                 {Digits(msg::kHttpsPort, 1, 65535)}},
+                 {Digits(IDS_NAME_HTTPS_PORT, 1, 65535)}},
             });
 }
 
@@ -279,8 +279,8 @@ TEST_P(NetworkValidatorTest, NoPilotDeviceProperty) {
                 {"valid", [](BmcNetPropRec&) {}, {}},
                 {"addresses only",
                  everything_bad,
-                 {Enter(msg::kManagementLanIpAddress), Fmt(msg::kFmtIPv4, msg::kSubnetMask),
-                  Fmt(msg::kFmtIPv4, msg::kDefaultGateway)}},
+                 {Enter(IDS_NAME_MGMT_LAN_IP_ADDRESS), Fmt(IDS_FMT_IPV4, IDS_NAME_SUBNET_MASK),
+                  Fmt(IDS_FMT_IPV4, IDS_NAME_DEFAULT_GATEWAY)}},
                 {"gateway optional", [](BmcNetPropRec& r) { put(r.gw, ""); }, {}},
                 {"DHCP",
                  [&](BmcNetPropRec& r) {

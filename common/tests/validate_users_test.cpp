@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/message_ids.h"
+#include "common/resources/orrin_lib_ids.h"
 #include "common/tests/validation_test_support.h"
 
 namespace {
@@ -27,12 +27,12 @@ struct AccountTable {
 constexpr int kStored = 3;
 
 TEST_P(UserValidatorTest, UserAccount) {
-  const Msg nameChars = Fmt(msg::kFmtAlnumMinusUnderscore, msg::kUserName);
-  const Msg minusHead = Plain(msg::kFmtUserNameMinusHead);
-  const Msg reserved = Plain(msg::kFmtUserNameReserved);
-  const Msg duplicate = Plain(msg::kFmtUserNameDuplicate);
-  const Msg passwordChars = Fmt(msg::kFmtUserPassword, msg::kPassword);
-  const Msg mismatch = Plain(msg::kFmtPasswordMismatch);
+  const Msg nameChars = Fmt(IDS_FMT_ALNUM_MINUS_UNDERSCORE, IDS_NAME_USER_NAME);
+  const Msg minusHead = Plain(IDS_MSG_USER_NAME_MINUS_HEAD);
+  const Msg reserved = Plain(IDS_MSG_USER_NAME_RESERVED);
+  const Msg duplicate = Plain(IDS_MSG_USER_NAME_EXISTS);
+  const Msg passwordChars = Fmt(IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP, IDS_NAME_PASSWORD);
+  const Msg mismatch = Plain(IDS_MSG_PASSWORD_MISMATCH);
   AccountTable table;
   put(table.accounts[7].name, "taken");
   put(table.accounts[9].name, "taken");
@@ -63,7 +63,7 @@ TEST_P(UserValidatorTest, UserAccount) {
          put(r.name, "");
          put(r.password, "");
        },
-       {Enter(msg::kUserName), Enter(msg::kPassword)}},
+       {Enter(IDS_NAME_USER_NAME), Enter(IDS_NAME_PASSWORD)}},
       {"bad name, password still checked",
        [](BmcUsrAcctRec& r) {
          put(r.name, "a.b");
@@ -140,9 +140,9 @@ BmcUsrActdPropRec valid_active_directory() {
 }
 
 TEST_P(UserValidatorTest, ActiveDirectory) {
-  const Msg userChars = Fmt(msg::kFmtAdUser, msg::kAuthenticationUser);
-  const Msg passwordRule = Fmt(msg::kFmtAdPassword, msg::kAuthenticationPassword);
-  const Msg noController = Plain(msg::kFmtDomainControllerNone);
+  const Msg userChars = Fmt(IDS_FMT_ASCII_NO_SPECIAL, IDS_NAME_AUTH_USER);
+  const Msg passwordRule = Fmt(IDS_FMT_ASCII_6_TO_127, IDS_NAME_AUTH_PASSWORD);
+  const Msg noController = Plain(IDS_MSG_DC_SERVER_REQUIRED);
   run_cases(
       valid_active_directory(), check_ActiveDirectoryInput,
       std::vector<Case<BmcUsrActdPropRec>>{
@@ -162,10 +162,10 @@ TEST_P(UserValidatorTest, ActiveDirectory) {
            {}},
           {"user without password",
            [](BmcUsrActdPropRec& r) { put(r.password, ""); },
-           {Enter(msg::kAuthenticationPassword)}},
+           {Enter(IDS_NAME_AUTH_PASSWORD)}},
           {"password without user",
            [](BmcUsrActdPropRec& r) { put(r.user, ""); },
-           {Enter(msg::kAuthenticationUser)}},
+           {Enter(IDS_NAME_AUTH_USER)}},
           {"password of 5", [](BmcUsrActdPropRec& r) { put(r.password, "12345"); }, {passwordRule}},
           {"password of 6", [](BmcUsrActdPropRec& r) { put(r.password, "123456"); }, {}},
           {"password of 127",
@@ -191,16 +191,16 @@ TEST_P(UserValidatorTest, ActiveDirectory) {
           {"timeout 300", [](BmcUsrActdPropRec& r) { put(r.timeout, "300"); }, {}},
           {"timeout 14",
            [](BmcUsrActdPropRec& r) { put(r.timeout, "14"); },
-           {Digits(msg::kAdTimeout, 15, 300)}},
+           {Digits(IDS_NAME_TIMEOUT, 15, 300)}},
           {"timeout 301",
            [](BmcUsrActdPropRec& r) { put(r.timeout, "301"); },
-           {Digits(msg::kAdTimeout, 15, 300)}},
+           {Digits(IDS_NAME_TIMEOUT, 15, 300)}},
           {"controller 2 in use and empty",
            [](BmcUsrActdPropRec& r) { r.dcEmpty[1] = 0; },
-           {Enter(msg::kDomainController1 + 1)}},
+           {Enter(IDS_NAME_DC_SERVER_ADDRESS1 + 1)}},
           {"controller 3 bad",
            [](BmcUsrActdPropRec& r) { put(r.dc[2], "10.0.0.*"); },
-           {Fmt(msg::kFmtIPv4, msg::kDomainController1 + 2)}},
+           {Fmt(IDS_FMT_IPV4, IDS_NAME_DC_SERVER_ADDRESS1 + 2)}},
           {"no controller in use",
            [](BmcUsrActdPropRec& r) { r.dcEmpty[0] = r.dcEmpty[2] = 1; },
            {noController}},
@@ -213,14 +213,14 @@ TEST_P(UserValidatorTest, ActiveDirectory) {
              put(r.dc[0], "1.2.3");
              r.dcEmpty[2] = 1;
            },
-           {userChars, passwordRule, Fmt(msg::kFmtDomainName, msg::kUserDomainName),
-            Enter(msg::kAdTimeout), Fmt(msg::kFmtIPv4, msg::kDomainController1)}},
+           {userChars, passwordRule, Fmt(IDS_FMT_DOMAIN_CHARS, IDS_NAME_USER_DOMAIN_NAME),
+            Enter(IDS_NAME_TIMEOUT), Fmt(IDS_FMT_IPV4, IDS_NAME_DC_SERVER_ADDRESS1)}},
           {"domain required",
            [](BmcUsrActdPropRec& r) {
              put(r.domain, "");
              r.dcEmpty[0] = r.dcEmpty[2] = 1;
            },
-           {Enter(msg::kUserDomainName), noController}},
+           {Enter(IDS_NAME_USER_DOMAIN_NAME), noController}},
       });
 }
 
@@ -236,14 +236,14 @@ TEST_P(UserValidatorTest, ActiveDirectoryGroup) {
                    put(r.name, "");
                    put(r.domain, "");
                  },
-                 {Enter(msg::kGroupName), Enter(msg::kGroupDomain)}},
+                 {Enter(IDS_NAME_GROUP_NAME), Enter(IDS_NAME_GROUP_DOMAIN)}},
                 {"both bad",
                  [](BmcUsrActdGrpRec& r) {
                    put(r.name, "a b");
                    put(r.domain, "a..b");
                  },
-                 {Fmt(msg::kFmtAlnumMinusUnderscore, msg::kGroupName),
-                  Fmt(msg::kFmtDomainName, msg::kGroupDomain)}},
+                 {Fmt(IDS_FMT_ALNUM_MINUS_UNDERSCORE, IDS_NAME_GROUP_NAME),
+                  Fmt(IDS_FMT_DOMAIN_CHARS, IDS_NAME_GROUP_DOMAIN)}},
             });
 }
 
@@ -258,9 +258,9 @@ BmcUsrLdapPropRec valid_ldap() {
 }
 
 TEST_P(UserValidatorTest, Ldap) {
-  const Msg searchBase = Plain(msg::kFmtSearchBase);
-  const Msg bindDomain = Plain(msg::kFmtBindDomainName);
-  const Msg bindPassword = Fmt(msg::kFmtBindPassword, msg::kBindPassword);
+  const Msg searchBase = Plain(IDS_MSG_SEARCH_BASE_CHARS);
+  const Msg bindDomain = Plain(IDS_MSG_BIND_DOMAIN_NAME_CHARS);
+  const Msg bindPassword = Fmt(IDS_FMT_FOUR_CHARS_NO_QUOTE, IDS_NAME_BIND_PASSWORD);
   run_cases(valid_ldap(), check_LdapInput,
             std::vector<Case<BmcUsrLdapPropRec>>{
                 {"valid", [](BmcUsrLdapPropRec&) {}, {}},
@@ -279,8 +279,8 @@ TEST_P(UserValidatorTest, Ldap) {
                    put(r.bindDomain, "");
                    put(r.bindPassword, "");
                  },
-                 {Enter(msg::kLdapIpAddress), Enter(msg::kLdapPort), Enter(msg::kSearchBase),
-                  Enter(msg::kBindDomainName), Enter(msg::kBindPassword)}},
+                 {Enter(IDS_NAME_IP_ADDRESS), Enter(IDS_NAME_PORT), Enter(IDS_NAME_SEARCH_BASE),
+                  Enter(IDS_NAME_BIND_DOMAIN_NAME), Enter(IDS_NAME_BIND_PASSWORD)}},
                 {"all bad, in order",
                  [](BmcUsrLdapPropRec& r) {
                    put(r.addr, "1.2.3.4.5");
@@ -289,7 +289,7 @@ TEST_P(UserValidatorTest, Ldap) {
                    put(r.bindDomain, "cn");
                    put(r.bindPassword, "a#b");
                  },
-                 {Fmt(msg::kFmtIPv4, msg::kLdapIpAddress), Digits(msg::kLdapPort, 1, 65535),
+                 {Fmt(IDS_FMT_IPV4, IDS_NAME_IP_ADDRESS), Digits(IDS_NAME_PORT, 1, 65535),
                   searchBase, bindDomain, bindPassword}},
                 {"search base of 3",
                  [](BmcUsrLdapPropRec& r) { put(r.searchBase, "o=a"); },
@@ -312,7 +312,7 @@ TEST_P(UserValidatorTest, LdapGroup) {
   BmcUsrLdapGrpRec base{};
   put(base.name, "admins");
   put(base.searchBase, "ou=groups,dc=example");
-  const Msg searchBase = Plain(msg::kFmtGroupSearchBase);
+  const Msg searchBase = Plain(IDS_MSG_GROUP_SEARCH_BASE_CHARS);
   run_cases(base, check_LdapGroupInput,
             std::vector<Case<BmcUsrLdapGrpRec>>{
                 {"valid", [](BmcUsrLdapGrpRec&) {}, {}},
@@ -321,7 +321,7 @@ TEST_P(UserValidatorTest, LdapGroup) {
                    put(r.name, "");
                    put(r.searchBase, "");
                  },
-                 {Enter(msg::kGroupName), Enter(msg::kGroupSearchBase)}},
+                 {Enter(IDS_NAME_GROUP_NAME), Enter(IDS_NAME_GROUP_SEARCH_BASE)}},
                 {"short search base",
                  [](BmcUsrLdapGrpRec& r) { put(r.searchBase, "o=a"); },
                  {searchBase}},
@@ -330,7 +330,7 @@ TEST_P(UserValidatorTest, LdapGroup) {
                    put(r.name, "a.b");
                    put(r.searchBase, "o a");
                  },
-                 {Fmt(msg::kFmtAlnumMinusUnderscore, msg::kGroupName), searchBase}},
+                 {Fmt(IDS_FMT_ALNUM_MINUS_UNDERSCORE, IDS_NAME_GROUP_NAME), searchBase}},
             });
 }
 

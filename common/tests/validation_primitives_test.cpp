@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/message_ids.h"
 #include "common/message_text.h"
+#include "common/resources/orrin_lib_ids.h"
 #include "common/tests/validation_test_support.h"
 
 namespace {
@@ -105,7 +105,7 @@ class FieldCheckTest : public ValidatorTest {
   }
 };
 
-constexpr uint32_t kName = msg::kDelayTime;  // any display name will do
+constexpr uint32_t kName = IDS_NAME_DELAY_TIME;  // any display name will do
 
 Check number(const char* text, int32_t min, int32_t max, int required) {
   return [=](MessageList* l) {
@@ -130,7 +130,7 @@ TEST_P(FieldCheckTest, NumberRange) {
 }
 
 TEST_P(FieldCheckTest, CharacterSets) {
-  const uint32_t fmt = msg::kFmtAlnumMinusUnderscore;
+  const uint32_t fmt = IDS_FMT_ALNUM_MINUS_UNDERSCORE;
   auto alnum = [](const char* text, int required) {
     return [=](MessageList* l) { return check_Alnum(MessageText(kName), text, required, l); };
   };
@@ -141,24 +141,27 @@ TEST_P(FieldCheckTest, CharacterSets) {
   };
   auto forbidden = [](const char* text, int required) {
     return [=](MessageList* l) {
-      return check_ForbiddenChar(MessageText(kName), text, MessageText(msg::kFmtUserPassword),
-                                 " \"&?=#\\", required, l);
+      return check_ForbiddenChar(MessageText(kName), text,
+                                 MessageText(IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP), " \"&?=#\\",
+                                 required, l);
     };
   };
   run_cases({
       {"alnum valid", alnum("Abc019", 1), {}},
       {"alnum empty required", alnum("", 1), {Enter(kName)}},
       {"alnum empty optional", alnum("", 0), {}},
-      {"alnum blank", alnum("a b", 1), {Fmt(msg::kFmtAlnum, kName)}},
-      {"alnum high byte", alnum("caf\xC3\xA9", 1), {Fmt(msg::kFmtAlnum, kName)}},
+      {"alnum blank", alnum("a b", 1), {Fmt(IDS_FMT_ALNUM, kName)}},
+      {"alnum high byte", alnum("caf\xC3\xA9", 1), {Fmt(IDS_FMT_ALNUM, kName)}},
       {"allowed valid", allowed("a-b_c", 1), {}},
       {"allowed period", allowed("a.b", 1), {Fmt(fmt, kName)}},
       {"allowed many bad, one message", allowed("a.b.c d", 0), {Fmt(fmt, kName)}},
       {"allowed empty required", allowed("", 1), {Enter(kName)}},
       {"forbidden valid, controls accepted", forbidden("pa\tss!'", 1), {}},
-      {"forbidden ampersand", forbidden("a&b", 1), {Fmt(msg::kFmtUserPassword, kName)}},
-      {"forbidden backslash", forbidden("a\\b", 1), {Fmt(msg::kFmtUserPassword, kName)}},
-      {"forbidden high byte", forbidden("\xE3\x81\x82", 1), {Fmt(msg::kFmtUserPassword, kName)}},
+      {"forbidden ampersand", forbidden("a&b", 1), {Fmt(IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP, kName)}},
+      {"forbidden backslash", forbidden("a\\b", 1), {Fmt(IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP, kName)}},
+      {"forbidden high byte",
+       forbidden("\xE3\x81\x82", 1),
+       {Fmt(IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP, kName)}},
       {"forbidden empty required", forbidden("", 1), {Enter(kName)}},
       {"forbidden empty optional", forbidden("", 0), {}},
   });
@@ -177,13 +180,13 @@ TEST_P(FieldCheckTest, Addresses) {
       {"v4 valid", v4("192.168.0.1", 1, 0), {}},
       {"v4 empty required", v4("", 1, 0), {Enter(kName)}},
       {"v4 empty optional", v4("", 0, 0), {}},
-      {"v4 bad", v4("1.2.3", 0, 0), {Fmt(msg::kFmtIPv4, kName)}},
-      {"v4 wildcard refused", v4("1.2.3.*", 1, 0), {Fmt(msg::kFmtIPv4, kName)}},
+      {"v4 bad", v4("1.2.3", 0, 0), {Fmt(IDS_FMT_IPV4, kName)}},
+      {"v4 wildcard refused", v4("1.2.3.*", 1, 0), {Fmt(IDS_FMT_IPV4, kName)}},
       {"v4 wildcard allowed", v4("1.2.3.*", 1, 1), {}},
       {"v6 valid", v6("fe80::1", 1), {}},
       {"v6 empty required", v6("", 1), {Enter(kName)}},
       {"v6 empty optional", v6("", 0), {}},
-      {"v6 bad", v6("1::2::3", 0), {Fmt(msg::kFmtIPv6, kName)}},
+      {"v6 bad", v6("1::2::3", 0), {Fmt(IDS_FMT_IPV6, kName)}},
   });
 }
 
@@ -191,7 +194,7 @@ TEST_P(FieldCheckTest, DomainName) {
   auto domain = [](const char* text, int required) {
     return [=](MessageList* l) { return check_DomainName(MessageText(kName), text, required, l); };
   };
-  const Msg bad = Fmt(msg::kFmtDomainName, kName);
+  const Msg bad = Fmt(IDS_FMT_DOMAIN_CHARS, kName);
   run_cases({
       {"valid", domain("a-b_c.d", 1), {}},
       {"empty optional", domain("", 0), {}},
@@ -207,15 +210,15 @@ TEST_P(FieldCheckTest, DomainName) {
 TEST_P(FieldCheckTest, HostNameOrIPv6ShowsTheFormatWithoutFieldName) {
   auto host = [](const char* text, int required) {
     return [=](MessageList* l) {
-      return check_HostNameOrIPv6(MessageText(kName), text, MessageText(msg::kFmtSmtpServerOrIPv6),
+      return check_HostNameOrIPv6(MessageText(kName), text, MessageText(IDS_MSG_SMTP_SERVER_CHARS),
                                   "-_.", required, l);
     };
   };
   run_cases({
       {"name", host("mail.example", 1), {}},
       {"ipv6", host("fe80::1", 1), {}},
-      {"neither", host("mail#server", 1), {Plain(msg::kFmtSmtpServerOrIPv6)}},
-      {"mapped ipv4", host("::ffff:1.2.3.4", 1), {Plain(msg::kFmtSmtpServerOrIPv6)}},
+      {"neither", host("mail#server", 1), {Plain(IDS_MSG_SMTP_SERVER_CHARS)}},
+      {"mapped ipv4", host("::ffff:1.2.3.4", 1), {Plain(IDS_MSG_SMTP_SERVER_CHARS)}},
       {"empty required", host("", 1), {Enter(kName)}},
       {"empty optional", host("", 0), {}},
   });
@@ -225,11 +228,11 @@ TEST_P(FieldCheckTest, AccessLimitationList) {
   auto list = [](const char* text, uint32_t mode) {
     return [=](MessageList* l) { return check_IPv4AddressList(text, mode, l); };
   };
-  const Msg bad = Plain(msg::kFmtAccessList);
+  const Msg bad = Plain(IDS_MSG_ACCESS_LIMIT_INVALID);
   run_cases({
       {"mode 0 accepts anything", list("not an address", 0), {}},
       {"mode 0 accepts empty", list("", 0), {}},
-      {"empty", list("", 1), {Enter(msg::kAccessLimitationIpAddress)}},
+      {"empty", list("", 1), {Enter(IDS_NAME_ACCESS_LIMIT_IP_ADDRESS)}},
       {"wildcard and address", list("192.168.1.*,10.0.0.1", 1), {}},
       {"single item", list("10.0.0.1", 2), {}},
       {"one trailing comma", list("192.168.1.1,", 1), {}},

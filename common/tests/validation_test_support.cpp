@@ -1,10 +1,10 @@
 #include "common/tests/validation_test_support.h"
 
-#include <cstdio>
 #include <map>
 
-#include "common/message_ids.h"
 #include "common/message_text.h"
+#include "common/resources/orrin_lib_ids.h"
+#include "platform/module.h"
 
 int validation_test::g_network_kind = 2;
 int validation_test::g_highend_server = 0;
@@ -154,11 +154,8 @@ const std::map<uint32_t, std::string> kEnglish = {
      "quotation marks)\"."},
 };
 
-bool english_source(uint32_t id, char* buffer, size_t size) {
-  const auto found = kEnglish.find(id);
-  if (found == kEnglish.end()) return false;
-  std::snprintf(buffer, size, "%s", found->second.c_str());
-  return true;
+bool test_library_source(uint32_t id, char* buffer, size_t size) {
+  return load_MessageTextFrom("libOrrinTextsTest.so", id, buffer, size);
 }
 
 std::string text_of(uint32_t id) {
@@ -176,13 +173,24 @@ std::string language_name(const testing::TestParamInfo<Language>& info) {
   return testing::PrintToString(info.param);
 }
 
-std::vector<Language> all_languages() { return {Language::English}; }
+const std::map<uint32_t, std::string>& english_texts() { return kEnglish; }
 
-LanguageScope::LanguageScope(Language) { set_MessageTextSource(english_source); }
-LanguageScope::~LanguageScope() { set_MessageTextSource(nullptr); }
+std::vector<Language> all_languages() { return {Language::English, Language::Japanese}; }
 
-Msg Enter(uint32_t name) { return {msg::kFmtEnter, {name}}; }
-Msg Digits(uint32_t name, int min, int max) { return {msg::kFmtDigitRange, {name}, {min, max}}; }
+LanguageScope::LanguageScope(Language language) {
+  platform::force_ui_language(language == Language::English
+                                  ? platform::resources::Language::English
+                                  : platform::resources::Language::Japanese);
+  set_MessageTextSource(test_library_source);
+}
+
+LanguageScope::~LanguageScope() {
+  set_MessageTextSource(nullptr);
+  platform::force_ui_language(std::nullopt);
+}
+
+Msg Enter(uint32_t name) { return {IDS_FMT_ENTER, {name}}; }
+Msg Digits(uint32_t name, int min, int max) { return {IDS_FMT_DIGIT_RANGE, {name}, {min, max}}; }
 Msg Fmt(uint32_t format, uint32_t name) { return {format, {name}}; }
 Msg Plain(uint32_t format) { return {format}; }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,16 +24,19 @@ void put(char (&field)[N], const std::string& text) {
   std::copy(text.begin(), text.end(), field);
 }
 
+// The English texts of the string table, as the system shows them.
+const std::map<uint32_t, std::string>& english_texts();
+
 // The engine's answers while a test runs.
 extern int g_network_kind;
 extern int g_highend_server;
 
-enum class Language { English };
+enum class Language { English, Japanese };
 void PrintTo(Language language, std::ostream* out);
 std::string language_name(const testing::TestParamInfo<Language>& info);
 std::vector<Language> all_languages();
 
-// Installs the texts of a language as the message source for the lifetime of the object.
+// Reads the texts of a language from the string table, for the lifetime of the object.
 class LanguageScope {
  public:
   explicit LanguageScope(Language language);
