@@ -7,7 +7,7 @@
 #include "engine/machine_info.h"
 #include "platform/clock.h"
 #include "settings/report_stream.h"
-#include "settings/sysinfo_imports.h"
+#include "device/sysinfo/quillon.h"
 
 namespace {
 

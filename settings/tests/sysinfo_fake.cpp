@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "settings/sysinfo_imports.h"
+#include "device/sysinfo/quillon.h"
 
 namespace sysinfo_fake {
 
