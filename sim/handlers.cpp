@@ -8,6 +8,7 @@ void register_all_handlers(Bmc& bmc) {
   register_oem_handlers(bmc);
   register_battery_handlers(bmc);
   register_me_handlers(bmc);
+  register_maintenance_handlers(bmc);
 }
 
 }  // namespace sim

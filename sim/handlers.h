@@ -11,6 +11,7 @@ void register_sdr_handlers(Bmc& bmc);      // Storage NetFn 0x0A: SDR repository
 void register_oem_handlers(Bmc& bmc);      // OEM capability probes (NetFn 0x3E, 0x36, 0x3C)
 void register_battery_handlers(Bmc& bmc);  // battery controller item queries
 void register_me_handlers(Bmc& bmc);       // the management engine behind the IPMB
+void register_maintenance_handlers(Bmc& bmc);  // resets, clear, SEL, FRU, NVRAM, flags, LED
 
 void register_all_handlers(Bmc& bmc);
 

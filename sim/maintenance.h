@@ -51,6 +51,7 @@ class Maintenance {
 
   SelLog& sel() { return sel_; }
   FruStore& fru() { return fru_; }
+  const FruStore& fru() const { return fru_; }
   const std::vector<uint8_t>& nvram() const { return nvram_; }
   void set_nvram(std::vector<uint8_t> bytes);
   uint16_t config_flags() const { return config_flags_; }

@@ -5,19 +5,20 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_log.h"
-#include "engine/tests/sim_maintenance_bmc.h"
+#include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_sysroot.h"
 
 namespace {
 
-using engine_testing::deviceIdData;
-using engine_testing::MaintenanceBmc;
+using engine_testing::SimMachine;
+using engine_testing::writeProfile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -33,9 +34,21 @@ class MachineInfoTest : public ::testing::Test {
     engine::clearMachineInfo();
   }
 
+  // A shipped profile, or one with its Get Device ID answer changed.
+  std::unique_ptr<SimMachine> machine(const std::string& profile,
+                                      const std::string& deviceId = {}) {
+    machine_.reset();
+    if (deviceId.empty()) return std::make_unique<SimMachine>(profile);
+    static int n = 0;
+    const std::string name = "custom" + std::to_string(++n);
+    writeProfile(profiles, name, profile, "{\"device_id\": {" + deviceId + "}}");
+    return std::make_unique<SimMachine>(name, profiles);
+  }
+
   // Identifies a machine the way the initialisation begins: Get Device ID, then the check.
-  int identify(std::vector<uint8_t> reply) {
-    bmc.setDeviceId(std::move(reply));
+  int identify(const std::string& profile, const std::string& deviceId = {}) {
+    engine::clearMachineInfo();
+    machine_ = machine(profile, deviceId);
     if (getDeviceID() != 0) return -1;
     return checkTargetMachine(engine::machineInfo().deviceId);
   }
@@ -43,41 +56,42 @@ class MachineInfoTest : public ::testing::Test {
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
   std::string log = root.file("BMC_Access.txt");
-  MaintenanceBmc bmc{deviceIdData(0x88)};
+  std::string profiles = root.file("profiles");
+  std::unique_ptr<SimMachine> machine_;
 };
 
 struct ClassRow {
-  uint8_t deviceId;
-  uint16_t productId;
-  int target;  // checkTargetMachine
+  const char* profile;
+  const char* deviceId;  // a change to the profile's Get Device ID answer, or ""
+  int target;            // checkTargetMachine
   // is_Blade, is_ZVX, is_ManyCore, is_HighendServer, is_NoPilot3Server, is_HighDensityServer
   std::vector<int> classes;
   // is_ConnectionType (= is_BiosBasic = is_IPv6), is_DhcpClientId, is_MailAlert
   std::vector<int> features;
 };
 
-TEST_F(MachineInfoTest, EachDeviceIdGivesItsClassAndItsFeatures) {
+TEST_F(MachineInfoTest, EachMachineClassIsIdentifiedWithItsFeatures) {
   const ClassRow rows[] = {
-      {0x88, 0x0701, 0, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
-      {0x8B, 0x0701, 0, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
-      {0x89, 0x0701, 0, {1, 0, 0, 0, 0, 0}, {1, 0, 1}},
-      {0x8C, 0x0701, 0, {0, 1, 0, 0, 0, 0}, {1, 0, 1}},
-      {0x91, 0x0701, 0, {0, 0, 1, 0, 0, 0}, {1, 0, 0}},
-      {0x8F, 0x0701, 0, {0, 0, 0, 1, 0, 0}, {0, 1, 0}},
-      {0x20, 0x0760, 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
-      {0x20, 0x0759, 0, {0, 0, 0, 0, 1, 1}, {1, 0, 0}},
-      {0x20, 0x075A, 0, {0, 0, 0, 0, 1, 1}, {1, 0, 0}},
-      {0x20, 0x075D, 0, {0, 0, 0, 0, 1, 1}, {1, 0, 0}},
-      {0x20, 0x075E, 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
-      {0x93, 0x0759, 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
-      {0x94, 0x0701, 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
-      {0x90, 0x0701, -2, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
-      {0x00, 0x0701, -2, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
+      {"standard", "", 0, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
+      {"standard", R"("device_id": "0x8B")", 0, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
+      {"blade", "", 0, {1, 0, 0, 0, 0, 0}, {1, 0, 1}},
+      {"zvx", "", 0, {0, 1, 0, 0, 0, 0}, {1, 0, 1}},
+      {"manycore", "", 0, {0, 0, 1, 0, 0, 0}, {1, 0, 0}},
+      {"highend", "", 0, {0, 0, 0, 1, 0, 0}, {0, 1, 0}},
+      {"nopilot3", "", 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
+      {"nopilot3", R"("device_id": "0x94")", 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
+      {"nopilot3", R"("product_id": "0x0759")", 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
+      {"nopilot3-id20", "", 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
+      {"nopilot3-id20", R"("product_id": "0x075E")", 0, {0, 0, 0, 0, 1, 0}, {1, 0, 0}},
+      {"highdensity", "", 0, {0, 0, 0, 0, 1, 1}, {1, 0, 0}},
+      {"highdensity", R"("product_id": "0x0759")", 0, {0, 0, 0, 0, 1, 1}, {1, 0, 0}},
+      {"highdensity", R"("product_id": "0x075D")", 0, {0, 0, 0, 0, 1, 1}, {1, 0, 0}},
+      {"nontarget", "", -2, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
+      {"standard", R"("device_id": "0x00")", -2, {0, 0, 0, 0, 0, 0}, {1, 0, 1}},
   };
   for (const ClassRow& row : rows) {
-    SCOPED_TRACE(::testing::Message() << std::hex << "device 0x" << int(row.deviceId)
-                                      << " product " << row.productId);
-    EXPECT_EQ(identify(deviceIdData(row.deviceId, row.productId)), row.target);
+    SCOPED_TRACE(::testing::Message() << row.profile << " " << row.deviceId);
+    EXPECT_EQ(identify(row.profile, row.deviceId), row.target);
     EXPECT_EQ((std::vector<int>{is_Blade(), is_ZVX(), is_ManyCore(), is_HighendServer(),
                                 is_NoPilot3Server(), is_HighDensityServer()}),
               row.classes);
@@ -101,9 +115,10 @@ TEST_F(MachineInfoTest, GetDeviceIdReadsTheVersionTextsAndAcceptsOnlyKnownLength
                       {13, -1, ""}, {15, -1, ""},     {17, -1, ""},     {23, -1, ""}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.length);
-    engine::clearMachineInfo();
-    bmc.setDeviceId(deviceIdData(0x89, 0x0759, 0x01, 0x23, row.length));
-    EXPECT_EQ(getDeviceID(), row.result);
+    const std::string reply = R"("device_id": "0x89", "firmware": "01 23", )"
+                              R"("product_id": "0x0759", "auxiliary": "00 05 00 00", )"
+                              R"("reply_length": )" + std::to_string(row.length);
+    EXPECT_EQ(identify("blade", reply), row.result);
     if (row.result != 0) {
       EXPECT_EQ(engine::machineInfo().deviceId, 0);
       continue;
@@ -121,8 +136,7 @@ TEST_F(MachineInfoTest, GetDeviceIdReadsTheVersionTextsAndAcceptsOnlyKnownLength
 }
 
 TEST_F(MachineInfoTest, FirmwareTextIsLowerCaseHexAndProductIdUpperCase) {
-  bmc.setDeviceId(deviceIdData(0x88, 0xAB1C, 0x1F, 0xA0));
-  ASSERT_EQ(getDeviceID(), 0);
+  ASSERT_EQ(identify("standard", R"("firmware": "1F A0", "product_id": "0xAB1C")"), 0);
   char firmware[6];
   char aux[6];
   str_FwVersion(firmware, aux);
@@ -131,24 +145,27 @@ TEST_F(MachineInfoTest, FirmwareTextIsLowerCaseHexAndProductIdUpperCase) {
 }
 
 TEST_F(MachineInfoTest, AShorterReplyLeavesNoStaleAuxiliaryRevision) {
-  bmc.setDeviceId(deviceIdData(0x88, 0x0701, 0x01, 0x23, 18));
-  ASSERT_EQ(getDeviceID(), 0);
-  bmc.setDeviceId(deviceIdData(0x88, 0x0701, 0x02, 0x00, 14));
-  ASSERT_EQ(getDeviceID(), 0);
+  ASSERT_EQ(identify("standard"), 0);
   char firmware[6];
   char aux[6] = "xxxxx";
   str_FwVersion(firmware, aux);
-  EXPECT_STREQ(firmware, "02.00");
+  EXPECT_STREQ(aux, "00.05");
+  // The zvx machine answers with 14 bytes, without the auxiliary revision.
+  machine_ = machine("zvx");
+  ASSERT_EQ(getDeviceID(), 0);
+  str_FwVersion(firmware, aux);
   EXPECT_STREQ(aux, "");
 }
 
 TEST_F(MachineInfoTest, NoAnswerGivesMinusOneAndKeepsTheRecord) {
-  bmc.silentFor(1000);
+  machine_ = machine("standard");
+  machine_->sim().begin_reset(1000);
   EXPECT_EQ(getDeviceID(), -1);
   EXPECT_EQ(engine::machineInfo().deviceId, 0);
-  bmc.script(0x06, 0x01, std::vector<uint8_t>(10, 0xC1));
+  machine_->sim().script_completion_codes(0x06, 0x01, {}, std::vector<uint8_t>(10, 0xC1));
   clock.advance_ms(1000);
   EXPECT_EQ(getDeviceID(), -1);
+  EXPECT_EQ(engine::machineInfo().deviceId, 0);
 }
 
 TEST_F(MachineInfoTest, CapabilityPredicatesNegateTheirFlags) {
@@ -207,7 +224,7 @@ TEST_F(MachineInfoTest, SystemSizeAndPartitionFollowTheirFlags) {
 
 TEST_F(MachineInfoTest, GuidOnlyOnHighendWhileTheNetworkKindIsTheMasterSide) {
   EXPECT_EQ(getNetworkKind(), 2);
-  ASSERT_EQ(identify(deviceIdData(0x8F)), 0);
+  ASSERT_EQ(identify("highend"), 0);
   EXPECT_EQ(is_Guid(), 1);
   setNetworkKind(81);
   EXPECT_EQ(getNetworkKind(), 81);
@@ -216,7 +233,7 @@ TEST_F(MachineInfoTest, GuidOnlyOnHighendWhileTheNetworkKindIsTheMasterSide) {
   engine::clearMachineInfo();
   EXPECT_EQ(getNetworkKind(), 81);
   setNetworkKind(2);
-  ASSERT_EQ(identify(deviceIdData(0x88)), 0);
+  ASSERT_EQ(identify("standard"), 0);
   EXPECT_EQ(is_Guid(), 0);
 }
 
