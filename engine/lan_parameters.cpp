@@ -34,6 +34,10 @@ int parseDotted(const char* function, const char* text, uint8_t address[4]) {
   return 0;
 }
 
+int readByte(uint8_t parameter, uint8_t channel, uint8_t* value) {
+  return readParameter(lanParameters(channel), parameter, 0, 0, value, 1);
+}
+
 int getAddress(uint8_t parameter, char* text, uint8_t channel) {
   uint8_t address[4] = {};
   if (readParameter(lanParameters(channel), parameter, 0, 0, address, sizeof address) != 0) {
@@ -71,16 +75,8 @@ int setDestinationType(uint8_t channel, uint8_t destination, uint8_t type, uint8
 
 int get_LanConfigProgress(uint8_t* progress, uint8_t channel) {
   ENGINE_LOG("***** get_LanConfigProgress() *****");
-  uint8_t last = 0;
-  const engine::ProgressWait wait = engine::waitForSetComplete(lanParameters(channel), &last);
-  if (progress) *progress = last;
-  if (wait == engine::ProgressWait::ReadFailed) {
-    ENGINE_LOG("Failed to get Set In Progress(LAN).");
-    return -1;
-  }
-  if (wait == engine::ProgressWait::Busy) return -1;
-  ENGINE_LOG("Success of Set In Progress(LAN).");
-  return 0;
+  return engine::waitForSetComplete(lanParameters(channel), "get_LanConfigProgress", "LAN",
+                                    progress);
 }
 
 int set_LanConfigProgress(uint8_t value, uint8_t channel) {
@@ -122,9 +118,7 @@ int set_LanConfigNetworkDefaultGatewayAddr(const char* text, uint8_t channel) {
 int get_LanConfigNetworkDhcp(uint32_t* staticSwitch, uint8_t channel) {
   ENGINE_LOG("***** get_LanConfigNetworkDhcp() *****");
   uint8_t source = 0;
-  if (readParameter(lanParameters(channel), engine::kLanIpAddressSource, 0, 0, &source, 1) != 0) {
-    return -1;
-  }
+  if (readByte(engine::kLanIpAddressSource, channel, &source) != 0) return -1;
   *staticSwitch = source == engine::kAddressSourceDhcp ? 0 : 1;
   return 0;
 }
@@ -139,9 +133,7 @@ int set_LanConfigNetworkDhcp(const uint32_t* staticSwitch, uint8_t channel) {
 int get_LanConfigNetworkEnable(uint32_t* enabled, uint8_t channel) {
   ENGINE_LOG("***** get_LanConfigNetworkEnable() *****");
   uint8_t value = 0;
-  if (readParameter(lanParameters(channel), engine::kLanNetworkEnable, 0, 0, &value, 1) != 0) {
-    return -1;
-  }
+  if (readByte(engine::kLanNetworkEnable, channel, &value) != 0) return -1;
   *enabled = value == 1 ? 1 : 0;
   return 0;
 }
@@ -177,10 +169,7 @@ int set_LanConfigAlertDestType(const uint32_t* ackOff, const char* timeout, cons
     return -1;
   }
   uint8_t destinations = 0;
-  if (readParameter(lanParameters(channel), engine::kLanDestinationCount, 0, 0, &destinations,
-                    1) != 0) {
-    return -1;
-  }
+  if (readByte(engine::kLanDestinationCount, channel, &destinations) != 0) return -1;
   destinations &= 0x0F;
   if (destinations == 0) return -1;
   const uint8_t type = *ackOff == 0 ? engine::kDestinationAcknowledged : 0x00;

@@ -51,16 +51,7 @@ int setPEF_Enable(uint8_t enable) {
 
 int get_PefConfigProgress(uint8_t* progress) {
   ENGINE_LOG("***** get_PefConfigProgress() *****");
-  uint8_t last = 0;
-  const engine::ProgressWait wait = engine::waitForSetComplete(pefParameters(), &last);
-  if (progress) *progress = last;
-  if (wait == engine::ProgressWait::ReadFailed) {
-    ENGINE_LOG("Failed to get Set In Progress(PEF).");
-    return -1;
-  }
-  if (wait == engine::ProgressWait::Busy) return -1;
-  ENGINE_LOG("Success of Set In Progress(PEF).");
-  return 0;
+  return engine::waitForSetComplete(pefParameters(), "get_PefConfigProgress", "PEF", progress);
 }
 
 int set_PefConfigProgress(uint8_t value) {

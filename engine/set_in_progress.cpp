@@ -62,6 +62,20 @@ ProgressWait waitForSetComplete(const ParameterFamily& family, uint8_t* last) {
   return ProgressWait::Busy;
 }
 
+int waitForSetComplete(const ParameterFamily& family, const char* function, const char* name,
+                       uint8_t* progress) {
+  uint8_t last = 0;
+  const ProgressWait wait = waitForSetComplete(family, &last);
+  if (progress) *progress = last;
+  if (wait == ProgressWait::ReadFailed) {
+    putLogf(function, __LINE__, "Failed to get Set In Progress(%s).", name);
+    return -1;
+  }
+  if (wait == ProgressWait::Busy) return -1;
+  putLogf(function, __LINE__, "Success of Set In Progress(%s).", name);
+  return 0;
+}
+
 int withSetInProgress(const ParameterFamily& family, const char* function,
                       const std::function<int()>& change) {
   uint8_t progress = 0;

@@ -42,6 +42,12 @@ enum class ProgressWait { Free, ReadFailed, Busy };
 // value read.
 ProgressWait waitForSetComplete(const ParameterFamily& family, uint8_t* last);
 
+// The callers' own wait before they open a bracket: 0 once no set is in progress, else -1;
+// logs "Failed to get Set In Progress(NAME)." or "Success of Set In Progress(NAME)." under
+// `function`.
+int waitForSetComplete(const ParameterFamily& family, const char* function, const char* name,
+                       uint8_t* progress);
+
 // The bracket around `change`, logging under `function`: -1 when parameter 0 cannot be read,
 // stays in progress or cannot be marked; otherwise the result of the change, or -1 when the
 // closing write fails (the BMC must not stay locked while the caller hears of success).
