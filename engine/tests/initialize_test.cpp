@@ -171,17 +171,15 @@ TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
 TEST_F(InitializeTest, FailedRequiredProbeEndsWithMinusOne) {
   struct Row {
     uint8_t netfn, cmd;
-    Bytes lead;
-    bool sdrVersionAfter;  // whether the SDR version is still read
   };
   const Row rows[] = {
-      {0x3E, 0x02, {}, false},                  // power-restore delay
-      {0x0A, 0x22, {}, true},                   // SDR version: the reservation
+      {0x3E, 0x02},  // power-restore delay
+      {0x0A, 0x22},  // SDR version: the reservation
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(int(row.cmd));
     become("standard");
-    sim().script_completion_codes(row.netfn, row.cmd, row.lead, Bytes(10, 0xC1));
+    sim().script_completion_codes(row.netfn, row.cmd, {}, Bytes(10, 0xC1));
     EXPECT_EQ(initializeBmcConfig(), -1);
     EXPECT_EQ(sdrVersionRead(), false);
     EXPECT_TRUE(machine().requestsOf(0x0A, 0x20).empty());  // no SDR search

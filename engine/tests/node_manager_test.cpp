@@ -138,8 +138,7 @@ TEST_F(NodeManagerTest, ResetStatisticsByKind) {
   EXPECT_STREQ(rec.memMaximum, "20");  // not reset
 
   // The engine refusing the reset is a failure.
-  sim().script_completion_codes(0x2E, 0xC7, {}, {0xD5}, sim::Target::Me);
-  sim().script_completion_codes(0x2E, 0xC7, {}, Bytes(9, 0xD5), sim::Target::Me);
+  sim().script_completion_codes(0x2E, 0xC7, {}, Bytes(10, 0xD5), sim::Target::Me);
   EXPECT_EQ(reset_NodeManagerStat(2), -1);
 }
 
