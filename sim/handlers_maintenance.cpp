@@ -1,6 +1,7 @@
 // Maintenance commands (sim/maintenance.h) on the BMC's command table. What the owner changes
 // (FRU data, the NVRAM, the configuration flags) is kept in the state file; a reset or a clear
-// makes the BMC silent for the restart once its answer has gone out.
+// makes the BMC silent for the restart once its answer has gone out, and a clear also drops the
+// configuration blocks written since the factory.
 #include <memory>
 #include <string>
 
@@ -43,11 +44,21 @@ void restore(Maintenance& m, const StateStore& state, const MaintenanceSettings&
   if (auto flags = state.number(kFlagsKey)) m.set_config_flags(static_cast<uint16_t>(*flags));
 }
 
+// The configuration blocks the system wrote (kept by the block store under "config_block.N")
+// give way to the profile's texts again.
+void forget_configuration_blocks(StateStore& state) {
+  for (int kind = 0; kind < 256; ++kind) {
+    const std::string key = "config_block." + std::to_string(kind);
+    if (state.text(key)) state.erase(key);
+  }
+}
+
 // After a successful command: what it changed goes to the state file.
 void save(const Maintenance& m, StateStore& state, const IpmiRequest& r, bool factory) {
   if (r.netfn == 0x0A && r.cmd == 0x12 && !r.data.empty()) {
     if (const auto* image = m.fru().device(r.data[0])) state.set_bytes(fru_key(r.data[0]), *image);
   }
+  if (factory) forget_configuration_blocks(state);
   if (factory || (r.netfn == 0x30 && r.cmd == 0xEB)) state.set_bytes(kNvramKey, m.nvram());
   if (factory || r.netfn == 0x3C) state.set_number(kFlagsKey, m.config_flags());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config_block.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/tests/sim_machine.h"
@@ -118,6 +120,23 @@ TEST_F(MaintenanceTest, ClearSendsTheRequestOfTheClassAndWaitsForTheFactoryState
   const std::string text = logText();
   EXPECT_EQ(countOf(text, "***** Clear BMC Configuration *****"), 7);
   EXPECT_EQ(countOf(text, "Clear BMC Configuration Success"), 7);
+}
+
+TEST_F(MaintenanceTest, AClearBringsBackTheConfigurationBlocksOfTheFactory) {
+  become("standard");
+  auto readBasic = [] {
+    char* text = nullptr;
+    const int rc = getBmcBackupData(KindBasic, &text);
+    std::string out = rc == 0 && text ? text : "(failed)";
+    std::free(text);
+    return out;
+  };
+  const std::string factory = readBasic();
+  ASSERT_EQ(setBmcBackupData(KindBasic, R"({"BASICCONFIG":{"CHANGED":true}})"), 0);
+  ASSERT_NE(readBasic(), factory);
+
+  ASSERT_EQ(clear_BmcConfig(), 0);
+  EXPECT_EQ(readBasic(), factory);
 }
 
 TEST_F(MaintenanceTest, ARefusedClearOrResetFailsWithoutWaiting) {
