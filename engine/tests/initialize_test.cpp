@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "device/ipmiaccess/brastow.h"
 #include "engine/ipmi_request.h"
 #include "engine/tests/power_fixture.h"
 
@@ -130,9 +131,9 @@ TEST_F(InitializeTest, NotATargetStopsBeforeAnyProbe) {
 
 TEST_F(InitializeTest, NoAnswerOnAnyPathFailsAtOnce) {
   become("standard");
-  sim().set_path_answers(engine::kIoctlDefault, false);
-  sim().set_path_answers(engine::kIoctlModule0, false);
-  sim().set_path_answers(engine::kIoctlModule1, false);
+  sim().set_path_answers(kIpmiIoctlDefault, false);
+  sim().set_path_answers(kIpmiIoctlModule0, false);
+  sim().set_path_answers(kIpmiIoctlModule1, false);
   EXPECT_EQ(initializeBmcConfig(), -1);
   // One Get Device ID per path, nothing after them.
   EXPECT_EQ(machine().requestsOf(0x06, 0x01).size(), 3u);
@@ -150,7 +151,7 @@ TEST_F(InitializeTest, InvalidDeviceIdLengthFails) {
 
 TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
   become("standard");
-  sim().set_path_answers(engine::kIoctlDefault, false);
+  sim().set_path_answers(kIpmiIoctlDefault, false);
   ASSERT_EQ(initializeBmcConfig(), 0);
   const auto journal = sim().journal();
   ASSERT_GT(journal.size(), 4u);
@@ -160,12 +161,12 @@ TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
     if (journal[i].device != "IPMIDEV") continue;
     const bool sendMessage = journal[i].request.size() > 1 && journal[i].request[1] == 0x34;
     if (!sendMessage) {
-      EXPECT_EQ(journal[i].code, engine::kIoctlModule0) << "entry " << i;
+      EXPECT_EQ(journal[i].code, kIpmiIoctlModule0) << "entry " << i;
       ++module0;
     }
   }
   EXPECT_GT(module0, 10);
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlDefault);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlDefault);
 }
 
 TEST_F(InitializeTest, FailedRequiredProbeEndsWithMinusOne) {
