@@ -130,8 +130,8 @@ int check_GetInformation() {
   if (is_HighDensityServer()) {
     skip(kAllButPartition);
   } else if (is_NoPilot3Server()) {
-    skip({kProbeSharedLan, kProbeSntp, kProbePowerRestoreDelay, kProbeBiosSupport,
-          kProbeSdrVersion, kProbeBiosVersion});
+    skip({kProbeSharedLan, kProbeSntp, kProbePowerRestoreDelay, kProbeBiosSupport, kProbeSdrVersion,
+          kProbeBiosVersion});
   } else {
     skip({kProbeBattery});
   }

@@ -232,9 +232,9 @@ TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
   EXPECT_EQ(engine::machineInfo().sdrVersionLength, 0u);
 
   become("standard", R"("sdr": [{"type": "0xC0", "manufacturer": "A5 1C 00", "text": "V1"}])");
-  sim().script(sim::Target::Bmc, {0x0A, 0x23, {}},
-               {sim::Answer::reply({0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x40, 0xA5, 0x1C, 0x00,
-                                    'V', '1'})});
+  sim().script(
+      sim::Target::Bmc, {0x0A, 0x23, {}},
+      {sim::Answer::reply({0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x40, 0xA5, 0x1C, 0x00, 'V', '1'})});
   ASSERT_EQ(getSdrVersion(), 0);
   EXPECT_EQ(engine::machineInfo().sdrVersionLength, 2u);
   char text[256];

@@ -10,8 +10,8 @@
 
 namespace {
 
-using simtest::Bytes;
 using simtest::bridge;
+using simtest::Bytes;
 using simtest::ipmi;
 
 constexpr uint8_t kAddress = 0x2C;
@@ -84,7 +84,8 @@ TEST_F(NodeManagerHandlersTest, BmcReportsOnTheEngine) {
 
 TEST_F(NodeManagerHandlersTest, BatterySettingsAreValidatedAndKept) {
   sim::Simulator machine("nopilot3");
-  EXPECT_EQ(*ipmi({0xF8, 0xAC}), (Bytes{0xFC, 0xAC, 0x00, 0x03, 0x1E, 0x2C, 0x01, 0x00, 0x58, 0x02}));
+  EXPECT_EQ(*ipmi({0xF8, 0xAC}),
+            (Bytes{0xFC, 0xAC, 0x00, 0x03, 0x1E, 0x2C, 0x01, 0x00, 0x58, 0x02}));
   EXPECT_EQ(ipmi({0xF8, 0xAB, 0x04, 1, 1, 0, 0, 1, 0})->at(2), 0xCC) << "unknown flag bit";
   EXPECT_EQ(ipmi({0xF8, 0xAB, 0x01, 1, 1})->at(2), 0xC7);
   EXPECT_EQ(ipmi({0xF8, 0xAB, 0x01, 5, 6, 0, 0, 7, 0})->at(2), 0x00);
