@@ -12,6 +12,7 @@ void register_oem_handlers(Bmc& bmc);      // OEM capability probes (NetFn 0x3E,
 void register_battery_handlers(Bmc& bmc);  // battery controller item queries
 void register_config_block_handlers(Bmc& bmc);  // configuration-block store (NetFn 0x3E)
 void register_me_handlers(Bmc& bmc);       // the management engine behind the IPMB
+void register_maintenance_handlers(Bmc& bmc);  // resets, clear, SEL, FRU, NVRAM, flags, LED
 
 void register_all_handlers(Bmc& bmc);
 
