@@ -25,6 +25,10 @@ struct IoctlReply {
 using Handler = std::function<IoctlReply(uint32_t code, const std::vector<uint8_t>& input,
                                          uint32_t output_size)>;
 
+// Decides, at each open, whether the device lets itself be opened (an installed driver that
+// refuses). Empty: every open succeeds.
+using OpenCheck = std::function<bool()>;
+
 class Connection;
 
 // An open device. Default-constructed or moved-from: invalid.
@@ -55,15 +59,16 @@ HALWICK_EXPORT Handle open(const std::string& name);
 
 // In-process device table. Registration replaces an earlier handler of the same name; an
 // in-process handler wins over a socket of the same name.
-HALWICK_EXPORT void serve_in_process(const std::string& name, Handler handler);
+HALWICK_EXPORT void serve_in_process(const std::string& name, Handler handler,
+                                     OpenCheck can_open = {});
 HALWICK_EXPORT void stop_serving_in_process(const std::string& name);
 
 // Serves one device on $HALWICK_SYSROOT/devices/NAME from the calling process until stop() or
-// destruction; connections are answered on a thread of its own. Only root or the socket
-// owner's uid may connect.
+// destruction; connections are answered on a thread of its own. Only root or the
+// server's own uid may connect. Requests are handed to the handler one at a time.
 class HALWICK_EXPORT SocketServer {
  public:
-  SocketServer(const std::string& name, Handler handler);
+  SocketServer(const std::string& name, Handler handler, OpenCheck can_open = {});
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;

@@ -3,6 +3,8 @@
 // Keys are backslash-separated paths ("SOFTWARE\QYX\HALWICK"), compared without case as on
 // Windows. Values are typed (string or DWORD). Every change re-reads the store and replaces it
 // atomically under a lock, so several processes never lose each other's values.
+// A path with an empty part or a control character names no key: open gives NotFound, create
+// IoError. A store file that cannot be parsed gives IoError and is never overwritten.
 #include <cstdint>
 #include <optional>
 #include <string>

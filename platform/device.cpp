@@ -1,0 +1,170 @@
+#include "platform/device.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/device_frame.h"
+#include "platform/sysroot.h"
+
+namespace platform::device {
+
+namespace {
+
+struct Entry {
+  Handler handler;
+  OpenCheck can_open;
+};
+
+std::mutex g_table_mutex;
+std::map<std::string, std::shared_ptr<const Entry>>& table() {
+  static std::map<std::string, std::shared_ptr<const Entry>> t;
+  return t;
+}
+
+std::shared_ptr<const Entry> find_in_process(const std::string& name) {
+  std::lock_guard lock(g_table_mutex);
+  auto it = table().find(name);
+  return it == table().end() ? nullptr : it->second;
+}
+
+// A reply that never comes must not hang the caller for ever; a real driver times out too.
+constexpr int kReplyTimeoutSeconds = 30;
+
+}  // namespace
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
+                                             uint32_t out_size) = 0;
+};
+
+namespace {
+
+class InProcessConnection : public Connection {
+ public:
+  explicit InProcessConnection(std::string name) : name_(std::move(name)) {}
+  std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
+                                     uint32_t out_size) override {
+    // Looked up per request: a device that stops serving fails the handles still open on it.
+    auto entry = find_in_process(name_);
+    if (!entry) return std::nullopt;
+    const auto* bytes = static_cast<const uint8_t*>(in);
+    std::vector<uint8_t> input;
+    if (in_size > 0) input.assign(bytes, bytes + in_size);
+    return entry->handler(code, input, out_size);
+  }
+
+ private:
+  std::string name_;
+};
+
+class SocketConnection : public Connection {
+ public:
+  explicit SocketConnection(int fd) : fd_(fd) {}
+  ~SocketConnection() override { ::close(fd_); }
+  std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
+                                     uint32_t out_size) override {
+    if (broken_) return std::nullopt;
+    auto reply = round_trip(code, in, in_size, out_size);
+    // After a short read the stream is out of step; every later request fails as well.
+    if (!reply) broken_ = true;
+    return reply;
+  }
+
+ private:
+  std::optional<IoctlReply> round_trip(uint32_t code, const void* in, uint32_t in_size,
+                                       uint32_t out_size) {
+    const auto request = frame::encode_request(code, in, in_size, out_size);
+    if (!frame::write_all(fd_, request.data(), request.size())) return std::nullopt;
+    auto status = frame::read_u32(fd_);
+    if (!status) return std::nullopt;
+    auto length = frame::read_u32(fd_);
+    if (!length) return std::nullopt;
+    auto output = frame::read_payload(fd_, *length);
+    if (!output) return std::nullopt;
+    return IoctlReply{*status == 1, std::move(*output)};
+  }
+
+  int fd_;
+  bool broken_ = false;
+};
+
+std::unique_ptr<Connection> connect_socket(const std::string& name) {
+  const std::string path = sysroot_path("devices/" + name);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return nullptr;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  auto conn = std::make_unique<SocketConnection>(fd);
+  timeval tv{kReplyTimeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
+  const auto hello = frame::encode_open();
+  if (!frame::write_all(fd, hello.data(), hello.size())) return nullptr;
+  auto answer = frame::read_u32(fd);
+  if (!answer || *answer != frame::kOpenAccepted) return nullptr;
+  return conn;
+}
+
+}  // namespace
+
+Handle::Handle() = default;
+Handle::~Handle() = default;
+Handle::Handle(Handle&&) noexcept = default;
+Handle& Handle::operator=(Handle&&) noexcept = default;
+
+bool Handle::valid() const { return conn_ != nullptr; }
+void Handle::close() { conn_.reset(); }
+
+bool Handle::ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+                   uint32_t* returned) {
+  if (returned != nullptr) *returned = 0;
+  if (!conn_) return false;
+  if (in == nullptr) in_size = 0;
+  if (out == nullptr) out_size = 0;
+  auto reply = conn_->exchange(code, in, in_size, out_size);
+  if (!reply || !reply->ok) return false;
+  const uint32_t n = reply->output.size() < out_size
+                         ? static_cast<uint32_t>(reply->output.size())
+                         : out_size;
+  if (n > 0) std::memcpy(out, reply->output.data(), n);
+  if (returned != nullptr) *returned = n;
+  return true;
+}
+
+Handle open(const std::string& name) {
+  Handle h;
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    return h;
+  }
+  if (auto entry = find_in_process(name)) {
+    if (!entry->can_open || entry->can_open()) {
+      h.conn_ = std::make_unique<InProcessConnection>(name);
+    }
+    return h;
+  }
+  h.conn_ = connect_socket(name);
+  return h;
+}
+
+void serve_in_process(const std::string& name, Handler handler, OpenCheck can_open) {
+  auto entry = std::make_shared<const Entry>(Entry{std::move(handler), std::move(can_open)});
+  std::lock_guard lock(g_table_mutex);
+  table()[name] = std::move(entry);
+}
+
+void stop_serving_in_process(const std::string& name) {
+  std::lock_guard lock(g_table_mutex);
+  table().erase(name);
+}
+
+}  // namespace platform::device

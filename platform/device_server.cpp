@@ -1,0 +1,191 @@
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "platform/device.h"
+#include "platform/device_frame.h"
+#include "platform/sysroot.h"
+
+namespace platform::device {
+
+namespace {
+
+bool peer_allowed(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == 0 || cred.uid == ::geteuid();
+}
+
+// True when another process already answers on the socket path.
+bool someone_listens(const sockaddr_un& addr) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool up = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return up;
+}
+
+struct Client {
+  int fd;
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
+
+}  // namespace
+
+struct SocketServer::Impl {
+  Handler handler;
+  OpenCheck can_open;
+  std::string path;
+  ino_t inode = 0;
+  int listen_fd = -1;
+  int wake_fd = -1;
+  std::thread acceptor;
+  std::mutex clients_mutex;
+  std::list<Client> clients;
+  std::mutex handler_mutex;
+  bool stopped = false;
+
+  void accept_loop();
+  void serve(Client& client);
+  void reap(bool all);
+};
+
+void SocketServer::Impl::serve(Client& client) {
+  const int fd = client.fd;
+  auto magic = frame::read_u32(fd);
+  auto version = frame::read_u32(fd);
+  if (!magic || !version || *magic != frame::kOpenMagic || *version != frame::kVersion) return;
+  bool accepted = true;
+  if (can_open) {
+    std::lock_guard lock(handler_mutex);
+    accepted = can_open();
+  }
+  std::vector<uint8_t> answer;
+  frame::put_u32(answer, accepted ? frame::kOpenAccepted : frame::kOpenRefused);
+  if (!frame::write_all(fd, answer.data(), answer.size()) || !accepted) return;
+  for (;;) {
+    auto request = frame::read_request(fd);
+    if (!request) return;
+    IoctlReply reply;
+    try {
+      std::lock_guard lock(handler_mutex);
+      reply = handler(request->code, request->input, request->output_size);
+    } catch (...) {
+      return;  // a handler that gives up drops the connection, as a vanished driver would
+    }
+    const auto bytes = frame::encode_reply(reply.ok, reply.output, request->output_size);
+    if (!frame::write_all(fd, bytes.data(), bytes.size())) return;
+  }
+}
+
+void SocketServer::Impl::reap(bool all) {
+  std::lock_guard lock(clients_mutex);
+  for (auto it = clients.begin(); it != clients.end();) {
+    if (all) ::shutdown(it->fd, SHUT_RDWR);
+    if (all || it->done.load()) {
+      it->thread.join();
+      ::close(it->fd);
+      it = clients.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SocketServer::Impl::accept_loop() {
+  for (;;) {
+    pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (!peer_allowed(fd)) {
+      ::close(fd);
+      continue;
+    }
+    reap(false);
+    std::lock_guard lock(clients_mutex);
+    Client& c = clients.emplace_back();
+    c.fd = fd;
+    c.thread = std::thread([this, &c] {
+      serve(c);
+      // The peer must see the end at once; the descriptor is closed when the thread is reaped.
+      ::shutdown(c.fd, SHUT_RDWR);
+      c.done.store(true);
+    });
+  }
+}
+
+SocketServer::SocketServer(const std::string& name, Handler handler, OpenCheck can_open)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->handler = std::move(handler);
+  impl_->can_open = std::move(can_open);
+  if (name.empty() || name.find('/') != std::string::npos) return;
+  const std::string dir = sysroot_path("devices");
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  impl_->path = dir + "/" + name;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (impl_->path.size() >= sizeof addr.sun_path) return;
+  std::memcpy(addr.sun_path, impl_->path.c_str(), impl_->path.size() + 1);
+  if (someone_listens(addr)) return;
+  ::unlink(impl_->path.c_str());  // a socket left behind by a server that died
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  struct stat st{};
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::chmod(impl_->path.c_str(), 0600) != 0 || ::stat(impl_->path.c_str(), &st) != 0 ||
+      ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return;
+  }
+  impl_->inode = st.st_ino;
+  impl_->wake_fd = ::eventfd(0, EFD_CLOEXEC);
+  if (impl_->wake_fd < 0) {
+    ::close(fd);
+    ::unlink(impl_->path.c_str());
+    return;
+  }
+  impl_->listen_fd = fd;
+  impl_->acceptor = std::thread([impl = impl_.get()] { impl->accept_loop(); });
+}
+
+SocketServer::~SocketServer() { stop(); }
+
+bool SocketServer::listening() const { return impl_->listen_fd >= 0 && !impl_->stopped; }
+
+void SocketServer::stop() {
+  if (impl_->listen_fd < 0 || impl_->stopped) return;
+  impl_->stopped = true;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(impl_->wake_fd, &one, sizeof one);
+  impl_->acceptor.join();
+  impl_->reap(true);
+  ::close(impl_->listen_fd);
+  ::close(impl_->wake_fd);
+  // Remove the socket only while it is still ours: a newer server may have replaced it.
+  struct stat st{};
+  if (::stat(impl_->path.c_str(), &st) == 0 && st.st_ino == impl_->inode) {
+    ::unlink(impl_->path.c_str());
+  }
+}
+
+}  // namespace platform::device

@@ -1,0 +1,79 @@
+#pragma once
+// Paths, fixed-size text buffers and safe file replacement.
+// Functions that report failure with false leave the reason in errno.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/export.h"
+#include "platform/unique_fd.h"
+
+namespace platform::files {
+
+// The system writes relative paths with backslashes ("logs\BMC_Access.txt"): they become '/'.
+HALWICK_EXPORT std::string native_path(std::string_view relative);
+
+// folder + '/' + native_path(relative). An empty folder leaves the relative path alone.
+HALWICK_EXPORT std::string join(std::string_view folder, std::string_view relative);
+
+// Length of the longest prefix of text of at most max_bytes that ends on a UTF-8 character
+// boundary.
+HALWICK_EXPORT std::size_t utf8_prefix(std::string_view text, std::size_t max_bytes);
+
+// Copies src into dst[size], NUL-terminated, cut before a character that does not fit.
+// Returns whether the whole of src fit. With size 0 nothing is written.
+HALWICK_EXPORT bool copy_bounded(char* dst, std::size_t size, std::string_view src);
+
+// Creates a folder and its missing parents with the given mode; existing ones are left as they are.
+HALWICK_EXPORT bool make_dirs(const std::string& path, mode_t mode);
+
+// Reads a whole regular file.
+HALWICK_EXPORT bool read_file(const std::string& path, std::string& out);
+
+// A file written under a temporary name beside its target and put in place by commit():
+// readers see the old content or the new, never a part, and a file left uncommitted (a failed
+// write, an early return) is removed with the target untouched. The temporary file is created
+// exclusively and never through a symlink; the rename replaces a symlink at the target rather
+// than writing where it points. The mode is applied exactly, whatever the umask.
+class HALWICK_EXPORT AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool open(const std::string& target, mode_t mode = 0600);
+  bool write(std::string_view data);
+  // Flushes the data to disk, renames it over the target and flushes the folder.
+  bool commit();
+  // Removes the temporary file; the target stays as it was.
+  void discard();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  UniqueFd fd_;
+};
+
+// Replaces path with data through an AtomicFile (0600 by default: such files may hold secrets).
+HALWICK_EXPORT bool write_file_atomically(const std::string& path, std::string_view data,
+                                          mode_t mode = 0600);
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// fopen with the descriptor closed on exec.
+HALWICK_EXPORT UniqueFile open_file(const std::string& path, const char* mode);
+
+// Reads a line as fgets does in text mode: at most size - 1 bytes, up to and including the
+// newline, always terminated; "\r\n" is read as "\n". False at end of file with nothing read,
+// on a read error, or when size is 0.
+HALWICK_EXPORT bool read_line(std::FILE* file, char* buf, std::size_t size);
+
+}  // namespace platform::files

@@ -1,0 +1,198 @@
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/sysroot.h"
+
+namespace platform {
+
+// One per lock file and process, shared by the process's handles of that name.
+struct NamedMutex::Shared {
+  std::mutex m;
+  std::condition_variable cv;
+  bool claimed = false;  // a thread of this process owns it or is taking the file lock
+  std::thread::id owner;
+  unsigned depth = 0;
+  UniqueFd lock_fd;
+};
+
+namespace {
+
+constexpr uint32_t kPollMs = 10;
+
+std::mutex g_table_mutex;
+std::map<std::string, std::weak_ptr<NamedMutex::Shared>> g_table;
+
+bool valid_name(const std::string& name) {
+  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+int flock_retry(int fd, int op) {
+  int rc;
+  while ((rc = ::flock(fd, op)) != 0 && errno == EINTR) {
+  }
+  return rc;
+}
+
+UniqueFd open_lock_file(const std::string& path) {
+  return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
+std::shared_ptr<NamedMutex::Shared> shared_for(const std::string& path) {
+  std::lock_guard lock(g_table_mutex);
+  std::erase_if(g_table, [](const auto& entry) { return entry.second.expired(); });
+  if (auto existing = g_table[path].lock()) return existing;
+  auto shared = std::make_shared<NamedMutex::Shared>();
+  shared->lock_fd = open_lock_file(path);
+  if (!shared->lock_fd.valid()) return nullptr;
+  g_table[path] = shared;
+  return shared;
+}
+
+}  // namespace
+
+std::string named_mutex_folder() {
+  const std::string folder = sysroot_path("locks");
+  files::make_dirs(folder, 0700);
+  return folder;
+}
+
+NamedMutex::NamedMutex() = default;
+NamedMutex::~NamedMutex() { close(); }
+NamedMutex::NamedMutex(NamedMutex&&) noexcept = default;
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+  if (this != &other) {
+    close();
+    shared_ = std::move(other.shared_);
+    handle_fd_ = std::move(other.handle_fd_);
+    name_ = std::move(other.name_);
+    already_existed_ = other.already_existed_;
+  }
+  return *this;
+}
+
+NamedMutex::Status NamedMutex::create(const std::string& name) { return attach(name, true); }
+NamedMutex::Status NamedMutex::open(const std::string& name) { return attach(name, false); }
+
+NamedMutex::Status NamedMutex::attach(const std::string& name, bool create) {
+  close();
+  if (!valid_name(name)) return Status::InvalidName;
+  try {
+    const std::string folder = named_mutex_folder();
+    // The folder lock keeps the test for other handles and the taking of our own mark together.
+    UniqueFd guard(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!guard.valid() || flock_retry(guard.get(), LOCK_EX) != 0) return Status::IoError;
+
+    UniqueFd handle = open_lock_file(files::join(folder, "." + name));
+    if (!handle.valid()) return Status::IoError;
+    bool existed;
+    if (flock_retry(handle.get(), LOCK_EX | LOCK_NB) == 0) {
+      existed = false;
+      if (!create) return Status::NotFound;
+    } else if (errno == EWOULDBLOCK) {
+      existed = true;
+    } else {
+      return Status::IoError;
+    }
+    if (flock_retry(handle.get(), LOCK_SH) != 0) return Status::IoError;
+
+    auto shared = shared_for(files::join(folder, name));
+    if (shared == nullptr) return Status::IoError;
+    shared_ = std::move(shared);
+    handle_fd_ = std::move(handle);
+    name_ = name;
+    already_existed_ = existed;
+    return Status::Ok;
+  } catch (const std::exception&) {
+    return Status::IoError;
+  }
+}
+
+NamedMutex::WaitResult NamedMutex::wait(uint32_t timeout_ms) {
+  if (shared_ == nullptr) return WaitResult::Failed;
+  Shared& s = *shared_;
+  const auto me = std::this_thread::get_id();
+  std::unique_lock lock(s.m);
+  if (s.depth > 0 && s.owner == me) {
+    ++s.depth;
+    return WaitResult::Acquired;
+  }
+
+  if (timeout_ms == kInfinite) {
+    s.cv.wait(lock, [&] { return !s.claimed; });
+    s.claimed = true;
+    s.owner = me;
+    lock.unlock();
+    const int rc = flock_retry(s.lock_fd.get(), LOCK_EX);
+    lock.lock();
+    if (rc != 0) {
+      s.claimed = false;
+      s.cv.notify_all();
+      return WaitResult::Failed;
+    }
+    s.depth = 1;
+    return WaitResult::Acquired;
+  }
+
+  const int64_t deadline = clock::monotonic_ms() + timeout_ms;
+  for (;;) {
+    if (!s.claimed) {
+      if (flock_retry(s.lock_fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        s.claimed = true;
+        s.owner = me;
+        s.depth = 1;
+        return WaitResult::Acquired;
+      }
+      if (errno != EWOULDBLOCK) return WaitResult::Failed;
+    }
+    const int64_t left = deadline - clock::monotonic_ms();
+    if (left <= 0) return WaitResult::Timeout;
+    lock.unlock();
+    clock::sleep_ms(static_cast<uint32_t>(std::min<int64_t>(left, kPollMs)));
+    lock.lock();
+  }
+}
+
+bool NamedMutex::release() {
+  if (shared_ == nullptr) return false;
+  Shared& s = *shared_;
+  std::lock_guard lock(s.m);
+  if (s.depth == 0 || s.owner != std::this_thread::get_id()) return false;
+  if (--s.depth == 0) {
+    flock_retry(s.lock_fd.get(), LOCK_UN);
+    s.claimed = false;
+    s.owner = {};
+    s.cv.notify_all();
+  }
+  return true;
+}
+
+void NamedMutex::close() {
+  std::lock_guard lock(g_table_mutex);  // the last handle's Shared goes with its table entry
+  shared_.reset();
+  handle_fd_.reset();
+  name_.clear();
+  already_existed_ = false;
+}
+
+NamedMutexLock::NamedMutexLock(NamedMutex& mutex, uint32_t timeout_ms)
+    : mutex_(mutex), owns_(mutex.wait(timeout_ms) == NamedMutex::WaitResult::Acquired) {}
+
+NamedMutexLock::~NamedMutexLock() {
+  if (owns_) mutex_.release();
+}
+
+}  // namespace platform

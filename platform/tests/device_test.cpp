@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/device.h"
+#include "platform/testing/temp_sysroot.h"
+
+namespace dev = platform::device;
+
+namespace {
+
+// Answers with the code's low byte, then the input reversed; code 0xDEAD fails with data.
+dev::IoctlReply reversing(uint32_t code, const std::vector<uint8_t>& in, uint32_t out_size) {
+  dev::IoctlReply r;
+  r.ok = code != 0xDEAD;
+  r.output.push_back(static_cast<uint8_t>(code));
+  r.output.insert(r.output.end(), in.rbegin(), in.rend());
+  r.output.push_back(static_cast<uint8_t>(out_size));
+  return r;
+}
+
+struct Outcome {
+  bool ok;
+  uint32_t returned;
+  std::vector<uint8_t> out;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome call(dev::Handle& h, uint32_t code, std::vector<uint8_t> in, uint32_t out_size) {
+  std::vector<uint8_t> out(out_size + 4, 0xEE);  // guard bytes show any overrun
+  Outcome o{};
+  o.ok = h.ioctl(code, in.data(), static_cast<uint32_t>(in.size()), out.data(), out_size,
+                 &o.returned);
+  o.out = out;
+  return o;
+}
+
+struct Exchange {
+  uint32_t code;
+  std::vector<uint8_t> in;
+  uint32_t out_size;
+};
+
+const std::vector<Exchange> kExchanges = {
+    {0x810C2004, {0x18, 0x01}, 64},        // fits
+    {0x22, {1, 2, 3, 4, 5, 6, 7, 8}, 4},   // output truncated to the caller's size
+    {0x33, {}, 0},                         // nothing in, nothing out
+    {0xDEAD, {9}, 16},                     // the driver's failure flag
+};
+
+}  // namespace
+
+TEST(DeviceTest, InProcessAndSocketAnswerTheSameBytes) {
+  testing_support::TempSysroot root;
+  std::vector<Outcome> in_process;
+  dev::serve_in_process("ECHO", reversing);
+  {
+    dev::Handle h = dev::open("ECHO");
+    ASSERT_TRUE(h.valid());
+    for (const auto& e : kExchanges) in_process.push_back(call(h, e.code, e.in, e.out_size));
+  }
+  dev::stop_serving_in_process("ECHO");
+
+  dev::SocketServer server("ECHO", reversing);
+  ASSERT_TRUE(server.listening());
+  dev::Handle h = dev::open("ECHO");
+  ASSERT_TRUE(h.valid());
+  for (size_t i = 0; i < kExchanges.size(); ++i) {
+    const auto& e = kExchanges[i];
+    EXPECT_EQ(call(h, e.code, e.in, e.out_size), in_process[i]) << "exchange " << i;
+  }
+
+  // The expected bytes themselves: truncation keeps the head, failure delivers nothing.
+  EXPECT_EQ(in_process[0].returned, 4u);
+  EXPECT_EQ(std::vector<uint8_t>(in_process[0].out.begin(), in_process[0].out.begin() + 5),
+            (std::vector<uint8_t>{0x04, 0x01, 0x18, 64, 0xEE}));
+  EXPECT_EQ(in_process[1].returned, 4u);
+  EXPECT_EQ(in_process[1].out, (std::vector<uint8_t>{0x22, 8, 7, 6, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_TRUE(in_process[2].ok);
+  EXPECT_EQ(in_process[2].returned, 0u);
+  EXPECT_FALSE(in_process[3].ok);
+  EXPECT_EQ(in_process[3].returned, 0u);
+}
+
+TEST(DeviceTest, InProcessDeviceWinsOverSocketAndItsHandlesFailOnceItStops) {
+  testing_support::TempSysroot root;
+  dev::SocketServer server("DEV", [](uint32_t, const std::vector<uint8_t>&, uint32_t) {
+    return dev::IoctlReply{true, {0x50}};
+  });
+  dev::serve_in_process("DEV", [](uint32_t, const std::vector<uint8_t>&, uint32_t) {
+    return dev::IoctlReply{true, {0x17}};
+  });
+  dev::Handle h = dev::open("DEV");
+  EXPECT_EQ(call(h, 1, {}, 1).out[0], 0x17);
+  dev::stop_serving_in_process("DEV");
+  EXPECT_FALSE(call(h, 1, {}, 1).ok);
+  dev::Handle again = dev::open("DEV");
+  EXPECT_EQ(call(again, 1, {}, 1).out[0], 0x50);
+}
+
+TEST(DeviceTest, OpenFailsWhenNothingServesOrTheDeviceRefuses) {
+  testing_support::TempSysroot root;
+  EXPECT_FALSE(dev::open("NOPE").valid());
+  EXPECT_FALSE(dev::open("../registry").valid());
+
+  {
+    // A socket left behind by a server that is gone.
+    dev::SocketServer gone("STALE", reversing);
+    ASSERT_TRUE(gone.listening());
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, root.file("devices/STALE").c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+  EXPECT_FALSE(dev::open("STALE").valid());
+
+  bool allow = false;
+  auto gate = [&allow] { return allow; };
+  dev::serve_in_process("GATED", reversing, gate);
+  dev::SocketServer gated_socket("GATED_S", reversing, gate);
+  EXPECT_FALSE(dev::open("GATED").valid());
+  EXPECT_FALSE(dev::open("GATED_S").valid());
+  allow = true;
+  EXPECT_TRUE(dev::open("GATED").valid());
+  EXPECT_TRUE(dev::open("GATED_S").valid());
+  dev::stop_serving_in_process("GATED");
+}
+
+TEST(DeviceTest, ServerStartsOverAStaleSocketButNotOverALiveOne) {
+  testing_support::TempSysroot root;
+  dev::SocketServer first("DEV", reversing);
+  dev::SocketServer second("DEV", reversing);
+  EXPECT_TRUE(first.listening());
+  EXPECT_FALSE(second.listening());
+  second.stop();
+  EXPECT_TRUE(dev::open("DEV").valid()) << "the losing server must not remove the live socket";
+}
+
+// A server written from docs/devices.md alone: checks the bytes of the handshake and of one
+// request, answers it, then drops the connection in the middle of the next exchange.
+TEST(DeviceTest, ServerThatDropsTheConnectionMakesIoctlFail) {
+  testing_support::TempSysroot root;
+  ::mkdir(root.file("devices").c_str(), 0700);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, root.file("devices/RAW").c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+
+  std::vector<uint8_t> handshake(8), request(15);
+  std::thread server([&] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    ::recv(fd, handshake.data(), handshake.size(), MSG_WAITALL);
+    const uint8_t accepted[] = {1, 0, 0, 0};
+    ::send(fd, accepted, sizeof accepted, MSG_NOSIGNAL);
+    ::recv(fd, request.data(), request.size(), MSG_WAITALL);
+    const uint8_t reply[] = {1, 0, 0, 0, 2, 0, 0, 0, 0xAB, 0xCD};
+    ::send(fd, reply, sizeof reply, MSG_NOSIGNAL);
+    uint8_t head[4];
+    ::recv(fd, head, sizeof head, MSG_WAITALL);
+    ::close(fd);
+  });
+
+  dev::Handle h = dev::open("RAW");
+  ASSERT_TRUE(h.valid());
+  Outcome first = call(h, 0x810C3C44, {0x06, 0x01, 0x00}, 2);
+  EXPECT_EQ(first, (Outcome{true, 2, {0xAB, 0xCD, 0xEE, 0xEE, 0xEE, 0xEE}}));
+  EXPECT_FALSE(call(h, 0x810C3C44, {0x06, 0x01, 0x00}, 2).ok);
+  server.join();
+  ::close(listener);
+  EXPECT_FALSE(call(h, 1, {}, 0).ok) << "a broken connection stays failed";
+
+  EXPECT_EQ(handshake, (std::vector<uint8_t>{'H', 'D', 'E', 'V', 1, 0, 0, 0}));
+  EXPECT_EQ(request, (std::vector<uint8_t>{0x44, 0x3C, 0x0C, 0x81, 3, 0, 0, 0, 2, 0, 0, 0, 0x06,
+                                           0x01, 0x00}));
+}
+
+TEST(DeviceTest, HandlerThatThrowsDropsOnlyItsConnection) {
+  testing_support::TempSysroot root;
+  dev::SocketServer server("DEV", [](uint32_t code, const std::vector<uint8_t>&, uint32_t) {
+    if (code == 7) throw std::runtime_error("gone");
+    return dev::IoctlReply{true, {1}};
+  });
+  dev::Handle a = dev::open("DEV");
+  dev::Handle b = dev::open("DEV");
+  EXPECT_FALSE(call(a, 7, {}, 1).ok);
+  EXPECT_TRUE(call(b, 1, {}, 1).ok);
+}

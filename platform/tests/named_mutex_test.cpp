@@ -1,0 +1,207 @@
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/testing/temp_sysroot.h"
+
+using platform::NamedMutex;
+using platform::NamedMutexLock;
+using platform::clock::TestClock;
+
+namespace {
+
+constexpr char kName[] = "ASyncMutexForIpmiCommand";
+
+int wait_child(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class NamedMutexTest : public ::testing::Test {
+ protected:
+  testing_support::TempSysroot root;
+  TestClock clock;
+};
+
+TEST_F(NamedMutexTest, AlreadyExistedWhileAnyHandleIsOpenAnywhere) {
+  NamedMutex probe;
+  EXPECT_EQ(probe.open(kName), NamedMutex::Status::NotFound);
+
+  NamedMutex first;
+  ASSERT_EQ(first.create(kName), NamedMutex::Status::Ok);
+  EXPECT_FALSE(first.already_existed());
+  {
+    NamedMutex second;
+    ASSERT_EQ(second.create(kName), NamedMutex::Status::Ok);
+    EXPECT_TRUE(second.already_existed());
+  }
+  // Another process sees the name as existing, and can open it.
+  const pid_t child = fork();
+  if (child == 0) {
+    NamedMutex m;
+    if (m.create(kName) != NamedMutex::Status::Ok) _exit(1);
+    if (!m.already_existed()) _exit(2);
+    NamedMutex o;
+    _exit(o.open(kName) == NamedMutex::Status::Ok ? 0 : 3);
+  }
+  EXPECT_EQ(wait_child(child), 0);
+
+  // Once the last handle closes the name is gone, here and for other processes.
+  first.close();
+  const pid_t fresh = fork();
+  if (fresh == 0) {
+    NamedMutex m;
+    if (m.create(kName) != NamedMutex::Status::Ok) _exit(1);
+    _exit(m.already_existed() ? 2 : 0);
+  }
+  EXPECT_EQ(wait_child(fresh), 0);
+  EXPECT_EQ(probe.open(kName), NamedMutex::Status::NotFound);
+
+  struct stat st {};
+  ASSERT_EQ(stat(root.file("locks").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(NamedMutexTest, NamesThatCouldEscapeOrCollideAreRefused) {
+  for (const char* bad : {"", ".hidden", "..", "a/b", "../x"}) {
+    NamedMutex m;
+    EXPECT_EQ(m.create(bad), NamedMutex::Status::InvalidName) << bad;
+    EXPECT_FALSE(m.is_open());
+  }
+  NamedMutex m;
+  EXPECT_EQ(m.create("Orrin.exe"), NamedMutex::Status::Ok);
+}
+
+TEST_F(NamedMutexTest, TwoProcessesNeverHoldItAtOnce) {
+  const std::string journal = root.file("journal");
+  constexpr int kRounds = 500;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  pid_t children[2];
+  for (int w = 0; w < 2; ++w) {
+    children[w] = fork();
+    if (children[w] == 0) {
+      NamedMutex m;
+      if (m.create(kName) != NamedMutex::Status::Ok) _exit(1);
+      // Both start together: each waits for the parent to close the pipe.
+      close(start[1]);
+      char c;
+      if (read(start[0], &c, 1) != 0) _exit(5);
+      const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      const std::string begin = "b" + std::to_string(w) + "\n";
+      const std::string end = "e" + std::to_string(w) + "\n";
+      for (int i = 0; i < kRounds; ++i) {
+        // Half the rounds wait without limit, half poll with a bound.
+        const uint32_t timeout = (i % 2 == 0) ? NamedMutex::kInfinite : NamedMutex::kInfinite - 1;
+        if (m.wait(timeout) != NamedMutex::WaitResult::Acquired) _exit(2);
+        if (write(fd, begin.data(), begin.size()) < 0) _exit(3);
+        for (int y = 0; y < 3; ++y) sched_yield();
+        if (write(fd, end.data(), end.size()) < 0) _exit(3);
+        if (!m.release()) _exit(4);
+        sched_yield();
+      }
+      _exit(0);
+    }
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t child : children) EXPECT_EQ(wait_child(child), 0);
+
+  std::ifstream in(journal);
+  std::string open_line, close_line;
+  int pairs = 0;
+  while (std::getline(in, open_line)) {
+    ASSERT_TRUE(std::getline(in, close_line));
+    ASSERT_EQ(open_line[0], 'b') << "pair " << pairs;
+    ASSERT_EQ(close_line, "e" + open_line.substr(1)) << "pair " << pairs;
+    ++pairs;
+  }
+  EXPECT_EQ(pairs, 2 * kRounds);
+}
+
+TEST_F(NamedMutexTest, AKilledHolderFreesItAndABoundedWaitUsesTheClock) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    NamedMutex m;
+    if (m.create(kName) != NamedMutex::Status::Ok || m.wait() != NamedMutex::WaitResult::Acquired) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+  NamedMutex m;
+  ASSERT_EQ(m.create(kName), NamedMutex::Status::Ok);
+  EXPECT_TRUE(m.already_existed());
+  const int64_t start = platform::clock::monotonic_ms();
+  EXPECT_EQ(m.wait(5000), NamedMutex::WaitResult::Timeout);
+  EXPECT_GE(platform::clock::monotonic_ms() - start, 5000);
+  EXPECT_EQ(m.wait(0), NamedMutex::WaitResult::Timeout);
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(m.wait(0), NamedMutex::WaitResult::Acquired);
+  EXPECT_TRUE(m.release());
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(NamedMutexTest, OwnershipIsPerThreadAndRecursive) {
+  NamedMutex m;
+  ASSERT_EQ(m.create(kName), NamedMutex::Status::Ok);
+  NamedMutex other_handle;
+  ASSERT_EQ(other_handle.create(kName), NamedMutex::Status::Ok);
+
+  ASSERT_EQ(m.wait(), NamedMutex::WaitResult::Acquired);
+  ASSERT_EQ(other_handle.wait(0), NamedMutex::WaitResult::Acquired);  // same thread, other handle
+  std::thread([&] {
+    TestClock mine(TestClock::Scope::Thread);
+    EXPECT_EQ(m.wait(100), NamedMutex::WaitResult::Timeout);
+    EXPECT_FALSE(m.release());
+  }).join();
+
+  EXPECT_TRUE(m.release());
+  std::thread([&] { EXPECT_EQ(m.wait(0), NamedMutex::WaitResult::Timeout); }).join();
+  EXPECT_TRUE(m.release());
+  EXPECT_FALSE(m.release());
+
+  std::thread([&] {
+    NamedMutexLock lock(other_handle, 0);
+    EXPECT_TRUE(lock.owns());
+  }).join();
+  NamedMutexLock lock(m, 0);
+  EXPECT_TRUE(lock.owns());
+}
+
+TEST_F(NamedMutexTest, AnInfiniteWaitEndsWhenTheOwnerThreadReleases) {
+  NamedMutex m;
+  ASSERT_EQ(m.create(kName), NamedMutex::Status::Ok);
+  ASSERT_EQ(m.wait(), NamedMutex::WaitResult::Acquired);
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    got = m.wait() == NamedMutex::WaitResult::Acquired;
+    m.release();
+  });
+  EXPECT_FALSE(got.load());
+  m.release();
+  waiter.join();
+  EXPECT_TRUE(got.load());
+}
+
+}  // namespace
