@@ -107,16 +107,19 @@ const ValueRef* value_of(const DocumentTable& table, std::string_view path) {
   return nullptr;
 }
 
-void append_value(std::string& out, const ValueRef* value) {
+// "%d" writes the number held (also for a flag), "%s" a flag's word or a text's JSON form.
+void append_value(std::string& out, const ValueRef* value, char placeholder) {
   if (value == nullptr) return;
-  const int32_t* number = static_cast<const int32_t*>(value->storage);
-  switch (value->kind) {
-    case ValueKind::Object: break;
-    case ValueKind::Flag: out += bool_text(*number); break;
-    case ValueKind::Integer: out += std::to_string(*number); break;
-    case ValueKind::Text:
-      append_escaped(out, static_cast<const char*>(value->storage), value->max_length);
-      break;
+  if (value->kind == ValueKind::Text) {
+    append_escaped(out, static_cast<const char*>(value->storage), value->max_length);
+    return;
+  }
+  if (value->kind == ValueKind::Object) return;
+  const int32_t number = *static_cast<const int32_t*>(value->storage);
+  if (placeholder == 'd' || value->kind == ValueKind::Integer) {
+    out += std::to_string(number);
+  } else {
+    out += bool_text(number);
   }
 }
 
@@ -158,7 +161,7 @@ std::string render_chunk(const DocumentTable& table, const DocumentChunk& chunk)
   size_t next = 0;
   for (const char* at = chunk.format; *at != '\0'; ++at) {
     if (at[0] == '%' && (at[1] == 's' || at[1] == 'd')) {
-      append_value(out, next < chunk.paths.size() ? value_of(table, chunk.paths[next]) : nullptr);
+      append_value(out, next < chunk.paths.size() ? value_of(table, chunk.paths[next]) : nullptr, at[1]);
       ++next;
       ++at;
     } else {

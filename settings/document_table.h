@@ -60,7 +60,9 @@ struct DocumentKey {
 };
 
 struct DocumentChunk {
-  const char* format;  // "%s" and "%d" are filled with the values of `paths`, in order
+  // "%s" and "%d" are filled with the values of `paths`, in order: "%d" with the number held
+  // (also for a flag), "%s" with a flag's word or a text's JSON form.
+  const char* format;
   std::vector<const char*> paths;
   VariantTest applies = nullptr;
   bool secret = false;  // carries a password or the SNMP community: never logged

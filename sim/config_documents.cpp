@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace bmcsim {
+namespace sim {
 namespace {
 
 struct JsonDeleter {
@@ -110,4 +110,4 @@ std::string document_for_read(std::string_view held, int64_t now) {
   return text_of(root.get());
 }
 
-}  // namespace bmcsim
+}  // namespace sim

@@ -7,7 +7,7 @@
 // The configuration blocks that the simulated BMC stores as JSON documents: the factory
 // default of each block kind per machine class, how a written document is taken into the one
 // held, and the document as a read returns it.
-namespace bmcsim {
+namespace sim {
 
 struct DocumentText {
   const char* name;  // the file name under sim/documents without ".json"
@@ -29,4 +29,4 @@ bool merge_written_document(std::string& held, std::string_view written);
 // The held document as a read returns it: a network document's current time is `now`.
 std::string document_for_read(std::string_view held, int64_t now);
 
-}  // namespace bmcsim
+}  // namespace sim

@@ -1,7 +1,7 @@
 # Writes OUTPUT, a C++ file that holds each of the JSON files in DOCUMENTS (separated by |) as a text
 # named after the file, so the simulator carries its factory documents wherever it runs.
 set(body "// Generated from sim/documents; edit those files instead.\n")
-string(APPEND body "#include \"sim/config_documents.h\"\n\nnamespace bmcsim {\n")
+string(APPEND body "#include \"sim/config_documents.h\"\n\nnamespace sim {\n")
 string(APPEND body "const DocumentText kFactoryDocuments[] = {\n")
 string(REPLACE "|" ";" DOCUMENTS "${DOCUMENTS}")
 set(count 0)
@@ -11,6 +11,6 @@ foreach(file IN LISTS DOCUMENTS)
   string(APPEND body "    {\"${name}\", R\"json_text(${text})json_text\"},\n")
   math(EXPR count "${count} + 1")
 endforeach()
-string(APPEND body "};\nconst size_t kFactoryDocumentCount = ${count};\n}  // namespace bmcsim\n")
+string(APPEND body "};\nconst size_t kFactoryDocumentCount = ${count};\n}  // namespace sim\n")
 file(WRITE "${OUTPUT}.new" "${body}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)

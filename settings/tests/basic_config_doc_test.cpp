@@ -27,7 +27,7 @@ std::string write_basic() {
 
 TEST(BasicConfigReader, FillsTheImageFromTheFactoryDocument) {
   FakeEngine engine;
-  ASSERT_EQ(settings::parseJsonDataMisc(bmcsim::factory_document("standard", 0).c_str()), 0)
+  ASSERT_EQ(settings::parseJsonDataMisc(sim::factory_document("standard", 0).c_str()), 0)
       << engine.log_text();
   EXPECT_STREQ(basic().SEL.FULLBEHAVIOR, "OVERWRITE");
   EXPECT_EQ(basic().ACCESSLOG.CONTROL, 1);
@@ -91,7 +91,7 @@ TEST(BasicConfigWriter, LongestEscapedValuesStayOneValidDocument) {
 }
 
 TEST(BasicConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
-  const std::string factory = bmcsim::factory_document("standard", 0);
+  const std::string factory = sim::factory_document("standard", 0);
   for (const std::string& path :
        settings_test::required_paths(settings::basic_config_table(), settings::MachineVariant{})) {
     for (const char* replacement : {static_cast<const char*>(nullptr), "null"}) {
@@ -109,7 +109,7 @@ TEST(BasicConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
 TEST(BasicConfigReader, StopsAtTheFirstMissingKeyKeepingWhatItRead) {
   FakeEngine engine;
   std::strcpy(basic().POWEROPTION.ACLINK, "POWEROFF");
-  std::string document = settings_test::edited(bmcsim::factory_document("standard", 0),
+  std::string document = settings_test::edited(sim::factory_document("standard", 0),
                                                "BASICCONFIG.ACCESSLOG", nullptr);
   document = settings_test::edited(document, "BASICCONFIG.SEL.FULLBEHAVIOR", "\"STOP-AND-MORE-TEXT\"");
   EXPECT_EQ(settings::parseJsonDataMisc(document.c_str()), -1);

@@ -24,7 +24,7 @@ TEST(NetworkGroup, FetchReadsTheBlockOfTheNetworkKind) {
     FakeEngine engine;
     engine.machine = MachineClass::Highend;
     engine.network_kind = kind;
-    engine.blocks[kind] = bmcsim::factory_document("highend", static_cast<uint8_t>(kind));
+    engine.blocks[kind] = sim::factory_document("highend", static_cast<uint8_t>(kind));
     ASSERT_EQ(get_bmcNetwork(), 0) << engine.log_text();
     EXPECT_EQ(engine.kinds_read, std::vector<int>{kind});
     EXPECT_STREQ(network().NETWORK.BASIC.HOSTNAME, kind == 2 ? "bmc-master" : "bmc-standby");
@@ -34,7 +34,7 @@ TEST(NetworkGroup, FetchReadsTheBlockOfTheNetworkKind) {
 TEST(NetworkGroup, FetchPassesFailuresOn) {
   {
     FakeEngine engine;
-    engine.blocks[2] = bmcsim::factory_document("standard", 2);
+    engine.blocks[2] = sim::factory_document("standard", 2);
     engine.get_result = 1;  // busy with another transfer
     EXPECT_EQ(get_bmcNetwork(), 1);
     ASSERT_FALSE(engine.log.empty());
@@ -53,7 +53,7 @@ TEST(NetworkGroup, StoreWritesTheDocumentAsTheBlockOfTheNetworkKind) {
   FakeEngine engine;
   engine.machine = MachineClass::Highend;
   engine.network_kind = 81;
-  engine.blocks[81] = bmcsim::factory_document("highend", 81);
+  engine.blocks[81] = sim::factory_document("highend", 81);
   ASSERT_EQ(get_bmcNetwork(), 0);
   std::strcpy(network().NETWORK.BASIC.HOSTNAME, "renamed");
   ASSERT_EQ(set_bmcNetwork(), 0);
@@ -102,8 +102,8 @@ TEST(NetworkGroup, WrittenGroupComesBackEqualThroughTheSimulatedBmc) {
     SCOPED_TRACE(name);
     FakeEngine engine;
     engine.machine = machine;
-    std::string held = bmcsim::factory_document(name, 2);
-    engine.blocks[2] = bmcsim::document_for_read(held, 1797465600);
+    std::string held = sim::factory_document(name, 2);
+    engine.blocks[2] = sim::document_for_read(held, 1797465600);
     ASSERT_EQ(get_bmcNetwork(), 0) << engine.log_text();
 
     auto& n = network().NETWORK;
@@ -116,9 +116,9 @@ TEST(NetworkGroup, WrittenGroupComesBackEqualThroughTheSimulatedBmc) {
     network().SERVICE.SSH.PORT = 10022;
     ASSERT_EQ(set_bmcNetwork(), 0);
     const std::string written = engine.blocks[2];
-    ASSERT_TRUE(bmcsim::merge_written_document(held, written));
+    ASSERT_TRUE(sim::merge_written_document(held, written));
 
-    engine.blocks[2] = bmcsim::document_for_read(held, 1797465900);
+    engine.blocks[2] = sim::document_for_read(held, 1797465900);
     ASSERT_EQ(get_bmcNetwork(), 0) << engine.log_text();
     EXPECT_STREQ(n.BASIC.HOSTNAME, "changed \"name\"");
     EXPECT_EQ(network().SERVICE.SSH.PORT, 10022);

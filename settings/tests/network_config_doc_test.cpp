@@ -73,7 +73,7 @@ TEST(NetworkConfigReader, FillsTheImageFromEachFactoryDocument) {
     SCOPED_TRACE(std::string(c.machine.name) + " kind " + std::to_string(c.machine.kind));
     FakeEngine engine;
     use(engine, c.machine);
-    const std::string document = bmcsim::factory_document(c.machine.name, static_cast<uint8_t>(c.machine.kind));
+    const std::string document = sim::factory_document(c.machine.name, static_cast<uint8_t>(c.machine.kind));
     ASSERT_EQ(settings::parseJsonDataNetwork(document.c_str()), 0) << engine.log_text();
     EXPECT_STREQ(net().BASIC.HOSTNAME, c.hostname);
     EXPECT_EQ(link_types(), c.link_types);
@@ -90,7 +90,7 @@ TEST(NetworkConfigReader, FillsTheImageFromEachFactoryDocument) {
 
 TEST(NetworkConfigReader, StandardDocumentValues) {
   FakeEngine engine;
-  ASSERT_EQ(settings::parseJsonDataNetwork(bmcsim::factory_document("standard", 2).c_str()), 0);
+  ASSERT_EQ(settings::parseJsonDataNetwork(sim::factory_document("standard", 2).c_str()), 0);
   EXPECT_EQ(net().LANTYPE.SHAREDLAN, 0);
   EXPECT_EQ(net().BASIC.DHCP, 1);
   EXPECT_STREQ(net().BASIC.IPADDR, "192.0.2.10");
@@ -281,7 +281,7 @@ TEST(NetworkConfigWriter, FailedGrowthReleasesTheText) {
 }
 
 TEST(NetworkConfigReader, SupportedLinkTypes) {
-  const std::string factory = bmcsim::factory_document("standard", 2);
+  const std::string factory = sim::factory_document("standard", 2);
   const std::string list_path = "NETWORKCONFIG.NETWORK.SUPPORTCONFIG.MANAGEMENTLANCONTYPE";
   std::string ten = "[";
   for (int i = 0; i < 10; ++i) ten += std::string(i ? "," : "") + R"({"CONTYPE":"AUTO"})";
@@ -323,7 +323,7 @@ TEST(NetworkConfigReader, SupportedLinkTypes) {
 }
 
 TEST(NetworkConfigReader, OptionalKeysAndTheBladeDefault) {
-  const std::string factory = bmcsim::factory_document("standard", 2);
+  const std::string factory = sim::factory_document("standard", 2);
   {
     FakeEngine engine;
     const std::string document = settings_test::edited(factory, "NETWORKCONFIG.NETWORK.IPV6.DNSADDR", nullptr);
@@ -359,7 +359,7 @@ TEST(NetworkConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
                               {"highend", MachineClass::Highend, 2},
                               {"highend", MachineClass::Highend, 81}};
   for (const Machine& m : machines) {
-    const std::string factory = bmcsim::factory_document(m.name, static_cast<uint8_t>(m.kind));
+    const std::string factory = sim::factory_document(m.name, static_cast<uint8_t>(m.kind));
     FakeEngine probe;
     use(probe, m);
     const settings::MachineVariant variant = settings::current_machine_variant();
@@ -379,7 +379,7 @@ TEST(NetworkConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
 }
 
 TEST(NetworkConfigReader, WrongKindsOfValuesNeverCrash) {
-  const std::string factory = bmcsim::factory_document("standard", 2);
+  const std::string factory = sim::factory_document("standard", 2);
   struct Case {
     const char* path;
     const char* json;
@@ -413,7 +413,7 @@ TEST(NetworkConfigReader, WrongKindsOfValuesNeverCrash) {
 }
 
 TEST(NetworkConfigReader, TextThatIsNoDocumentFailsWithTheParseMessageOfEitherKind) {
-  const std::string factory = bmcsim::factory_document("standard", 2);
+  const std::string factory = sim::factory_document("standard", 2);
   const std::string texts[] = {"", factory + " trailing", factory + "}", factory.substr(0, factory.size() / 2),
                                std::string(1 << 20, '{')};
   for (int kind : {2, 81}) {
@@ -431,7 +431,7 @@ TEST(NetworkConfigReader, TextThatIsNoDocumentFailsWithTheParseMessageOfEitherKi
 
 TEST(NetworkConfigReader, HugeDocumentIsReadWithItsTextsCut) {
   FakeEngine engine;
-  std::string document = bmcsim::factory_document("standard", 2);
+  std::string document = sim::factory_document("standard", 2);
   const std::string long_name(1 << 20, 'n');
   document = settings_test::edited(document, "NETWORKCONFIG.NETWORK.BASIC.HOSTNAME", ("\"" + long_name + "\"").c_str());
   document = settings_test::edited(document, "NETWORKCONFIG.NETWORK.IPV6.PREFIXLEN", "\"1280\"");
@@ -447,7 +447,7 @@ TEST(NetworkConfigReader, FailureKeepsWhatWasReadAndZerosBehind) {
   FakeEngine engine;
   fill_network_values();
   const std::string document =
-      settings_test::edited(bmcsim::factory_document("standard", 2), "NETWORKCONFIG.SERVICE", nullptr);
+      settings_test::edited(sim::factory_document("standard", 2), "NETWORKCONFIG.SERVICE", nullptr);
   EXPECT_EQ(settings::parseJsonDataNetwork(document.c_str()), -1);
   EXPECT_EQ(engine.log.back().message, "Network object_get error(SERVICE).");
   EXPECT_STREQ(net().BASIC.HOSTNAME, "bmc-standard");

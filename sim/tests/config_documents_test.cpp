@@ -31,23 +31,23 @@ TEST(FactoryDocuments, EachMachineHasItsNetworkDocuments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.machine) + " kind " + std::to_string(c.kind));
-    const std::string document = bmcsim::factory_document(c.machine, c.kind);
+    const std::string document = sim::factory_document(c.machine, c.kind);
     EXPECT_EQ(!document.empty(), c.present);
   }
-  EXPECT_NE(value_at(bmcsim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
-  EXPECT_EQ(value_at(bmcsim::factory_document("highend", 81), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
-  EXPECT_EQ(value_at(bmcsim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "TIME"}), "");
+  EXPECT_NE(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
+  EXPECT_EQ(value_at(sim::factory_document("highend", 81), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
+  EXPECT_EQ(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "TIME"}), "");
 }
 
 TEST(MergeWrittenDocument, WrittenValuesReplaceHeldOnesButTheBmcKeepsItsOwn) {
-  std::string held = bmcsim::factory_document("standard", 2);
+  std::string held = sim::factory_document("standard", 2);
   const std::string written =
       R"({ "NETWORKCONFIG" : { "NETWORK" : { "LANTYPE" : { "SHAREDLAN" : true } , )"
       R"("SUPPORTCONFIG" : { "MANAGEMENTLANCONTYPE" : [ ] } , )"
       R"("BASIC" : { "HOSTNAME" : "renamed" , "MACADDR" : "02:00:00:00:00:99" } , )"
       R"("TIME" : { "CURTIME" : 5 , "NTP" : { "VALID" : true } } } , )"
       R"("SERVICE" : { "SSH" : { "VALID" : false , "PORT" : 2222 } } } })";
-  ASSERT_TRUE(bmcsim::merge_written_document(held, written));
+  ASSERT_TRUE(sim::merge_written_document(held, written));
   EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "LANTYPE", "SHAREDLAN"}), "true");
   EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "BASIC", "HOSTNAME"}), "\"renamed\"");
   EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "SERVICE", "SSH", "PORT"}), "2222");
@@ -62,24 +62,24 @@ TEST(MergeWrittenDocument, WrittenValuesReplaceHeldOnesButTheBmcKeepsItsOwn) {
 }
 
 TEST(MergeWrittenDocument, TextThatIsNoJsonObjectIsRefusedAndChangesNothing) {
-  const std::string original = bmcsim::factory_document("standard", 0);
+  const std::string original = sim::factory_document("standard", 0);
   for (const char* written : {"", "{", "[1]", "{} trailing", "\"text\""}) {
     SCOPED_TRACE(written);
     std::string held = original;
-    EXPECT_FALSE(bmcsim::merge_written_document(held, written));
+    EXPECT_FALSE(sim::merge_written_document(held, written));
     EXPECT_EQ(held, original);
   }
 }
 
 TEST(DocumentForRead, NetworkCurrentTimeIsRefreshedOnEachRead) {
-  const std::string held = bmcsim::factory_document("standard", 2);
-  EXPECT_EQ(value_at(bmcsim::document_for_read(held, 1797465600), {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
+  const std::string held = sim::factory_document("standard", 2);
+  EXPECT_EQ(value_at(sim::document_for_read(held, 1797465600), {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
             "1797465600");
-  EXPECT_EQ(value_at(bmcsim::document_for_read(held, 1797465700), {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
+  EXPECT_EQ(value_at(sim::document_for_read(held, 1797465700), {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
             "1797465700");
   // A high-end document has no TIME, and gains none.
-  const std::string highend = bmcsim::factory_document("highend", 2);
-  EXPECT_EQ(value_at(bmcsim::document_for_read(highend, 5), {"NETWORKCONFIG", "NETWORK", "TIME"}), "");
+  const std::string highend = sim::factory_document("highend", 2);
+  EXPECT_EQ(value_at(sim::document_for_read(highend, 5), {"NETWORKCONFIG", "NETWORK", "TIME"}), "");
 }
 
 }  // namespace
