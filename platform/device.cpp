@@ -11,6 +11,7 @@
 
 #include "platform/device_frame.h"
 #include "platform/sysroot.h"
+#include "platform/unique_fd.h"
 
 namespace platform::device {
 
@@ -58,7 +59,11 @@ class InProcessConnection : public Connection {
     const auto* bytes = static_cast<const uint8_t*>(in);
     std::vector<uint8_t> input;
     if (in_size > 0) input.assign(bytes, bytes + in_size);
-    return entry->handler(code, input, out_size);
+    try {
+      return entry->handler(code, input, out_size);
+    } catch (...) {
+      return std::nullopt;  // fails like a driver that vanished, as over a socket
+    }
   }
 
  private:
@@ -67,8 +72,7 @@ class InProcessConnection : public Connection {
 
 class SocketConnection : public Connection {
  public:
-  explicit SocketConnection(int fd) : fd_(fd) {}
-  ~SocketConnection() override { ::close(fd_); }
+  explicit SocketConnection(UniqueFd fd) : fd_(std::move(fd)) {}
   std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
                                      uint32_t out_size) override {
     if (broken_) return std::nullopt;
@@ -82,17 +86,18 @@ class SocketConnection : public Connection {
   std::optional<IoctlReply> round_trip(uint32_t code, const void* in, uint32_t in_size,
                                        uint32_t out_size) {
     const auto request = frame::encode_request(code, in, in_size, out_size);
-    if (!frame::write_all(fd_, request.data(), request.size())) return std::nullopt;
-    auto status = frame::read_u32(fd_);
+    const int fd = fd_.get();
+    if (!frame::write_all(fd, request.data(), request.size())) return std::nullopt;
+    auto status = frame::read_u32(fd);
     if (!status) return std::nullopt;
-    auto length = frame::read_u32(fd_);
+    auto length = frame::read_u32(fd);
     if (!length) return std::nullopt;
-    auto output = frame::read_payload(fd_, *length);
+    auto output = frame::read_payload(fd, *length);
     if (!output) return std::nullopt;
     return IoctlReply{*status == 1, std::move(*output)};
   }
 
-  int fd_;
+  UniqueFd fd_;
   bool broken_ = false;
 };
 
@@ -102,9 +107,10 @@ std::unique_ptr<Connection> connect_socket(const std::string& name) {
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return nullptr;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  auto conn = std::make_unique<SocketConnection>(fd);
+  UniqueFd owned(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!owned.valid()) return nullptr;
+  const int fd = owned.get();
+  auto conn = std::make_unique<SocketConnection>(std::move(owned));
   timeval tv{kReplyTimeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;

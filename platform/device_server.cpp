@@ -15,6 +15,7 @@
 #include "platform/device.h"
 #include "platform/device_frame.h"
 #include "platform/sysroot.h"
+#include "platform/unique_fd.h"
 
 namespace platform::device {
 
@@ -49,8 +50,8 @@ struct SocketServer::Impl {
   OpenCheck can_open;
   std::string path;
   ino_t inode = 0;
-  int listen_fd = -1;
-  int wake_fd = -1;
+  UniqueFd listen_fd;
+  UniqueFd wake_fd;
   std::thread acceptor;
   std::mutex clients_mutex;
   std::list<Client> clients;
@@ -106,14 +107,14 @@ void SocketServer::Impl::reap(bool all) {
 
 void SocketServer::Impl::accept_loop() {
   for (;;) {
-    pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    pollfd fds[2] = {{listen_fd.get(), POLLIN, 0}, {wake_fd.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
     if ((fds[0].revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     if (!peer_allowed(fd)) {
       ::close(fd);
@@ -148,39 +149,35 @@ SocketServer::SocketServer(const std::string& name, Handler handler, OpenCheck c
   if (someone_listens(addr)) return;
   ::unlink(impl_->path.c_str());  // a socket left behind by a server that died
 
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return;
   struct stat st{};
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::chmod(impl_->path.c_str(), 0600) != 0 || ::stat(impl_->path.c_str(), &st) != 0 ||
-      ::listen(fd, 16) != 0) {
-    ::close(fd);
-    return;
-  }
-  impl_->inode = st.st_ino;
-  impl_->wake_fd = ::eventfd(0, EFD_CLOEXEC);
-  if (impl_->wake_fd < 0) {
-    ::close(fd);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return;
+  UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
+  if (::chmod(impl_->path.c_str(), 0600) != 0 || ::stat(impl_->path.c_str(), &st) != 0 ||
+      ::listen(fd.get(), 16) != 0 || !wake.valid()) {
     ::unlink(impl_->path.c_str());
     return;
   }
-  impl_->listen_fd = fd;
+  impl_->inode = st.st_ino;
+  impl_->wake_fd = std::move(wake);
+  impl_->listen_fd = std::move(fd);
   impl_->acceptor = std::thread([impl = impl_.get()] { impl->accept_loop(); });
 }
 
 SocketServer::~SocketServer() { stop(); }
 
-bool SocketServer::listening() const { return impl_->listen_fd >= 0 && !impl_->stopped; }
+bool SocketServer::listening() const { return impl_->listen_fd.valid() && !impl_->stopped; }
 
 void SocketServer::stop() {
-  if (impl_->listen_fd < 0 || impl_->stopped) return;
+  if (!impl_->listen_fd.valid() || impl_->stopped) return;
   impl_->stopped = true;
   const uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(impl_->wake_fd, &one, sizeof one);
+  [[maybe_unused]] ssize_t n = ::write(impl_->wake_fd.get(), &one, sizeof one);
   impl_->acceptor.join();
   impl_->reap(true);
-  ::close(impl_->listen_fd);
-  ::close(impl_->wake_fd);
+  impl_->listen_fd.reset();
+  impl_->wake_fd.reset();
   // Remove the socket only while it is still ours: a newer server may have replaced it.
   struct stat st{};
   if (::stat(impl_->path.c_str(), &st) == 0 && st.st_ino == impl_->inode) {

@@ -25,9 +25,11 @@ struct ControlTemplate {
   int32_t id;              // -1 (IDC_STATIC) for statics without an id
   const char* text;        // caption, or a bitmap/icon name for pictures; "" when none
   const char* class_name;  // for Control: "Static", "Button", "SysTreeView32", ...; else ""
-  uint32_t style;          // WS_ / control styles as written in the script
+  uint32_t style;          // WS_ / control styles: the statement's defaults (WS_CHILD | WS_VISIBLE
+                           // and its kind's own) with the script's styles added or taken out (NOT)
   uint32_t ex_style;
   int16_t x, y, cx, cy;    // dialog units
+  int32_t image_id;        // a picture given by bitmap/icon id instead of by name; else 0
 };
 
 struct DialogTemplate {
@@ -57,6 +59,9 @@ struct VersionInfo {
 struct BitmapEntry {
   int32_t id;
   const char* file;        // the file named in the script, relative to the script
+  bool icon;               // ICON rather than BITMAP (the two kinds have separate ids)
+  const unsigned char* data;  // the file's bytes, embedded at build time
+  size_t size;
 };
 
 // One language's resources of a module.

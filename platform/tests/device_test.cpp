@@ -183,14 +183,21 @@ TEST(DeviceTest, ServerThatDropsTheConnectionMakesIoctlFail) {
                                            0x01, 0x00}));
 }
 
-TEST(DeviceTest, HandlerThatThrowsDropsOnlyItsConnection) {
+TEST(DeviceTest, HandlerThatThrowsFailsTheRequestOnBothTransports) {
   testing_support::TempSysroot root;
-  dev::SocketServer server("DEV", [](uint32_t code, const std::vector<uint8_t>&, uint32_t) {
+  auto throwing = [](uint32_t code, const std::vector<uint8_t>&, uint32_t) {
     if (code == 7) throw std::runtime_error("gone");
     return dev::IoctlReply{true, {1}};
-  });
+  };
+  dev::SocketServer server("DEV", throwing);
   dev::Handle a = dev::open("DEV");
   dev::Handle b = dev::open("DEV");
   EXPECT_FALSE(call(a, 7, {}, 1).ok);
-  EXPECT_TRUE(call(b, 1, {}, 1).ok);
+  EXPECT_TRUE(call(b, 1, {}, 1).ok) << "only the connection of the failed request is dropped";
+
+  dev::serve_in_process("LOCAL", throwing);
+  dev::Handle local = dev::open("LOCAL");
+  EXPECT_FALSE(call(local, 7, {}, 1).ok);
+  EXPECT_TRUE(call(local, 1, {}, 1).ok);
+  dev::stop_serving_in_process("LOCAL");
 }

@@ -1,0 +1,296 @@
+#pragma once
+// The fixed settings records that the program and the library exchange. Both deliverables are
+// built from these declarations, so field order and widths are the same on either side.
+// Switches are stored inverted (0 = on) unless a field says otherwise; numbers a page edits are
+// decimal texts; texts are zero-terminated within their widths (the IPv6 prefix excepted).
+// A field that can hold -1 (could not be read) or -2 (not supported) is signed.
+#include <cstdint>
+
+// ---- Basic and network settings ----
+
+struct BmcMiscRec {
+  char delay[4];
+  char password[20];
+  uint32_t pefOff;
+  uint32_t valid;
+  uint32_t redirValid;
+  uint32_t fullBehavior;  // 0 STOP, 1 CLEAR, 2 OVERWRITE
+  uint32_t acLink;        // 0 POWEROFF, 1 LASTSTATE, 2 POWERON
+  int32_t randomDelay;    // 0 random, 1 fixed delay, -2 no random-delay support
+  uint32_t delayTime;     // smallest delay the machine accepts, seconds
+  int32_t standbyPwSv;    // 0 on, 1 off, -1 unreadable, -2 unsupported
+};
+static_assert(sizeof(BmcMiscRec) == 56);
+
+struct LinkTypeEntry {
+  char label[33];
+  char key[16];
+};
+static_assert(sizeof(LinkTypeEntry) == 49);
+
+struct BmcNetPropRec {
+  char ip[16];
+  char mask[16];
+  char gw[16];
+  char dns[16];
+  char host[256];
+  char domain[256];
+  char mac[18];
+  char addrList[256];
+  char guid[48];
+  char dhcpClientId[66];
+  uint32_t sharedLanUnsupported;
+  uint32_t dhcpOff;
+  uint32_t ddnsOff;
+  uint32_t linkTypeIndex;
+  uint32_t sharedLan;   // not inverted: 1 = shared LAN
+  uint32_t filterType;  // 0 DISABLE, 1 ALLOW, 2 DENY
+  uint32_t ipv4DhcpDefaultOff;
+  uint32_t networkEnable;
+  LinkTypeEntry linkTypes[9];
+};
+static_assert(sizeof(BmcNetPropRec) == 1440);
+
+struct BmcNetIPv6PropRec {
+  char staticAddr[40];
+  char prefix[3];  // terminated only when shorter than 3 characters
+  char gw[40];
+  char linkLocal[47];
+  char global[47];
+  char dns[40];
+  uint32_t valid;
+  uint32_t staticConfig;  // 1 = address, prefix and gateway set by hand
+  uint32_t dnsMode;       // 1 = the BMC reports no IPv6 DNS server
+};
+static_assert(sizeof(BmcNetIPv6PropRec) == 232);
+
+struct BmcNetSrvcRec {
+  char http[6];
+  char https[6];
+  char ssh[6];
+  uint32_t httpValid;
+  uint32_t httpsValid;
+  uint32_t sshValid;
+};
+static_assert(sizeof(BmcNetSrvcRec) == 32);
+
+// ---- Users, Active Directory and LDAP ----
+
+struct BmcUsrAcctRec {
+  char name[16];
+  char password[20];
+  char confirm[20];
+  uint32_t disabled;
+  uint32_t privilege;  // 0 ADMINISTRATOR, 1 OPERATOR, 2 USER
+};
+static_assert(sizeof(BmcUsrAcctRec) == 64);
+
+struct BmcUsrActdPropRec {
+  char domain[256];
+  char timeout[4];
+  char dc[3][16];
+  char user[65];
+  char password[128];
+  uint32_t valid;
+  uint32_t dcEmpty[3];  // 1 = that domain controller is not in use
+};
+static_assert(sizeof(BmcUsrActdPropRec) == 520);
+
+struct BmcUsrActdGrpRec {
+  char name[256];
+  char domain[256];
+  uint32_t privilege;
+};
+static_assert(sizeof(BmcUsrActdGrpRec) == 516);
+
+struct BmcUsrLdapPropRec {
+  char addr[16];
+  char port[6];
+  char searchBase[63];
+  char bindDomain[63];
+  char bindPassword[32];
+  uint32_t valid;
+};
+static_assert(sizeof(BmcUsrLdapPropRec) == 184);
+
+struct BmcUsrLdapGrpRec {
+  char name[256];
+  char searchBase[64];
+  uint32_t privilege;
+};
+static_assert(sizeof(BmcUsrLdapGrpRec) == 324);
+
+// ---- Alerts ----
+
+struct BmcAltMailRec {
+  char timeout[4];
+  char to[3][256];
+  char from[256];
+  char replyTo[256];
+  char subject[64];
+  uint32_t valid;
+  uint32_t toValid[3];
+  uint32_t severity;
+  uint32_t xPriority;
+  uint32_t dateFormat;  // 0 MMDDYYYY, 1 DDMMYYYY, 2 YYYYMMDD
+};
+static_assert(sizeof(BmcAltMailRec) == 1376);
+
+struct BmcAltSmtpRec {
+  char server[256];
+  char port[6];
+  char user[65];
+  char password[21];
+  uint32_t auth;
+  uint32_t authMd5;
+  uint32_t authLogin;
+  uint32_t authPlain;
+  uint32_t ipv6Support;  // 0 = the BMC accepts an IPv6 server address
+};
+static_assert(sizeof(BmcAltSmtpRec) == 368);
+
+struct BmcAltSnmpRec {
+  char name[17];
+  char community[17];
+  char retry[2];
+  char timeout[3];
+  uint32_t valid;
+  uint32_t acknowledge;
+  uint32_t process;  // not inverted: 1 ALL, 0 ONE
+  char dst[3][16];
+  uint32_t dstValid[3];
+};
+static_assert(sizeof(BmcAltSnmpRec) == 112);
+
+struct BmcAltSnmpNoPilotDeviceRec {
+  BmcAltSnmpRec current;
+  BmcAltSnmpRec saved;
+};
+static_assert(sizeof(BmcAltSnmpNoPilotDeviceRec) == 224);
+
+// ---- Operation and power capping ----
+
+struct BmcOprtKvmRec {
+  char port[6];
+  char portEnc[6];
+  uint32_t encrypt;
+  uint32_t cursor;      // 1 DOUBLE, 0 SINGLE
+  uint32_t coordinate;  // 1 ABSOLUTE, 0 RELATIVE
+  uint32_t kbType;      // 0 JP, 1 EN, 2 FR, 3 DE
+};
+static_assert(sizeof(BmcOprtKvmRec) == 28);
+
+struct BmcOprtMdiaRec {
+  char port[6];
+  char portEnc[6];
+  uint32_t encrypt;
+};
+static_assert(sizeof(BmcOprtMdiaRec) == 16);
+
+struct BmcEcoConfigHighendRec {
+  char current[6];
+  char min[6];
+  char max[6];
+  char minCopy[6];
+  char limit[6];
+  char cap[6];
+  uint32_t proactive;
+};
+static_assert(sizeof(BmcEcoConfigHighendRec) == 40);
+
+struct NodeManagerPowerRec {
+  char paPower[6];
+  char paTime[4];
+  char pnPower[6];
+  char pnTime[4];
+  char cores[4];
+  char powerMin[6];
+  char powerMax[6];
+  char timeMin[4];
+  char timeMax[4];
+  uint32_t paOff;
+  uint32_t pnOff;
+  uint32_t coresOff;
+  uint32_t safeCapOff;
+  int32_t coresMode;   // -1 when the policy is missing
+  int32_t paShutdown;  // -1 when the policy is missing
+  uint32_t maxCores;
+  uint32_t paMissing;
+  uint32_t pnMissing;
+  uint32_t coresMissing;
+  uint32_t safeCapMissing;
+};
+static_assert(sizeof(NodeManagerPowerRec) == 88);
+
+// ---- Battery ----
+
+struct BatteryControllerSettingValues {
+  char shutdownDelay[4];
+  char turnOffDelay[6];
+  char bootTimeout[6];
+  uint32_t shutdownOff;
+  uint32_t bootOff;
+};
+static_assert(sizeof(BatteryControllerSettingValues) == 24);
+
+// The page's fields, then the values as read, which the page keeps while fields are disabled.
+struct BatteryControllerSettingRec {
+  char shutdownDelay[4];
+  char turnOffDelay[6];
+  char bootTimeout[6];
+  uint32_t shutdownOff;
+  uint32_t bootOff;
+  BatteryControllerSettingValues saved;
+};
+static_assert(sizeof(BatteryControllerSettingRec) == 48);
+
+// ---- BIOS (one block of current, after-reboot or default values) ----
+
+struct BiosSrlPortRec {
+  uint32_t serialA;  // 0 enabled, 1 disabled
+  uint32_t baseA;    // 0 3F8h, 1 2F8h, 2 3E8h, 3 2E8h
+  uint32_t irqA;     // 0 IRQ 3, 1 IRQ 4
+  uint32_t serialB;
+  uint32_t baseB;
+  uint32_t irqB;
+};
+static_assert(sizeof(BiosSrlPortRec) == 24);
+
+struct BiosConsRedirRec {
+  uint32_t redirectionPort;  // 0 disabled, 1 serial port A, 2 serial port B
+  uint32_t terminalType;
+  uint32_t baudRate;
+  uint32_t dataBits;
+  uint32_t stopBits;
+  uint32_t parity;
+  uint32_t flowControl;
+  uint32_t continueAfterPost;
+};
+static_assert(sizeof(BiosConsRedirRec) == 32);
+
+// ---- Hang monitoring (registry values of the reliability service) ----
+
+struct WDTMonitorSetting {
+  uint32_t enable;      // 1 = on (not inverted)
+  uint32_t actions;     // bit 5 NMI at pre-timeout; bits 0-3 action after timeout
+  uint32_t preTimeout;  // seconds
+  uint32_t interval;    // seconds
+  uint32_t timeout;     // seconds
+  char timeoutText[5];
+  char intervalText[5];
+  uint32_t timeoutMin;
+  uint32_t timeoutMax;
+  uint32_t intervalMin;
+  uint32_t intervalMax;
+};
+static_assert(sizeof(WDTMonitorSetting) == 48);
+
+struct SDMonitorSetting {
+  uint32_t enable;   // 1 = on (not inverted)
+  uint32_t timeout;  // seconds
+  char timeoutText[5];
+  uint32_t action;
+  uint32_t timeoutMin;
+  uint32_t timeoutMax;
+};
+static_assert(sizeof(SDMonitorSetting) == 28);

@@ -1,0 +1,99 @@
+#include "sim/bmc.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/clock.h"
+#include "sim/handlers.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kReceiveQueueDepth = 16;
+
+uint8_t checksum(std::vector<uint8_t>::const_iterator first, std::vector<uint8_t>::const_iterator last) {
+  return static_cast<uint8_t>(-std::accumulate(first, last, 0u));
+}
+
+}  // namespace
+
+Bmc::Bmc(const Profile& profile, StateStore& state, Knobs& knobs)
+    : profile_(profile), state_(state), knobs_(knobs) {
+  register_all_handlers(*this);
+}
+
+std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vector<uint8_t>& input) {
+  int module;
+  switch (code) {
+    case kIpmiDefault: module = -1; break;
+    case kIpmiModule0: module = 0; break;
+    case kIpmiModule1: module = 1; break;
+    default: return std::nullopt;
+  }
+  if (!knobs_.path_answers(code).value_or(profile_.path_answers(module))) return std::nullopt;
+  if (knobs_.silent(platform::clock::monotonic_ms())) return std::nullopt;
+  if (input.size() < 2) return std::nullopt;
+
+  IpmiRequest req{static_cast<uint8_t>(input[0] >> 2), static_cast<uint8_t>(input[0] & 3), input[1],
+                  {input.begin() + 2, input.end()}};
+  const Answer answer = knobs_.next_answer(Target::Bmc, req).value_or(Answer::normal());
+  if (answer.kind == Answer::Kind::Drop) return std::nullopt;
+  IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
+                                                            : commands_.dispatch(*this, req);
+  std::vector<uint8_t> out = {response_netfn_byte(req.netfn, req.lun), req.cmd, reply.cc};
+  if (reply.cc == cc::kOk || !reply.data.empty()) {
+    out.insert(out.end(), reply.data.begin(), reply.data.end());
+  }
+  if (answer.kind == Answer::Kind::Short && answer.length < out.size()) out.resize(answer.length);
+  return out;
+}
+
+uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
+  // rsSA, NetFn/LUN, checksum 1, rqSA, rqSeq/LUN, command, data..., checksum 2
+  if (frame.size() < 7) return cc::kRequestLength;
+  if (checksum(frame.begin(), frame.begin() + 2) != frame[2] ||
+      checksum(frame.begin() + 3, frame.end() - 1) != frame.back()) {
+    return cc::kInvalidData;
+  }
+  const MeProfile& me = profile_.me();
+  if (!me.present || channel != me.channel || frame[0] != me.address) return cc::kNak;
+
+  IpmiRequest req{static_cast<uint8_t>(frame[1] >> 2), static_cast<uint8_t>(frame[1] & 3), frame[5],
+                  {frame.begin() + 6, frame.end() - 1}};
+  const uint8_t requester = frame[3];
+  const uint8_t seq_lun = frame[4];
+  const Answer answer = knobs_.next_answer(Target::Me, req).value_or(Answer::normal());
+  if (answer.kind == Answer::Kind::Drop) return cc::kOk;  // accepted, but no answer comes back
+  IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
+                                                            : me_commands_.dispatch(*this, req);
+
+  // The answer as Get Message delivers it: the channel, then the IPMB response without the
+  // requester's address that heads it on the bus.
+  std::vector<uint8_t> msg = {requester,
+                              static_cast<uint8_t>(((req.netfn | 1) << 2) | (seq_lun & 3)), 0,
+                              me.address,
+                              static_cast<uint8_t>((seq_lun & 0xFC) | req.lun), req.cmd, reply.cc};
+  msg[2] = checksum(msg.begin(), msg.begin() + 2);
+  msg.insert(msg.end(), reply.data.begin(), reply.data.end());
+  msg.push_back(checksum(msg.begin() + 3, msg.end()));
+  msg[0] = channel;
+  if (answer.kind == Answer::Kind::Short && answer.length < msg.size()) {
+    msg.resize(std::max<size_t>(answer.length, 1));
+  }
+  if (receive_queue_.size() >= kReceiveQueueDepth) receive_queue_.pop_front();
+  receive_queue_.push_back(std::move(msg));
+  return cc::kOk;
+}
+
+uint16_t Bmc::reserve_sdr() {
+  if (++sdr_reservation_ == 0) sdr_reservation_ = 1;
+  return sdr_reservation_;
+}
+
+void Bmc::begin_reset(int64_t duration_ms) {
+  knobs_.silent_until(platform::clock::monotonic_ms() + duration_ms);
+  receive_queue_.clear();
+}
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+#pragma once
+// The BMC as the IPMI driver reaches it: the three driver control codes, the command table,
+// the receive queue of bridged answers, the SDR reservation, and the management engine behind
+// it on the IPMB with a command table of its own.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "sim/dispatch.h"
+#include "sim/knobs.h"
+#include "sim/profile.h"
+#include "sim/state_store.h"
+
+namespace sim {
+
+inline constexpr uint32_t kIpmiDefault = 0x810C2004;
+inline constexpr uint32_t kIpmiModule0 = 0x810C3C44;
+inline constexpr uint32_t kIpmiModule1 = 0x810C3C48;
+
+// The response NetFn/LUN byte that a driver returns: request NetFn + 1, the request's LUN.
+inline uint8_t response_netfn_byte(uint8_t netfn, uint8_t lun) {
+  return static_cast<uint8_t>(((netfn | 1) << 2) | (lun & 3));
+}
+
+class Bmc {
+ public:
+  Bmc(const Profile& profile, StateStore& state, Knobs& knobs);
+
+  // One IPMI driver control request; nullopt when the driver gets no answer (a path that does
+  // not answer, the reset window, a dropped reply).
+  std::optional<std::vector<uint8_t>> request(uint32_t code, const std::vector<uint8_t>& input);
+
+  DispatchTable& commands() { return commands_; }
+  DispatchTable& me_commands() { return me_commands_; }
+  const Profile& profile() const { return profile_; }
+  StateStore& state() { return state_; }
+
+  // Send Message: hands an IPMB frame (from the responder's address to the final checksum) to
+  // whoever sits at its address; the answer lands in the receive queue. Returns the completion
+  // code of the Send Message itself.
+  uint8_t send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame);
+  // Get Message data (channel, then the answer frame without its first address byte), oldest
+  // first.
+  std::deque<std::vector<uint8_t>>& receive_queue() { return receive_queue_; }
+
+  uint16_t reserve_sdr();
+  uint16_t sdr_reservation() const { return sdr_reservation_; }
+
+  // The BMC restarts: it answers nothing for the given time (platform::clock).
+  void begin_reset(int64_t duration_ms);
+
+ private:
+  const Profile& profile_;
+  StateStore& state_;
+  Knobs& knobs_;
+  DispatchTable commands_;
+  DispatchTable me_commands_;
+  std::deque<std::vector<uint8_t>> receive_queue_;
+  uint16_t sdr_reservation_ = 0;
+};
+
+}  // namespace sim

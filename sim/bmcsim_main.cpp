@@ -1,0 +1,123 @@
+// bmcsim: serves the simulated machine's device sockets until SIGTERM or SIGINT.
+//   bmcsim --sysroot DIR --profile NAME [--profiles DIR]
+//   bmcsim ctl --sysroot DIR COMMAND [ARGS...]
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "sim/control.h"
+#include "sim/simulator.h"
+
+namespace {
+
+constexpr uint32_t kControlReplySize = 1u << 20;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: bmcsim --sysroot DIR --profile NAME [--profiles DIR]\n"
+               "       bmcsim ctl --sysroot DIR COMMAND [ARGS...]\n");
+  return 2;
+}
+
+int control_client(const std::vector<std::string>& words) {
+  platform::device::Handle h = platform::device::open(sim::kControlDevice);
+  if (!h.valid()) {
+    std::fprintf(stderr, "bmcsim ctl: no simulator serves this sysroot\n");
+    return 1;
+  }
+  const std::string request = sim::join_words(words);
+  std::vector<uint8_t> reply(kControlReplySize);
+  uint32_t got = 0;
+  if (!h.ioctl(sim::kControlCode, request.data(), static_cast<uint32_t>(request.size()),
+               reply.data(), kControlReplySize, &got) ||
+      got == 0) {
+    std::fprintf(stderr, "bmcsim ctl: the simulator did not answer\n");
+    return 1;
+  }
+  const std::string text(reply.begin() + 1, reply.begin() + got);
+  std::fputs(text.c_str(), reply[0] == 1 ? stdout : stderr);
+  if (reply[0] != 1) std::fputc('\n', stderr);
+  return reply[0] == 1 ? 0 : 1;
+}
+
+platform::device::IoctlReply serve_control(sim::Simulator& sim, uint32_t code,
+                                           const std::vector<uint8_t>& input) {
+  if (code != sim::kControlCode) return {};
+  std::string text;
+  uint8_t status = 1;
+  try {
+    text = sim::run_control(sim, sim::split_words(std::string(input.begin(), input.end())));
+  } catch (const std::exception& e) {
+    status = 0;
+    text = e.what();
+  }
+  std::vector<uint8_t> out = {status};
+  out.insert(out.end(), text.begin(), text.end());
+  return {true, std::move(out)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool ctl = !args.empty() && args[0] == "ctl";
+  if (ctl) args.erase(args.begin());
+
+  std::string sysroot, profile, profiles;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--sysroot" || a == "--profile" || a == "--profiles") && rest.empty()) {
+      if (i + 1 >= args.size()) return usage();
+      (a == "--sysroot" ? sysroot : a == "--profile" ? profile : profiles) = args[++i];
+    } else if (ctl) {
+      rest.push_back(a);
+    } else {
+      return usage();
+    }
+  }
+  if (sysroot.empty()) return usage();
+  setenv("HALWICK_SYSROOT", sysroot.c_str(), 1);
+  if (ctl) return rest.empty() ? usage() : control_client(rest);
+  if (profile.empty()) return usage();
+
+  // The signals are taken by sigwait below; every thread started from here inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    sim::Simulator::Options options;
+    options.profiles_dir = profiles;
+    options.in_process = false;
+    options.sockets = true;
+    sim::Simulator machine(profile, options);
+    platform::device::SocketServer control(
+        sim::kControlDevice,
+        [&machine](uint32_t code, const std::vector<uint8_t>& in, uint32_t) {
+          return serve_control(machine, code, in);
+        });
+    if (!machine.serving() || !control.listening()) {
+      std::fprintf(stderr, "bmcsim: cannot serve the devices of %s (another simulator?)\n",
+                   sysroot.c_str());
+      return 1;
+    }
+    std::printf("bmcsim: ready, profile %s, devices in %s/devices\n", profile.c_str(),
+                sysroot.c_str());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bmcsim: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

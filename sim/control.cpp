@@ -1,0 +1,145 @@
+#include "sim/control.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "sim/simulator.h"
+
+namespace sim {
+
+namespace {
+
+[[noreturn]] void bad(const std::string& what) { throw std::invalid_argument(what); }
+
+long long parse_int(const std::string& word, long long min, long long max) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(word.c_str(), &end, 0);
+  if (word.empty() || *end != '\0' || errno != 0 || v < min || v > max) {
+    bad("not a number in range: " + word);
+  }
+  return v;
+}
+
+uint8_t parse_hex_byte(const std::string& word) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(word.c_str(), &end, 16);
+  if (word.empty() || *end != '\0' || v > 0xFF) bad("not a hexadecimal byte: " + word);
+  return static_cast<uint8_t>(v);
+}
+
+Answer parse_answer(const std::string& word) {
+  if (word == "ok") return Answer::normal();
+  if (word == "drop") return Answer::drop();
+  if (word.rfind("short:", 0) == 0) {
+    return Answer::cut(static_cast<size_t>(parse_int(word.substr(6), 0, 4096)));
+  }
+  const uint8_t code = parse_hex_byte(word.rfind("0x", 0) == 0 ? word.substr(2) : word);
+  return code == 0 ? Answer::normal() : Answer::completion(code);
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char b[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(b, sizeof b, i == 0 ? "%02X" : " %02X", bytes[i]);
+    out += b;
+  }
+  return out;
+}
+
+std::string script(Simulator& sim, const std::vector<std::string>& w) {
+  // script [bmc|me] NETFN CMD [LEAD...] -- ANSWER...
+  size_t i = 1;
+  Target target = Target::Bmc;
+  if (i < w.size() && (w[i] == "bmc" || w[i] == "me")) target = w[i++] == "me" ? Target::Me : Target::Bmc;
+  if (w.size() < i + 2) bad("script needs NETFN and CMD");
+  Match m;
+  m.netfn = static_cast<uint8_t>(parse_int(w[i++], 0, 0x3F));
+  m.cmd = static_cast<uint8_t>(parse_int(w[i++], 0, 0xFF));
+  for (; i < w.size() && w[i] != "--"; ++i) m.lead.push_back(parse_hex_byte(w[i]));
+  if (i >= w.size()) bad("script needs -- before its answers");
+  std::vector<Answer> answers;
+  for (++i; i < w.size(); ++i) answers.push_back(parse_answer(w[i]));
+  if (answers.empty()) bad("script needs at least one answer");
+  sim.script(target, m, std::move(answers));
+  return "";
+}
+
+}  // namespace
+
+std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
+  if (w.empty()) bad("no command");
+  const std::string& c = w[0];
+  if (c == "script") return script(sim, w);
+  if (c == "fail-open" || c == "fail-ioctl") {
+    if (w.size() < 2 || w.size() > 3) bad(c + " needs DEVICE [TIMES]");
+    const int times = w.size() == 3 ? static_cast<int>(parse_int(w[2], -1, 1000000)) : -1;
+    if (c == "fail-open") {
+      sim.fail_open(w[1], times);
+    } else {
+      sim.fail_ioctl(w[1], times);
+    }
+    return "";
+  }
+  if (c == "path") {
+    if (w.size() != 3 || (w[2] != "on" && w[2] != "off")) bad("path needs CODE on|off");
+    sim.set_path_answers(static_cast<uint32_t>(parse_int(w[1], 0, 0xFFFFFFFF)), w[2] == "on");
+    return "";
+  }
+  if (c == "reset") {
+    if (w.size() != 2) bad("reset needs MILLISECONDS");
+    sim.begin_reset(parse_int(w[1], 0, 24LL * 3600 * 1000));
+    return "";
+  }
+  if (c == "clear") {
+    sim.clear_knobs();
+    return "";
+  }
+  if (c == "journal-clear") {
+    sim.clear_journal();
+    return "";
+  }
+  if (c == "journal") {
+    std::ostringstream out;
+    for (const auto& e : sim.journal()) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%08X", e.code);
+      out << e.device << ' ' << code << ' ' << (e.ok ? "ok" : "failed") << " > " << hex(e.request)
+          << " < " << hex(e.response) << '\n';
+    }
+    return out.str();
+  }
+  if (c == "watchdog") {
+    const WatchdogRecord r = sim.watchdog();
+    return "programmed " + (r.programmed.empty() ? std::string("never") : hex(r.programmed)) +
+           "\nrunning " + (r.running ? "yes" : "no") + "\nstarts " + std::to_string(r.starts) + "\n";
+  }
+  bad("unknown command: " + c);
+}
+
+std::string join_words(const std::vector<std::string>& words) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += words[i];
+  }
+  return out;
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = text.find('\n', start);
+    out.push_back(text.substr(start, nl == std::string::npos ? nl : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace sim

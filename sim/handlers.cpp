@@ -1,0 +1,13 @@
+#include "sim/handlers.h"
+
+namespace sim {
+
+void register_all_handlers(Bmc& bmc) {
+  register_app_handlers(bmc);
+  register_sdr_handlers(bmc);
+  register_oem_handlers(bmc);
+  register_battery_handlers(bmc);
+  register_me_handlers(bmc);
+}
+
+}  // namespace sim

@@ -1,0 +1,17 @@
+#pragma once
+// The command groups of the BMC and of the management engine. Each group lives in a file of
+// its own (handlers_GROUP.cpp) with one registration function; a new group adds its file to
+// sim/CMakeLists.txt and one line to register_all_handlers.
+namespace sim {
+
+class Bmc;
+
+void register_app_handlers(Bmc& bmc);      // App NetFn 0x06: identification, messaging
+void register_sdr_handlers(Bmc& bmc);      // Storage NetFn 0x0A: SDR repository
+void register_oem_handlers(Bmc& bmc);      // OEM capability probes (NetFn 0x3E, 0x36, 0x3C)
+void register_battery_handlers(Bmc& bmc);  // battery controller item queries
+void register_me_handlers(Bmc& bmc);       // the management engine behind the IPMB
+
+void register_all_handlers(Bmc& bmc);
+
+}  // namespace sim

@@ -1,0 +1,74 @@
+// App NetFn 0x06: Get Device ID, message flags, Send Message, Get Message and the receive
+// enable of a message channel.
+#include <string>
+
+#include "sim/bmc.h"
+#include "sim/handlers.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kApp = 0x06;
+constexpr uint8_t kReceiveMessageAvailable = 0x01;
+
+IpmiReply get_device_id(Bmc& bmc, const IpmiRequest&) {
+  return IpmiReply::ok(bmc.profile().device_id_data());
+}
+
+IpmiReply get_message_flags(Bmc& bmc, const IpmiRequest&) {
+  const uint8_t flags = bmc.receive_queue().empty() ? 0 : kReceiveMessageAvailable;
+  return IpmiReply::ok({flags});
+}
+
+IpmiReply clear_message_flags(Bmc& bmc, const IpmiRequest& r) {
+  if (r.data.size() != 1) return IpmiReply::error(cc::kRequestLength);
+  if (r.data[0] & kReceiveMessageAvailable) bmc.receive_queue().clear();
+  return IpmiReply::ok();
+}
+
+IpmiReply get_message(Bmc& bmc, const IpmiRequest&) {
+  auto& queue = bmc.receive_queue();
+  if (queue.empty()) return IpmiReply::error(cc::kDataNotAvailable);
+  IpmiReply reply = IpmiReply::ok(std::move(queue.front()));
+  queue.pop_front();
+  return reply;
+}
+
+IpmiReply send_message(Bmc& bmc, const IpmiRequest& r) {
+  if (r.data.size() < 8) return IpmiReply::error(cc::kRequestLength);
+  const uint8_t channel = r.data[0] & 0x0F;
+  return IpmiReply::error(bmc.send_ipmb(channel, {r.data.begin() + 1, r.data.end()}));
+}
+
+// Enable Message Channel Receive: 0 disable, 1 enable, 2 read; answers channel and state.
+IpmiReply enable_message_channel_receive(Bmc& bmc, const IpmiRequest& r) {
+  if (r.data.size() != 2) return IpmiReply::error(cc::kRequestLength);
+  const uint8_t channel = r.data[0] & 0x0F;
+  const std::string key = "channel_receive." + std::to_string(channel);
+  switch (r.data[1]) {
+    case 0:
+    case 1:
+      bmc.state().set_number(key, r.data[1]);
+      break;
+    case 2:
+      break;
+    default:
+      return IpmiReply::error(cc::kInvalidData);
+  }
+  return IpmiReply::ok({channel, static_cast<uint8_t>(bmc.state().number(key).value_or(0))});
+}
+
+}  // namespace
+
+void register_app_handlers(Bmc& bmc) {
+  auto& t = bmc.commands();
+  t.add(kApp, 0x01, get_device_id);
+  t.add(kApp, 0x30, clear_message_flags);
+  t.add(kApp, 0x31, get_message_flags);
+  t.add(kApp, 0x32, enable_message_channel_receive);
+  t.add(kApp, 0x33, get_message);
+  t.add(kApp, 0x34, send_message);
+}
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+#include "sim/knobs.h"
+
+#include <algorithm>
+
+namespace sim {
+
+bool Match::matches(const IpmiRequest& r) const {
+  return r.netfn == netfn && r.cmd == cmd && r.data.size() >= lead.size() &&
+         std::equal(lead.begin(), lead.end(), r.data.begin());
+}
+
+void Knobs::script(Target target, Match match, std::vector<Answer> answers) {
+  if (answers.empty()) return;
+  scripts_.push_back({target, std::move(match), {answers.begin(), answers.end()}});
+}
+
+std::optional<Answer> Knobs::next_answer(Target target, const IpmiRequest& request) {
+  for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+    if (it->target != target || !it->match.matches(request)) continue;
+    Answer a = it->answers.front();
+    it->answers.pop_front();
+    if (it->answers.empty()) scripts_.erase(it);
+    return a;
+  }
+  return std::nullopt;
+}
+
+bool Knobs::take(std::map<std::string, int>& counts, const std::string& device) {
+  auto it = counts.find(device);
+  if (it == counts.end() || it->second == 0) return false;
+  if (it->second > 0) --it->second;
+  return true;
+}
+
+std::optional<bool> Knobs::path_answers(uint32_t code) const {
+  auto it = paths_.find(code);
+  if (it == paths_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Knobs::clear() {
+  scripts_.clear();
+  open_failures_.clear();
+  ioctl_failures_.clear();
+  paths_.clear();
+  silent_until_ = INT64_MIN;
+}
+
+}  // namespace sim

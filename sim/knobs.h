@@ -1,0 +1,79 @@
+#pragma once
+// Knobs that make every failure path reachable: scripted answers per request, devices that
+// cannot be opened or whose control requests fail, BMC paths that do not answer, and a reset
+// window during which the BMC is silent (timed on platform::clock).
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/dispatch.h"
+
+namespace sim {
+
+// Who answers a scripted request: the BMC, or the management engine behind it (bridged).
+enum class Target { Bmc, Me };
+
+// One scripted answer.
+struct Answer {
+  enum class Kind { Normal, Completion, Short, Drop };
+  Kind kind = Kind::Normal;
+  uint8_t code = 0;     // Completion: the completion code
+  size_t length = 0;    // Short: the reply is cut to this many bytes
+
+  static Answer normal() { return {}; }
+  static Answer completion(uint8_t code) { return {Kind::Completion, code, 0}; }
+  static Answer cut(size_t length) { return {Kind::Short, 0, length}; }
+  static Answer drop() { return {Kind::Drop, 0, 0}; }
+  bool operator==(const Answer&) const = default;
+};
+
+// Which requests a script answers: NetFn, command and the leading data bytes.
+struct Match {
+  uint8_t netfn = 0;
+  uint8_t cmd = 0;
+  std::vector<uint8_t> lead;
+  bool matches(const IpmiRequest& r) const;
+};
+
+class Knobs {
+ public:
+  // Queues answers for matching requests, used up one per request in order; scripts are tried
+  // in the order they were added.
+  void script(Target target, Match match, std::vector<Answer> answers);
+  std::optional<Answer> next_answer(Target target, const IpmiRequest& request);
+
+  // times < 0: until cleared.
+  void fail_open(const std::string& device, int times) { open_failures_[device] = times; }
+  void fail_ioctl(const std::string& device, int times) { ioctl_failures_[device] = times; }
+  bool take_open_failure(const std::string& device) { return take(open_failures_, device); }
+  bool take_ioctl_failure(const std::string& device) { return take(ioctl_failures_, device); }
+
+  // Overrides the profile on whether a control code (default, module 0, module 1) is answered.
+  void set_path_answers(uint32_t code, bool answers) { paths_[code] = answers; }
+  std::optional<bool> path_answers(uint32_t code) const;
+
+  // The BMC answers nothing until the clock reaches this time.
+  void silent_until(int64_t monotonic_ms) { silent_until_ = monotonic_ms; }
+  bool silent(int64_t now_ms) const { return now_ms < silent_until_; }
+
+  void clear();
+
+ private:
+  struct Script {
+    Target target;
+    Match match;
+    std::deque<Answer> answers;
+  };
+  static bool take(std::map<std::string, int>& counts, const std::string& device);
+
+  std::vector<Script> scripts_;
+  std::map<std::string, int> open_failures_;
+  std::map<std::string, int> ioctl_failures_;
+  std::map<uint32_t, bool> paths_;
+  int64_t silent_until_ = INT64_MIN;
+};
+
+}  // namespace sim

@@ -1,0 +1,208 @@
+#include "sim/profile.h"
+
+#include <json-c/json.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+bool valid_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void fail(const std::string& file, const std::string& what) {
+  throw std::runtime_error("profile " + file + ": " + what);
+}
+
+}  // namespace
+
+std::optional<int64_t> parse_number(json_object* value) {
+  if (value == nullptr) return std::nullopt;
+  if (json_object_is_type(value, json_type_int)) return json_object_get_int64(value);
+  if (!json_object_is_type(value, json_type_string)) return std::nullopt;
+  const char* s = json_object_get_string(value);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s, &end, 0);
+  if (end == s || *end != '\0' || errno != 0) return std::nullopt;
+  return v;
+}
+
+std::optional<std::vector<uint8_t>> parse_bytes(json_object* value) {
+  if (value == nullptr) return std::nullopt;
+  std::vector<uint8_t> out;
+  if (json_object_is_type(value, json_type_array)) {
+    for (size_t i = 0; i < json_object_array_length(value); ++i) {
+      auto n = parse_number(json_object_array_get_idx(value, i));
+      if (!n || *n < 0 || *n > 255) return std::nullopt;
+      out.push_back(static_cast<uint8_t>(*n));
+    }
+    return out;
+  }
+  if (!json_object_is_type(value, json_type_string)) return std::nullopt;
+  std::istringstream in(json_object_get_string(value));
+  std::string word;
+  while (in >> word) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(word.c_str(), &end, 16);
+    if (*end != '\0' || word.size() > 2) return std::nullopt;
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return out;
+}
+
+json_object* Profile::node(const std::string& path) const {
+  json_object* cur = root_.get();
+  size_t start = 0;
+  while (cur != nullptr && start <= path.size()) {
+    const size_t dot = path.find('.', start);
+    const std::string key = path.substr(start, dot == std::string::npos ? dot : dot - start);
+    json_object* next = nullptr;
+    if (!json_object_is_type(cur, json_type_object) ||
+        !json_object_object_get_ex(cur, key.c_str(), &next)) {
+      return nullptr;
+    }
+    cur = next;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return cur;
+}
+
+bool Profile::has(const std::string& path) const { return node(path) != nullptr; }
+
+std::optional<int64_t> Profile::number(const std::string& path) const {
+  return parse_number(node(path));
+}
+
+std::optional<bool> Profile::flag(const std::string& path) const {
+  json_object* v = node(path);
+  if (v == nullptr || !json_object_is_type(v, json_type_boolean)) return std::nullopt;
+  return json_object_get_boolean(v) != 0;
+}
+
+std::optional<std::string> Profile::text(const std::string& path) const {
+  json_object* v = node(path);
+  if (v == nullptr || !json_object_is_type(v, json_type_string)) return std::nullopt;
+  return std::string(json_object_get_string(v));
+}
+
+std::optional<std::vector<uint8_t>> Profile::bytes(const std::string& path) const {
+  return parse_bytes(node(path));
+}
+
+bool Profile::path_answers(int module) const {
+  return paths_[module < 0 ? 0 : (module == 0 ? 1 : 2)];
+}
+
+Profile Profile::load(const std::string& name, const std::string& dir) {
+  const std::string file = dir + "/" + name + ".json";
+  if (!valid_name(name)) fail(name, "not a profile name");
+  Profile p;
+  p.name_ = name;
+  json_object* root = json_object_from_file(file.c_str());
+  if (root == nullptr) fail(file, "cannot be read as JSON");
+  p.root_.reset(root, [](json_object* o) { json_object_put(o); });
+  if (!json_object_is_type(root, json_type_object)) fail(file, "is not a JSON object");
+
+  auto byte_at = [&](const std::string& path, int64_t fallback) -> uint8_t {
+    auto v = p.number(path);
+    if (!v) {
+      if (fallback < 0) fail(file, path + " is missing");
+      return static_cast<uint8_t>(fallback);
+    }
+    if (*v < 0 || *v > 255) fail(file, path + " is not a byte");
+    return static_cast<uint8_t>(*v);
+  };
+  auto bytes_at = [&](const std::string& path, size_t size) {
+    auto v = p.bytes(path);
+    if (!v) v = std::vector<uint8_t>(size, 0);
+    if (v->size() != size) fail(file, path + " must hold " + std::to_string(size) + " bytes");
+    return *v;
+  };
+
+  // Get Device ID: device ID, revision, firmware (2), IPMI version, additional support,
+  // manufacturer (3), product ID (2, low byte first), auxiliary revision (4).
+  auto& d = p.device_id_data_;
+  d.push_back(byte_at("device_id.device_id", -1));
+  d.push_back(byte_at("device_id.device_revision", 0x01));
+  for (uint8_t b : bytes_at("device_id.firmware", 2)) d.push_back(b);
+  d.push_back(byte_at("device_id.ipmi_version", 0x02));
+  d.push_back(byte_at("device_id.additional_support", 0xBF));
+  for (uint8_t b : bytes_at("device_id.manufacturer", 3)) d.push_back(b);
+  const auto product = p.number("device_id.product_id");
+  if (!product || *product < 0 || *product > 0xFFFF) fail(file, "device_id.product_id is missing");
+  d.push_back(static_cast<uint8_t>(*product));
+  d.push_back(static_cast<uint8_t>(*product >> 8));
+  for (uint8_t b : bytes_at("device_id.auxiliary", 4)) d.push_back(b);
+  const auto length = p.number("device_id.reply_length").value_or(18);
+  if (length < 4 || length > 64) fail(file, "device_id.reply_length must be 4 to 64");
+  d.resize(static_cast<size_t>(length) - 3, 0);
+
+  p.paths_[0] = p.flag("modules.default").value_or(true);
+  p.paths_[1] = p.flag("modules.module0").value_or(true);
+  p.paths_[2] = p.flag("modules.module1").value_or(false);
+
+  if (p.has("me")) {
+    p.me_.present = true;
+    p.me_.channel = byte_at("me.channel", -1);
+    p.me_.address = byte_at("me.address", -1);
+    auto id = p.bytes("me.device_id");
+    if (!id || id->empty()) fail(file, "me.device_id is missing");
+    p.me_.device_id = *id;
+  }
+
+  json_object* sdr = p.node("sdr");
+  if (sdr != nullptr) {
+    if (!json_object_is_type(sdr, json_type_array)) fail(file, "sdr is not an array");
+    for (size_t i = 0; i < json_object_array_length(sdr); ++i) {
+      json_object* entry = json_object_array_get_idx(sdr, i);
+      const std::string where = "sdr[" + std::to_string(i) + "]";
+      std::vector<uint8_t> body;
+      uint8_t type = 0;
+      json_object* v = nullptr;
+      if (json_object_object_get_ex(entry, "me_record", &v)) {
+        // The OEM record by which the engine finds the management engine on the IPMB.
+        if (!p.me_.present) fail(file, where + " names the management engine, but there is none");
+        type = 0xC0;
+        body = {0x57, 0x01, 0x00, 0x0D, 0x01, p.me_.address,
+                static_cast<uint8_t>(p.me_.channel << 4), 0x00};
+      } else {
+        auto t = parse_number(json_object_object_get_ex(entry, "type", &v) ? v : nullptr);
+        if (!t || *t < 0 || *t > 255) fail(file, where + ".type is missing");
+        type = static_cast<uint8_t>(*t);
+        if (json_object_object_get_ex(entry, "text", &v)) {
+          json_object* m = nullptr;
+          auto maker = parse_bytes(json_object_object_get_ex(entry, "manufacturer", &m) ? m : nullptr);
+          if (!maker || maker->size() != 3) fail(file, where + ".manufacturer must hold 3 bytes");
+          body = *maker;
+          const char* s = json_object_get_string(v);
+          body.insert(body.end(), s, s + std::strlen(s));
+        } else {
+          auto b = parse_bytes(json_object_object_get_ex(entry, "body", &v) ? v : nullptr);
+          if (!b) fail(file, where + " needs a body, a text or me_record");
+          body = *b;
+        }
+      }
+      if (body.size() > 255) fail(file, where + " is longer than 255 bytes");
+      const uint16_t id = static_cast<uint16_t>(i + 1);
+      std::vector<uint8_t> record = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0x51,
+                                     type, static_cast<uint8_t>(body.size())};
+      record.insert(record.end(), body.begin(), body.end());
+      p.sdr_.push_back(std::move(record));
+    }
+  }
+  return p;
+}
+
+}  // namespace sim

@@ -1,0 +1,138 @@
+#include "sim/simulator.h"
+
+#include <cstdlib>
+
+namespace sim {
+
+namespace dev = platform::device;
+
+namespace {
+
+std::string profiles_dir_of(const Simulator::Options& options) {
+  return options.profiles_dir.empty() ? Simulator::default_profiles_dir() : options.profiles_dir;
+}
+
+}  // namespace
+
+std::string Simulator::default_profiles_dir() {
+  const char* env = std::getenv("BMCSIM_PROFILES");
+  if (env != nullptr && env[0] != '\0') return env;
+  return BMCSIM_PROFILE_DIR;
+}
+
+const std::vector<std::string>& Simulator::device_names() {
+  static const std::vector<std::string> names = {"IPMIDEV", "SMBIOS", "KORCTRL", "WDTDEV"};
+  return names;
+}
+
+Simulator::Simulator(const std::string& profile) : Simulator(profile, Options{}) {}
+
+Simulator::Simulator(const std::string& profile, const Options& options)
+    : profile_(Profile::load(profile, profiles_dir_of(options))),
+      state_(profile),
+      bmc_(profile_, state_, knobs_) {
+  for (const auto& name : device_names()) {
+    auto handler = [this, name](uint32_t code, const std::vector<uint8_t>& in, uint32_t size) {
+      return control(name, code, in, size);
+    };
+    auto opener = [this, name] { return open(name); };
+    if (options.in_process) dev::serve_in_process(name, handler, opener);
+    if (options.sockets) {
+      servers_.push_back(std::make_unique<dev::SocketServer>(name, handler, opener));
+      serving_ = serving_ && servers_.back()->listening();
+    }
+  }
+  in_process_ = options.in_process;
+}
+
+Simulator::~Simulator() {
+  for (auto& server : servers_) server->stop();
+  if (in_process_) {
+    for (const auto& name : device_names()) dev::stop_serving_in_process(name);
+  }
+}
+
+std::vector<JournalEntry> Simulator::journal() const {
+  std::lock_guard lock(mutex_);
+  return journal_.entries();
+}
+
+void Simulator::clear_journal() {
+  std::lock_guard lock(mutex_);
+  journal_.clear();
+}
+
+void Simulator::script(Target target, const Match& match, std::vector<Answer> answers) {
+  std::lock_guard lock(mutex_);
+  knobs_.script(target, match, std::move(answers));
+}
+
+void Simulator::script_completion_codes(uint8_t netfn, uint8_t cmd, std::vector<uint8_t> lead,
+                                        const std::vector<uint8_t>& codes, Target target) {
+  std::vector<Answer> answers;
+  for (uint8_t c : codes) answers.push_back(c == 0 ? Answer::normal() : Answer::completion(c));
+  script(target, Match{netfn, cmd, std::move(lead)}, std::move(answers));
+}
+
+void Simulator::fail_open(const std::string& device, int times) {
+  std::lock_guard lock(mutex_);
+  knobs_.fail_open(device, times);
+}
+
+void Simulator::fail_ioctl(const std::string& device, int times) {
+  std::lock_guard lock(mutex_);
+  knobs_.fail_ioctl(device, times);
+}
+
+void Simulator::set_path_answers(uint32_t code, bool answers) {
+  std::lock_guard lock(mutex_);
+  knobs_.set_path_answers(code, answers);
+}
+
+void Simulator::begin_reset(int64_t duration_ms) {
+  std::lock_guard lock(mutex_);
+  bmc_.begin_reset(duration_ms);
+}
+
+void Simulator::clear_knobs() {
+  std::lock_guard lock(mutex_);
+  knobs_.clear();
+}
+
+WatchdogRecord Simulator::watchdog() const {
+  std::lock_guard lock(mutex_);
+  return watchdog_record(state_);
+}
+
+bool Simulator::open(const std::string& device) {
+  std::lock_guard lock(mutex_);
+  if (!driver_present(profile_, device)) return false;
+  return !knobs_.take_open_failure(device);
+}
+
+dev::IoctlReply Simulator::control(const std::string& device, uint32_t code,
+                                   const std::vector<uint8_t>& input, uint32_t output_size) {
+  std::lock_guard lock(mutex_);
+  dev::IoctlReply reply = knobs_.take_ioctl_failure(device)
+                              ? dev::IoctlReply{}
+                              : answer(device, code, input, output_size);
+  if (reply.output.size() > output_size) reply.output.resize(output_size);
+  if (!reply.ok) reply.output.clear();
+  journal_.add({device, code, input, reply.ok, reply.output});
+  return reply;
+}
+
+dev::IoctlReply Simulator::answer(const std::string& device, uint32_t code,
+                                  const std::vector<uint8_t>& input, uint32_t output_size) {
+  if (device == "IPMIDEV") {
+    auto out = bmc_.request(code, input);
+    if (!out) return {};
+    return {true, std::move(*out)};
+  }
+  if (device == "SMBIOS") return smbios_request(profile_, code, output_size);
+  if (device == "KORCTRL") return led_status_request(profile_, code, output_size);
+  if (device == "WDTDEV") return watchdog_request(state_, code, input);
+  return {};
+}
+
+}  // namespace sim

@@ -1,0 +1,87 @@
+#pragma once
+// The simulated machine as one object: a profile, its BMC with the management engine, the
+// drivers, the knobs and the request journal. Constructed, it serves its devices (in process
+// by default, so every test of the system can use it); destroyed, it stops serving them.
+//
+//   sim::Simulator machine("standard");
+//   machine.script_completion_codes(0x06, 0x01, {}, {0xC0, 0xC0});
+//   ... code under test opens "IPMIDEV" ...
+//   EXPECT_EQ(machine.journal().size(), 3u);
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "sim/bmc.h"
+#include "sim/drivers.h"
+#include "sim/journal.h"
+#include "sim/knobs.h"
+#include "sim/profile.h"
+#include "sim/state_store.h"
+
+namespace sim {
+
+class Simulator {
+ public:
+  struct Options {
+    std::string profiles_dir;   // empty: default_profiles_dir()
+    bool in_process = true;     // serve through the in-process device table
+    bool sockets = false;       // serve the sockets $HALWICK_SYSROOT/devices/NAME
+  };
+
+  // Throws std::runtime_error when the profile cannot be loaded.
+  explicit Simulator(const std::string& profile);
+  Simulator(const std::string& profile, const Options& options);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // $BMCSIM_PROFILES when set, else the profiles folder of the source tree.
+  static std::string default_profiles_dir();
+  // The devices a simulated machine serves (those its profile lacks refuse to open).
+  static const std::vector<std::string>& device_names();
+
+  const Profile& profile() const { return profile_; }
+  // False when a socket could not be served (another server holds it).
+  bool serving() const { return serving_; }
+
+  std::vector<JournalEntry> journal() const;
+  void clear_journal();
+
+  // Knobs (docs/simulator.md).
+  void script(Target target, const Match& match, std::vector<Answer> answers);
+  // The next requests matching NetFn, command and leading data bytes get these completion
+  // codes, one per request; 0 lets the BMC answer as usual.
+  void script_completion_codes(uint8_t netfn, uint8_t cmd, std::vector<uint8_t> lead,
+                               const std::vector<uint8_t>& codes, Target target = Target::Bmc);
+  void fail_open(const std::string& device, int times = -1);
+  void fail_ioctl(const std::string& device, int times = -1);
+  void set_path_answers(uint32_t code, bool answers);
+  void begin_reset(int64_t duration_ms);
+  void clear_knobs();
+
+  WatchdogRecord watchdog() const;
+
+  // What both transports call: one control request, and one open.
+  platform::device::IoctlReply control(const std::string& device, uint32_t code,
+                                       const std::vector<uint8_t>& input, uint32_t output_size);
+  bool open(const std::string& device);
+
+ private:
+  platform::device::IoctlReply answer(const std::string& device, uint32_t code,
+                                      const std::vector<uint8_t>& input, uint32_t output_size);
+
+  mutable std::mutex mutex_;
+  Profile profile_;
+  StateStore state_;
+  Knobs knobs_;
+  Journal journal_;
+  Bmc bmc_;
+  bool in_process_ = false;
+  bool serving_ = true;
+  std::vector<std::unique_ptr<platform::device::SocketServer>> servers_;
+};
+
+}  // namespace sim

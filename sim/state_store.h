@@ -1,0 +1,44 @@
+#pragma once
+// What the machine's owner changed (settings written to the BMC, the programmed watchdog):
+// kept in one JSON file of the sysroot per profile, created 0600 because settings may hold
+// passwords, and replaced whole on every change so a restart finds the last complete state.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct json_object;
+
+namespace sim {
+
+class StateStore {
+ public:
+  // The file: $HALWICK_SYSROOT/bmcsim/PROFILE.state.json. A missing or unreadable file starts
+  // empty.
+  explicit StateStore(const std::string& profile);
+  ~StateStore();
+  StateStore(const StateStore&) = delete;
+  StateStore& operator=(const StateStore&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  std::optional<int64_t> number(const std::string& key) const;
+  std::optional<std::string> text(const std::string& key) const;
+  std::optional<std::vector<uint8_t>> bytes(const std::string& key) const;
+
+  // Each set writes the file; false when it could not be written (the value is kept in memory).
+  bool set_number(const std::string& key, int64_t value);
+  bool set_text(const std::string& key, const std::string& value);
+  bool set_bytes(const std::string& key, const std::vector<uint8_t>& value);
+  bool erase(const std::string& key);
+
+ private:
+  bool save();
+  json_object* find(const std::string& key) const;
+
+  std::string path_;
+  json_object* values_;
+};
+
+}  // namespace sim

@@ -1,0 +1,181 @@
+// The daemon: serves the same bytes over its sockets as the library in process, takes control
+// words from `bmcsim ctl`, stops on SIGTERM and keeps its state across a restart.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/testing/temp_sysroot.h"
+#include "sim/simulator.h"
+#include "sim/tests/ipmi_client.h"
+
+extern char** environ;
+
+using simtest::Bytes;
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, int* stdout_fd) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int fds[2] = {-1, -1};
+  if (stdout_fd != nullptr) {
+    if (::pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, BMCSIM_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdout_fd != nullptr) {
+    ::close(fds[1]);
+    *stdout_fd = fds[0];
+  }
+  return pid;
+}
+
+int exit_status(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A running bmcsim; ready once it has printed its ready line (all sockets listen by then).
+class Daemon {
+ public:
+  Daemon(const std::string& sysroot, const std::string& profile) {
+    pid_ = spawn({BMCSIM_BINARY, "--sysroot", sysroot, "--profile", profile}, &out_);
+    std::string line;
+    char c;
+    while (::read(out_, &c, 1) == 1 && c != '\n') line += c;
+    ready_ = line.rfind("bmcsim: ready", 0) == 0;
+  }
+  ~Daemon() {
+    if (pid_ > 0) stop();
+    ::close(out_);
+  }
+  bool ready() const { return ready_; }
+  int stop() {
+    ::kill(pid_, SIGTERM);
+    const int status = exit_status(pid_);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool ready_ = false;
+};
+
+int ctl(const std::string& sysroot, std::vector<std::string> words, std::string* output = nullptr) {
+  std::vector<std::string> args = {BMCSIM_BINARY, "ctl", "--sysroot", sysroot};
+  args.insert(args.end(), words.begin(), words.end());
+  int out = -1;
+  const pid_t pid = spawn(args, &out);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(out, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(out);
+  if (output != nullptr) *output = text;
+  return exit_status(pid);
+}
+
+struct Exchange {
+  std::string device;
+  uint32_t code;
+  Bytes in;
+  uint32_t out_size;
+};
+
+const std::vector<Exchange> kSession = {
+    {"IPMIDEV", 0x810C2004, {0x18, 0x01}, 127},
+    {"IPMIDEV", 0x810C2004, {0x18, 0x01}, 10},  // cut to the caller's buffer
+    {"IPMIDEV", 0x810C3C44, {0x18, 0x01}, 127},
+    {"IPMIDEV", 0x810C3C48, {0x18, 0x01}, 127},  // module 1 does not answer
+    {"IPMIDEV", 0x810C2004, {0x28, 0x20}, 127},
+    {"IPMIDEV", 0x810C2004, {0x28, 0x22}, 127},
+    {"IPMIDEV", 0x810C2004, {0x28, 0x23, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0xFF}, 127},
+    {"IPMIDEV", 0x810C2004, {0x18, 0x34, 0x06, 0x2C, 0x18, 0xBC, 0x20, 0xAA, 0x01, 0x35}, 127},
+    {"IPMIDEV", 0x810C2004, {0x18, 0x31}, 127},
+    {"IPMIDEV", 0x810C2004, {0x18, 0x33}, 127},
+    {"IPMIDEV", 0x810C2004, {0x18, 0x32, 0x06, 0x01}, 127},
+    {"IPMIDEV", 0x810C2004, {0x18, 0x99}, 127},
+    {"SMBIOS", 0x810B3D40, Bytes(343, 0), 343},
+    {"KORCTRL", 0x801060D8, Bytes(8, 0), 8},
+    {"WDTDEV", 0x810C2424, {0x04, 0x21, 0x0A, 0x3E, 0xB8, 0x0B}, 1},
+    {"WDTDEV", 0x810C2420, {}, 1},
+};
+
+std::vector<std::optional<Bytes>> run_session() {
+  std::vector<std::optional<Bytes>> out;
+  for (const auto& e : kSession) out.push_back(simtest::ioctl(e.device, e.code, e.in, e.out_size));
+  return out;
+}
+
+}  // namespace
+
+TEST(DaemonTest, ServesTheSameBytesAsTheLibraryInProcess) {
+  std::vector<std::optional<Bytes>> in_process;
+  {
+    testing_support::TempSysroot root;
+    sim::Simulator machine("standard");
+    in_process = run_session();
+  }
+  ASSERT_FALSE(in_process[3]) << "the session covers a failing request";
+  ASSERT_TRUE(in_process[9] && in_process[9]->size() > 10) << "and a bridged answer";
+
+  testing_support::TempSysroot root;
+  Daemon daemon(root.path(), "standard");
+  ASSERT_TRUE(daemon.ready());
+  EXPECT_EQ(run_session(), in_process);
+
+  // Knobs reach the running daemon through `bmcsim ctl`.
+  EXPECT_EQ(ctl(root.path(), {"script", "0x06", "0x01", "--", "c0"}), 0);
+  EXPECT_EQ(simtest::ipmi({0x18, 0x01}), (Bytes{0x1C, 0x01, 0xC0}));
+  std::string journal;
+  EXPECT_EQ(ctl(root.path(), {"journal"}, &journal), 0);
+  EXPECT_NE(journal.find("IPMIDEV 810C2004 ok > 18 01 < 1C 01 C0\n"), std::string::npos) << journal;
+  EXPECT_EQ(ctl(root.path(), {"no-such-command"}), 1);
+
+  EXPECT_EQ(daemon.stop(), 0);
+  EXPECT_FALSE(platform::device::open("IPMIDEV").valid()) << "its sockets are gone";
+  EXPECT_EQ(ctl(root.path(), {"journal"}), 1) << "ctl reports that nothing serves the sysroot";
+}
+
+TEST(DaemonTest, KeepsStateAcrossARestartAndRefusesASecondDaemon) {
+  testing_support::TempSysroot root;
+  {
+    Daemon daemon(root.path(), "standard");
+    ASSERT_TRUE(daemon.ready());
+    Daemon second(root.path(), "standard");
+    EXPECT_FALSE(second.ready());
+    EXPECT_EQ(second.stop(), 1);
+    ASSERT_TRUE(simtest::ipmi({0x18, 0x32, 0x06, 0x01}));
+    ASSERT_TRUE(simtest::ioctl("WDTDEV", 0x810C2424, {0x04, 0x01, 0x00, 0x3E, 0x58, 0x02}, 1));
+    EXPECT_EQ(daemon.stop(), 0);
+  }
+  Daemon again(root.path(), "standard");
+  ASSERT_TRUE(again.ready());
+  EXPECT_EQ(simtest::ipmi({0x18, 0x32, 0x06, 0x02}), (Bytes{0x1C, 0x32, 0x00, 0x06, 0x01}));
+  std::string watchdog;
+  EXPECT_EQ(ctl(root.path(), {"watchdog"}, &watchdog), 0);
+  EXPECT_EQ(watchdog, "programmed 04 01 00 3E 58 02\nrunning no\nstarts 0\n");
+  EXPECT_EQ(again.stop(), 0);
+}
+
+TEST(DaemonTest, RefusesBadArgumentsAndUnknownProfiles) {
+  testing_support::TempSysroot root;
+  EXPECT_EQ(exit_status(spawn({BMCSIM_BINARY}, nullptr)), 2);
+  EXPECT_EQ(exit_status(spawn({BMCSIM_BINARY, "--sysroot", root.path()}, nullptr)), 2);
+  EXPECT_EQ(exit_status(spawn({BMCSIM_BINARY, "--sysroot", root.path(), "--profile", "nope"}, nullptr)), 1);
+}
