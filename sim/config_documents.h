@@ -16,8 +16,9 @@ struct DocumentText {
 extern const DocumentText kFactoryDocuments[];
 extern const size_t kFactoryDocumentCount;
 
-// The factory document of a block kind on a machine class ("standard", "blade", "zvx",
-// "manycore", "highend", "nopilot3", "highdensity"); empty when the machine has no such block.
+// The factory document of a block kind on the machine of a profile (a name of sim/profiles:
+// "standard", "blade", "highend", ...); empty when the machine has no such block. Only the
+// high-end machine has a standby-side network block (kind 81).
 std::string factory_document(std::string_view machine, uint8_t kind);
 
 // Takes a written document into the one held: its members replace those held, objects member
