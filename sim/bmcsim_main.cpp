@@ -12,6 +12,7 @@
 #include "platform/device.h"
 #include "sim/control.h"
 #include "sim/simulator.h"
+#include "sim/wmi_provider.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     options.in_process = false;
     options.sockets = true;
     sim::Simulator machine(profile, options);
+    sim::WmiService wmi(machine, options);
     platform::device::SocketServer control(
         sim::kControlDevice,
         [&machine](uint32_t code, const std::vector<uint8_t>& in, uint32_t) {

@@ -1,0 +1,66 @@
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "device/ipmiaccess/brastow_internal.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+
+namespace brastow {
+namespace {
+
+constexpr size_t kMaxLine = 300;      // characters of one line, its line feed included
+constexpr size_t kMaxPathName = 260;  // bytes of the installation folder value
+
+std::string g_log_path;
+
+// Cuts s to at most n bytes without splitting a UTF-8 character.
+void cut_utf8(std::string& s, size_t n) {
+  if (s.size() <= n) return;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  s.resize(n);
+}
+
+}  // namespace
+
+void refresh_access_log_path() {
+  platform::registry::Key key;
+  if (platform::registry::Key::open("SOFTWARE\\QYX\\HALWICK", key) != platform::registry::Status::Ok) {
+    return;
+  }
+  std::string folder;
+  // An unreadable folder keeps the previous path rather than logging under the file system root.
+  if (key.get_string("PathName", folder) != platform::registry::Status::Ok || folder.empty() ||
+      folder.size() >= kMaxPathName) {
+    return;
+  }
+  g_log_path = folder + "/logs/BMC_Access.txt";
+}
+
+const std::string& access_log_path() { return g_log_path; }
+
+void writeAccessLog(const char* format, ...) {
+  refresh_access_log_path();
+  if (g_log_path.empty()) return;
+
+  char message[kMaxLine];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+
+  const std::tm now = platform::clock::local_time(platform::clock::wall_time());
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &now);
+
+  std::string line = std::string(stamp) + " : " + message;
+  cut_utf8(line, kMaxLine - 1);
+  line += '\n';
+
+  FILE* f = std::fopen(g_log_path.c_str(), "a");
+  if (f == nullptr) return;
+  std::fputs(line.c_str(), f);
+  std::fclose(f);
+}
+
+}  // namespace brastow

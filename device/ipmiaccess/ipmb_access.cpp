@@ -1,0 +1,84 @@
+#include <cstring>
+
+#include "device/ipmiaccess/brastow.h"
+#include "device/ipmiaccess/brastow_internal.h"
+
+namespace brastow {
+
+uint8_t Work_BMC_OutputData[kOutputDataSize];
+uint32_t Work_BMC_OutputDataCount = 0;
+
+namespace {
+
+constexpr uint8_t kSendMessageNetFn = 0x06 << 2;
+constexpr uint8_t kSendMessage = 0x34;
+constexpr uint8_t kRequesterAddress = 0x20;  // the BMC
+constexpr uint8_t kRequesterSeqLun = (0x2A << 2) | 0x02;
+constexpr uint8_t kOemNetFn = 0x3C << 2;
+constexpr uint8_t kReadMsg = 0x01;
+constexpr uint8_t kClearMsg = 0x02;
+constexpr uint8_t kMessagePending = 0xA8;
+constexpr int kMaxMessage = 252;  // the frame then fills its 260 bytes
+
+uint8_t checksum(const uint8_t* bytes, size_t n) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return static_cast<uint8_t>(-sum);
+}
+
+// Sends a request to the BMC into the reply buffer (cleared first, so a short reply never
+// shows bytes of an earlier one).
+int send_to_bmc(const uint8_t* request, uint32_t length) {
+  std::memset(Work_BMC_OutputData, 0, sizeof Work_BMC_OutputData);
+  Work_BMC_OutputDataCount = 0;
+  return ipmiAccess(kIpmiIoctlDefault, request, length, Work_BMC_OutputData, kOutputDataSize,
+                    &Work_BMC_OutputDataCount);
+}
+
+}  // namespace
+
+std::vector<uint8_t> send_message_frame(const uint8_t* msg, int length, uint8_t rsSA, uint8_t channel) {
+  std::vector<uint8_t> frame = {kSendMessageNetFn, kSendMessage, channel, rsSA, msg[0], 0,
+                                kRequesterAddress, kRequesterSeqLun, msg[1]};
+  frame[5] = checksum(&frame[3], 2);
+  frame.insert(frame.end(), msg + 2, msg + length);
+  frame.push_back(checksum(&frame[6], frame.size() - 6));
+  return frame;
+}
+
+}  // namespace brastow
+
+using namespace brastow;
+
+extern "C" {
+
+int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t channel) {
+  if (msg == nullptr || length < 2 || length > kMaxMessage) return -1;
+  const std::vector<uint8_t> frame = send_message_frame(msg, length, rsSA, channel);
+  const int status = send_to_bmc(frame.data(), static_cast<uint32_t>(frame.size()));
+  if (status != 0) {
+    writeAccessLog("status : %02X", static_cast<unsigned>(status));
+    return -1;
+  }
+  if (Work_BMC_OutputData[2] != 0) {
+    writeAccessLog("Work_BMC_OutputData[2] : %02X", Work_BMC_OutputData[2]);
+    return -2;
+  }
+  return 0;
+}
+
+int ipmbAccess_ReadMsg(uint8_t p) {
+  const uint8_t request[] = {kOemNetFn, kReadMsg, p};
+  if (send_to_bmc(request, sizeof request) != 0) return -1;
+  if (Work_BMC_OutputData[2] == 0x80) return 1;
+  if (Work_BMC_OutputData[2] != 0) return -1;
+  return Work_BMC_OutputData[8] == kMessagePending ? 0 : 1;
+}
+
+int ipmbAccess_ClearMsg(uint8_t p) {
+  const uint8_t request[] = {kOemNetFn, kClearMsg, p};
+  if (send_to_bmc(request, sizeof request) != 0 || Work_BMC_OutputData[2] != 0) return -1;
+  return 0;
+}
+
+}  // extern "C"
