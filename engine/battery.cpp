@@ -212,11 +212,16 @@ int set_BatteryController(const BatteryControllerSettingRec* rec) {
   const auto d = static_cast<uint8_t>(engine::leadingNumber(delay, sizeof rec->shutdownDelay));
   const auto t = static_cast<uint16_t>(engine::leadingNumber(turnOff, sizeof rec->turnOffDelay));
   const auto b = static_cast<uint16_t>(engine::leadingNumber(boot, sizeof rec->bootTimeout));
-  const std::vector<uint8_t> values = {flags, d, static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8),
-                                       0x00, static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
-  std::vector<uint8_t> request = engine::isDeviceId20()
-                                     ? std::vector<uint8_t>{0xB8, 0x20, 0x0A, 0x3C, 0x00, 0x47, 0x0B}
-                                     : std::vector<uint8_t>{0xF8, 0xAB};
+  const std::vector<uint8_t> values = {flags,
+                                       d,
+                                       static_cast<uint8_t>(t),
+                                       static_cast<uint8_t>(t >> 8),
+                                       0x00,
+                                       static_cast<uint8_t>(b),
+                                       static_cast<uint8_t>(b >> 8)};
+  std::vector<uint8_t> request =
+      engine::isDeviceId20() ? std::vector<uint8_t>{0xB8, 0x20, 0x0A, 0x3C, 0x00, 0x47, 0x0B}
+                             : std::vector<uint8_t>{0xF8, 0xAB};
   request.insert(request.end(), values.begin(), values.end());
   return send(std::move(request), 0).result;
 }

@@ -55,13 +55,16 @@ struct ModuleSelectionGuard {
   ~ModuleSelectionGuard() { clearBmcModule(); }
 };
 
+// The initialisation's own lines carry the export's name.
+#define INIT_LOG(...) ::engine::putLogf("initializeBmcConfig", __LINE__, __VA_ARGS__)
+
 int initialize() {
   engine::enableDataLog();
-  ENGINE_LOG("***** initializeBmcConfig() *****");
+  INIT_LOG("***** initializeBmcConfig() *****");
   engine::clearMachineInfo();
   ModuleSelectionGuard guard;
   if (!identify()) {
-    ENGINE_LOG("getDeviceID Error");
+    INIT_LOG("getDeviceID Error");
     return -1;
   }
   const int target = checkTargetMachine(machineInfo().deviceId);
@@ -104,6 +107,8 @@ int initialize() {
   return result;
 }
 
+#undef INIT_LOG
+
 }  // namespace
 
 extern "C" {
@@ -125,8 +130,8 @@ int check_GetInformation() {
   if (is_HighDensityServer()) {
     skip(kAllButPartition);
   } else if (is_NoPilot3Server()) {
-    skip({kProbeSharedLan, kProbeSntp, kProbePowerRestoreDelay, kProbeBiosSupport,
-          kProbeSdrVersion, kProbeBiosVersion});
+    skip({kProbeSharedLan, kProbeSntp, kProbePowerRestoreDelay, kProbeBiosSupport, kProbeSdrVersion,
+          kProbeBiosVersion});
   } else {
     skip({kProbeBattery});
   }

@@ -76,8 +76,8 @@ Step attempt(const BmcCommandDesc* desc, uint8_t* reply, uint8_t& length, int& r
   result = -1;
   if (!readAndClearFlags()) return Step::Abort;
   const MachineInfo& info = machineInfo();
-  const int sent = ipmbAccess_SendMsg(desc->request, desc->requestLength, info.meSlaveAddress,
-                                      info.meChannel);
+  const int sent =
+      ipmbAccess_SendMsg(desc->request, desc->requestLength, info.meSlaveAddress, info.meChannel);
   if (sent == -1) {
     ENGINE_LOG("Send Message Error");
     return Step::Abort;

@@ -59,14 +59,14 @@ struct PolicyRequest {
 };
 
 NodeManagerAnswer setPolicy(uint8_t domainAndEnable, const PolicyRequest& p) {
-  return request(kNmSetPolicy,
-                 {domainAndEnable, p.id, p.trigger, p.exceptions, static_cast<uint8_t>(p.limit),
-                  static_cast<uint8_t>(p.limit >> 8), static_cast<uint8_t>(p.correctionMs),
-                  static_cast<uint8_t>(p.correctionMs >> 8),
-                  static_cast<uint8_t>(p.correctionMs >> 16),
-                  static_cast<uint8_t>(p.correctionMs >> 24), static_cast<uint8_t>(p.triggerLimit),
-                  static_cast<uint8_t>(p.triggerLimit >> 8), static_cast<uint8_t>(p.period),
-                  static_cast<uint8_t>(p.period >> 8)});
+  return request(
+      kNmSetPolicy,
+      {domainAndEnable, p.id, p.trigger, p.exceptions, static_cast<uint8_t>(p.limit),
+       static_cast<uint8_t>(p.limit >> 8), static_cast<uint8_t>(p.correctionMs),
+       static_cast<uint8_t>(p.correctionMs >> 8), static_cast<uint8_t>(p.correctionMs >> 16),
+       static_cast<uint8_t>(p.correctionMs >> 24), static_cast<uint8_t>(p.triggerLimit),
+       static_cast<uint8_t>(p.triggerLimit >> 8), static_cast<uint8_t>(p.period),
+       static_cast<uint8_t>(p.period >> 8)});
 }
 
 uint16_t period(const char* text) {
@@ -232,8 +232,8 @@ int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
        static_cast<uint16_t>(leadingNumber(rec->pnPower, sizeof rec->pnPower)),
        leadingNumber(rec->pnTime, sizeof rec->pnTime) * 1000, 0, period(info.powerStatsPeriod)},
       {3, rec->coresOff != 0, 0x14, 0x00,
-       static_cast<uint16_t>(static_cast<uint8_t>(cores * 2 + (rec->coresMode == 0 ? 1 : 0))), 0,
-       0, period(info.bootTimeStatsPeriod)},
+       static_cast<uint16_t>(static_cast<uint8_t>(cores * 2 + (rec->coresMode == 0 ? 1 : 0))), 0, 0,
+       period(info.bootTimeStatsPeriod)},
       {4, rec->safeCapOff != 0, 0x52, 0x00, static_cast<uint16_t>(safe.limit), safe.timeMs,
        static_cast<uint16_t>(safe.trigger), period(info.safeCapStatsPeriod)},
   };

@@ -72,16 +72,15 @@ std::vector<Policy> profile_policies(const Profile& profile) {
   for (size_t i = 0; i < json_object_array_length(list); ++i) {
     json_object* p = json_object_array_get_idx(list, i);
     json_object* enabled = nullptr;
-    policies.push_back({static_cast<uint8_t>(member(p, "domain", 0)),
-                        static_cast<uint8_t>(member(p, "id", 0)),
-                        !json_object_object_get_ex(p, "enabled", &enabled) ||
-                            json_object_get_boolean(enabled),
-                        static_cast<uint8_t>(member(p, "trigger", 0)),
-                        static_cast<uint8_t>(member(p, "exceptions", 0)),
-                        static_cast<uint16_t>(member(p, "limit", 0)),
-                        static_cast<uint32_t>(member(p, "correction_ms", 0)),
-                        static_cast<uint16_t>(member(p, "trigger_limit", 0)),
-                        static_cast<uint16_t>(member(p, "period", 0))});
+    policies.push_back(
+        {static_cast<uint8_t>(member(p, "domain", 0)), static_cast<uint8_t>(member(p, "id", 0)),
+         !json_object_object_get_ex(p, "enabled", &enabled) || json_object_get_boolean(enabled),
+         static_cast<uint8_t>(member(p, "trigger", 0)),
+         static_cast<uint8_t>(member(p, "exceptions", 0)),
+         static_cast<uint16_t>(member(p, "limit", 0)),
+         static_cast<uint32_t>(member(p, "correction_ms", 0)),
+         static_cast<uint16_t>(member(p, "trigger_limit", 0)),
+         static_cast<uint16_t>(member(p, "period", 0))});
   }
   return policies;
 }
@@ -101,8 +100,8 @@ std::vector<Policy> load_policies(Bmc& bmc) {
 void save_policies(Bmc& bmc, const std::vector<Policy>& policies) {
   std::vector<uint8_t> out;
   for (const Policy& p : policies) {
-    out.insert(out.end(), {p.domain, p.id, static_cast<uint8_t>(p.enabled ? 1 : 0), p.trigger,
-                           p.exceptions});
+    out.insert(out.end(),
+               {p.domain, p.id, static_cast<uint8_t>(p.enabled ? 1 : 0), p.trigger, p.exceptions});
     put16(out, p.limit);
     put32(out, p.correction_ms);
     put16(out, p.trigger_limit);
@@ -119,7 +118,8 @@ IpmiReply answer(std::vector<uint8_t> data = {}, uint8_t code = cc::kOk) {
 
 // Every Node Manager request starts with the manufacturer ID and has a fixed length.
 bool well_formed(const IpmiRequest& r, size_t length) {
-  return r.data.size() == length && std::equal(kManufacturer.begin(), kManufacturer.end(), r.data.begin());
+  return r.data.size() == length &&
+         std::equal(kManufacturer.begin(), kManufacturer.end(), r.data.begin());
 }
 
 std::string capability_key(uint8_t type) {
@@ -174,8 +174,15 @@ IpmiReply get_policy(Bmc& bmc, const IpmiRequest& r) {
 IpmiReply set_policy(Bmc& bmc, const IpmiRequest& r) {
   if (!well_formed(r, 17)) return IpmiReply::error(cc::kRequestLength);
   const auto& d = r.data;
-  const Policy p{static_cast<uint8_t>(d[3] & 0x0F), d[4], (d[3] & kPolicyEnabled) != 0, d[5],
-                 d[6], get16(d, 7), get32(d, 9), get16(d, 13), get16(d, 15)};
+  const Policy p{static_cast<uint8_t>(d[3] & 0x0F),
+                 d[4],
+                 (d[3] & kPolicyEnabled) != 0,
+                 d[5],
+                 d[6],
+                 get16(d, 7),
+                 get32(d, 9),
+                 get16(d, 13),
+                 get16(d, 15)};
   auto policies = load_policies(bmc);
   auto it = std::find_if(policies.begin(), policies.end(),
                          [&](const Policy& q) { return q.domain == p.domain && q.id == p.id; });
@@ -250,12 +257,13 @@ IpmiReply get_statistics(Bmc& bmc, const IpmiRequest& r) {
     return IpmiReply::error(cc::kInvalidData);
   }
   int64_t v[4];
-  for (size_t i = 0; i < 4; ++i) v[i] = parse_number(json_object_array_get_idx(list, i)).value_or(0);
+  for (size_t i = 0; i < 4; ++i)
+    v[i] = parse_number(json_object_array_get_idx(list, i)).value_or(0);
   if (bmc.state().number(key + ".reset").value_or(0) != 0) v[1] = v[2] = v[3] = v[0];
   std::vector<uint8_t> data;
   for (int64_t value : v) put16(data, static_cast<uint32_t>(value));
-  put32(data, 0);     // time stamp
-  put32(data, 3600);  // statistics period, seconds
+  put32(data, 0);        // time stamp
+  put32(data, 3600);     // statistics period, seconds
   data.push_back(0x10);  // measurements in progress
   return answer(std::move(data));
 }
@@ -280,7 +288,8 @@ IpmiReply clear(Bmc& bmc, const IpmiRequest& r) {
 // BMC side: the health event data of the engine's firmware.
 IpmiReply engine_health(Bmc& bmc, const IpmiRequest&) {
   if (!bmc.profile().has("node_manager")) return IpmiReply::error(cc::kInvalidCommand);
-  return IpmiReply::ok({static_cast<uint8_t>(bmc.profile().number("node_manager.health").value_or(0))});
+  return IpmiReply::ok(
+      {static_cast<uint8_t>(bmc.profile().number("node_manager.health").value_or(0))});
 }
 
 // BMC side: the CPU core count behind a selector, as ASCII text after two bytes.
@@ -290,7 +299,8 @@ IpmiReply cpu_cores(Bmc& bmc, const IpmiRequest& r) {
   char key[48];
   std::snprintf(key, sizeof key, "node_manager.cpu_cores.0x%02X", r.data[1]);
   std::vector<uint8_t> data = {0x00, r.data[1]};
-  if (const auto text = bmc.profile().text(key)) data.insert(data.end(), text->begin(), text->end());
+  if (const auto text = bmc.profile().text(key))
+    data.insert(data.end(), text->begin(), text->end());
   return IpmiReply::ok(std::move(data));
 }
 
@@ -303,7 +313,8 @@ IpmiReply power_consumption_block(Bmc& bmc) {
   if (!p.has("node_manager")) return IpmiReply::error(cc::kInvalidCommand);
   std::vector<uint8_t> data(14, 0);  // response bytes 3 to 16
   const auto during = static_cast<uint16_t>(p.number("node_manager.max_during_power").value_or(0));
-  const auto standby = static_cast<uint16_t>(p.number("node_manager.min_standby_power").value_or(0));
+  const auto standby =
+      static_cast<uint16_t>(p.number("node_manager.min_standby_power").value_or(0));
   data[6] = static_cast<uint8_t>(during);
   data[7] = static_cast<uint8_t>(during >> 8);
   data[12] = static_cast<uint8_t>(standby);

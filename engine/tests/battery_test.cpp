@@ -170,7 +170,7 @@ TEST_F(BatteryTest, BatteryModelProbe) {
       {"nopilot3", "", 1},
       {"nopilot3-id20", "", 1},
       {"nopilot3", R"("battery": {"items": {"0x00": null}})", 1},  // 0xCE: a unit without packs
-      {"standard", "", 0},                                          // no battery unit: 0xC1
+      {"standard", "", 0},                                         // no battery unit: 0xC1
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.profile);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "device/ipmiaccess/brastow.h"
 #include "engine/ipmi_request.h"
 #include "engine/tests/power_fixture.h"
 
@@ -130,9 +131,9 @@ TEST_F(InitializeTest, NotATargetStopsBeforeAnyProbe) {
 
 TEST_F(InitializeTest, NoAnswerOnAnyPathFailsAtOnce) {
   become("standard");
-  sim().set_path_answers(engine::kIoctlDefault, false);
-  sim().set_path_answers(engine::kIoctlModule0, false);
-  sim().set_path_answers(engine::kIoctlModule1, false);
+  sim().set_path_answers(kIpmiIoctlDefault, false);
+  sim().set_path_answers(kIpmiIoctlModule0, false);
+  sim().set_path_answers(kIpmiIoctlModule1, false);
   EXPECT_EQ(initializeBmcConfig(), -1);
   // One Get Device ID per path, nothing after them.
   EXPECT_EQ(machine().requestsOf(0x06, 0x01).size(), 3u);
@@ -150,7 +151,7 @@ TEST_F(InitializeTest, InvalidDeviceIdLengthFails) {
 
 TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
   become("standard");
-  sim().set_path_answers(engine::kIoctlDefault, false);
+  sim().set_path_answers(kIpmiIoctlDefault, false);
   ASSERT_EQ(initializeBmcConfig(), 0);
   const auto journal = sim().journal();
   ASSERT_GT(journal.size(), 4u);
@@ -160,28 +161,26 @@ TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
     if (journal[i].device != "IPMIDEV") continue;
     const bool sendMessage = journal[i].request.size() > 1 && journal[i].request[1] == 0x34;
     if (!sendMessage) {
-      EXPECT_EQ(journal[i].code, engine::kIoctlModule0) << "entry " << i;
+      EXPECT_EQ(journal[i].code, kIpmiIoctlModule0) << "entry " << i;
       ++module0;
     }
   }
   EXPECT_GT(module0, 10);
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlDefault);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlDefault);
 }
 
 TEST_F(InitializeTest, FailedRequiredProbeEndsWithMinusOne) {
   struct Row {
     uint8_t netfn, cmd;
-    Bytes lead;
-    bool sdrVersionAfter;  // whether the SDR version is still read
   };
   const Row rows[] = {
-      {0x3E, 0x02, {}, false},                  // power-restore delay
-      {0x0A, 0x22, {}, true},                   // SDR version: the reservation
+      {0x3E, 0x02},  // power-restore delay
+      {0x0A, 0x22},  // SDR version: the reservation
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(int(row.cmd));
     become("standard");
-    sim().script_completion_codes(row.netfn, row.cmd, row.lead, Bytes(10, 0xC1));
+    sim().script_completion_codes(row.netfn, row.cmd, {}, Bytes(10, 0xC1));
     EXPECT_EQ(initializeBmcConfig(), -1);
     EXPECT_EQ(sdrVersionRead(), false);
     EXPECT_TRUE(machine().requestsOf(0x0A, 0x20).empty());  // no SDR search
@@ -233,9 +232,9 @@ TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
   EXPECT_EQ(engine::machineInfo().sdrVersionLength, 0u);
 
   become("standard", R"("sdr": [{"type": "0xC0", "manufacturer": "A5 1C 00", "text": "V1"}])");
-  sim().script(sim::Target::Bmc, {0x0A, 0x23, {}},
-               {sim::Answer::reply({0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x40, 0xA5, 0x1C, 0x00,
-                                    'V', '1'})});
+  sim().script(
+      sim::Target::Bmc, {0x0A, 0x23, {}},
+      {sim::Answer::reply({0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x40, 0xA5, 0x1C, 0x00, 'V', '1'})});
   ASSERT_EQ(getSdrVersion(), 0);
   EXPECT_EQ(engine::machineInfo().sdrVersionLength, 2u);
   char text[256];

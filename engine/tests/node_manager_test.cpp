@@ -116,8 +116,7 @@ TEST_F(NodeManagerTest, StatisticsOfAllThreeBlocks) {
   }
 
   // A block the engine refuses reads "0" four times, and the call still succeeds.
-  sim().script_completion_codes(0x2E, 0xC8, {0x57, 0x01, 0x00, 0x1D}, {0x80},
-                                sim::Target::Me);
+  sim().script_completion_codes(0x2E, 0xC8, {0x57, 0x01, 0x00, 0x1D}, {0x80}, sim::Target::Me);
   ASSERT_EQ(get_NodeManagerStatus(&rec), 0);
   EXPECT_STREQ(rec.cpuCurrent, "0");
   EXPECT_STREQ(rec.powerCurrent, "230");
@@ -138,8 +137,7 @@ TEST_F(NodeManagerTest, ResetStatisticsByKind) {
   EXPECT_STREQ(rec.memMaximum, "20");  // not reset
 
   // The engine refusing the reset is a failure.
-  sim().script_completion_codes(0x2E, 0xC7, {}, {0xD5}, sim::Target::Me);
-  sim().script_completion_codes(0x2E, 0xC7, {}, Bytes(9, 0xD5), sim::Target::Me);
+  sim().script_completion_codes(0x2E, 0xC7, {}, Bytes(10, 0xD5), sim::Target::Me);
   EXPECT_EQ(reset_NodeManagerStat(2), -1);
 }
 
@@ -207,12 +205,13 @@ TEST_F(NodeManagerTest, PoliciesAreWrittenAndReadBack) {
 
   const auto sets = bridged(0xC1);
   ASSERT_EQ(sets.size(), 3u);  // no Set Policy for the disabled aggressive policy
-  EXPECT_EQ(sets[0], (Bytes{0x10, 0x02, 0x30, 0x01, 0x2C, 0x01, 0x10, 0x27, 0, 0, 0, 0, 0x10, 0x0E}));
+  EXPECT_EQ(sets[0],
+            (Bytes{0x10, 0x02, 0x30, 0x01, 0x2C, 0x01, 0x10, 0x27, 0, 0, 0, 0, 0x10, 0x0E}));
   EXPECT_EQ(sets[1], (Bytes{0x10, 0x03, 0x14, 0x00, 0x07, 0x00, 0, 0, 0, 0, 0, 0, 0x08, 0x07}));
   EXPECT_EQ(sets[2], (Bytes{0x10, 0x04, 0x52, 0x00, 50, 0, 0xB8, 0x0B, 0, 0, 12, 0, 0x58, 0x02}));
   // Existing policies 1 and 4 disabled first; global and domain enable at the end.
-  EXPECT_EQ(bridged(0xC0), (std::vector<Bytes>{{0x04, 0, 1}, {0x04, 0, 4}, {0x01, 0, 0},
-                                               {0x03, 0, 0}}));
+  EXPECT_EQ(bridged(0xC0),
+            (std::vector<Bytes>{{0x04, 0, 1}, {0x04, 0, 4}, {0x01, 0, 0}, {0x03, 0, 0}}));
 
   NodeManagerPowerRec back;
   ASSERT_EQ(get_NodeManagerPowerInfo(&back), 0);
@@ -263,7 +262,8 @@ TEST_F(NodeManagerTest, ClearWithoutThePilotDeviceRemovesPoliciesOfEveryDomain) 
   // Each domain read until the engine names no further policy; every policy removed.
   const auto removed = bridged(0xC1);
   ASSERT_EQ(removed.size(), 3u);
-  EXPECT_EQ(removed[0], (Bytes{0x00, 0x01, 0x00, 0x00, 0x90, 0x01, 0x70, 0x17, 0, 0, 0, 0, 0x10, 0x0E}));
+  EXPECT_EQ(removed[0],
+            (Bytes{0x00, 0x01, 0x00, 0x00, 0x90, 0x01, 0x70, 0x17, 0, 0, 0, 0, 0x10, 0x0E}));
   EXPECT_EQ(removed[2][0], 0x02);
   EXPECT_EQ(removed[2][1], 0x03);
   sim().clear_journal();
