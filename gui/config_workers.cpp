@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/monitoring_registry.h"
 #include "engine/battery.h"
 #include "engine/maintenance.h"
 #include "engine/node_manager.h"
@@ -34,6 +35,9 @@ const std::map<int, ConfigWorker>& GetTable() {
                        [] { return get_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }});
        }},
       {PK_BATTERY_CONTROLLER, [] { return get_BatteryController(&g_batteryControllerSettingRec); }},
+      // Without the watchdog driver neither monitoring page loads.
+      {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? 3 : 0; }},
+      {PK_SHUTDOWN, [] { return loadSDMonitorSetting(&g_sdMonitorSetting) != 0 ? 3 : 0; }},
   };
   return table;
 }
@@ -43,6 +47,8 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
+      {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},
+      {PK_SHUTDOWN, [] { return storeSDMonitorSetting(g_sdMonitorSetting) != 0 ? -1 : 0; }},
   };
   return table;
 }

@@ -4,3 +4,5 @@ BmcNetPropRec g_bmcNetPropRec{};
 EcoStatusRec g_ecoStatusRec{};
 NodeManagerPowerRec g_nodeManagerPowerRec{};
 BatteryControllerSettingRec g_batteryControllerSettingRec{};
+WDTMonitorSetting g_wdtMonitorSetting{};
+SDMonitorSetting g_sdMonitorSetting{};

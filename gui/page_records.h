@@ -6,3 +6,5 @@ extern BmcNetPropRec g_bmcNetPropRec;
 extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;
+extern WDTMonitorSetting g_wdtMonitorSetting;
+extern SDMonitorSetting g_sdMonitorSetting;
