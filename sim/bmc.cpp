@@ -40,6 +40,7 @@ std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vecto
   const Answer answer = knobs_.next_answer(Target::Bmc, req).value_or(Answer::normal());
   if (answer.kind == Answer::Kind::Drop) return std::nullopt;
   IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
+                    : answer.kind == Answer::Kind::Data     ? IpmiReply::ok(answer.data)
                                                             : commands_.dispatch(*this, req);
   std::vector<uint8_t> out = {response_netfn_byte(req.netfn, req.lun), req.cmd, reply.cc};
   if (reply.cc == cc::kOk || !reply.data.empty()) {
@@ -66,6 +67,7 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   const Answer answer = knobs_.next_answer(Target::Me, req).value_or(Answer::normal());
   if (answer.kind == Answer::Kind::Drop) return cc::kOk;  // accepted, but no answer comes back
   IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
+                    : answer.kind == Answer::Kind::Data     ? IpmiReply::ok(answer.data)
                                                             : me_commands_.dispatch(*this, req);
 
   // The answer as Get Message delivers it: the channel, then the IPMB response without the

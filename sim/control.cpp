@@ -1,5 +1,6 @@
 #include "sim/control.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,16 @@ uint8_t parse_hex_byte(const std::string& word) {
 Answer parse_answer(const std::string& word) {
   if (word == "ok") return Answer::normal();
   if (word == "drop") return Answer::drop();
+  if (word.rfind("data:", 0) == 0) {
+    std::vector<uint8_t> data;
+    std::string rest = word.substr(5);
+    for (size_t start = 0; start < rest.size();) {
+      const size_t comma = std::min(rest.find(',', start), rest.size());
+      data.push_back(parse_hex_byte(rest.substr(start, comma - start)));
+      start = comma + 1;
+    }
+    return Answer::reply(std::move(data));
+  }
   if (word.rfind("short:", 0) == 0) {
     return Answer::cut(static_cast<size_t>(parse_int(word.substr(6), 0, 4096)));
   }

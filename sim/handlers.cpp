@@ -7,7 +7,9 @@ void register_all_handlers(Bmc& bmc) {
   register_sdr_handlers(bmc);
   register_oem_handlers(bmc);
   register_battery_handlers(bmc);
+  register_config_block_handlers(bmc);
   register_me_handlers(bmc);
+  register_maintenance_handlers(bmc);
 }
 
 }  // namespace sim

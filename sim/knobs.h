@@ -18,15 +18,17 @@ enum class Target { Bmc, Me };
 
 // One scripted answer.
 struct Answer {
-  enum class Kind { Normal, Completion, Short, Drop };
+  enum class Kind { Normal, Completion, Short, Drop, Data };
   Kind kind = Kind::Normal;
   uint8_t code = 0;     // Completion: the completion code
   size_t length = 0;    // Short: the reply is cut to this many bytes
+  std::vector<uint8_t> data;  // Data: completion code 0 with these data bytes
 
   static Answer normal() { return {}; }
-  static Answer completion(uint8_t code) { return {Kind::Completion, code, 0}; }
-  static Answer cut(size_t length) { return {Kind::Short, 0, length}; }
-  static Answer drop() { return {Kind::Drop, 0, 0}; }
+  static Answer completion(uint8_t code) { return {Kind::Completion, code, 0, {}}; }
+  static Answer cut(size_t length) { return {Kind::Short, 0, length, {}}; }
+  static Answer drop() { return {Kind::Drop, 0, 0, {}}; }
+  static Answer reply(std::vector<uint8_t> data) { return {Kind::Data, 0, 0, std::move(data)}; }
   bool operator==(const Answer&) const = default;
 };
 

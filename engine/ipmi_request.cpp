@@ -1,0 +1,245 @@
+#include "engine/ipmi_request.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine_log.h"
+#include "platform/clock.h"
+#include "platform/named_mutex.h"
+
+extern "C" int ipmiAccess(uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                          uint32_t outSize, uint32_t* outLen) __attribute__((weak));
+
+namespace {
+
+struct AgentLastError {
+  uint8_t kind = 0;
+  uint8_t netFn = 0;
+  uint8_t command = 0;
+  uint8_t completionCode = 0;
+  uint8_t requestData[16] = {};
+};
+static_assert(sizeof(AgentLastError) == 20);
+
+struct BmcModuleState {
+  int commonModule = -1;  // g_common_bmc_mod
+  int selected = -1;
+  int active[2] = {-1, -1};
+  int failedMask = -1;
+};
+
+AgentLastError g_last_error;
+BmcModuleState g_modules;
+
+int defaultTransport(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                     uint32_t outSize, uint32_t* outLen) {
+  if (!ipmiAccess) return -2;
+  return ipmiAccess(code, in, inLen, out, outSize, outLen);
+}
+
+engine::IpmiTransport g_transport = defaultTransport;
+
+constexpr uint8_t kCcSuccess = 0x00;
+constexpr uint8_t kCcNodeBusy = 0xC0;
+constexpr uint8_t kCcParamNotSupported = 0xD5;
+
+bool isRequest(const uint8_t* request, uint32_t length, uint8_t netFn, uint8_t command) {
+  return request && length >= 2 && (request[0] >> 2) == netFn && request[1] == command;
+}
+
+// A parameter read that the BMC simply does not support; callers treat it as an answer.
+bool isQuietUnsupported(const uint8_t* request, uint32_t length, uint8_t code) {
+  return code == kCcParamNotSupported && length == 5 &&
+         (request[0] == 0x18 || request[1] == 0x40 || request[2] == 1);
+}
+
+}  // namespace
+
+namespace engine {
+
+uint32_t ipmiControlCode() {
+  int module = g_modules.selected;
+  if (module != 0 && module != 1) module = g_modules.commonModule;
+  if (module == 0) return kIoctlModule0;
+  if (module == 1) return kIoctlModule1;
+  return kIoctlDefault;
+}
+
+bool requestCarriesSecret(const uint8_t* request, uint32_t length) {
+  return isRequest(request, length, 0x06, 0x47) ||  // Set User Password
+         isRequest(request, length, 0x3E, 0x34);    // configuration-block write
+}
+
+bool responseCarriesSecret(const uint8_t* request, uint32_t length) {
+  return isRequest(request, length, 0x3E, 0x35);  // configuration-block read
+}
+
+IpmiTransport setIpmiTransport(IpmiTransport transport) {
+  IpmiTransport previous = g_transport;
+  g_transport = transport ? transport : defaultTransport;
+  return previous;
+}
+
+}  // namespace engine
+
+int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* response,
+                uint32_t responseSize, uint32_t* count) {
+  using namespace engine;
+  if (!request || requestLength < 2 || !response || !count) return -1;
+
+  platform::NamedMutex mutex;
+  if (mutex.create(kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
+    ENGINE_LOG("%s cannot be opened", kIpmiMutexName);
+    return -1;
+  }
+  platform::NamedMutexLock lock(mutex);
+  if (!lock.owns()) {
+    ENGINE_LOG("%s cannot be acquired", kIpmiMutexName);
+    return -1;
+  }
+
+  const bool secret_request = requestCarriesSecret(request, requestLength);
+  const bool secret_response = responseCarriesSecret(request, requestLength);
+  const uint32_t data_length = std::min<uint32_t>(requestLength - 2, 16);
+
+  for (int attempt = 0; attempt < kIpmiAttempts; ++attempt) {
+    putDataLog(request, static_cast<int>(requestLength), 0, secret_request);
+    if (secret_request) {
+      std::memset(g_last_error.requestData, 0, sizeof g_last_error.requestData);
+    } else {
+      std::memcpy(g_last_error.requestData, request + 2, data_length);
+    }
+
+    *count = 0;
+    int transport = g_transport(ipmiControlCode(), request, requestLength, response,
+                                responseSize, count);
+    uint32_t received = std::min(*count, responseSize);
+    putDataLog(response, static_cast<int>(received), 1, secret_response);
+
+    if (transport != 0) return -1;
+    if (received < 3) {
+      setAgentLastError(kLastErrShortResponse, request[0], request[1], 0x0F);
+      return -1;
+    }
+    const uint8_t code = response[2];
+    if (code == kCcSuccess) return 0;
+    if (isQuietUnsupported(request, requestLength, code)) return -1;
+    if (code == kCcNodeBusy) {
+      // Busy is no failure while attempts are left; after the last it is one.
+      if (attempt + 1 < kIpmiAttempts) {
+        platform::clock::sleep_ms(kBusyWaitMs);
+      } else {
+        setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
+      }
+      continue;
+    }
+    setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
+    putLogf("_ipmiAccess", __LINE__, "retry!!! CC:[%X] count:[%d]", code, attempt);
+  }
+  return -1;
+}
+
+extern "C" {
+
+int bmcCommand(BmcCommandDesc* desc) {
+  if (!desc) return -1;
+  desc->responseLength = engine::kIpmiBufferSize;
+  uint32_t count = 0;
+  int result = _ipmiAccess(desc->request, desc->requestLength, desc->response,
+                           engine::kIpmiBufferSize, &count);
+  desc->responseLength = static_cast<uint8_t>(count);
+  return result;
+}
+
+void setAgentLastError(uint8_t kind, uint8_t netFn, uint8_t command, uint8_t completionCode) {
+  g_last_error.kind = kind;
+  g_last_error.netFn = netFn;
+  g_last_error.command = command;
+  g_last_error.completionCode = completionCode;
+}
+
+void getAgentLastError(uint8_t* out) {
+  if (out) std::memcpy(out, &g_last_error, sizeof g_last_error);
+}
+
+void setBmcModule(int module) {
+  if (module < -1 || module > 1) {
+    ENGINE_LOG("setBmcModule invalid argument : %d", module);
+    return;
+  }
+  g_modules.selected = module;
+  ENGINE_LOG("setBmcModule : %d", module);
+}
+
+void clearBmcModule() { setBmcModule(-1); }
+
+int isBmcActive(int module) { return g_modules.active[module != 0 ? 1 : 0]; }
+
+void setErrorBmcMod(int module) {
+  if (module == -1) {
+    g_modules.failedMask = 0;
+  } else {
+    g_modules.failedMask |= module + 1;
+  }
+}
+
+int getErrorBmcMod() {
+  int mask = g_modules.failedMask;
+  g_modules.failedMask = 0;
+  return mask - 1;
+}
+
+void checkBmcModules(int* active0, int* active1) {
+  ENGINE_LOG("***** checkBmcModules() *****");
+  g_modules.commonModule = -1;
+  int* words[2] = {active0, active1};
+  for (int module = 0; module < 2; ++module) {
+    setBmcModule(module);
+    uint8_t request[2] = {0x18, 0x01};  // Get Device ID
+    uint8_t response[engine::kIpmiBufferSize] = {};
+    BmcCommandDesc desc{request, response, sizeof request, 0};
+    g_modules.active[module] = bmcCommand(&desc) == 0 ? 0 : -1;
+    if (words[module]) *words[module] = g_modules.active[module];
+  }
+  if (g_modules.active[0] == 0 && g_modules.active[1] == 0) {
+    setBmcModule(0);
+    uint8_t request[2] = {0xF0, 0x17};
+    uint8_t response[engine::kIpmiBufferSize] = {};
+    BmcCommandDesc desc{request, response, sizeof request, 0};
+    if (bmcCommand(&desc) != 0) {
+      g_modules.active[0] = -1;
+      if (active0) *active0 = -1;
+    } else {
+      g_modules.commonModule = response[3] == 1 ? 0 : 1;
+    }
+  }
+  if (g_modules.commonModule == -1) {
+    if (g_modules.active[0] == 0) {
+      g_modules.commonModule = 0;
+    } else if (g_modules.active[1] == 0) {
+      g_modules.commonModule = 1;
+    }
+  }
+  ENGINE_LOG("g_common_bmc_mod is %d", g_modules.commonModule);
+  clearBmcModule();
+}
+
+int get_GetMessageFlag(uint8_t* flags) {
+  ENGINE_LOG("***** get_GetMessageFlag() *****");
+  uint8_t request[2] = {0x18, 0x31};
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  BmcCommandDesc desc{request, response, sizeof request, 0};
+  if (bmcCommand(&desc) != 0) return -1;
+  if (flags) *flags = response[3];
+  return 0;
+}
+
+int clear_MessageFlag(const uint8_t* flags) {
+  ENGINE_LOG("***** clear_MessageFlag() *****");
+  uint8_t request[3] = {0x18, 0x30, flags ? *flags : uint8_t{0}};
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  BmcCommandDesc desc{request, response, sizeof request, 0};
+  return bmcCommand(&desc);
+}
+
+}  // extern "C"

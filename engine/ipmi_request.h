@@ -1,0 +1,72 @@
+#pragma once
+// The IPMI request layer: every request of the engine goes through bmcCommand, serialised across
+// processes by the named mutex "ASyncMutexForIpmiCommand" and retried by completion code.
+#include <cstdint>
+
+#include "platform/export.h"
+
+// One request: the request bytes (NetFn << 2, command, data) and a response buffer of at least
+// 127 bytes. responseLength receives the byte count of the response.
+struct BmcCommandDesc {
+  uint8_t* request;
+  uint8_t* response;
+  uint8_t requestLength;
+  uint8_t responseLength;
+};
+
+extern "C" {
+
+// 0 when a reply with completion code 0 arrived, else -1.
+HALWICK_EXPORT int bmcCommand(BmcCommandDesc* desc);
+
+HALWICK_EXPORT void setAgentLastError(uint8_t kind, uint8_t netFn, uint8_t command,
+                                      uint8_t completionCode);
+// 20 bytes: kind, netFn, command, completionCode, then 16 request-data bytes.
+HALWICK_EXPORT void getAgentLastError(uint8_t* out);
+
+HALWICK_EXPORT void setBmcModule(int module);
+HALWICK_EXPORT void clearBmcModule();
+HALWICK_EXPORT void checkBmcModules(int* active0, int* active1);
+HALWICK_EXPORT int isBmcActive(int module);
+HALWICK_EXPORT void setErrorBmcMod(int module);
+HALWICK_EXPORT int getErrorBmcMod();
+
+HALWICK_EXPORT int get_GetMessageFlag(uint8_t* flags);
+HALWICK_EXPORT int clear_MessageFlag(const uint8_t* flags);
+
+}  // extern "C"
+
+// Internal: one request with all its attempts; 0 or -1.
+int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* response,
+                uint32_t responseSize, uint32_t* count);
+
+namespace engine {
+
+inline constexpr int kIpmiBufferSize = 127;
+inline constexpr int kIpmiAttempts = 10;
+inline constexpr uint32_t kBusyWaitMs = 1000;
+
+inline constexpr uint8_t kLastErrShortResponse = 6;
+inline constexpr uint8_t kLastErrCompletionCode = 7;
+
+inline constexpr uint32_t kIoctlDefault = 0x810C2004;
+inline constexpr uint32_t kIoctlModule0 = 0x810C3C44;
+inline constexpr uint32_t kIoctlModule1 = 0x810C3C48;
+
+inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
+
+// The driver control code for the current module selection.
+uint32_t ipmiControlCode();
+
+// Requests and responses that can carry a password (or a whole configuration block) are never
+// dumped or recorded byte by byte; both are recognised by the request.
+bool requestCarriesSecret(const uint8_t* request, uint32_t length);
+bool responseCarriesSecret(const uint8_t* request, uint32_t length);
+
+// The transport under the request layer: the IPMI access library's ipmiAccess. Tests may put
+// another in its place; nullptr restores it. Returns the previous one.
+using IpmiTransport = int (*)(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                              uint32_t outSize, uint32_t* outLen);
+IpmiTransport setIpmiTransport(IpmiTransport transport);
+
+}  // namespace engine

@@ -1,0 +1,229 @@
+#include "engine/maintenance.h"
+
+#include <cstring>
+
+#include "engine/engine_log.h"
+#include "engine/ipmi_request.h"
+#include "engine/machine_info.h"
+#include "platform/clock.h"
+
+namespace engine {
+
+int sendCommand(const uint8_t* request, uint8_t requestLength, uint8_t* response,
+                uint8_t* completionCode, uint8_t* responseLength) {
+  BmcCommandDesc desc{const_cast<uint8_t*>(request), response, requestLength, 0};
+  const int result = bmcCommand(&desc);
+  if (completionCode) *completionCode = desc.responseLength >= 3 ? response[2] : 0xFF;
+  if (responseLength) *responseLength = desc.responseLength;
+  return result;
+}
+
+namespace {
+
+int g_flag_failure = 0;
+
+// After a restart of the BMC: wait, then poll Get Device ID (which also refreshes the
+// identification fields) until it answers.
+int waitForBmc(const char* function, uint32_t firstWaitMs, const char* retryOver) {
+  platform::clock::sleep_ms(firstWaitMs);
+  for (int poll = 0; poll < kRestartPolls; ++poll) {
+    if (getDeviceID() == 0) return 0;
+    platform::clock::sleep_ms(kRestartPollWaitMs);
+  }
+  putLogf(function, __LINE__, "%s", retryOver);
+  return -1;
+}
+
+int reserveSel(uint8_t reservation[2]) {
+  const uint8_t request[2] = {0x28, 0x42};
+  uint8_t response[kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 || length < 5) {
+    return -1;
+  }
+  reservation[0] = response[3];
+  reservation[1] = response[4];
+  return 0;
+}
+
+int clearSel(const uint8_t reservation[2], uint8_t operation, uint8_t* response,
+             uint8_t* completionCode, uint8_t* length) {
+  const uint8_t request[8] = {0x28,           0x47, reservation[0], reservation[1],
+                              'C',            'L',  'R',            operation};
+  return sendCommand(request, sizeof request, response, completionCode, length);
+}
+
+enum class SelPass { Done, Again, Failed };
+
+// One pass of either phase: a fresh reservation, then the Clear SEL request.
+SelPass selPass(uint8_t operation, int pass) {
+  uint8_t reservation[2];
+  if (reserveSel(reservation) != 0) {
+    putLogf("clear_BmcSel", __LINE__, "Reserve SEL error");
+    return SelPass::Failed;
+  }
+  uint8_t response[kIpmiBufferSize] = {};
+  uint8_t code = 0;
+  uint8_t length = 0;
+  if (clearSel(reservation, operation, response, &code, &length) != 0) {
+    if (code == kCcReservationCancelled) {
+      putLogf("clear_BmcSel", __LINE__, "Clear SEL retry count:[%d]", pass);
+      return SelPass::Again;
+    }
+    putLogf("clear_BmcSel", __LINE__, "Clear SEL error");
+    return SelPass::Failed;
+  }
+  if (operation == kSelInitiateErase) {
+    putLogf("clear_BmcSel", __LINE__, "Clear SEL Success");
+    return SelPass::Done;
+  }
+  // A reply without the status byte counts as an unknown status.
+  const int status = length >= 4 ? response[3] : -1;
+  if (status == 1) {
+    putLogf("clear_BmcSel", __LINE__, "Clear SEL progress Success");
+    return SelPass::Done;
+  }
+  putLogf("clear_BmcSel", __LINE__,
+          status == 0 ? "Clear SEL progress retry" : "Clear SEL progress invalid");
+  platform::clock::sleep_ms(kSelStatusWaitMs);
+  putLogf("clear_BmcSel", __LINE__, "Clear SEL retry count:[%d]", pass);
+  return SelPass::Again;
+}
+
+// Runs one phase; 0 when it ended, -1 on a failure or after its last pass.
+int selPhase(uint8_t operation) {
+  for (int pass = 0; pass < kSelPasses; ++pass) {
+    switch (selPass(operation, pass)) {
+      case SelPass::Done:
+        return 0;
+      case SelPass::Failed:
+        return -1;
+      case SelPass::Again:
+        break;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+}  // namespace engine
+
+using engine::sendCommand;
+
+extern "C" {
+
+int clear_BmcConfig() {
+  ENGINE_LOG("***** Clear BMC Configuration *****");
+  static const uint8_t kClearDeviceId20[] = {0xB8, 0xCC, 0x5E, 0x2B, 0x00, 0x0A, 0x02, 0xAA};
+  static const uint8_t kClearNoPilot3[] = {0xD0, 0x66};
+  static const uint8_t kClearOthers[] = {0xF8, 0x05, 'Q', 'Y', 'X', 0x01, 0x02};
+
+  const bool noPilot3 = is_NoPilot3Server() != 0;
+  const uint8_t* request = kClearOthers;
+  uint8_t length = sizeof kClearOthers;
+  if (noPilot3 && engine::isDeviceId20()) {
+    request = kClearDeviceId20;
+    length = sizeof kClearDeviceId20;
+  } else if (noPilot3) {
+    request = kClearNoPilot3;
+    length = sizeof kClearNoPilot3;
+  }
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  if (sendCommand(request, length, response) != 0) return -1;
+  ENGINE_LOG("Clear BMC Configuration Success");
+  // A BMC that never comes back must not be reported as initialised, whatever its class.
+  return engine::waitForBmc(__func__,
+                            noPilot3 ? engine::kNoPilot3ClearWaitMs : engine::kRestartWaitMs,
+                            "Clear BMC Configuration getDeviceID retry over");
+}
+
+int reset_Bmc() {
+  static const uint8_t kHighendReset[] = {0xD8, 0x37, 0x00, 0x00, 0x07};
+  static const uint8_t kColdReset[] = {0x18, 0x02};
+  static const uint8_t kWarmReset[] = {0x18, 0x03};
+  const uint8_t* request = kWarmReset;
+  uint8_t length = sizeof kWarmReset;
+  if (is_HighendServer()) {
+    ENGINE_LOG("***** Send BMC Request *****");
+    request = kHighendReset;
+    length = sizeof kHighendReset;
+  } else if (is_NoPilot3Server()) {
+    ENGINE_LOG("***** Cold Reset *****");
+    request = kColdReset;
+    length = sizeof kColdReset;
+  } else {
+    ENGINE_LOG("***** Warm Reset *****");
+  }
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  if (sendCommand(request, length, response) != 0) return -1;
+  ENGINE_LOG("Reset Success.");
+  return engine::waitForBmc(__func__, engine::kRestartWaitMs, "Reset retry over.");
+}
+
+int clear_BmcSel() {
+  ENGINE_LOG("***** clear_BmcSel() *****");
+  if (engine::selPhase(engine::kSelInitiateErase) != 0) return -1;
+  return engine::selPhase(engine::kSelErasureStatus);
+}
+
+int setNvram_AgentIp(const uint8_t* address1, const uint8_t* address2) {
+  ENGINE_LOG("***** setNvram_AgentIp() *****");
+  if (!address1 || !address2) return -1;
+  uint8_t request[12] = {0xC0, 0xEB, 0x10, 0x00};
+  std::memcpy(request + 4, address1, 4);
+  std::memcpy(request + 8, address2, 4);
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  if (sendCommand(request, sizeof request, response) != 0) {
+    ENGINE_LOG("Write Agent IP error");
+    return -1;
+  }
+  return 0;
+}
+
+int getNvram_AgentIp(uint8_t* address1, uint8_t* address2) {
+  ENGINE_LOG("***** getNvram_AgentIp() *****");
+  const uint8_t request[5] = {0xC0, 0xEC, 0x10, 0x00, 0x08};
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 || length < 12) {
+    ENGINE_LOG("Read Agent IP error");
+    return -1;
+  }
+  if (address1) std::memcpy(address1, response + 4, 4);
+  if (address2) std::memcpy(address2, response + 8, 4);
+  return 0;
+}
+
+void setBmcConfigFlag(uint32_t index) {
+  ENGINE_LOG("***** setBmcConfigFlag() *****");
+  static const uint8_t kBits[] = {0x01, 0x02, 0x04, 0x08, 0x10};
+  if (index < sizeof kBits) {
+    const uint8_t bit = kBits[index];
+    const uint8_t request[6] = {0xF0, 0x1D, 0x00, bit, 0x00, bit};
+    uint8_t response[engine::kIpmiBufferSize] = {};
+    if (sendCommand(request, sizeof request, response) == 0) return;
+  }
+  engine::g_flag_failure = -1;
+  ENGINE_LOG("Failed to Set BMC Config flag Command.(%u)", index);
+}
+
+int getResultBmcFlag() {
+  const int result = engine::g_flag_failure;
+  engine::g_flag_failure = 0;
+  return result;
+}
+
+int get_LedStatus(uint8_t* status) {
+  ENGINE_LOG("***** get_LedStatus() *****");
+  const uint8_t request[3] = {0xC8, 0x40, 0x80};
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 || length < 5) {
+    ENGINE_LOG("get_LedStatus error.");
+    return -1;
+  }
+  if (status) *status = response[4];
+  return 0;
+}
+
+}  // extern "C"

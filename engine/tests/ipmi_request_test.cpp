@@ -1,0 +1,311 @@
+#include "engine/ipmi_request.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine_log.h"
+#include "engine/tests/fake_transport.h"
+#include "platform/clock.h"
+#include "platform/testing/temp_sysroot.h"
+
+namespace {
+
+using engine_testing::answer;
+using engine_testing::FakeTransport;
+using engine_testing::Reply;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> linesWith(const std::string& path, const std::string& text) {
+  std::vector<std::string> found;
+  for (auto& line : readLines(path))
+    if (line.find(text) != std::string::npos) found.push_back(line.substr(line.find(" : ") + 3));
+  return found;
+}
+
+std::array<uint8_t, 20> lastError() {
+  std::array<uint8_t, 20> record{};
+  getAgentLastError(record.data());
+  return record;
+}
+
+class RequestLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setLogFilePath(log.c_str()); }
+
+  int send(std::vector<uint8_t> request) {
+    BmcCommandDesc desc{request.data(), response.data(), static_cast<uint8_t>(request.size()),
+                        0};
+    int rc = bmcCommand(&desc);
+    responseLength = desc.responseLength;
+    return rc;
+  }
+
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
+  FakeTransport bmc;
+  std::string log = root.file("BMC_Access.txt");
+  std::array<uint8_t, 127> response{};
+  uint8_t responseLength = 0;
+};
+
+TEST_F(RequestLayerTest, ReturnsTheReplyOfASuccessfulRequest) {
+  bmc.script({answer(0x00, {0x20, 0x81})});
+  EXPECT_EQ(send({0x18, 0x01}), 0);
+  EXPECT_EQ(responseLength, 5);
+  EXPECT_EQ(response[3], 0x20);
+  ASSERT_EQ(bmc.sent().size(), 1u);
+  EXPECT_EQ(bmc.sent()[0].code, engine::kIoctlDefault);
+  EXPECT_EQ(lastError()[0], 0);  // nothing failed yet
+}
+
+TEST_F(RequestLayerTest, BusyIsRetriedAfterOneSecondEach) {
+  bmc.script({answer(0xC0), answer(0xC0), answer(0xC0), answer(0x00)});
+  EXPECT_EQ(send({0x18, 0x01}), 0);
+  EXPECT_EQ(bmc.sent().size(), 4u);
+  EXPECT_EQ(clock.sleep_count(), 3u);
+  EXPECT_EQ(clock.slept_ms_total(), 3000u);
+  EXPECT_EQ(lastError()[0], 0);
+  EXPECT_THAT(linesWith(log, "retry!!!"), ::testing::IsEmpty());
+}
+
+TEST_F(RequestLayerTest, TenBusyRepliesAreAFailure) {
+  bmc.script({answer(0xC0)});
+  EXPECT_EQ(send({0x18, 0x01}), -1);
+  EXPECT_EQ(bmc.sent().size(), 10u);
+  EXPECT_EQ(clock.slept_ms_total(), 9000u);
+  auto record = lastError();
+  EXPECT_THAT(std::vector<uint8_t>(record.begin(), record.begin() + 4),
+              ElementsAre(7, 0x18, 0x01, 0xC0));
+}
+
+TEST_F(RequestLayerTest, AFailingCompletionCodeIsTriedTenTimes) {
+  bmc.script({answer(0xC1)});
+  EXPECT_EQ(send({0x2C, 0x02, 0x11}), -1);
+  EXPECT_EQ(bmc.sent().size(), 10u);
+  EXPECT_EQ(clock.sleep_count(), 0u);
+  auto retries = linesWith(log, "retry!!!");
+  ASSERT_EQ(retries.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_THAT(retries[i], ::testing::StartsWith("_ipmiAccess("));
+    EXPECT_THAT(retries[i], HasSubstr(") : retry!!! CC:[C1] count:[" + std::to_string(i) + "]"));
+  }
+  auto record = lastError();
+  EXPECT_THAT(std::vector<uint8_t>(record.begin(), record.begin() + 5),
+              ElementsAre(7, 0x2C, 0x02, 0xC1, 0x11));
+}
+
+TEST_F(RequestLayerTest, AFailureFollowedBySuccessSucceeds) {
+  bmc.script({answer(0xFF), answer(0x00)});
+  EXPECT_EQ(send({0x18, 0x01}), 0);
+  EXPECT_EQ(bmc.sent().size(), 2u);
+  EXPECT_EQ(linesWith(log, "retry!!!").size(), 1u);
+}
+
+// 0xD5 to a 5-byte parameter read is an answer, not a fault: no retry, no record, no line.
+TEST_F(RequestLayerTest, UnsupportedParameterStopsAtOnceOnlyForItsRequests) {
+  struct Case {
+    std::vector<uint8_t> request;
+    size_t attempts;
+  };
+  const Case cases[] = {
+      {{0x10, 0x13, 0x01, 0x00, 0x00}, 1},   // Get PEF Configuration Parameters, parameter 1
+      {{0x18, 0x99, 0x05, 0x00, 0x00}, 1},   // NetFn 0x06
+      {{0x30, 0x40, 0x05, 0x00, 0x00}, 1},   // command 0x40
+      {{0x10, 0x13, 0x02, 0x00, 0x00}, 10},  // another parameter
+      {{0x10, 0x13, 0x01, 0x00}, 10},        // not 5 bytes
+  };
+  for (const Case& c : cases) {
+    FakeTransport local;
+    local.script({answer(0xD5)});
+    setAgentLastError(0, 0, 0, 0);
+    EXPECT_EQ(send(c.request), -1);
+    EXPECT_EQ(local.sent().size(), c.attempts) << int(c.request[1]);
+    EXPECT_EQ(lastError()[0], c.attempts == 1 ? 0 : 7) << int(c.request[1]);
+  }
+  EXPECT_EQ(linesWith(log, "retry!!!").size(), 20u);
+}
+
+TEST_F(RequestLayerTest, ShortResponsesAndTransportFailuresEndAtOnce) {
+  bmc.script({Reply{0, {0x1C, 0x01}}});
+  EXPECT_EQ(send({0x18, 0x01}), -1);
+  EXPECT_EQ(bmc.sent().size(), 1u);
+  auto record = lastError();
+  EXPECT_THAT(std::vector<uint8_t>(record.begin(), record.begin() + 4),
+              ElementsAre(6, 0x18, 0x01, 0x0F));
+
+  bmc.script({Reply{-3, {}}});
+  EXPECT_EQ(send({0x28, 0x40}), -1);
+  EXPECT_EQ(bmc.sent().size(), 2u);
+  EXPECT_EQ(lastError()[2], 0x01);  // a transport failure is not recorded
+}
+
+TEST_F(RequestLayerTest, RecordKeepsAtMost16RequestDataBytesOfTheLatestRequest) {
+  bmc.script({answer(0x00)});
+  std::vector<uint8_t> long_request{0x30, 0x01};
+  for (uint8_t i = 0; i < 30; ++i) long_request.push_back(0xA0 + i);
+  send(long_request);
+  auto record = lastError();
+  EXPECT_THAT(std::vector<uint8_t>(record.begin() + 4, record.end()),
+              ElementsAreArray(long_request.begin() + 2, long_request.begin() + 18));
+
+  send({0x30, 0x02, 0x55});  // a shorter request overwrites only its own bytes
+  send({0x30, 0x03});        // a request without data copies nothing
+  record = lastError();
+  EXPECT_EQ(record[4], 0x55);
+  EXPECT_EQ(record[5], 0xA1);
+  EXPECT_EQ(record[19], 0xAF);
+}
+
+TEST_F(RequestLayerTest, DataLogDumpsEveryAttemptOnceEnabled) {
+  bmc.script({answer(0xC0), answer(0x00, {0x42})});
+  send({0x18, 0x01});
+  EXPECT_THAT(linesWith(log, "putDataLog"), ::testing::IsEmpty());
+
+  engine::enableDataLog();
+  bmc.script({answer(0xC0), answer(0x00, {0x42})});
+  send({0x18, 0x01});
+  auto dumps = linesWith(log, "putDataLog");
+  ASSERT_EQ(dumps.size(), 4u);
+  EXPECT_THAT(dumps[0], HasSubstr("Input size  = 02 : 18 01 "));
+  EXPECT_THAT(dumps[1], HasSubstr("Output size = 03 : 18 01 C0 "));
+  EXPECT_THAT(dumps[3], HasSubstr("Output size = 04 : 18 01 00 42 "));
+}
+
+// Passwords and block texts stay out of the log and out of the error record, whichever way
+// the request ends.
+TEST_F(RequestLayerTest, SecretsNeverReachTheLogOrTheRecord) {
+  engine::enableDataLog();
+  // Set User Password: user 2, set password, "Secret#Pw".
+  std::vector<uint8_t> set_password{0x18, 0x47, 0x02, 0x02};
+  for (char ch : std::string("Secret#Pw")) set_password.push_back(static_cast<uint8_t>(ch));
+  set_password.resize(20, 0);
+  bmc.script({answer(0xCC)});
+  EXPECT_EQ(send(set_password), -1);
+  auto record = lastError();
+  EXPECT_THAT(std::vector<uint8_t>(record.begin() + 4, record.end()), ::testing::Each(0));
+
+  // A block write chunk and a block read reply (by the request, whatever byte 0 of the reply).
+  std::vector<uint8_t> write{0xF8, 0x34, 0x01, 0x07, 0, 0, 0, 0};
+  for (char ch : std::string("\"PASSWORD\":\"x\"}")) write.push_back(static_cast<uint8_t>(ch));
+  bmc.script({answer(0x00)});
+  EXPECT_EQ(send(write), 0);
+  Reply chunk = answer(0x00, {0x00});
+  for (char ch : std::string("Secret#Pw-------")) chunk.bytes.push_back(static_cast<uint8_t>(ch));
+  chunk.bytes[0] = 0xFC;
+  chunk.bytes[1] = 0x35;
+  bmc.script({chunk});
+  EXPECT_EQ(send({0xF8, 0x35, 0x02, 0x07, 0, 0, 0, 0, 16}), 0);
+
+  std::ifstream in(log);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(all, Not(HasSubstr("53 65 63")));  // "Sec"
+  EXPECT_THAT(all, Not(HasSubstr("50 41 53")));  // "PAS"
+  auto dumps = linesWith(log, "putDataLog");
+  ASSERT_EQ(dumps.size(), 24u);
+  EXPECT_THAT(dumps[0], HasSubstr("Input size  = 14 : 18 47 "));
+  EXPECT_THAT(dumps[20], HasSubstr("Input size  = 17 : F8 34 "));
+  EXPECT_THAT(dumps[22], HasSubstr("Input size  = 09 : F8 35 02 07 00 00 00 00 10 "));
+  EXPECT_EQ(dumps[23].substr(dumps[23].find("Output")), "Output size = 14 : FC 35 ");
+}
+
+TEST_F(RequestLayerTest, ControlCodeFollowsTheModuleSelection) {
+  // Module 0 answers Get Device ID, module 1 does not: module 0 becomes the common module.
+  bmc.serve([](uint32_t code, const std::vector<uint8_t>&) {
+    return code == engine::kIoctlModule1 ? Reply{-3, {}} : answer(0x00, {0x20});
+  });
+  int active0 = 5, active1 = 5;
+  checkBmcModules(&active0, &active1);
+  EXPECT_EQ(active0, 0);
+  EXPECT_EQ(active1, -1);
+  EXPECT_EQ(isBmcActive(0), 0);
+  EXPECT_EQ(isBmcActive(1), -1);
+  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule0);
+  setBmcModule(1);
+  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule1);
+  setBmcModule(2);  // refused
+  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule1);
+  EXPECT_EQ(linesWith(log, "setBmcModule invalid argument : 2").size(), 1u);
+  clearBmcModule();
+  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule0);
+}
+
+TEST_F(RequestLayerTest, BothModulesActiveAskTheBmcWhichIsCommon) {
+  for (uint8_t answer_byte : {uint8_t{1}, uint8_t{0}}) {
+    bmc.serve([&](uint32_t code, const std::vector<uint8_t>& request) {
+      if (request[1] == 0x17) {
+        EXPECT_EQ(code, engine::kIoctlModule0);
+        return answer(0x00, {answer_byte});
+      }
+      return answer(0x00, {0x20});
+    });
+    int active0 = 5, active1 = 5;
+    checkBmcModules(&active0, &active1);
+    EXPECT_EQ(active0, 0);
+    EXPECT_EQ(active1, 0);
+    EXPECT_EQ(engine::ipmiControlCode(),
+              answer_byte == 1 ? engine::kIoctlModule0 : engine::kIoctlModule1);
+  }
+}
+
+TEST_F(RequestLayerTest, NoActiveModuleLeavesTheDefaultCode) {
+  bmc.script({Reply{-2, {}}});
+  int active0 = 5, active1 = 5;
+  checkBmcModules(&active0, &active1);
+  EXPECT_EQ(active0, -1);
+  EXPECT_EQ(active1, -1);
+  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlDefault);
+  EXPECT_EQ(linesWith(log, "g_common_bmc_mod is -1").size(), 1u);
+}
+
+TEST_F(RequestLayerTest, FailedModuleMask) {
+  EXPECT_EQ(getErrorBmcMod(), -2);  // all bits until the first reset
+  EXPECT_EQ(getErrorBmcMod(), -1);  // reading clears it
+  setErrorBmcMod(1);
+  EXPECT_EQ(getErrorBmcMod(), 1);
+  setErrorBmcMod(0);
+  setErrorBmcMod(1);
+  EXPECT_EQ(getErrorBmcMod(), 2);
+  setErrorBmcMod(0);
+  setErrorBmcMod(-1);
+  EXPECT_EQ(getErrorBmcMod(), -1);
+}
+
+TEST_F(RequestLayerTest, MessageFlags) {
+  bmc.script({answer(0x00, {0x03}), answer(0x00)});
+  uint8_t flags = 0;
+  EXPECT_EQ(get_GetMessageFlag(&flags), 0);
+  EXPECT_EQ(flags, 0x03);
+  EXPECT_EQ(clear_MessageFlag(&flags), 0);
+  ASSERT_EQ(bmc.sent().size(), 2u);
+  EXPECT_THAT(bmc.sent()[0].request, ElementsAre(0x18, 0x31));
+  EXPECT_THAT(bmc.sent()[1].request, ElementsAre(0x18, 0x30, 0x03));
+
+  bmc.script({answer(0xC1)});
+  EXPECT_EQ(get_GetMessageFlag(&flags), -1);
+}
+
+TEST_F(RequestLayerTest, AMutexThatCannotBeOpenedFailsTheRequest) {
+  std::ofstream(root.file("locks")) << "not a folder";
+  bmc.script({answer(0x00)});
+  EXPECT_EQ(send({0x18, 0x01}), -1);
+  EXPECT_TRUE(bmc.sent().empty());
+  EXPECT_EQ(linesWith(log, "ASyncMutexForIpmiCommand").size(), 1u);
+}
+
+}  // namespace

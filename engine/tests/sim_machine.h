@@ -1,0 +1,34 @@
+#pragma once
+// A simulated machine under the engine for tests: the simulator with one of its profiles (or
+// a profile changed for the test), reached through the request layer's transport, and its
+// journal read as the requests that were sent.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/tests/fake_transport.h"
+#include "sim/simulator.h"
+
+namespace engine_testing {
+
+// Writes a profile into dir: the shipped profile base with patch (JSON text) merged over it,
+// objects member by member. Returns dir, to pass as the profiles folder.
+std::string writeProfile(const std::string& dir, const std::string& name,
+                         const std::string& base, const std::string& patch);
+
+class SimMachine {
+ public:
+  explicit SimMachine(const std::string& profile, const std::string& profilesDir = {});
+
+  sim::Simulator& sim() { return *sim_; }
+  // The IPMI requests that reached the BMC with this NetFn and command, in order.
+  std::vector<std::vector<uint8_t>> requestsOf(uint8_t netfn, uint8_t cmd) const;
+  size_t requestCount() const;
+
+ private:
+  std::unique_ptr<sim::Simulator> sim_;
+  FakeTransport transport_;
+};
+
+}  // namespace engine_testing

@@ -1,0 +1,35 @@
+#pragma once
+// FRU devices: one byte image each, read and written through Read/Write FRU Data with a
+// two-byte offset (low byte first).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "sim/maintenance_reply.h"
+
+namespace sim {
+
+class FruStore {
+ public:
+  // The most data one Read FRU Data reply carries inside a 127-byte response.
+  static constexpr uint32_t kMaxRead = 123;
+
+  // An image with a common header pointing at an internal-use area (with a 21-byte UUID block
+  // after its version byte) and a product area of 88 bytes, each with a valid checksum.
+  static std::vector<uint8_t> default_image(uint32_t size, uint32_t internal_offset,
+                                            uint32_t product_offset);
+
+  void set_device(uint8_t device, std::vector<uint8_t> image) { devices_[device] = std::move(image); }
+  void remove_device(uint8_t device) { devices_.erase(device); }
+  const std::vector<uint8_t>* device(uint8_t device) const;
+
+  // Data: device, offset (2 bytes), count. Answers the count returned, then the bytes.
+  MaintenanceReply read(const std::vector<uint8_t>& data) const;
+  // Data: device, offset (2 bytes), bytes. Answers the count written.
+  MaintenanceReply write(const std::vector<uint8_t>& data);
+
+ private:
+  std::map<uint8_t, std::vector<uint8_t>> devices_;
+};
+
+}  // namespace sim

@@ -1,0 +1,151 @@
+// The configuration-block store (NetFn 0x3E, 0x35 read and 0x34 write): one JSON text per block
+// kind, moved in 16-byte chunks, one transfer at a time. A read is opened, prepared (polled),
+// read chunk by chunk and ended; a write is opened, written chunk by chunk, ended, and applied
+// when its completion is polled. Texts come from the state file, else from the profile's
+// `config_blocks` section; a written block goes to the state file.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sim/bmc.h"
+#include "sim/handlers.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kOem = 0x3E;
+constexpr uint8_t kRead = 0x35;
+constexpr uint8_t kWrite = 0x34;
+constexpr uint32_t kChunk = 16;
+constexpr uint8_t kBusy = 0x80;  // another transfer is open
+
+// Status bytes of the preparation and completion polls.
+constexpr uint8_t kReady = 0;
+
+bool known_kind(uint8_t kind) {
+  switch (kind) {
+    case 0: case 1: case 2: case 3: case 4: case 6: case 8: case 80: case 81: case 82:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string state_key(uint8_t kind) { return "config_block." + std::to_string(kind); }
+
+uint32_t offset_of(const std::vector<uint8_t>& data) {
+  return data[2] | data[3] << 8 | data[4] << 16 | static_cast<uint32_t>(data[5]) << 24;
+}
+
+class BlockStore {
+ public:
+  IpmiReply read(Bmc& bmc, const IpmiRequest& r);
+  IpmiReply write(Bmc& bmc, const IpmiRequest& r);
+
+ private:
+  struct Transfer {
+    uint8_t handle;
+    uint8_t cmd;
+    uint8_t kind;
+    std::string text;  // read: the block as it was at the start; write: what has arrived
+    bool prepared = false;
+  };
+
+  static std::string text(Bmc& bmc, uint8_t kind);
+  IpmiReply start(Bmc& bmc, uint8_t cmd, uint8_t kind);
+  bool is_open(uint8_t cmd, uint8_t handle) const {
+    return open_ && open_->cmd == cmd && open_->handle == handle;
+  }
+
+  std::optional<Transfer> open_;
+  std::map<uint8_t, Transfer> applying_;  // ended writes by handle, until their completion poll
+  uint8_t next_handle_ = 1;
+};
+
+std::string BlockStore::text(Bmc& bmc, uint8_t kind) {
+  if (auto stored = bmc.state().text(state_key(kind))) return *stored;
+  return bmc.profile().text("config_blocks." + std::to_string(kind)).value_or("");
+}
+
+IpmiReply BlockStore::start(Bmc& bmc, uint8_t cmd, uint8_t kind) {
+  if (open_) return IpmiReply::error(kBusy);
+  if (!known_kind(kind)) return IpmiReply::error(cc::kInvalidData);
+  const uint8_t handle = next_handle_;
+  next_handle_ = next_handle_ == 0xFF ? 1 : next_handle_ + 1;
+  open_ = Transfer{handle, cmd, kind, cmd == kRead ? text(bmc, kind) : std::string()};
+  return IpmiReply::ok({handle});
+}
+
+IpmiReply BlockStore::read(Bmc& bmc, const IpmiRequest& r) {
+  if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
+  const uint8_t phase = r.data[0];
+  if (phase == 0) return start(bmc, kRead, r.data[1]);
+  if (!is_open(kRead, r.data[1])) return IpmiReply::error(cc::kInvalidData);
+  switch (phase) {
+    case 1:
+      open_->prepared = true;
+      return IpmiReply::ok({kReady});
+    case 2: {
+      if (r.data.size() != 7) return IpmiReply::error(cc::kRequestLength);
+      if (!open_->prepared || r.data[6] != kChunk) return IpmiReply::error(cc::kOutOfRange);
+      const uint32_t offset = offset_of(r.data);
+      const std::string& text = open_->text;
+      std::vector<uint8_t> data(1 + kChunk, 0);
+      data[0] = offset + kChunk >= text.size() ? 1 : 0;  // the last chunk
+      for (uint32_t i = 0; i < kChunk && offset + i < text.size(); ++i) {
+        data[1 + i] = static_cast<uint8_t>(text[offset + i]);
+      }
+      return IpmiReply::ok(std::move(data));
+    }
+    case 3:
+      open_.reset();
+      return IpmiReply::ok();
+    default:
+      return IpmiReply::error(cc::kInvalidData);
+  }
+}
+
+IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
+  if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
+  const uint8_t phase = r.data[0];
+  const uint8_t id = r.data[1];
+  if (phase == 0) return start(bmc, kWrite, id);
+  if (phase == 3) {
+    auto it = applying_.find(id);
+    if (it == applying_.end()) return IpmiReply::error(cc::kInvalidData);
+    bmc.state().set_text(state_key(it->second.kind), it->second.text);
+    applying_.erase(it);
+    return IpmiReply::ok({kReady});
+  }
+  if (!is_open(kWrite, id)) return IpmiReply::error(cc::kInvalidData);
+  switch (phase) {
+    case 1: {
+      if (r.data.size() < 6 || r.data.size() > 6 + kChunk) {
+        return IpmiReply::error(cc::kRequestLength);
+      }
+      // Chunks arrive in order; anything else would leave a hole in the text.
+      if (offset_of(r.data) != open_->text.size()) return IpmiReply::error(cc::kOutOfRange);
+      open_->text.append(r.data.begin() + 6, r.data.end());
+      return IpmiReply::ok();
+    }
+    case 2:
+      applying_[id] = std::move(*open_);
+      open_.reset();
+      return IpmiReply::ok();
+    default:
+      return IpmiReply::error(cc::kInvalidData);
+  }
+}
+
+}  // namespace
+
+void register_config_block_handlers(Bmc& bmc) {
+  auto store = std::make_shared<BlockStore>();
+  auto& t = bmc.commands();
+  t.add(kOem, kRead, [store](Bmc& b, const IpmiRequest& r) { return store->read(b, r); });
+  t.add(kOem, kWrite, [store](Bmc& b, const IpmiRequest& r) { return store->write(b, r); });
+}
+
+}  // namespace sim
