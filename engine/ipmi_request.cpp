@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
 
-extern "C" int ipmiAccess(uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                          uint32_t outSize, uint32_t* outLen) __attribute__((weak));
 
 namespace {
 
@@ -31,13 +30,7 @@ struct BmcModuleState {
 AgentLastError g_last_error;
 BmcModuleState g_modules;
 
-int defaultTransport(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                     uint32_t outSize, uint32_t* outLen) {
-  if (!ipmiAccess) return -2;
-  return ipmiAccess(code, in, inLen, out, outSize, outLen);
-}
-
-engine::IpmiTransport g_transport = defaultTransport;
+engine::IpmiTransport g_transport = ipmiAccess;
 
 constexpr uint8_t kCcSuccess = 0x00;
 constexpr uint8_t kCcNodeBusy = 0xC0;
@@ -60,9 +53,9 @@ namespace engine {
 uint32_t ipmiControlCode() {
   int module = g_modules.selected;
   if (module != 0 && module != 1) module = g_modules.commonModule;
-  if (module == 0) return kIoctlModule0;
-  if (module == 1) return kIoctlModule1;
-  return kIoctlDefault;
+  if (module == 0) return kIpmiIoctlModule0;
+  if (module == 1) return kIpmiIoctlModule1;
+  return kIpmiIoctlDefault;
 }
 
 bool requestCarriesSecret(const uint8_t* request, uint32_t length) {
@@ -76,7 +69,7 @@ bool responseCarriesSecret(const uint8_t* request, uint32_t length) {
 
 IpmiTransport setIpmiTransport(IpmiTransport transport) {
   IpmiTransport previous = g_transport;
-  g_transport = transport ? transport : defaultTransport;
+  g_transport = transport ? transport : ipmiAccess;
   return previous;
 }
 

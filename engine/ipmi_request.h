@@ -49,13 +49,10 @@ inline constexpr uint32_t kBusyWaitMs = 1000;
 inline constexpr uint8_t kLastErrShortResponse = 6;
 inline constexpr uint8_t kLastErrCompletionCode = 7;
 
-inline constexpr uint32_t kIoctlDefault = 0x810C2004;
-inline constexpr uint32_t kIoctlModule0 = 0x810C3C44;
-inline constexpr uint32_t kIoctlModule1 = 0x810C3C48;
-
 inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
 
-// The driver control code for the current module selection.
+// The driver control code for the current module selection (kIpmiIoctlDefault, ...Module0,
+// ...Module1 of the IPMI access library).
 uint32_t ipmiControlCode();
 
 // Requests and responses that can carry a password (or a whole configuration block) are never

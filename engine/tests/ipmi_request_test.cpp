@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
 #include "engine/tests/fake_transport.h"
 #include "platform/clock.h"
@@ -70,7 +71,7 @@ TEST_F(RequestLayerTest, ReturnsTheReplyOfASuccessfulRequest) {
   EXPECT_EQ(responseLength, 5);
   EXPECT_EQ(response[3], 0x20);
   ASSERT_EQ(bmc.sent().size(), 1u);
-  EXPECT_EQ(bmc.sent()[0].code, engine::kIoctlDefault);
+  EXPECT_EQ(bmc.sent()[0].code, kIpmiIoctlDefault);
   EXPECT_EQ(lastError()[0], 0);  // nothing failed yet
 }
 
@@ -227,7 +228,7 @@ TEST_F(RequestLayerTest, SecretsNeverReachTheLogOrTheRecord) {
 TEST_F(RequestLayerTest, ControlCodeFollowsTheModuleSelection) {
   // Module 0 answers Get Device ID, module 1 does not: module 0 becomes the common module.
   bmc.serve([](uint32_t code, const std::vector<uint8_t>&) {
-    return code == engine::kIoctlModule1 ? Reply{-3, {}} : answer(0x00, {0x20});
+    return code == kIpmiIoctlModule1 ? Reply{-3, {}} : answer(0x00, {0x20});
   });
   int active0 = 5, active1 = 5;
   checkBmcModules(&active0, &active1);
@@ -235,21 +236,21 @@ TEST_F(RequestLayerTest, ControlCodeFollowsTheModuleSelection) {
   EXPECT_EQ(active1, -1);
   EXPECT_EQ(isBmcActive(0), 0);
   EXPECT_EQ(isBmcActive(1), -1);
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule0);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlModule0);
   setBmcModule(1);
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule1);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlModule1);
   setBmcModule(2);  // refused
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule1);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlModule1);
   EXPECT_EQ(linesWith(log, "setBmcModule invalid argument : 2").size(), 1u);
   clearBmcModule();
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlModule0);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlModule0);
 }
 
 TEST_F(RequestLayerTest, BothModulesActiveAskTheBmcWhichIsCommon) {
   for (uint8_t answer_byte : {uint8_t{1}, uint8_t{0}}) {
     bmc.serve([&](uint32_t code, const std::vector<uint8_t>& request) {
       if (request[1] == 0x17) {
-        EXPECT_EQ(code, engine::kIoctlModule0);
+        EXPECT_EQ(code, kIpmiIoctlModule0);
         return answer(0x00, {answer_byte});
       }
       return answer(0x00, {0x20});
@@ -259,7 +260,7 @@ TEST_F(RequestLayerTest, BothModulesActiveAskTheBmcWhichIsCommon) {
     EXPECT_EQ(active0, 0);
     EXPECT_EQ(active1, 0);
     EXPECT_EQ(engine::ipmiControlCode(),
-              answer_byte == 1 ? engine::kIoctlModule0 : engine::kIoctlModule1);
+              answer_byte == 1 ? kIpmiIoctlModule0 : kIpmiIoctlModule1);
   }
 }
 
@@ -269,7 +270,7 @@ TEST_F(RequestLayerTest, NoActiveModuleLeavesTheDefaultCode) {
   checkBmcModules(&active0, &active1);
   EXPECT_EQ(active0, -1);
   EXPECT_EQ(active1, -1);
-  EXPECT_EQ(engine::ipmiControlCode(), engine::kIoctlDefault);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlDefault);
   EXPECT_EQ(linesWith(log, "g_common_bmc_mod is -1").size(), 1u);
 }
 

@@ -12,19 +12,6 @@
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
 
-// TEMP until the IPMI access library lands
-#include "platform/device.h"
-namespace {
-int deviceTransport(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                    uint32_t outSize, uint32_t* outLen) {
-  auto h = platform::device::open("IPMIDEV");
-  if (!h.valid()) return -2;
-  return h.ioctl(code, in, inLen, out, outSize, outLen) ? 0 : -3;
-}
-struct InstallDeviceTransport {
-  InstallDeviceTransport() { engine::setIpmiTransport(deviceTransport); }
-} g_install_device_transport;
-}  // namespace
 
 namespace {
 

@@ -1,2 +1,0 @@
-// libOrrin.so holds no code of its own: its exports come from the static libraries it links
-// whole (engine, settings, common).

@@ -1,0 +1,21 @@
+#pragma once
+// The stream helpers through which the configuration report and the monitoring backup text are
+// written. A null stream stands for standard output.
+#include <cstdio>
+
+#include "platform/export.h"
+
+extern "C" {
+
+// Opens name with a mode of the standard I/O library ("w", "r", ...) into *stream.
+// 0; -1 (logged) with *stream null.
+HALWICK_EXPORT int file_open(FILE** stream, const char* name, const char* mode);
+
+// Closes the stream; a null stream is ignored.
+HALWICK_EXPORT void file_close(FILE* stream);
+
+// Writes the text as it stands (never as a format, no line end added) to the stream, or to
+// standard output when the stream is null.
+HALWICK_EXPORT void put_Data(const char* text, FILE* stream);
+
+}  // extern "C"
