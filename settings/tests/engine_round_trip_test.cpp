@@ -16,6 +16,7 @@
 #include "settings/config_image.h"
 #include "settings/engine_calls.h"
 #include "settings/group_transfer.h"
+#include "settings/tests/image_secrets.h"
 #include "sim/config_documents.h"
 #include "sim/simulator.h"
 
@@ -101,17 +102,8 @@ TEST(EngineRoundTrip, NoPasswordOrCommunityReachesTheEngineLog) {
   ASSERT_TRUE(bmc.ready()) << bmc.log();
   ASSERT_EQ(get_bmcUserAccount(), 0) << bmc.log();
   ASSERT_EQ(get_bmcAlert(), 0) << bmc.log();
-  std::vector<std::string> secrets;
-  auto secret = [&](char* field, size_t size) {
-    std::snprintf(field, size, "Kx%zuvW", secrets.size() + 10);
-    secrets.emplace_back(field);
-  };
+  const std::vector<std::string> secrets = settings_test::put_image_secrets("Kx");
   auto& users = image().USERACCOUNTCONFIG;
-  for (auto& user : users.USERINFO) secret(user.PASSWORD, sizeof user.PASSWORD);
-  secret(users.LDAP.PROPERTY.BINDPASSWORD, sizeof users.LDAP.PROPERTY.BINDPASSWORD);
-  secret(users.ACTIVEDIRECTORY.PROPERTY.PASSWORD, sizeof users.ACTIVEDIRECTORY.PROPERTY.PASSWORD);
-  secret(image().ALERTCONFIG.SMTP.SERVER.PASSWORD, sizeof image().ALERTCONFIG.SMTP.SERVER.PASSWORD);
-  secret(image().ALERTCONFIG.SNMP.COMMUNITY, sizeof image().ALERTCONFIG.SNMP.COMMUNITY);
   ASSERT_EQ(set_bmcUserAccount(), 0);
   ASSERT_EQ(set_bmcAlert(), 0);
   std::memset(&users, 0, sizeof users);
