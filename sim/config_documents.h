@@ -24,8 +24,9 @@ std::string factory_document(std::string_view machine, uint8_t kind);
 
 // Takes a written document into the one held: its members replace those held, objects member
 // by member, except what the BMC owns (supported lists, defaults, current time, MAC address,
-// the current and default extended sets, measured power values). False, and `held` unchanged, when the written text
-// is not a JSON object (the BMC then fails the transfer).
+// the current and default extended sets, measured power values). False, and `held` unchanged,
+// when either text is no JSON object or the written one has a top key that the held one lacks:
+// it is then no document of the held form.
 bool merge_written_document(std::string& held, std::string_view written);
 
 // The held document as a read returns it: a network document's current time is `now`.

@@ -17,7 +17,6 @@
 #include "settings/engine_calls.h"
 #include "settings/group_transfer.h"
 #include "settings/tests/image_secrets.h"
-#include "sim/config_documents.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -29,8 +28,7 @@ std::string file_text(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The library bound to the engine, on a simulated machine of one profile whose user-account,
-// alert and operation blocks hold the simulator's factory documents.
+// The library bound to the engine, on a simulated machine of one profile as it came.
 class OnTheSimulatedBmc {
  public:
   explicit OnTheSimulatedBmc(const char* profile) : machine_(profile), previous_(settings::engine()) {
@@ -42,13 +40,10 @@ class OnTheSimulatedBmc {
                                                getNetworkKind,   is_Blade,         is_HighendServer,
                                                is_IPv6,          is_Guid,          is_DhcpClientId,
                                                is_MailAlert};
-    for (uint8_t kind : {KindUserAccount, KindAlert, KindOperation}) {
-      loaded_ = loaded_ && setBmcBackupData(kind, sim::factory_document(profile, kind).c_str()) == 0;
-    }
   }
   ~OnTheSimulatedBmc() { settings::engine() = previous_; }
 
-  bool ready() const { return identified_ && loaded_; }
+  bool ready() const { return identified_; }
   std::string log() const { return file_text(log_); }
 
  private:
@@ -58,7 +53,6 @@ class OnTheSimulatedBmc {
   std::string log_ = root_.file("BMC_Access.txt");
   settings::EngineCalls previous_;
   bool identified_ = false;
-  bool loaded_ = true;
 };
 
 TEST(EngineRoundTrip, GroupsWrittenThroughTheEngineComeBack) {
@@ -93,6 +87,35 @@ TEST(EngineRoundTrip, GroupsWrittenThroughTheEngineComeBack) {
     EXPECT_STREQ(image().ALERTCONFIG.SMTP.HEADER.SUBJECT, std::strcmp(profile, "standard") == 0 ? "changed" : "local");
     EXPECT_EQ(image().OPERATIONCONFIG.REMOTEMEDIA.PORTENC, 15124);
   }
+}
+
+// The BMC keeps its current and default extended sets and its measured power values.
+TEST(EngineRoundTrip, HighendGroupsKeepWhatTheBmcOwns) {
+  OnTheSimulatedBmc bmc("highend");
+  ASSERT_TRUE(bmc.ready()) << bmc.log();
+  ASSERT_EQ(get_bmcExtension(), 0) << bmc.log();
+  ASSERT_EQ(get_bmcPowerCapHighend(), 0) << bmc.log();
+  const auto current = image().EXTENDEDCONFIG_CURRENT;
+  const auto power = image().POWERCAPPING;
+  image().EXTENDEDCONFIG_NEXT.PERIODICDIAGNOSIS = 1;
+  image().EXTENDEDCONFIG_NEXT.MASTERCLKSELLECTION = 0;
+  image().EXTENDEDCONFIG_CURRENT.FRB2MONITORING = 0;
+  image().POWERCAPPING.PROACTIVEMODE = 1;
+  image().POWERCAPPING.PAR1POWERCAPVALUE = 333;
+  image().POWERCAPPING.CURRENTPOWERVALUE = 1;
+  image().POWERCAPPING.PAR2MAXPOWERCONSUMPTION = 2;
+  ASSERT_EQ(set_bmcExtension(), 0);
+  ASSERT_EQ(set_bmcPowerCapHighend(), 0);
+
+  ASSERT_EQ(get_bmcExtension(), 0) << bmc.log();
+  ASSERT_EQ(get_bmcPowerCapHighend(), 0) << bmc.log();
+  EXPECT_EQ(image().EXTENDEDCONFIG_NEXT.PERIODICDIAGNOSIS, 1);
+  EXPECT_EQ(image().EXTENDEDCONFIG_NEXT.MASTERCLKSELLECTION, 0);
+  EXPECT_EQ(image().EXTENDEDCONFIG_CURRENT.FRB2MONITORING, current.FRB2MONITORING);
+  EXPECT_EQ(image().POWERCAPPING.PROACTIVEMODE, 1);
+  EXPECT_EQ(image().POWERCAPPING.PAR1POWERCAPVALUE, 333);
+  EXPECT_EQ(image().POWERCAPPING.CURRENTPOWERVALUE, power.CURRENTPOWERVALUE);
+  EXPECT_EQ(image().POWERCAPPING.PAR2MAXPOWERCONSUMPTION, power.PAR2MAXPOWERCONSUMPTION);
 }
 
 // Every password and the community go to the BMC, and none of them to the engine's log, also
