@@ -1,0 +1,16 @@
+# Writes OUTPUT, a C++ file that holds each of the JSON files in DOCUMENTS (separated by |) as a text
+# named after the file, so the simulator carries its factory documents wherever it runs.
+set(body "// Generated from sim/documents; edit those files instead.\n")
+string(APPEND body "#include \"sim/config_documents.h\"\n\nnamespace sim {\n")
+string(APPEND body "const DocumentText kFactoryDocuments[] = {\n")
+string(REPLACE "|" ";" DOCUMENTS "${DOCUMENTS}")
+set(count 0)
+foreach(file IN LISTS DOCUMENTS)
+  get_filename_component(name "${file}" NAME_WE)
+  file(READ "${file}" text)
+  string(APPEND body "    {\"${name}\", R\"json_text(${text})json_text\"},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+string(APPEND body "};\nconst size_t kFactoryDocumentCount = ${count};\n}  // namespace sim\n")
+file(WRITE "${OUTPUT}.new" "${body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
