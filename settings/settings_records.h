@@ -106,12 +106,12 @@ static_assert(sizeof(BmcUsrActdGrpRec) == 516);
 struct BmcUsrLdapPropRec {
   char addr[16];
   char port[6];
-  char searchBase[63];
-  char bindDomain[63];
+  char searchBase[64];  // the document allows 63 characters; the field holds them all
+  char bindDomain[64];
   char bindPassword[32];
   uint32_t valid;
 };
-static_assert(sizeof(BmcUsrLdapPropRec) == 184);
+static_assert(sizeof(BmcUsrLdapPropRec) == 188);
 
 struct BmcUsrLdapGrpRec {
   char name[256];
