@@ -10,6 +10,11 @@ void register_all_handlers(Bmc& bmc) {
   register_config_block_handlers(bmc);
   register_me_handlers(bmc);
   register_maintenance_handlers(bmc);
+  register_pef_handlers(bmc);
+  register_lan_handlers(bmc);
+  register_user_handlers(bmc);
+  register_boot_handlers(bmc);
+  register_bios_handlers(bmc);
 }
 
 }  // namespace sim

@@ -1,0 +1,89 @@
+#include "sim/parameter_group.h"
+
+#include "sim/bmc.h"
+
+namespace sim {
+
+ParameterGroup::ParameterGroup(std::string key_prefix, std::vector<ParameterSpec> specs,
+                               int busy_reads)
+    : prefix_(std::move(key_prefix)), busy_reads_(busy_reads) {
+  for (auto& s : specs) {
+    s.initial.resize(s.length, 0);
+    specs_[s.number] = std::move(s);
+  }
+}
+
+const ParameterSpec* ParameterGroup::spec(uint8_t parameter) const {
+  auto it = specs_.find(parameter);
+  return it == specs_.end() ? nullptr : &it->second;
+}
+
+std::string ParameterGroup::key(uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
+                                int selectors) const {
+  std::string k = prefix_ + "." + std::to_string(parameter);
+  if (selectors >= 1) k += "." + std::to_string(set_selector);
+  if (selectors >= 2) k += "." + std::to_string(block_selector);
+  return k;
+}
+
+std::optional<std::vector<uint8_t>> ParameterGroup::value(Bmc& bmc, uint8_t parameter,
+                                                          uint8_t set_selector,
+                                                          uint8_t block_selector) const {
+  const ParameterSpec* s = spec(parameter);
+  if (s == nullptr) return std::nullopt;
+  auto stored = bmc.state().bytes(key(parameter, set_selector, block_selector, s->selectors));
+  if (stored && stored->size() == s->length) return stored;
+  return s->initial;
+}
+
+IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
+                              uint8_t block_selector, std::vector<uint8_t> head) {
+  std::vector<uint8_t> data = std::move(head);
+  if (parameter == 0) {
+    uint8_t value = set_in_progress_;
+    if (busy_reads_ > 0) {
+      --busy_reads_;
+      value |= 0x01;
+    }
+    data.push_back(value);
+    return IpmiReply::ok(std::move(data));
+  }
+  const ParameterSpec* s = spec(parameter);
+  if (s == nullptr) return IpmiReply::error(kParameterNotSupported);
+  if (s->selectors >= 1) {
+    if (set_selector < s->first_selector || set_selector > s->last_selector) {
+      return IpmiReply::error(cc::kOutOfRange);
+    }
+    data.push_back(set_selector);
+  }
+  if (s->selectors >= 2) data.push_back(block_selector);
+  const auto stored = value(bmc, parameter, set_selector, block_selector);
+  data.insert(data.end(), stored->begin(), stored->end());
+  return IpmiReply::ok(std::move(data));
+}
+
+IpmiReply ParameterGroup::set(Bmc& bmc, uint8_t parameter, const std::vector<uint8_t>& data) {
+  if (parameter == 0) {
+    if (data.size() != 1) return IpmiReply::error(cc::kRequestLength);
+    set_in_progress_ = data[0] & 0x03;
+    return IpmiReply::ok();
+  }
+  const ParameterSpec* s = spec(parameter);
+  if (s == nullptr) return IpmiReply::error(kParameterNotSupported);
+  const size_t selectors = static_cast<size_t>(s->selectors);
+  if (data.size() != selectors + s->length) return IpmiReply::error(cc::kRequestLength);
+  const uint8_t set_selector = selectors >= 1 ? data[0] : 0;
+  const uint8_t block_selector = selectors >= 2 ? data[1] : 0;
+  if (selectors >= 1 && (set_selector < s->first_selector || set_selector > s->last_selector)) {
+    return IpmiReply::error(cc::kOutOfRange);
+  }
+  bmc.state().set_bytes(key(parameter, set_selector, block_selector, s->selectors),
+                        {data.begin() + static_cast<long>(selectors), data.end()});
+  return IpmiReply::ok();
+}
+
+int busy_reads_of(const Profile& profile, const std::string& group) {
+  return static_cast<int>(profile.number(group + ".busy_reads").value_or(0));
+}
+
+}  // namespace sim

@@ -1,0 +1,61 @@
+#pragma once
+// Standard configuration parameters of one group (PEF, a LAN channel, the system boot options)
+// as a BMC keeps them: Get and Set by parameter number with set and block selectors, values kept
+// in the state file once the owner writes them, and parameter 0 (set in progress) held in memory.
+// Another party can be made to hold the set-in-progress lock for a number of reads.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/dispatch.h"
+
+namespace sim {
+
+class Bmc;
+class Profile;
+
+struct ParameterSpec {
+  uint8_t number = 0;
+  size_t length = 0;          // data bytes after the selectors
+  int selectors = 0;          // 0, 1 (set selector) or 2 (set and block selectors)
+  uint8_t first_selector = 0;
+  uint8_t last_selector = 0;  // selectors outside [first, last] are out of range
+  std::vector<uint8_t> initial;  // the value before the owner writes one (zero-filled)
+};
+
+inline constexpr uint8_t kParameterNotSupported = 0x80;
+
+class ParameterGroup {
+ public:
+  // key_prefix names the values in the state file ("pef", "lan.1", "boot"); head is what a Get
+  // reply carries before the data (the revision; for boot options also the parameter number).
+  // busy_reads: reads of parameter 0 that another party's set in progress answers first.
+  ParameterGroup(std::string key_prefix, std::vector<ParameterSpec> specs, int busy_reads);
+
+  // Get: the data of the parameter (the selectors it is kept under first).
+  IpmiReply get(Bmc& bmc, uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
+                std::vector<uint8_t> head);
+  // Set: data are the selectors, then the value.
+  IpmiReply set(Bmc& bmc, uint8_t parameter, const std::vector<uint8_t>& data);
+
+  // The stored value (without selectors), for the group's other commands.
+  std::optional<std::vector<uint8_t>> value(Bmc& bmc, uint8_t parameter, uint8_t set_selector = 0,
+                                            uint8_t block_selector = 0) const;
+
+ private:
+  const ParameterSpec* spec(uint8_t parameter) const;
+  std::string key(uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
+                  int selectors) const;
+
+  std::string prefix_;
+  std::map<uint8_t, ParameterSpec> specs_;
+  uint8_t set_in_progress_ = 0;
+  int busy_reads_ = 0;
+};
+
+// The busy reads of a group from the profile ("pef.busy_reads").
+int busy_reads_of(const Profile& profile, const std::string& group);
+
+}  // namespace sim
