@@ -42,7 +42,7 @@ int fetch_basic() {
 using namespace settings;
 
 int get_bmcMisc(BmcMiscRec* rec) {
-  *rec = {};
+  clear_record(*rec);
   if (const int result = fetch_basic(); result != 0) return result;
   const auto& image = basic();
   const ExchangeCalls& calls = exchange_engine();
@@ -67,7 +67,7 @@ int get_bmcMisc(BmcMiscRec* rec) {
     put_log("get_bmcMisc", __LINE__, "getPEF_Enable error");
     return -1;
   }
-  rec->pefOff = pef == 1 ? 0 : 1;
+  rec->pefOff = static_cast<uint32_t>(pef);  // 1 disabled, 0 enabled
   if (calls.is_StandbyPwSv() != 1) {
     rec->standbyPwSv = -2;
     return 0;

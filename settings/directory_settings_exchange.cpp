@@ -19,7 +19,7 @@ template <typename Rec, typename Group, size_t N>
 void read_groups(Rec* recs, const Group (&groups)[kDirectoryGroupCount],
                  char (Rec::*second)[N], const char* (*second_value)(const Group&)) {
   for (int i = 0; i < kDirectoryGroupCount; ++i) {
-    recs[i] = {};
+    clear_record(recs[i]);
     if (groups[i].VALID != 1) continue;
     copy_text(recs[i].name, groups[i].GROUPNAME);
     copy_text(recs[i].*second, N, second_value(groups[i]), std::strlen(second_value(groups[i])) + 1);
@@ -50,7 +50,7 @@ int get_bmcUsrActdProp(BmcUsrActdPropRec* rec, int reload) {
     }
   }
   const auto& property = accounts().ACTIVEDIRECTORY.PROPERTY;
-  *rec = {};
+  clear_record(*rec);
   rec->valid = switch_off(property.VALID);
   copy_text(rec->user, property.USERNAME);
   copy_text(rec->password, property.PASSWORD);
@@ -112,7 +112,7 @@ int get_bmcUsrLdapProp(BmcUsrLdapPropRec* rec, int reload) {
     if (int result = fetch_user_accounts("get_bmcUsrLdapProp", "LDAP"); result != 0) return result;
   }
   const auto& property = accounts().LDAP.PROPERTY;
-  *rec = {};
+  clear_record(*rec);
   rec->valid = switch_off(property.VALID);
   copy_text(rec->addr, property.ADDR);
   if (!number_text(rec->port, property.PORT)) {

@@ -5,6 +5,7 @@
 #include "settings/engine_calls.h"
 #include "settings/exchange_calls.h"
 #include "settings/json_document.h"
+#include "settings/record_values.h"
 #include "settings/settings_exchange.h"
 
 namespace {
@@ -20,7 +21,7 @@ using namespace settings;
 
 int get_bmcNetPropNoPilotDevice(BmcNetPropRec* rec, uint8_t channel) {
   const ExchangeCalls& calls = exchange_engine();
-  *rec = {};
+  clear_record(*rec);
   if (int result = calls.get_LanConfigNetworkEnable(&rec->networkEnable, channel); result != 0) {
     return result;
   }

@@ -137,7 +137,7 @@ int get_bmcNetProp(BmcNetPropRec* rec, int reload) {
   }
   const auto& net = network().NETWORK;
   const ExchangeCalls& calls = exchange_engine();
-  *rec = {};
+  clear_record(*rec);
   rec->sharedLanUnsupported = calls.is_SharedLan() == 0 ? 1 : 0;
   if (net.LANTYPE.SHAREDLAN != 1) {
     rec->sharedLan = 0;
@@ -198,7 +198,7 @@ int get_bmcNetIPv6Prop(BmcNetIPv6PropRec* rec, int reload) {
     return result;
   }
   const auto& ipv6 = network().NETWORK.IPV6;
-  *rec = {};
+  clear_record(*rec);
   rec->valid = switch_off(ipv6.VALID);
   rec->staticConfig = switch_off(ipv6.ADVERTISE);
   copy_text(rec->linkLocal, ipv6.LINKLOCALADDR);
@@ -238,7 +238,7 @@ int get_bmcNetTmset(BmcNetTmsetRec* rec, int reload) {
     return result;
   }
   const auto& ntp = network().NETWORK.TIME.NTP;
-  *rec = {};
+  clear_record(*rec);
   rec->valid = switch_off(ntp.VALID);
   copy_text(rec->ntp, ntp.NTPADDR);
   rec->interval = kIntervals.index_of(ntp.INTERVAL);
@@ -262,7 +262,7 @@ int get_bmcNetSrvc(BmcNetSrvcRec* rec, int reload) {
   if (const int result = reload_network(reload, "get_bmcNetSrvc", "service"); result != 0) {
     return result;
   }
-  *rec = {};
+  clear_record(*rec);
   for (size_t i = 0; i < std::size(kServices); ++i) {
     const auto& value = service_value(i);
     rec->*kServices[i].off = switch_off(value.VALID);

@@ -8,6 +8,12 @@
 // (0 = on), numbers as decimal text, enumerations as the index of their word.
 namespace settings {
 
+// Clears a record whole, padding included, so that records compare byte for byte.
+template <typename Rec>
+void clear_record(Rec& rec) {
+  std::memset(&rec, 0, sizeof rec);
+}
+
 // Copies at most `width` - 1 characters (fewer at the source's terminator) and terminates.
 inline void copy_text(char* to, size_t width, const char* from, size_t from_width) {
   size_t length = strnlen(from, from_width);

@@ -53,7 +53,7 @@ int get_bmcUsrAcct(BmcUsrAcctRec* recs) {
   for (int i = 0; i < kUserCount; ++i) {
     const auto& user = config_image().USERACCOUNTCONFIG.USERINFO[i];
     BmcUsrAcctRec& rec = recs[i];
-    rec = {};
+    clear_record(rec);
     rec.disabled = switch_off(user.VALID);
     copy_text(rec.name, user.USERNAME);
     copy_text(rec.password, user.PASSWORD);

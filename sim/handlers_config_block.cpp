@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/bmc.h"
+#include "sim/config_documents.h"
 #include "sim/handlers.h"
 
 namespace sim {
@@ -115,7 +116,11 @@ IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
   if (phase == 3) {
     auto it = applying_.find(id);
     if (it == applying_.end()) return IpmiReply::error(cc::kInvalidData);
-    bmc.state().set_text(state_key(it->second.kind), it->second.text);
+    // Like the BMC, keep what a written document does not carry (supported lists, defaults,
+    // the MAC address): the written members replace the held ones.
+    std::string held = text(bmc, it->second.kind);
+    if (!merge_written_document(held, it->second.text)) held = it->second.text;
+    bmc.state().set_text(state_key(it->second.kind), held);
     applying_.erase(it);
     return IpmiReply::ok({kReady});
   }
