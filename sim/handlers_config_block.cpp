@@ -3,6 +3,8 @@
 // read chunk by chunk and ended; a write is opened, written chunk by chunk, ended, and applied
 // when its completion is polled. Texts come from the state file, else from the profile's
 // `config_blocks` section; a written block goes to the state file.
+#include <json-c/json.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +67,24 @@ class BlockStore {
   uint8_t next_handle_ = 1;
 };
 
+// Whether both texts are JSON objects and every top key of the written one is held already.
+bool same_document(const std::string& held, const std::string& written) {
+  json_object* mine = json_tokener_parse(held.c_str());
+  json_object* theirs = json_tokener_parse(written.c_str());
+  bool same = json_object_is_type(mine, json_type_object) &&
+              json_object_is_type(theirs, json_type_object) &&
+              json_object_object_length(theirs) > 0;
+  if (same) {
+    json_object_object_foreach(theirs, key, value) {
+      (void)value;
+      if (!json_object_object_get_ex(mine, key, nullptr)) same = false;
+    }
+  }
+  json_object_put(mine);
+  json_object_put(theirs);
+  return same;
+}
+
 std::string BlockStore::text(Bmc& bmc, uint8_t kind) {
   if (auto stored = bmc.state().text(state_key(kind))) return *stored;
   return bmc.profile().text("config_blocks." + std::to_string(kind)).value_or("");
@@ -116,10 +136,12 @@ IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
   if (phase == 3) {
     auto it = applying_.find(id);
     if (it == applying_.end()) return IpmiReply::error(cc::kInvalidData);
-    // Like the BMC, keep what a written document does not carry (supported lists, defaults,
-    // the MAC address): the written members replace the held ones.
+    // Like the BMC, keep what a settings document does not carry (supported lists, defaults,
+    // the MAC address): its members replace the held ones. Other texts are held as written.
     std::string held = text(bmc, it->second.kind);
-    if (!merge_written_document(held, it->second.text)) held = it->second.text;
+    if (!same_document(held, it->second.text) || !merge_written_document(held, it->second.text)) {
+      held = it->second.text;
+    }
     bmc.state().set_text(state_key(it->second.kind), held);
     applying_.erase(it);
     return IpmiReply::ok({kReady});
