@@ -19,7 +19,7 @@ struct EngineCalls {
   int (*is_MailAlert)();
 };
 
-// The calls in use; bound to the engine unless a test replaced them.
+// The calls in use: the engine's, unless a test replaced them.
 EngineCalls& engine();
 
 // The engine's own functions.

@@ -100,7 +100,12 @@ bool merge_written_document(std::string& held, std::string_view written) {
   Json incoming = parse_object(written);
   if (!incoming) return false;
   Json mine = parse_object(held);
-  if (!mine) mine.reset(json_object_new_object());
+  if (!mine) return false;
+  // Only a document of the form held is merged: each of its top keys is one the BMC holds.
+  json_object_object_foreach(incoming.get(), key, value) {
+    (void)value;
+    if (!json_object_object_get_ex(mine.get(), key, nullptr)) return false;
+  }
   merge_into(mine.get(), incoming.get());
   held = text_of(mine.get());
   return true;

@@ -2,14 +2,14 @@
 // kind, moved in 16-byte chunks, one transfer at a time. A read is opened, prepared (polled),
 // read chunk by chunk and ended; a write is opened, written chunk by chunk, ended, and applied
 // when its completion is polled. Texts come from the state file, else from the profile's
-// `config_blocks` section; a written block goes to the state file.
-#include <json-c/json.h>
-
+// `config_blocks` section, else from the factory documents (sim/documents). A written document
+// is merged into the one held and goes to the state file; a read sees the current time.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
 #include "sim/bmc.h"
 #include "sim/config_documents.h"
 #include "sim/handlers.h"
@@ -67,27 +67,10 @@ class BlockStore {
   uint8_t next_handle_ = 1;
 };
 
-// Whether both texts are JSON objects and every top key of the written one is held already.
-bool same_document(const std::string& held, const std::string& written) {
-  json_object* mine = json_tokener_parse(held.c_str());
-  json_object* theirs = json_tokener_parse(written.c_str());
-  bool same = json_object_is_type(mine, json_type_object) &&
-              json_object_is_type(theirs, json_type_object) &&
-              json_object_object_length(theirs) > 0;
-  if (same) {
-    json_object_object_foreach(theirs, key, value) {
-      (void)value;
-      if (!json_object_object_get_ex(mine, key, nullptr)) same = false;
-    }
-  }
-  json_object_put(mine);
-  json_object_put(theirs);
-  return same;
-}
-
 std::string BlockStore::text(Bmc& bmc, uint8_t kind) {
   if (auto stored = bmc.state().text(state_key(kind))) return *stored;
-  return bmc.profile().text("config_blocks." + std::to_string(kind)).value_or("");
+  if (auto listed = bmc.profile().text("config_blocks." + std::to_string(kind))) return *listed;
+  return factory_document(bmc.profile().name(), kind);
 }
 
 IpmiReply BlockStore::start(Bmc& bmc, uint8_t cmd, uint8_t kind) {
@@ -95,7 +78,9 @@ IpmiReply BlockStore::start(Bmc& bmc, uint8_t cmd, uint8_t kind) {
   if (!known_kind(kind)) return IpmiReply::error(cc::kInvalidData);
   const uint8_t handle = next_handle_;
   next_handle_ = next_handle_ == 0xFF ? 1 : next_handle_ + 1;
-  open_ = Transfer{handle, cmd, kind, cmd == kRead ? text(bmc, kind) : std::string()};
+  open_ = Transfer{handle, cmd, kind,
+                   cmd == kRead ? document_for_read(text(bmc, kind), platform::clock::wall_time())
+                                : std::string()};
   return IpmiReply::ok({handle});
 }
 
@@ -136,12 +121,9 @@ IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
   if (phase == 3) {
     auto it = applying_.find(id);
     if (it == applying_.end()) return IpmiReply::error(cc::kInvalidData);
-    // Like the BMC, keep what a settings document does not carry (supported lists, defaults,
-    // the MAC address): its members replace the held ones. Other texts are held as written.
+    // The BMC keeps what it owns of a document; a text that is no document is kept as written.
     std::string held = text(bmc, it->second.kind);
-    if (!same_document(held, it->second.text) || !merge_written_document(held, it->second.text)) {
-      held = it->second.text;
-    }
+    if (!merge_written_document(held, it->second.text)) held = it->second.text;
     bmc.state().set_text(state_key(it->second.kind), held);
     applying_.erase(it);
     return IpmiReply::ok({kReady});

@@ -100,9 +100,10 @@ TEST(MergeWrittenDocument, WrittenValuesReplaceHeldOnesButTheBmcKeepsItsOwn) {
   EXPECT_NE(value_at(held, {"NETWORKCONFIG", "NETWORK", "SUPPORTCONFIG", "MANAGEMENTLANCONTYPE"}), "[]");
 }
 
-TEST(MergeWrittenDocument, TextThatIsNoJsonObjectIsRefusedAndChangesNothing) {
+TEST(MergeWrittenDocument, TextThatIsNoDocumentOfTheHeldFormChangesNothing) {
   const std::string original = sim::factory_document("standard", 0);
-  for (const char* written : {"", "{", "[1]", "{} trailing", "\"text\""}) {
+  for (const char* written : {"", "{", "[1]", "{} trailing", "\"text\"", R"({"NETWORKCONFIG":{}})",
+                              R"({"BASICCONFIG":{},"KIND":0})"}) {
     SCOPED_TRACE(written);
     std::string held = original;
     EXPECT_FALSE(sim::merge_written_document(held, written));

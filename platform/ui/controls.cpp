@@ -1,0 +1,299 @@
+#include "platform/ui/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/ui/constants.h"
+#include "platform/ui/dialog_units.h"
+
+namespace platform::ui {
+namespace {
+
+using resources::ControlKind;
+using resources::ControlTemplate;
+
+ImageLoader& image_loader() {
+  static ImageLoader loader;
+  return loader;
+}
+
+bool same_class(const char* a, const char* b) {
+  if (a == nullptr) return false;
+  std::string x(a), y(b);
+  if (x.size() != y.size()) return false;
+  return std::equal(x.begin(), x.end(), y.begin(),
+                    [](char p, char q) { return std::tolower(p) == std::tolower(q); });
+}
+
+// Windows edits hand out and take multi-line text with CR LF line ends.
+QString to_display(const QString& text) {
+  QString out = text;
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return out;
+}
+
+class LimitedLineEdit : public QLineEdit {
+ public:
+  LimitedLineEdit(QWidget* parent, EditRule rule) : QLineEdit(parent), rule_(rule) {
+    connect(this, &QLineEdit::textChanged, this, [this] { last_ = text(); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& now) {
+      const ClippedEdit clipped = clip_user_edit(last_, now, rule_);
+      if (!clipped.changed) return;
+      setText(clipped.text);
+      setCursorPosition(clipped.cursor);
+    });
+  }
+  EditRule rule_;
+
+ private:
+  QString last_;
+};
+
+class LimitedTextEdit : public QPlainTextEdit {
+ public:
+  LimitedTextEdit(QWidget* parent, EditRule rule) : QPlainTextEdit(parent), rule_(rule) {
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+      if (programmatic_) return;
+      const ClippedEdit clipped = clip_user_edit(last_, toPlainText(), rule_);
+      if (clipped.changed) {
+        set_program_text(clipped.text);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(clipped.cursor);
+        setTextCursor(cursor);
+      }
+      last_ = toPlainText();
+    });
+  }
+  void set_program_text(const QString& text) {
+    programmatic_ = true;
+    setPlainText(text);
+    last_ = toPlainText();
+    programmatic_ = false;
+  }
+  EditRule rule_;
+
+ private:
+  QString last_;
+  bool programmatic_ = false;
+};
+
+Qt::Alignment static_alignment(const ControlTemplate& c) {
+  if (c.kind == ControlKind::RText) return Qt::AlignRight | Qt::AlignTop;
+  if (c.kind == ControlKind::CText) return Qt::AlignHCenter | Qt::AlignTop;
+  if (c.kind == ControlKind::Control) {
+    const uint32_t type = c.style & SS_TYPEMASK;
+    if (type == SS_RIGHT) return Qt::AlignRight | Qt::AlignTop;
+    if (type == SS_CENTER) return Qt::AlignHCenter | Qt::AlignTop;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent) {
+  const QString text = QString::fromUtf8(c.text != nullptr ? c.text : "");
+  switch (type) {
+    case ControlType::Label:
+    case ControlType::ValueLabel: {
+      auto* w = new QLabel(parent);
+      w->setTextFormat(Qt::PlainText);  // texts from the BMC or the user are never markup
+      w->setText(text);
+      w->setAlignment(static_alignment(c));
+      w->setWordWrap(true);
+      if (type == ControlType::ValueLabel) {
+        w->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        w->setLineWidth(1);
+      }
+      return w;
+    }
+    case ControlType::Line: {
+      auto* w = new QFrame(parent);
+      w->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+      return w;
+    }
+    case ControlType::GroupBox:
+      return new QGroupBox(text, parent);
+    case ControlType::Edit: {
+      EditRule rule;
+      rule.digits_only = (c.style & ES_NUMBER) != 0;
+      rule.multi_line = (c.style & ES_MULTILINE) != 0;
+      if (rule.multi_line) {
+        auto* w = new LimitedTextEdit(parent, rule);
+        w->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
+        w->setReadOnly((c.style & ES_READONLY) != 0);
+        w->setTabChangesFocus(true);
+        return w;
+      }
+      auto* w = new LimitedLineEdit(parent, rule);
+      if (c.style & ES_PASSWORD) w->setEchoMode(QLineEdit::Password);
+      w->setReadOnly((c.style & ES_READONLY) != 0);
+      if (c.style & ES_RIGHT) w->setAlignment(Qt::AlignRight);
+      else if (c.style & ES_CENTER) w->setAlignment(Qt::AlignHCenter);
+      return w;
+    }
+    case ControlType::CheckBox:
+      return new QCheckBox(text, parent);
+    case ControlType::Radio: {
+      auto* w = new QRadioButton(text, parent);
+      w->setAutoExclusive(false);  // exclusivity goes by the template's group ranges
+      return w;
+    }
+    case ControlType::Combo: {
+      auto* w = new QComboBox(parent);
+      w->setEditable((c.style & 3) == CBS_DROPDOWN);
+      return w;
+    }
+    case ControlType::List:
+      return new QListWidget(parent);
+    case ControlType::Button: {
+      auto* w = new QPushButton(text, parent);
+      w->setAutoDefault(false);
+      return w;
+    }
+    case ControlType::Picture: {
+      auto* w = new QLabel(parent);
+      if (image_loader() && (!text.isEmpty() || c.image_id != 0)) {
+        w->setPixmap(image_loader()(text.toStdString(), c.image_id));
+      }
+      return w;
+    }
+    case ControlType::Tree: {
+      auto* w = new QTreeWidget(parent);
+      w->setHeaderHidden(true);
+      w->setColumnCount(1);
+      return w;
+    }
+  }
+  return new QLabel(text, parent);
+}
+
+}  // namespace
+
+ControlType classify(const ControlTemplate& c) {
+  const bool sunken = (c.style & SS_SUNKEN) != 0;
+  switch (c.kind) {
+    case ControlKind::LText:
+    case ControlKind::RText:
+    case ControlKind::CText:
+      return sunken ? ControlType::ValueLabel : ControlType::Label;
+    case ControlKind::GroupBox: return ControlType::GroupBox;
+    case ControlKind::EditText: return ControlType::Edit;
+    case ControlKind::ComboBox: return ControlType::Combo;
+    case ControlKind::ListBox: return ControlType::List;
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: return ControlType::Button;
+    case ControlKind::AutoRadioButton: return ControlType::Radio;
+    case ControlKind::AutoCheckBox: return ControlType::CheckBox;
+    case ControlKind::Icon: return ControlType::Picture;
+    case ControlKind::Control: break;
+  }
+  if (same_class(c.class_name, "Static")) {
+    const uint32_t type = c.style & SS_TYPEMASK;
+    if (type == SS_BITMAP || type == SS_ICON) return ControlType::Picture;
+    if (type >= 0x10 && type <= 0x12) return ControlType::Line;  // etched lines and frames
+    return sunken ? ControlType::ValueLabel : ControlType::Label;
+  }
+  if (same_class(c.class_name, "Button")) {
+    switch (c.style & BS_TYPEMASK) {
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case 5:  // three-state
+      case 6: return ControlType::CheckBox;
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON: return ControlType::Radio;
+      case BS_GROUPBOX: return ControlType::GroupBox;
+      default: return ControlType::Button;
+    }
+  }
+  if (same_class(c.class_name, "Edit")) return ControlType::Edit;
+  if (same_class(c.class_name, "ComboBox")) return ControlType::Combo;
+  if (same_class(c.class_name, "ListBox")) return ControlType::List;
+  if (same_class(c.class_name, "SysTreeView32")) return ControlType::Tree;
+  return ControlType::Label;
+}
+
+QWidget* build_control(const ControlTemplate& c, ControlType type, QWidget* parent) {
+  QWidget* w = make_widget(c, type, parent);
+  QRect r = dlu_rect_to_px(c.x, c.y, c.cx, c.cy);
+  // A drop-down list's template height includes its open list; the closed box is one line.
+  if (type == ControlType::Combo) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+  w->setGeometry(r);
+  w->setEnabled((c.style & WS_DISABLED) == 0);
+  w->setVisible((c.style & WS_VISIBLE) != 0);
+  w->setMouseTracking(true);
+  return w;
+}
+
+void set_image_loader(ImageLoader loader) { image_loader() = std::move(loader); }
+
+QString control_text(const ControlEntry& c) {
+  QWidget* w = c.widget;
+  switch (c.type) {
+    case ControlType::Label:
+    case ControlType::ValueLabel: return static_cast<QLabel*>(w)->text();
+    case ControlType::GroupBox: return static_cast<QGroupBox*>(w)->title();
+    case ControlType::Edit:
+      if (auto* m = dynamic_cast<QPlainTextEdit*>(w)) {
+        QString text = m->toPlainText();
+        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        return text;
+      }
+      return static_cast<QLineEdit*>(w)->text();
+    case ControlType::CheckBox:
+    case ControlType::Radio:
+    case ControlType::Button: return static_cast<QAbstractButton*>(w)->text();
+    case ControlType::Combo: return static_cast<QComboBox*>(w)->currentText();
+    default: return w->windowTitle();
+  }
+}
+
+void set_control_text(const ControlEntry& c, const QString& text) {
+  QWidget* w = c.widget;
+  switch (c.type) {
+    case ControlType::Label:
+    case ControlType::ValueLabel: static_cast<QLabel*>(w)->setText(to_display(text)); break;
+    case ControlType::GroupBox: static_cast<QGroupBox*>(w)->setTitle(text); break;
+    case ControlType::Edit:
+      if (auto* m = dynamic_cast<LimitedTextEdit*>(w)) {
+        m->set_program_text(to_display(text));
+      } else {
+        static_cast<QLineEdit*>(w)->setText(text);
+      }
+      break;
+    case ControlType::CheckBox:
+    case ControlType::Radio:
+    case ControlType::Button: static_cast<QAbstractButton*>(w)->setText(text); break;
+    case ControlType::Combo: {
+      auto* combo = static_cast<QComboBox*>(w);
+      if (combo->isEditable()) combo->setEditText(text);
+      else combo->setCurrentIndex(combo->findText(text));
+      break;
+    }
+    default: w->setWindowTitle(text); break;
+  }
+}
+
+void set_edit_limit(const ControlEntry& c, int bytes) {
+  if (auto* e = dynamic_cast<LimitedLineEdit*>(c.widget)) e->rule_.byte_limit = bytes;
+  if (auto* e = dynamic_cast<LimitedTextEdit*>(c.widget)) e->rule_.byte_limit = bytes;
+}
+
+int edit_limit(const ControlEntry& c) {
+  if (auto* e = dynamic_cast<LimitedLineEdit*>(c.widget)) return e->rule_.byte_limit;
+  if (auto* e = dynamic_cast<LimitedTextEdit*>(c.widget)) return e->rule_.byte_limit;
+  return 0;
+}
+
+}  // namespace platform::ui
