@@ -11,6 +11,7 @@
 #include "engine/config_block.h"
 #include "engine/ipmi_request.h"
 #include "platform/device.h"
+#include "platform/named_mutex.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
 
@@ -52,6 +53,50 @@ void BM_DeviceRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DeviceRoundTrip);
+
+// What the IPMI access library does for each request on the driver path: open, one control
+// request, close.
+void BM_DeviceOpenRoundTripClose(benchmark::State& state) {
+  machine();
+  const uint8_t request[] = {0x18, 0x01};
+  uint8_t response[127];
+  for (auto _ : state) {
+    platform::device::Handle device = platform::device::open("IPMIDEV");
+    uint32_t returned = 0;
+    bool ok = device.ioctl(kIpmiIoctlDefault, request, sizeof request, response, sizeof response,
+                           &returned);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DeviceOpenRoundTripClose);
+
+// The request layer's own share: the named mutex opened, owned, released and closed.
+void BM_NamedMutexCycle(benchmark::State& state) {
+  machine();
+  for (auto _ : state) {
+    platform::NamedMutex mutex;
+    mutex.create(engine::kIpmiMutexName);
+    platform::NamedMutexLock lock(mutex);
+    benchmark::DoNotOptimize(lock.owns());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NamedMutexCycle);
+
+// The IPMI access library alone, without the request layer.
+void BM_IpmiAccess(benchmark::State& state) {
+  machine();
+  const uint8_t request[] = {0x18, 0x01};
+  uint8_t response[127];
+  for (auto _ : state) {
+    uint32_t returned = 0;
+    benchmark::DoNotOptimize(ipmiAccess(kIpmiIoctlDefault, request, sizeof request, response,
+                                        sizeof response, &returned));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IpmiAccess);
 
 void BM_BmcCommand(benchmark::State& state) {
   machine();

@@ -230,6 +230,25 @@ struct NodeManagerPowerRec {
 };
 static_assert(sizeof(NodeManagerPowerRec) == 88);
 
+// The ECO information page: the power capping LED state (0 disabled, 1 working, 2 enabled,
+// 3 invalid) and the power (watts), CPU and memory throttling (percent) statistics as texts.
+struct EcoStatusRec {
+  uint8_t ledStatus;
+  char powerCurrent[6];
+  char powerMaximum[6];
+  char powerMinimum[6];
+  char powerAverage[6];
+  char cpuCurrent[6];
+  char cpuMaximum[6];
+  char cpuMinimum[6];
+  char cpuAverage[6];
+  char memCurrent[6];
+  char memMaximum[6];
+  char memMinimum[6];
+  char memAverage[6];
+};
+static_assert(sizeof(EcoStatusRec) == 73);
+
 // ---- Battery ----
 
 struct BatteryControllerSettingValues {
@@ -251,6 +270,46 @@ struct BatteryControllerSettingRec {
   BatteryControllerSettingValues saved;
 };
 static_assert(sizeof(BatteryControllerSettingRec) == 48);
+
+// The battery information page: controller and pack information as texts.
+struct BatteryControllerInfoRec {
+  char manufacturer[9];
+  char device[9];
+  char firmware[6];
+  char batteryType[9];
+  char backupTimeCurrent[8];  // "min:sec", "-" when the controller reports none
+  char backupTimeMaximum[8];
+  char ratedCapacity[6];
+  char ratedPower[6];
+  char peakVa[6];
+  char chargePower[6];
+};
+static_assert(sizeof(BatteryControllerInfoRec) == 73);
+
+struct BatteryPackEntry {
+  char chargePercent[6];
+  char remainingCharge[11];
+  char fullChargeCapacity[6];
+  char ratedCapacity[6];
+  char voltage[11];
+  char current[12];
+  char manufacturer[9];
+  char model[24];
+  char batteryType[9];
+  char workingHours[6];
+  char rechargedCount[6];
+  char fullChargedCount[6];
+  uint32_t status;        // 0 normal, 1 warning, 2 error, 3 not mounted
+  uint32_t chargeStatus;  // 0 charging, 1 fully charged, 2 discharging, 3 unknown
+  uint32_t replacement;   // 0 needed, 1 not needed
+};
+static_assert(sizeof(BatteryPackEntry) == 124);
+
+// Two pack entries; only the first is filled.
+struct BatteryPackInfoRec {
+  BatteryPackEntry pack[2];
+};
+static_assert(sizeof(BatteryPackInfoRec) == 248);
 
 // ---- BIOS (one block of current, after-reboot or default values) ----
 

@@ -84,8 +84,31 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
     msg.resize(std::max<size_t>(answer.length, 1));
   }
   if (receive_queue_.size() >= kReceiveQueueDepth) receive_queue_.pop_front();
-  receive_queue_.push_back(std::move(msg));
+  const int64_t latency = knobs_.me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
+  receive_queue_.push_back({platform::clock::monotonic_ms() + latency, std::move(msg)});
   return cc::kOk;
+}
+
+bool Bmc::message_ready() const {
+  const int64_t now = platform::clock::monotonic_ms();
+  return std::any_of(receive_queue_.begin(), receive_queue_.end(),
+                     [now](const QueuedAnswer& a) { return a.ready_ms <= now; });
+}
+
+std::optional<std::vector<uint8_t>> Bmc::take_message() {
+  const int64_t now = platform::clock::monotonic_ms();
+  for (auto it = receive_queue_.begin(); it != receive_queue_.end(); ++it) {
+    if (it->ready_ms > now) continue;
+    std::vector<uint8_t> data = std::move(it->data);
+    receive_queue_.erase(it);
+    return data;
+  }
+  return std::nullopt;
+}
+
+void Bmc::clear_ready_messages() {
+  const int64_t now = platform::clock::monotonic_ms();
+  std::erase_if(receive_queue_, [now](const QueuedAnswer& a) { return a.ready_ms <= now; });
 }
 
 uint16_t Bmc::reserve_sdr() {

@@ -40,9 +40,12 @@ class Bmc {
   // whoever sits at its address; the answer lands in the receive queue. Returns the completion
   // code of the Send Message itself.
   uint8_t send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame);
-  // Get Message data (channel, then the answer frame without its first address byte), oldest
-  // first.
-  std::deque<std::vector<uint8_t>>& receive_queue() { return receive_queue_; }
+  // The receive queue: Get Message data (channel, then the answer frame without its first
+  // address byte), oldest first. An answer joins it once the engine's latency has passed.
+  bool message_ready() const;
+  std::optional<std::vector<uint8_t>> take_message();
+  // Clear Message Flags: drops the answers that have arrived.
+  void clear_ready_messages();
 
   uint16_t reserve_sdr();
   uint16_t sdr_reservation() const { return sdr_reservation_; }
@@ -56,7 +59,11 @@ class Bmc {
   Knobs& knobs_;
   DispatchTable commands_;
   DispatchTable me_commands_;
-  std::deque<std::vector<uint8_t>> receive_queue_;
+  struct QueuedAnswer {
+    int64_t ready_ms;
+    std::vector<uint8_t> data;
+  };
+  std::deque<QueuedAnswer> receive_queue_;
   uint16_t sdr_reservation_ = 0;
 };
 

@@ -105,6 +105,11 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
     sim.begin_reset(parse_int(w[1], 0, 24LL * 3600 * 1000));
     return "";
   }
+  if (c == "me-latency") {
+    if (w.size() != 2) bad("me-latency needs MILLISECONDS");
+    sim.set_me_latency(parse_int(w[1], 0, 3600 * 1000));
+    return "";
+  }
   if (c == "clear") {
     sim.clear_knobs();
     return "";

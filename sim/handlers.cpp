@@ -9,6 +9,7 @@ void register_all_handlers(Bmc& bmc) {
   register_battery_handlers(bmc);
   register_config_block_handlers(bmc);
   register_me_handlers(bmc);
+  register_node_manager_handlers(bmc);
   register_maintenance_handlers(bmc);
   register_pef_handlers(bmc);
   register_lan_handlers(bmc);

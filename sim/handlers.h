@@ -12,6 +12,7 @@ void register_oem_handlers(Bmc& bmc);      // OEM capability probes (NetFn 0x3E,
 void register_battery_handlers(Bmc& bmc);  // battery controller item queries
 void register_config_block_handlers(Bmc& bmc);  // configuration-block store (NetFn 0x3E)
 void register_me_handlers(Bmc& bmc);       // the management engine behind the IPMB
+void register_node_manager_handlers(Bmc& bmc);  // Node Manager and the BMC's reports on it
 void register_maintenance_handlers(Bmc& bmc);  // resets, clear, SEL, FRU, NVRAM, flags, LED
 void register_pef_handlers(Bmc& bmc);      // PEF parameters, Alert Immediate, test mail
 void register_lan_handlers(Bmc& bmc);      // LAN configuration parameters per channel

@@ -17,22 +17,20 @@ IpmiReply get_device_id(Bmc& bmc, const IpmiRequest&) {
 }
 
 IpmiReply get_message_flags(Bmc& bmc, const IpmiRequest&) {
-  const uint8_t flags = bmc.receive_queue().empty() ? 0 : kReceiveMessageAvailable;
+  const uint8_t flags = bmc.message_ready() ? kReceiveMessageAvailable : 0;
   return IpmiReply::ok({flags});
 }
 
 IpmiReply clear_message_flags(Bmc& bmc, const IpmiRequest& r) {
   if (r.data.size() != 1) return IpmiReply::error(cc::kRequestLength);
-  if (r.data[0] & kReceiveMessageAvailable) bmc.receive_queue().clear();
+  if (r.data[0] & kReceiveMessageAvailable) bmc.clear_ready_messages();
   return IpmiReply::ok();
 }
 
 IpmiReply get_message(Bmc& bmc, const IpmiRequest&) {
-  auto& queue = bmc.receive_queue();
-  if (queue.empty()) return IpmiReply::error(cc::kDataNotAvailable);
-  IpmiReply reply = IpmiReply::ok(std::move(queue.front()));
-  queue.pop_front();
-  return reply;
+  auto message = bmc.take_message();
+  if (!message) return IpmiReply::error(cc::kDataNotAvailable);
+  return IpmiReply::ok(std::move(*message));
 }
 
 IpmiReply send_message(Bmc& bmc, const IpmiRequest& r) {

@@ -1,6 +1,10 @@
-// Battery controller item queries in the profile's form: "oem" (NetFn 0x3E command 0xAA, data
-// from response byte 4) or "group" (NetFn 0x2E command 0x21 behind the bytes 0A 3C 00 47, data
-// from response byte 7). Items missing from the profile answer 0xCE (not mounted).
+// The battery controller in the profile's form: "oem" (NetFn 0x3E commands 0xAA item query,
+// 0xAB write settings, 0xAC read settings, 0xAD approximate backup times) or "group" (NetFn
+// 0x2E behind the bytes 0A 3C 00 47: command 0x21 with sub-command 0x0A item query, 0x0C
+// settings, 0x0D backup times; command 0x20 with 0x0B write settings). Item data follow the
+// item number (oem) or the four group bytes; settings and times follow nothing (oem) or the
+// bytes 3C 00 47 (group). Items missing from the profile answer 0xCE (not mounted). Settings
+// written are kept in the state file.
 #include <algorithm>
 #include <cstdio>
 
@@ -13,6 +17,12 @@ namespace {
 
 const std::vector<uint8_t> kGroupPrefix = {0x0A, 0x3C, 0x00, 0x47};
 constexpr uint8_t kGroupItemQuery = 0x0A;
+constexpr uint8_t kGroupWriteSettings = 0x0B;
+constexpr uint8_t kGroupSettings = 0x0C;
+constexpr uint8_t kGroupBackupTimes = 0x0D;
+const std::vector<uint8_t> kGroupHead = {0x3C, 0x00, 0x47};
+constexpr size_t kSettingsBytes = 7;
+constexpr const char* kSettingsKey = "battery.settings";
 
 IpmiReply item(Bmc& bmc, uint8_t number, std::vector<uint8_t> head) {
   char key[32];
@@ -27,6 +37,53 @@ bool has_form(Bmc& bmc, const char* form) {
   return bmc.profile().text("battery.form").value_or("") == form;
 }
 
+// Flags (bit 0 shutdown at power loss, bit 1 boot after power recovery), shutdown delay,
+// turn-off delay (2), 0, boot timeout (2).
+std::vector<uint8_t> settings(Bmc& bmc) {
+  if (auto stored = bmc.state().bytes(kSettingsKey)) return *stored;
+  auto from_profile = bmc.profile().bytes(kSettingsKey).value_or(std::vector<uint8_t>{});
+  from_profile.resize(kSettingsBytes, 0);
+  return from_profile;
+}
+
+IpmiReply with_head(std::vector<uint8_t> head, const std::vector<uint8_t>& data) {
+  head.insert(head.end(), data.begin(), data.end());
+  return IpmiReply::ok(std::move(head));
+}
+
+IpmiReply backup_times(Bmc& bmc, std::vector<uint8_t> head) {
+  auto times = bmc.profile().bytes("battery.backup_times");
+  if (!times) return IpmiReply::error(cc::kNotMounted);
+  return with_head(std::move(head), *times);
+}
+
+IpmiReply write_settings(Bmc& bmc, const std::vector<uint8_t>& values) {
+  if (values.size() != kSettingsBytes) return IpmiReply::error(cc::kRequestLength);
+  if (values[4] != 0 || (values[0] & ~0x03) != 0) return IpmiReply::error(cc::kInvalidData);
+  bmc.state().set_bytes(kSettingsKey, values);
+  return IpmiReply::ok();
+}
+
+IpmiReply oem_read(Bmc& bmc, const IpmiRequest& r) {
+  if (!has_form(bmc, "oem")) return IpmiReply::error(cc::kInvalidCommand);
+  if (!r.data.empty()) return IpmiReply::error(cc::kRequestLength);
+  return r.cmd == 0xAC ? with_head({}, settings(bmc)) : backup_times(bmc, {});
+}
+
+IpmiReply oem_write(Bmc& bmc, const IpmiRequest& r) {
+  if (!has_form(bmc, "oem")) return IpmiReply::error(cc::kInvalidCommand);
+  return write_settings(bmc, r.data);
+}
+
+IpmiReply group_write(Bmc& bmc, const IpmiRequest& r) {
+  if (!has_form(bmc, "group")) return IpmiReply::error(cc::kInvalidCommand);
+  if (r.data.size() < 5 || !std::equal(kGroupPrefix.begin(), kGroupPrefix.end(), r.data.begin()) ||
+      r.data[4] != kGroupWriteSettings) {
+    return IpmiReply::error(cc::kInvalidData);
+  }
+  return write_settings(bmc, {r.data.begin() + 5, r.data.end()});
+}
+
 IpmiReply oem_item_query(Bmc& bmc, const IpmiRequest& r) {
   if (!has_form(bmc, "oem")) return IpmiReply::error(cc::kInvalidCommand);
   if (r.data.size() != 2) return IpmiReply::error(cc::kRequestLength);
@@ -38,6 +95,11 @@ IpmiReply group_query(Bmc& bmc, const IpmiRequest& r) {
   if (r.data.size() < 5 || !std::equal(kGroupPrefix.begin(), kGroupPrefix.end(), r.data.begin())) {
     return IpmiReply::error(cc::kInvalidData);
   }
+  if (r.data[4] == kGroupSettings || r.data[4] == kGroupBackupTimes) {
+    if (r.data.size() != 5) return IpmiReply::error(cc::kRequestLength);
+    return r.data[4] == kGroupSettings ? with_head(kGroupHead, settings(bmc))
+                                       : backup_times(bmc, kGroupHead);
+  }
   if (r.data[4] != kGroupItemQuery) return IpmiReply::error(cc::kInvalidData);
   if (r.data.size() != 7) return IpmiReply::error(cc::kRequestLength);
   return item(bmc, r.data[6], kGroupPrefix);
@@ -48,6 +110,10 @@ IpmiReply group_query(Bmc& bmc, const IpmiRequest& r) {
 void register_battery_handlers(Bmc& bmc) {
   bmc.commands().add(0x3E, 0xAA, oem_item_query);
   bmc.commands().add(0x2E, 0x21, group_query);
+  bmc.commands().add(0x3E, 0xAB, oem_write);
+  bmc.commands().add(0x3E, 0xAC, oem_read);
+  bmc.commands().add(0x3E, 0xAD, oem_read);
+  bmc.commands().add(0x2E, 0x20, group_write);
 }
 
 }  // namespace sim

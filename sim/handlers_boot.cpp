@@ -1,6 +1,6 @@
 // System boot options (Chassis NetFn 0x00): set in progress, the boot flag valid bit clearing
-// and the boot flags, whose valid bit the BMC clears once the next boot has used them.
-// "boot.flags" in the profile sets the first boot flags (5 bytes).
+// and the boot flags with their valid and persistent bits, kept as written (the machine never
+// boots here). "boot.flags" in the profile sets the first boot flags (5 bytes).
 #include <memory>
 
 #include "sim/bmc.h"

@@ -4,6 +4,7 @@
 // section does not know the command (0xC1).
 #include "sim/bmc.h"
 #include "sim/handlers.h"
+#include "sim/handlers_node_manager.h"
 
 namespace sim {
 
@@ -36,6 +37,7 @@ CommandHandler support_bit(const char* key) {
 // carries standby power saving in bit 6 of byte 10 and advanced fan control in bits 0-3 of
 // byte 6 together with bit 0 of byte 10.
 IpmiReply bios_support(Bmc& bmc, const IpmiRequest& r) {
+  if (r.data == kPowerConsumptionBlock) return power_consumption_block(bmc);
   const Profile& p = bmc.profile();
   if (!p.has("bios_support")) return IpmiReply::error(cc::kInvalidCommand);
   const std::vector<uint8_t> support_block = {0x04, 0x00, 0x00, 0x06};

@@ -57,6 +57,11 @@ class Knobs {
   void set_path_answers(uint32_t code, bool answers) { paths_[code] = answers; }
   std::optional<bool> path_answers(uint32_t code) const;
 
+  // How long the management engine takes to answer a bridged request (overrides the
+  // profile's me.latency_ms).
+  void set_me_latency(int64_t ms) { me_latency_ms_ = ms; }
+  std::optional<int64_t> me_latency() const { return me_latency_ms_; }
+
   // The BMC answers nothing until the clock reaches this time.
   void silent_until(int64_t monotonic_ms) { silent_until_ = monotonic_ms; }
   bool silent(int64_t now_ms) const { return now_ms < silent_until_; }
@@ -76,6 +81,7 @@ class Knobs {
   std::map<std::string, int> ioctl_failures_;
   std::map<uint32_t, bool> paths_;
   int64_t silent_until_ = INT64_MIN;
+  std::optional<int64_t> me_latency_ms_;
 };
 
 }  // namespace sim

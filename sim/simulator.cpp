@@ -94,6 +94,11 @@ void Simulator::begin_reset(int64_t duration_ms) {
   bmc_.begin_reset(duration_ms);
 }
 
+void Simulator::set_me_latency(int64_t ms) {
+  std::lock_guard lock(mutex_);
+  knobs_.set_me_latency(ms);
+}
+
 void Simulator::clear_knobs() {
   std::lock_guard lock(mutex_);
   knobs_.clear();

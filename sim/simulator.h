@@ -60,6 +60,8 @@ class Simulator {
   void fail_ioctl(const std::string& device, int times = -1);
   void set_path_answers(uint32_t code, bool answers);
   void begin_reset(int64_t duration_ms);
+  // Milliseconds of platform::clock before a bridged answer reaches the receive queue.
+  void set_me_latency(int64_t ms);
   void clear_knobs();
 
   WatchdogRecord watchdog() const;

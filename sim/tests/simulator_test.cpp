@@ -61,7 +61,7 @@ TEST_F(SimulatorTest, ScriptedAnswersAreUsedOneByOneInOrderForMatchingRequestsOn
   machine.script(sim::Target::Bmc, {0x06, 0x01, {}},
                  {sim::Answer::cut(2), sim::Answer::drop(), sim::Answer::normal()});
   const Bytes bios = {0xF8, 0x2E, 0x04, 0x00, 0x00, 0x06};
-  const Bytes other_block = {0xF8, 0x2E, 0x0D, 0x01, 0x00, 0x0D};
+  const Bytes other_block = {0xF8, 0x2E, 0x05, 0x00, 0x00, 0x06};
 
   EXPECT_EQ(code_of(ipmi(other_block)), 0xCC) << "another block is not matched by the script";
   EXPECT_EQ(*ipmi(bios), (Bytes{0xFC, 0x2E, 0xC0}));

@@ -1,0 +1,229 @@
+#include "engine/battery.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/engine_log.h"
+#include "engine/ipmi_request.h"
+#include "engine/machine_info.h"
+#include "engine/node_manager.h"
+
+namespace {
+
+constexpr uint8_t kNotMounted = 0xCE;
+constexpr uint16_t kNoValue = 0xFFFF;
+
+enum class Query { Item, Settings, Approx };
+
+// One battery request in the machine's form; data(k) reads from where that form puts the data.
+struct BatteryReply {
+  int result = -1;
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  int start = 0;
+
+  uint8_t completionCode() const { return response[2]; }
+  uint8_t data(int k) const {
+    const int at = start + k;
+    return at < engine::kIpmiBufferSize ? response[at] : 0;
+  }
+  uint16_t u16(int k) const { return static_cast<uint16_t>(data(k) | data(k + 1) << 8); }
+  uint32_t u32(int k) const {
+    return static_cast<uint32_t>(u16(k)) | static_cast<uint32_t>(u16(k + 2)) << 16;
+  }
+};
+
+BatteryReply send(std::vector<uint8_t> request, int start) {
+  BatteryReply reply;
+  reply.start = start;
+  BmcCommandDesc desc{request.data(), reply.response, static_cast<uint8_t>(request.size()), 0};
+  reply.result = bmcCommand(&desc);
+  return reply;
+}
+
+BatteryReply query(Query kind, uint8_t item = 0) {
+  const bool group = engine::isDeviceId20();
+  switch (kind) {
+    case Query::Item:
+      return group ? send({0xB8, 0x21, 0x0A, 0x3C, 0x00, 0x47, 0x0A, 0x00, item}, 7)
+                   : send({0xF8, 0xAA, 0x00, item}, 4);
+    case Query::Settings:
+      return group ? send({0xB8, 0x21, 0x0A, 0x3C, 0x00, 0x47, 0x0C}, 6) : send({0xF8, 0xAC}, 3);
+    case Query::Approx:
+      break;
+  }
+  return group ? send({0xB8, 0x21, 0x0A, 0x3C, 0x00, 0x47, 0x0D}, 6) : send({0xF8, 0xAD}, 3);
+}
+
+template <size_t N>
+void putNumber(char (&field)[N], long long value) {
+  std::snprintf(field, N, "%lld", value);
+}
+
+uint16_t orZero(uint16_t value) { return value == kNoValue ? 0 : value; }
+
+void putBackupTime(char* field, size_t size, uint16_t seconds) {
+  if (seconds != kNoValue) std::snprintf(field, size, "%d:%d", seconds / 60, seconds % 60);
+}
+
+}  // namespace
+
+extern "C" {
+
+void check_BatteryModel() {
+  ENGINE_LOG("***** check_BatteryModel() *****");
+  engine::MachineInfo& info = engine::machineInfo();
+  info.unsupported.Battery = 1;
+  const BatteryReply r = query(Query::Item, 0x00);
+  if (r.result == 0 || r.completionCode() == kNotMounted) info.unsupported.Battery = 0;
+}
+
+int get_BatteryStrInfo(char* text, const uint8_t* item) {
+  ENGINE_LOG("***** get_BatteryStrInfo() *****");
+  const BatteryReply r = query(Query::Item, *item);
+  if (r.result != 0) return -1;
+  constexpr int kLength = 8;
+  for (int k = 0; k < kLength; ++k) text[k] = static_cast<char>(r.data(k));
+  text[kLength] = '\0';
+  return 0;
+}
+
+// The record fields it fills hold six bytes, so every 16-bit value is written whole.
+int get_BatteryNumInfo(char* text, const uint8_t* item) {
+  ENGINE_LOG("***** get_BatteryNumInfo() *****");
+  const BatteryReply r = query(Query::Item, *item);
+  if (r.result != 0) return -1;
+  std::snprintf(text, sizeof BatteryControllerInfoRec{}.ratedCapacity, "%d", r.u16(0));
+  return 0;
+}
+
+int get_BatteryControllerFWInfo(BatteryControllerInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryControllerFWInfo() *****");
+  const BatteryReply r = query(Query::Item, 0x00);
+  if (r.result != 0) return -1;
+  std::snprintf(rec->firmware, sizeof rec->firmware, "%02X.%02X", r.data(1), r.data(2));
+  return 0;
+}
+
+int get_BatteryControllerPowerInfo(BatteryControllerInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryControllerPowerInfo() *****");
+  const BatteryReply r = query(Query::Item, 0x19);
+  if (r.result != 0) return -1;
+  putNumber(rec->chargePower, std::max({orZero(r.u16(2)), orZero(r.u16(4)), orZero(r.u16(6))}));
+  putNumber(rec->peakVa, r.u16(8));
+  putNumber(rec->ratedPower, r.u16(10));
+  return 0;
+}
+
+int get_BatteryControllerApproxInfo(BatteryControllerInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryControllerApproxInfo() *****");
+  std::snprintf(rec->backupTimeCurrent, sizeof rec->backupTimeCurrent, "-");
+  std::snprintf(rec->backupTimeMaximum, sizeof rec->backupTimeMaximum, "-");
+  const BatteryReply r = query(Query::Approx);
+  if (r.result != 0) return -1;
+  putBackupTime(rec->backupTimeCurrent, sizeof rec->backupTimeCurrent, r.u16(0));
+  putBackupTime(rec->backupTimeMaximum, sizeof rec->backupTimeMaximum, r.u16(2));
+  return 0;
+}
+
+int get_BatteryPackStatusInfo(BatteryPackInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryPackStatusInfo() *****");
+  BatteryPackEntry& pack = rec->pack[0];
+  const BatteryReply r = query(Query::Item, 0x51);
+  if (r.result != 0) {
+    if (r.completionCode() == kNotMounted) pack.status = 3;
+    return -1;
+  }
+  const uint8_t c = r.data(0);
+  const uint8_t s = r.data(1);
+  pack.status = (s & 0x80) ? 2 : (s & 0x40) ? 1 : 0;
+  pack.chargeStatus = (c & 0x04) ? 1 : (c & 0x0B) ? 0 : (c & 0x80) ? 2 : 3;
+  pack.replacement = (s & 0x80) ? 0 : 1;
+  return 0;
+}
+
+int get_BatteryPackChargeInfo(BatteryPackInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryPackChargeInfo() *****");
+  BatteryPackEntry& pack = rec->pack[0];
+  const BatteryReply full = query(Query::Item, 0x59);
+  if (full.result != 0) return -1;
+  const BatteryReply percent = query(Query::Item, 0x58);
+  if (percent.result != 0) return -1;
+  const uint32_t f = full.u16(0);
+  const uint32_t p = percent.u16(0);
+  putNumber(pack.fullChargeCapacity, f);
+  putNumber(pack.chargePercent, p);
+  putNumber(pack.remainingCharge, f * p / 100);
+  return 0;
+}
+
+int get_BatteryPackVoltageInfo(BatteryPackInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryPackVoltageInfo() *****");
+  const BatteryReply r = query(Query::Item, 0x56);
+  if (r.result != 0) return -1;
+  std::snprintf(rec->pack[0].voltage, sizeof rec->pack[0].voltage, "%u", r.u32(0));
+  return 0;
+}
+
+int get_BatteryPackCurrentInfo(BatteryPackInfoRec* rec) {
+  ENGINE_LOG("***** get_BatteryPackCurrentInfo() *****");
+  const BatteryReply r = query(Query::Item, 0x57);
+  if (r.result != 0) return -1;
+  std::snprintf(rec->pack[0].current, sizeof rec->pack[0].current, "%d",
+                static_cast<int32_t>(r.u32(0)));
+  return 0;
+}
+
+int get_BatteryController(BatteryControllerSettingRec* rec) {
+  *rec = BatteryControllerSettingRec{};
+  ENGINE_LOG("***** get_BatteryController() *****");
+  const BatteryReply r = query(Query::Settings);
+  if (r.result != 0) return -1;
+  const uint8_t flags = r.data(0);
+  rec->shutdownOff = (flags & 0x01) ? 0 : 1;
+  rec->bootOff = (flags & 0x02) ? 0 : 1;
+  putNumber(rec->shutdownDelay, r.data(1));
+  putNumber(rec->turnOffDelay, r.u16(2));
+  putNumber(rec->bootTimeout, r.u16(5));
+  BatteryControllerSettingValues& saved = rec->saved;
+  std::memcpy(saved.shutdownDelay, rec->shutdownDelay, sizeof saved.shutdownDelay);
+  std::memcpy(saved.turnOffDelay, rec->turnOffDelay, sizeof saved.turnOffDelay);
+  std::memcpy(saved.bootTimeout, rec->bootTimeout, sizeof saved.bootTimeout);
+  saved.shutdownOff = rec->shutdownOff;
+  saved.bootOff = rec->bootOff;
+  return 0;
+}
+
+int set_BatteryController(const BatteryControllerSettingRec* rec) {
+  ENGINE_LOG("***** set_BatteryController() *****");
+  const BatteryControllerSettingValues& saved = rec->saved;
+  uint8_t flags;
+  if (rec->shutdownOff == 0) {
+    flags = static_cast<uint8_t>(0x01 | (rec->bootOff == 0 ? 0x02 : 0));
+  } else {
+    flags = saved.bootOff == 0 ? 0x02 : 0;
+  }
+  // With shutdown at power loss off, the page disables the fields: the values as read stand.
+  const bool fromSaved = rec->shutdownOff != 0;
+  const char* delay = fromSaved ? saved.shutdownDelay : rec->shutdownDelay;
+  const char* turnOff = fromSaved ? saved.turnOffDelay : rec->turnOffDelay;
+  const char* boot = fromSaved ? saved.bootTimeout : rec->bootTimeout;
+  const auto d = static_cast<uint8_t>(engine::leadingNumber(delay, sizeof rec->shutdownDelay));
+  const auto t = static_cast<uint16_t>(engine::leadingNumber(turnOff, sizeof rec->turnOffDelay));
+  const auto b = static_cast<uint16_t>(engine::leadingNumber(boot, sizeof rec->bootTimeout));
+  const std::vector<uint8_t> values = {flags,
+                                       d,
+                                       static_cast<uint8_t>(t),
+                                       static_cast<uint8_t>(t >> 8),
+                                       0x00,
+                                       static_cast<uint8_t>(b),
+                                       static_cast<uint8_t>(b >> 8)};
+  std::vector<uint8_t> request =
+      engine::isDeviceId20() ? std::vector<uint8_t>{0xB8, 0x20, 0x0A, 0x3C, 0x00, 0x47, 0x0B}
+                             : std::vector<uint8_t>{0xF8, 0xAB};
+  request.insert(request.end(), values.begin(), values.end());
+  return send(std::move(request), 0).result;
+}
+
+}  // extern "C"

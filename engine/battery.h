@@ -1,0 +1,32 @@
+#pragma once
+// The battery controller and its pack, read and set through the BMC in one of two request
+// forms: machines with device ID 0x20 use NetFn 0x2E behind the bytes 0A 3C 00 47, all others
+// the OEM commands 0xAA to 0xAD of NetFn 0x3E.
+#include <cstdint>
+
+#include "platform/export.h"
+#include "settings/settings_records.h"
+
+extern "C" {
+
+// The battery probe of the initialisation: Battery := 0 when the unit answers item 0.
+HALWICK_EXPORT void check_BatteryModel();
+
+// 8 data bytes into a 9-byte field.
+HALWICK_EXPORT int get_BatteryStrInfo(char* text, const uint8_t* item);
+// "%d" of a 16-bit value into a 5-byte field.
+HALWICK_EXPORT int get_BatteryNumInfo(char* text, const uint8_t* item);
+
+HALWICK_EXPORT int get_BatteryControllerFWInfo(BatteryControllerInfoRec* rec);
+HALWICK_EXPORT int get_BatteryControllerPowerInfo(BatteryControllerInfoRec* rec);
+HALWICK_EXPORT int get_BatteryControllerApproxInfo(BatteryControllerInfoRec* rec);
+
+HALWICK_EXPORT int get_BatteryPackStatusInfo(BatteryPackInfoRec* rec);
+HALWICK_EXPORT int get_BatteryPackChargeInfo(BatteryPackInfoRec* rec);
+HALWICK_EXPORT int get_BatteryPackVoltageInfo(BatteryPackInfoRec* rec);
+HALWICK_EXPORT int get_BatteryPackCurrentInfo(BatteryPackInfoRec* rec);
+
+HALWICK_EXPORT int get_BatteryController(BatteryControllerSettingRec* rec);
+HALWICK_EXPORT int set_BatteryController(const BatteryControllerSettingRec* rec);
+
+}  // extern "C"

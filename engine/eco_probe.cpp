@@ -1,0 +1,183 @@
+// The ECO capability probe: which Node Manager features the management engine offers and the
+// values the policy functions need. Each step runs once; a failing step is where the next
+// call resumes.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine_log.h"
+#include "engine/ipmi_request.h"
+#include "engine/machine_info.h"
+#include "engine/me_bridge.h"
+#include "engine/node_manager.h"
+
+using engine::machineInfo;
+using engine::NodeManagerAnswer;
+
+namespace {
+
+// Health event data of a management engine that works.
+constexpr uint8_t kHealthyStates[] = {0, 1, 7, 11, 16};
+constexpr uint8_t kCpuCoreSelectors[] = {0x0A, 0x12, 0x1A, 0x22};
+constexpr uint32_t kSafeCapLimit = 50;
+constexpr uint32_t kSafeCapTriggerMin = 10;
+constexpr uint32_t kSafeCapTimeMinMs = 2000;
+
+int bmcRequest(uint8_t* request, uint8_t length, uint8_t* response, uint8_t* count = nullptr) {
+  BmcCommandDesc desc{request, response, length, 0};
+  const int result = bmcCommand(&desc);
+  if (count) *count = desc.responseLength;
+  return result;
+}
+
+NodeManagerAnswer capabilities(uint8_t type) {
+  const uint8_t body[2] = {0x00, type};
+  return engine::nodeManagerRequest(engine::kNmGetCapabilities, body, sizeof body);
+}
+
+bool succeeded(const NodeManagerAnswer& a) { return a.result == 0 && a.code() == 0; }
+
+}  // namespace
+
+extern "C" {
+
+int check_NodeManagerAccessInfo() {
+  ENGINE_LOG("***** check_NodeManagerAccessInfo() *****");
+  uint8_t request[2] = {0xF8, 0xC7};
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  if (bmcRequest(request, sizeof request, response) != 0) return -1;
+  ENGINE_LOG("ME FW Health EventData:[%02x]", response[3]);
+  for (uint8_t state : kHealthyStates) {
+    if (response[3] == state) return 0;
+  }
+  return -1;
+}
+
+void check_MemThrInfo() {
+  ENGINE_LOG("***** check_MemThrInfo() *****");
+  uint8_t request[2] = {0x18, 0x01};
+  uint8_t reply[engine::kIpmiBufferSize] = {};
+  BmcCommandDesc desc{request, reply, sizeof request, 0};
+  if (_ipmbAccess(&desc) != 0) {
+    machineInfo().unsupported.MemThr = 1;
+    return;
+  }
+  ENGINE_LOG("NM Get Device ID Byte11:[%02x]", reply[19]);
+  if (reply[engine::kBridgedCode] == 0 && reply[19] != 1) {
+    machineInfo().unsupported.MemThr = 0;
+    ENGINE_LOG("***** Memory Throttling Support *****");
+  } else {
+    machineInfo().unsupported.MemThr = 1;
+    ENGINE_LOG("***** Memory Throttling Not Support *****");
+  }
+}
+
+int getPower_ConsumptionInfo() {
+  ENGINE_LOG("***** getPower_ConsumptionInfo() *****");
+  uint8_t request[6] = {0xF8, 0x2E, 0x0D, 0x01, 0x00, 0x0D};
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t count = 0;
+  if (bmcRequest(request, sizeof request, response, &count) != 0) return -1;
+  engine::MachineInfo& info = machineInfo();
+  std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
+                response[9] | response[10] << 8);
+  std::snprintf(info.minInStandbyPower, sizeof info.minInStandbyPower, "%d",
+                response[15] | response[16] << 8);
+  info.unsupported.SafePowerCapping = count >= 18 ? (response[17] & 0x01) : 0;
+  return 0;
+}
+
+int check_EcoConfigValue(uint32_t* values) {
+  ENGINE_LOG("***** check_EcoConfigValue() *****");
+  const NodeManagerAnswer a = capabilities(engine::kSafeCapPolicyType);
+  if (!succeeded(a)) {
+    ENGINE_LOG("check_EcoConfigValue(Get Node Manager Capabilities) error.");
+    return -1;
+  }
+  if (values != nullptr) {
+    values[0] = kSafeCapLimit;
+    values[1] = std::max<uint32_t>(a.u16(3), kSafeCapTriggerMin);
+    values[2] = std::max<uint32_t>(a.u32(5), kSafeCapTimeMinMs);
+  }
+  return 0;
+}
+
+int get_MaxStatReportPeriod() {
+  ENGINE_LOG("***** get_MaxStatReportPeriod() *****");
+  engine::MachineInfo& info = machineInfo();
+  struct Period {
+    uint8_t type;
+    char* text;
+  };
+  const Period periods[] = {{engine::kPowerPolicyType, info.powerStatsPeriod},
+                            {engine::kBootTimePolicyType, info.bootTimeStatsPeriod},
+                            {engine::kSafeCapPolicyType, info.safeCapStatsPeriod}};
+  for (const Period& p : periods) {
+    const NodeManagerAnswer a = capabilities(p.type);
+    const bool ok = succeeded(a);
+    if (ok) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
+    if (p.type == engine::kBootTimePolicyType) {
+      info.unsupported.BootTime = ok ? 0 : 1;
+      if (!ok) ENGINE_LOG("***** Boot time Config Not Support *****");
+    } else if (!ok) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int get_CpuCore() {
+  ENGINE_LOG("***** get_CpuCore() *****");
+  uint32_t smallest = 0;
+  for (uint8_t selector : kCpuCoreSelectors) {
+    uint8_t request[4] = {0xF8, 0x0D, 0x00, selector};
+    uint8_t response[engine::kIpmiBufferSize] = {};
+    uint8_t count = 0;
+    if (bmcRequest(request, sizeof request, response, &count) != 0 || count < 6) continue;
+    uint32_t cores = 0;
+    for (int i = 5; i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
+      cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
+    }
+    if (cores != 0 && (smallest == 0 || cores < smallest)) smallest = cores;
+  }
+  machineInfo().maxCores = smallest != 0 ? smallest - 1 : static_cast<uint32_t>(-1);
+  return 0;
+}
+
+int getEcoSupportInfo(uint32_t* state) {
+  ENGINE_LOG("***** getEcoSupportInfo() *****");
+  if (*state == 1) {
+    if (check_NodeManagerAccessInfo() != 0) return -1;
+    *state = 2;
+  }
+  if (*state == 2) {
+    check_MemThrInfo();
+    *state = 3;
+  }
+  if (*state == 3) {
+    if (getPower_ConsumptionInfo() != 0) return -1;
+    *state = 4;
+  }
+  if (*state == 4) {
+    if (is_SafePowerCapping() == 1) {
+      engine::SafeCapValues& safe = engine::safeCapValues();
+      uint32_t values[3] = {safe.limit, safe.trigger, safe.timeMs};
+      if (check_EcoConfigValue(values) != 0) return -1;
+      safe = {values[0], values[1], values[2]};
+    }
+    *state = 5;
+  }
+  if (*state == 5) {
+    if (get_MaxStatReportPeriod() != 0) return -1;
+    *state = is_BootTime() == 0 ? 7 : 6;
+  }
+  if (*state == 6) {
+    if (get_CpuCore() != 0) return -1;
+    *state = 7;
+  }
+  return check_NodeManagerAccessInfo();
+}
+
+int get_EcoSupportInfo() { return getEcoSupportInfo(&machineInfo().ecoProbeState); }
+
+}  // extern "C"

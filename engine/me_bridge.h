@@ -1,0 +1,62 @@
+#pragma once
+// The bridge to the management engine behind the BMC: a request for the engine travels in a
+// Send Message to the BMC and its answer is fetched from the BMC's receive queue with Get
+// Message. Where the engine sits on the IPMB is found once, by searching the SDR repository.
+#include <cstdint>
+
+#include "engine/ipmi_request.h"
+#include "platform/export.h"
+
+namespace engine {
+
+// Get Message answer of the latest bridged request: bytes 0-2 NetFn, command and completion
+// code of Get Message, 3 channel, 4-6 NetFn/LUN, checksum and responder of the bridged answer,
+// 7 its sequence byte, 8 its command, 9 the engine's completion code, 10-12 manufacturer ID,
+// Node Manager data from 13.
+inline constexpr int kBridgedCommand = 8;
+inline constexpr int kBridgedCode = 9;
+inline constexpr int kBridgedData = 13;
+inline constexpr uint8_t kBridgedSequence = 0xA8;  // sequence 0x2A, LUN 2 of every bridged request
+
+const uint8_t* bridgedReply();
+
+// How long the bridge waits between Send Message and Get Message.
+inline constexpr uint32_t kBridgeWaitMs = 50;
+
+}  // namespace engine
+
+// Sends desc's request to the management engine and leaves the answer in the bridged reply,
+// and also in desc->response when that is given (127 bytes), where a caller on another
+// thread cannot overwrite it. 0, -1, or -2 when the BMC refused the last Send Message.
+int _ipmbAccess(BmcCommandDesc* desc);
+
+extern "C" {
+
+// Finds the engine's slave address and channel in the SDR repository; -1 when it has none.
+HALWICK_EXPORT int get_SdrInfo();
+// Enables message receive on the engine's channel.
+HALWICK_EXPORT int set_EnableMessageChannelReceive();
+
+}  // extern "C"
+
+namespace engine {
+
+// One Node Manager request (NetFn 0x2E, manufacturer ID 57 01 00, then body) bridged to the
+// management engine, with the answer kept in reply.
+struct NodeManagerAnswer {
+  int result = -1;  // of _ipmbAccess
+  uint8_t reply[kIpmiBufferSize] = {};
+  uint8_t length = 0;
+
+  uint8_t code() const { return reply[kBridgedCode]; }
+  // Node Manager data byte k (after the manufacturer ID).
+  uint8_t byte(int k) const { return reply[kBridgedData + k]; }
+  uint16_t u16(int k) const { return static_cast<uint16_t>(byte(k) | byte(k + 1) << 8); }
+  uint32_t u32(int k) const {
+    return static_cast<uint32_t>(u16(k)) | static_cast<uint32_t>(u16(k + 2)) << 16;
+  }
+};
+
+NodeManagerAnswer nodeManagerRequest(uint8_t command, const uint8_t* body, int bodyLength);
+
+}  // namespace engine

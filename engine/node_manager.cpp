@@ -1,0 +1,313 @@
+// Node Manager statistics, the four power policies and the clearing of the management
+// engine's settings. Policy 1 is the aggressive power policy, 2 the non-aggressive one, 3 the
+// core-disabling boot-time policy and 4 safe power capping.
+#include "engine/node_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine_log.h"
+#include "engine/machine_info.h"
+#include "engine/me_bridge.h"
+
+using engine::machineInfo;
+using engine::NodeManagerAnswer;
+
+namespace engine {
+namespace {
+
+SafeCapValues g_safe_cap{50, 10, 2000};
+
+constexpr uint8_t kNoPolicy = 0x80;
+constexpr uint8_t kPolicyEnabled = 0x10;
+// The correction-time fields hold three digits.
+constexpr uint32_t kTimeFieldMax = 999;
+constexpr int kClearPoliciesMax = 255;
+
+NodeManagerAnswer request(uint8_t command, std::initializer_list<uint8_t> body) {
+  return nodeManagerRequest(command, body.begin(), static_cast<int>(body.size()));
+}
+
+template <size_t N>
+void putNumber(char (&field)[N], long long value) {
+  std::snprintf(field, N, "%lld", value);
+}
+
+void putStatistics(const NodeManagerAnswer& a, char* current, char* maximum, char* minimum,
+                   char* average) {
+  constexpr size_t kWidth = 6;
+  if (a.code() != 0) {
+    for (char* text : {current, maximum, minimum, average}) std::snprintf(text, kWidth, "0");
+    return;
+  }
+  std::snprintf(current, kWidth, "%d", a.u16(0));
+  std::snprintf(maximum, kWidth, "%d", a.u16(4));
+  std::snprintf(minimum, kWidth, "%d", a.u16(2));
+  std::snprintf(average, kWidth, "%d", a.u16(6));
+}
+
+struct PolicyRequest {
+  uint8_t id;
+  bool off;
+  uint8_t trigger;
+  uint8_t exceptions;
+  uint16_t limit;
+  uint32_t correctionMs;
+  uint16_t triggerLimit;
+  uint16_t period;
+};
+
+NodeManagerAnswer setPolicy(uint8_t domainAndEnable, const PolicyRequest& p) {
+  return request(
+      kNmSetPolicy,
+      {domainAndEnable, p.id, p.trigger, p.exceptions, static_cast<uint8_t>(p.limit),
+       static_cast<uint8_t>(p.limit >> 8), static_cast<uint8_t>(p.correctionMs),
+       static_cast<uint8_t>(p.correctionMs >> 8), static_cast<uint8_t>(p.correctionMs >> 16),
+       static_cast<uint8_t>(p.correctionMs >> 24), static_cast<uint8_t>(p.triggerLimit),
+       static_cast<uint8_t>(p.triggerLimit >> 8), static_cast<uint8_t>(p.period),
+       static_cast<uint8_t>(p.period >> 8)});
+}
+
+uint16_t period(const char* text) {
+  return static_cast<uint16_t>(leadingNumber(text, sizeof MachineInfo{}.powerStatsPeriod));
+}
+
+}  // namespace
+
+SafeCapValues& safeCapValues() { return g_safe_cap; }
+
+uint32_t leadingNumber(const char* text, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < width && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace engine
+
+using namespace engine;
+
+extern "C" {
+
+int get_NodeManagerStatus(EcoStatusRec* rec) {
+  *rec = EcoStatusRec{};
+  ENGINE_LOG("***** get_NodeManagerStatus() *****");
+  struct Block {
+    uint8_t mode;
+    char* texts[4];
+  };
+  const Block blocks[] = {
+      {kStatsPower, {rec->powerCurrent, rec->powerMaximum, rec->powerMinimum, rec->powerAverage}},
+      {kStatsCpu, {rec->cpuCurrent, rec->cpuMaximum, rec->cpuMinimum, rec->cpuAverage}},
+      {kStatsMemory, {rec->memCurrent, rec->memMaximum, rec->memMinimum, rec->memAverage}},
+  };
+  for (const Block& b : blocks) {
+    if (b.mode == kStatsMemory && is_MemThr() == 0) {
+      for (char* text : b.texts) std::snprintf(text, sizeof rec->memCurrent, "0");
+      continue;
+    }
+    const NodeManagerAnswer a = request(kNmGetStatistics, {b.mode, 0x00, 0x00});
+    if (a.result != 0) return -1;
+    ENGINE_LOG("Get Node Manager Statistics Completion Code:[%02x]", a.code());
+    putStatistics(a, b.texts[0], b.texts[1], b.texts[2], b.texts[3]);
+  }
+  return 0;
+}
+
+int reset_NodeManagerStat(int kind) {
+  ENGINE_LOG("***** reset_NodeManagerStat() *****");
+  static constexpr uint8_t kModes[] = {0x00, kStatsCpu, kStatsMemory};
+  if (kind < 0 || kind > 2) return -1;
+  const NodeManagerAnswer a = request(kNmResetStatistics, {kModes[kind], 0x00, 0x00});
+  if (a.result != 0) return -1;
+  ENGINE_LOG("Reset Node Manager Statistics Completion Code:[%02x]", a.code());
+  return a.code() == 0 ? 0 : -1;
+}
+
+int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
+  *rec = NodeManagerPowerRec{};
+  ENGINE_LOG("***** get_NodeManagerPowerInfo() *****");
+  for (uint8_t id = 1; id <= 4; ++id) {
+    if (id == 3 && is_BootTime() == 0) continue;
+    if (id == 4 && is_SafePowerCapping() == 0) break;
+    const NodeManagerAnswer a = request(kNmGetPolicy, {0x00, id});
+    if (a.result != 0) return -1;
+    ENGINE_LOG("Get Node Manager Policy Completion Code:[%02x]", a.code());
+    if (a.code() != 0 && a.code() != kNoPolicy) return -1;
+    const bool missing = a.code() == kNoPolicy;
+    const uint32_t off = (a.byte(0) & kPolicyEnabled) ? 0 : 1;
+    switch (id) {
+      case 1:
+      case 2: {
+        char* power = id == 1 ? rec->paPower : rec->pnPower;
+        char* time = id == 1 ? rec->paTime : rec->pnTime;
+        (id == 1 ? rec->paOff : rec->pnOff) = missing ? 1 : off;
+        (id == 1 ? rec->paMissing : rec->pnMissing) = missing ? 1 : 0;
+        if (missing) {
+          std::snprintf(power, sizeof rec->paPower, "-1");
+          std::snprintf(time, sizeof rec->paTime, "-1");
+        } else {
+          std::snprintf(power, sizeof rec->paPower, "%d", a.u16(3));
+          std::snprintf(time, sizeof rec->paTime, "%u", std::min(a.u32(5) / 1000, kTimeFieldMax));
+        }
+        if (id == 1) rec->paShutdown = missing ? -1 : ((a.byte(2) & 0x02) ? 1 : 0);
+        break;
+      }
+      case 3:
+        rec->maxCores = machineInfo().maxCores;
+        rec->coresOff = missing ? 1 : off;
+        rec->coresMissing = missing ? 1 : 0;
+        rec->coresMode = missing ? -1 : ((a.byte(3) & 0x01) ? 0 : 1);
+        if (missing) {
+          putNumber(rec->cores, -1);
+        } else {
+          putNumber(rec->cores, a.byte(3) >> 1);
+        }
+        break;
+      default:
+        rec->safeCapOff = missing ? 1 : off;
+        rec->safeCapMissing = missing ? 1 : 0;
+        break;
+    }
+  }
+  return get_EcoSettingRange(rec);
+}
+
+int get_EcoSettingRange(NodeManagerPowerRec* rec) {
+  ENGINE_LOG("***** get_EcoSettingRange() *****");
+  const NodeManagerAnswer a = request(kNmGetCapabilities, {0x00, kPowerPolicyType});
+  if (a.result != 0 || a.code() != 0) {
+    ENGINE_LOG("get_EcoSettingRange(Get Node Manager Capabilities) error.");
+    return -1;
+  }
+  const MachineInfo& info = machineInfo();
+  const uint32_t during = leadingNumber(info.maxDuringPower, sizeof info.maxDuringPower);
+  const uint32_t standby = leadingNumber(info.minInStandbyPower, sizeof info.minInStandbyPower);
+  putNumber(rec->powerMax, std::min<uint32_t>(a.u16(1), during));
+  putNumber(rec->powerMin, std::max<uint32_t>(a.u16(3), standby));
+  const uint32_t minMs = a.u32(5);
+  const uint32_t maxMs = a.u32(9);
+  putNumber(rec->timeMin, std::min<uint32_t>(minMs / 1000 + (minMs % 1000 ? 1 : 0), kTimeFieldMax));
+  putNumber(rec->timeMax, std::min<uint32_t>(maxMs / 1000, kTimeFieldMax));
+  return 0;
+}
+
+int set_NodeManagerPolicy(int policy, int mode) {
+  ENGINE_LOG("***** set_NodeManagerPolicy() *****");
+  uint8_t flags;
+  uint8_t id = 0;
+  switch (mode) {
+    case 0:
+      if (policy < 0 || policy > 3) return -1;
+      flags = 0x04;
+      id = static_cast<uint8_t>(policy + 1);
+      break;
+    case 1:
+      flags = 0x01;
+      break;
+    case 2:
+      flags = 0x03;
+      break;
+    default:
+      return -1;
+  }
+  const NodeManagerAnswer a = request(kNmPolicyControl, {flags, 0x00, id});
+  if (a.result != 0) return -1;
+  ENGINE_LOG("Enable/Disable Node Manager Policy Control Completion Code:[%02x]", a.code());
+  return a.code() == 0 ? 0 : -1;
+}
+
+int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
+  ENGINE_LOG("***** set_NodeManagerPowerInfo() *****");
+  const MachineInfo& info = machineInfo();
+  const SafeCapValues& safe = safeCapValues();
+  const uint32_t cores = leadingNumber(rec->cores, sizeof rec->cores);
+  const PolicyRequest policies[] = {
+      {1, rec->paOff != 0, 0x50, static_cast<uint8_t>(0x01 | (rec->paShutdown == 1 ? 0x02 : 0)),
+       static_cast<uint16_t>(leadingNumber(rec->paPower, sizeof rec->paPower)),
+       leadingNumber(rec->paTime, sizeof rec->paTime) * 1000, 0, period(info.powerStatsPeriod)},
+      {2, rec->pnOff != 0, 0x30, 0x01,
+       static_cast<uint16_t>(leadingNumber(rec->pnPower, sizeof rec->pnPower)),
+       leadingNumber(rec->pnTime, sizeof rec->pnTime) * 1000, 0, period(info.powerStatsPeriod)},
+      {3, rec->coresOff != 0, 0x14, 0x00,
+       static_cast<uint16_t>(static_cast<uint8_t>(cores * 2 + (rec->coresMode == 0 ? 1 : 0))), 0, 0,
+       period(info.bootTimeStatsPeriod)},
+      {4, rec->safeCapOff != 0, 0x52, 0x00, static_cast<uint16_t>(safe.limit), safe.timeMs,
+       static_cast<uint16_t>(safe.trigger), period(info.safeCapStatsPeriod)},
+  };
+  const uint32_t missing[] = {rec->paMissing, rec->pnMissing, rec->coresMissing,
+                              rec->safeCapMissing};
+  for (int i = 0; i < 4; ++i) {
+    const PolicyRequest& p = policies[i];
+    if (p.id == 3 && is_BootTime() != 1) continue;
+    if (p.id == 4 && is_SafePowerCapping() != 1) continue;
+    if (missing[i] == 0 && set_NodeManagerPolicy(i, 0) != 0) return -1;
+    // A disabled policy that exists stays as it is.
+    if (p.off && missing[i] == 0) continue;
+    const NodeManagerAnswer a = setPolicy(p.off ? 0x00 : kPolicyEnabled, p);
+    if (a.result != 0) return -1;
+    ENGINE_LOG("Set Node Manager Policy Completion Code:[%02x]", a.code());
+    if (a.code() != 0) return -1;
+  }
+  if (set_NodeManagerPolicy(0, 1) != 0 || set_NodeManagerPolicy(0, 2) != 0) return -1;
+  return 0;
+}
+
+int clear_NodeManager() {
+  ENGINE_LOG("***** clear_NodeManager() *****");
+  const NodeManagerAnswer a = request(kNmClear, {0x02});
+  if (a.result != 0) {
+    ENGINE_LOG("clear_NodeManager error.");
+    return -1;
+  }
+  // Only a plain success clears; an answer the clear does not know is no success.
+  return a.code() == 0 ? 0 : -1;
+}
+
+int clear_NodeManagerNoPilotDevice() {
+  ENGINE_LOG("***** clear_NodeManagerNoPilotDevice() *****");
+  const int enabled = set_EnableMessageChannelReceive();
+  if (enabled != 0) return enabled;
+  int error = 0;
+  for (uint8_t domain = 0; domain <= 2 && error == 0; ++domain) {
+    uint8_t id = 0;
+    int count = 0;
+    while (count < kClearPoliciesMax) {
+      ++count;
+      const NodeManagerAnswer a = request(kNmGetPolicy, {domain, id});
+      if (a.result != 0) {
+        error = -1;
+        break;
+      }
+      if (a.code() == kNoPolicy) {
+        if (a.byte(0) == 0) break;
+        id = a.byte(0);
+        continue;
+      }
+      // Trigger byte 0 removes the policy.
+      const PolicyRequest removal{id, true, 0x00, 0x00, a.u16(3), a.u32(5), 0, a.u16(11)};
+      const NodeManagerAnswer removed = setPolicy(domain, removal);
+      if (removed.result != 0) {
+        error = -1;
+        break;
+      }
+    }
+    ENGINE_LOG("clear_exec_command_count=%d", count);
+    if (count >= kClearPoliciesMax) break;
+  }
+  return error;
+}
+
+int getMaxDuring() {
+  const MachineInfo& info = machineInfo();
+  return static_cast<int>(leadingNumber(info.maxDuringPower, sizeof info.maxDuringPower));
+}
+
+int getMinInstandby() {
+  const MachineInfo& info = machineInfo();
+  return static_cast<int>(leadingNumber(info.minInStandbyPower, sizeof info.minInStandbyPower));
+}
+
+}  // extern "C"

@@ -1,0 +1,77 @@
+#pragma once
+// Power capping and power statistics served by the management engine's Node Manager: the
+// resumable ECO capability probe, the statistics of the ECO information page, the four power
+// policies of the ECO configuration page and the clearing of the engine's settings.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/export.h"
+#include "settings/settings_records.h"
+
+namespace engine {
+
+// The safe power capping policy (policy 4): kept beside MachineInfo and not cleared by the
+// initialisation.
+struct SafeCapValues {
+  uint32_t limit;    // always 50
+  uint32_t trigger;  // at least 10
+  uint32_t timeMs;   // at least 2000
+};
+SafeCapValues& safeCapValues();
+
+// Node Manager commands.
+inline constexpr uint8_t kNmPolicyControl = 0xC0;
+inline constexpr uint8_t kNmSetPolicy = 0xC1;
+inline constexpr uint8_t kNmGetPolicy = 0xC2;
+inline constexpr uint8_t kNmResetStatistics = 0xC7;
+inline constexpr uint8_t kNmGetStatistics = 0xC8;
+inline constexpr uint8_t kNmGetCapabilities = 0xC9;
+inline constexpr uint8_t kNmClear = 0xDF;
+
+// Policy types of Get Capabilities.
+inline constexpr uint8_t kPowerPolicyType = 0x10;
+inline constexpr uint8_t kSafeCapPolicyType = 0x12;
+inline constexpr uint8_t kBootTimePolicyType = 0x14;
+
+// Statistics modes.
+inline constexpr uint8_t kStatsPower = 0x01;
+inline constexpr uint8_t kStatsCpu = 0x1D;
+inline constexpr uint8_t kStatsMemory = 0x1E;
+
+// The value of a text's leading decimal digits (0 when it starts otherwise).
+uint32_t leadingNumber(const char* text, size_t width);
+
+}  // namespace engine
+
+extern "C" {
+
+// The ECO probe from the step that state points to; a failing step leaves state there.
+HALWICK_EXPORT int getEcoSupportInfo(uint32_t* state);
+HALWICK_EXPORT int get_EcoSupportInfo();
+
+// Probe steps.
+HALWICK_EXPORT int check_NodeManagerAccessInfo();
+HALWICK_EXPORT void check_MemThrInfo();
+HALWICK_EXPORT int getPower_ConsumptionInfo();
+// values: limit, trigger and correction time of the safe power capping policy.
+HALWICK_EXPORT int check_EcoConfigValue(uint32_t* values);
+HALWICK_EXPORT int get_MaxStatReportPeriod();
+HALWICK_EXPORT int get_CpuCore();
+
+HALWICK_EXPORT int get_NodeManagerStatus(EcoStatusRec* rec);
+// kind 0 power, 1 CPU, 2 memory.
+HALWICK_EXPORT int reset_NodeManagerStat(int kind);
+
+HALWICK_EXPORT int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec);
+HALWICK_EXPORT int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec);
+HALWICK_EXPORT int get_EcoSettingRange(NodeManagerPowerRec* rec);
+// mode 0 disables policy + 1 (policy 0 to 3), 1 enables globally, 2 enables the domain.
+HALWICK_EXPORT int set_NodeManagerPolicy(int policy, int mode);
+
+HALWICK_EXPORT int clear_NodeManager();
+HALWICK_EXPORT int clear_NodeManagerNoPilotDevice();
+
+HALWICK_EXPORT int getMaxDuring();
+HALWICK_EXPORT int getMinInstandby();
+
+}  // extern "C"

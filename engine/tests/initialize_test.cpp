@@ -1,0 +1,245 @@
+#include "engine/initialize.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "device/ipmiaccess/brastow.h"
+#include "engine/ipmi_request.h"
+#include "engine/tests/power_fixture.h"
+
+namespace {
+
+using engine_testing::Bytes;
+using engine_testing::PowerTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class InitializeTest : public PowerTest {
+ protected:
+  // The probes whose requests reached the machine, by their skip index.
+  std::set<int> probesRun() {
+    auto sent = [this](uint8_t netfn, uint8_t cmd, Bytes lead = {}) {
+      for (const Bytes& r : machine().requestsOf(netfn, cmd)) {
+        if (r.size() >= 2 + lead.size() && std::equal(lead.begin(), lead.end(), r.begin() + 2)) {
+          return true;
+        }
+      }
+      return false;
+    };
+    bool smbios = false;
+    for (const auto& e : sim().journal()) smbios = smbios || e.device == "SMBIOS";
+    const bool found[engine::kProbeCount] = {
+        sent(0x3E, 0x29),
+        sent(0x3E, 0x31),
+        sent(0x3E, 0x02),
+        sent(0x3E, 0x2E, {0x04, 0x00, 0x00, 0x06}),
+        sent(0x0A, 0x20),
+        sdrVersionRead(),
+        sent(0x3E, 0xAA) || sent(0x2E, 0x21),
+        smbios,
+        sent(0x36, 0x40),
+        sent(0x36, 0x44),
+    };
+    std::set<int> run;
+    for (int i = 0; i < engine::kProbeCount; ++i) {
+      if (found[i]) run.insert(i);
+    }
+    return run;
+  }
+
+  // Get SDR of the last record (0xFFFF), whole.
+  bool sdrVersionRead() {
+    for (const Bytes& r : machine().requestsOf(0x0A, 0x23)) {
+      if (r.size() == 8 && r[4] == 0xFF && r[5] == 0xFF && r[7] == 0xFF) return true;
+    }
+    return false;
+  }
+};
+
+struct ProfileRow {
+  const char* profile;
+  std::set<int> probes;
+  // is_NodeManager, is_Battery, is_SharedLan, is_Sntp
+  int nodeManager, battery, sharedLan, sntp;
+};
+
+TEST_F(InitializeTest, EachMachineClassRunsTheProbesItAllows) {
+  const ProfileRow rows[] = {
+      {"standard", {0, 1, 2, 3, 4, 5, 7}, 1, 0, 1, 1},
+      {"blade", {0, 1, 2, 3, 5, 7}, 0, 0, 0, 1},
+      {"zvx", {}, 0, 0, 1, 1},
+      {"manycore", {}, 0, 0, 1, 1},
+      {"highdensity", {}, 0, 0, 1, 1},
+      {"nopilot3", {4, 6}, 0, 1, 1, 1},
+      {"nopilot3-id20", {4, 6}, 1, 1, 1, 1},
+      {"highend", {0, 2, 5, 7, 8, 9}, 0, 0, 1, 1},
+  };
+  for (const ProfileRow& row : rows) {
+    SCOPED_TRACE(row.profile);
+    become(row.profile);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    EXPECT_EQ(probesRun(), row.probes);
+    EXPECT_EQ(is_NodeManager(), row.nodeManager);
+    EXPECT_EQ(is_Battery(), row.battery);
+    EXPECT_EQ(is_SharedLan(), row.sharedLan);
+    EXPECT_EQ(is_Sntp(), row.sntp);
+  }
+}
+
+TEST_F(InitializeTest, StandardMachineIsFullyDescribed) {
+  become("standard");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  const engine::MachineInfo& info = engine::machineInfo();
+  EXPECT_EQ(getDelayTime(), 45);
+  EXPECT_EQ(is_RandomSupport(), 1);
+  EXPECT_EQ(is_StandbyPwSv(), 1);
+  EXPECT_EQ(is_AdvancedFanCtrl(), 1);
+  char text[256];
+  str_SdrVersion(text);
+  EXPECT_STREQ(text, "SDR 01.12");
+  str_BiosVersion(text);
+  EXPECT_STREQ(text, "4.6.1234");
+  EXPECT_EQ(info.meChannel, 6);
+  EXPECT_EQ(info.meSlaveAddress, 0x2C);
+  EXPECT_EQ(info.ecoProbeState, 7u);
+  // Initialisation lines reach the access log, with the outcome.
+  const std::string text_log = logText();
+  EXPECT_THAT(text_log, HasSubstr("***** initializeBmcConfig() *****"));
+  EXPECT_THAT(text_log, HasSubstr("***** check_GetInformation() *****"));
+  EXPECT_THAT(text_log, HasSubstr("initializeBmcConfig() result : 0"));
+}
+
+TEST_F(InitializeTest, HighendReadsSystemSizeAndPartition) {
+  become("highend", R"("system_size": 1)");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(is_HighendSystemSize(), 0);
+  EXPECT_EQ(is_PartitionNumber(), 1);
+  EXPECT_EQ(is_IPv6(), 0);
+  EXPECT_EQ(is_DhcpClientId(), 1);
+}
+
+TEST_F(InitializeTest, NotATargetStopsBeforeAnyProbe) {
+  become("nontarget");
+  EXPECT_EQ(initializeBmcConfig(), -2);
+  EXPECT_EQ(machine().requestCount(), 1u);  // Get Device ID only
+  EXPECT_THAT(logText(), HasSubstr("initializeBmcConfig() result : -2"));
+}
+
+TEST_F(InitializeTest, NoAnswerOnAnyPathFailsAtOnce) {
+  become("standard");
+  sim().set_path_answers(kIpmiIoctlDefault, false);
+  sim().set_path_answers(kIpmiIoctlModule0, false);
+  sim().set_path_answers(kIpmiIoctlModule1, false);
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  // One Get Device ID per path, nothing after them.
+  EXPECT_EQ(machine().requestsOf(0x06, 0x01).size(), 3u);
+  EXPECT_EQ(machine().requestCount(), 3u);
+  EXPECT_THAT(logText(), HasSubstr("getDeviceID Error"));
+}
+
+TEST_F(InitializeTest, InvalidDeviceIdLengthFails) {
+  become("standard");
+  sim().script(sim::Target::Bmc, {0x06, 0x01, {}},
+               {sim::Answer::cut(13), sim::Answer::cut(13), sim::Answer::cut(13)});
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  EXPECT_EQ(machine().requestCount(), 3u);
+}
+
+TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
+  become("standard");
+  sim().set_path_answers(kIpmiIoctlDefault, false);
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  const auto journal = sim().journal();
+  ASSERT_GT(journal.size(), 4u);
+  // After the failed default Get Device ID every request took module 0's code.
+  int module0 = 0;
+  for (size_t i = 1; i < journal.size(); ++i) {
+    if (journal[i].device != "IPMIDEV") continue;
+    const bool sendMessage = journal[i].request.size() > 1 && journal[i].request[1] == 0x34;
+    if (!sendMessage) {
+      EXPECT_EQ(journal[i].code, kIpmiIoctlModule0) << "entry " << i;
+      ++module0;
+    }
+  }
+  EXPECT_GT(module0, 10);
+  EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlDefault);
+}
+
+TEST_F(InitializeTest, FailedRequiredProbeEndsWithMinusOne) {
+  struct Row {
+    uint8_t netfn, cmd;
+  };
+  const Row rows[] = {
+      {0x3E, 0x02},  // power-restore delay
+      {0x0A, 0x22},  // SDR version: the reservation
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(int(row.cmd));
+    become("standard");
+    sim().script_completion_codes(row.netfn, row.cmd, {}, Bytes(10, 0xC1));
+    EXPECT_EQ(initializeBmcConfig(), -1);
+    EXPECT_EQ(sdrVersionRead(), false);
+    EXPECT_TRUE(machine().requestsOf(0x0A, 0x20).empty());  // no SDR search
+    EXPECT_THAT(logText(), HasSubstr("initializeBmcConfig() result : -1"));
+  }
+}
+
+TEST_F(InitializeTest, MissingBiosVersionFails) {
+  become("standard", R"("bios_version": null)");
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  EXPECT_TRUE(machine().requestsOf(0x3E, 0x29).empty());
+}
+
+TEST_F(InitializeTest, OptionalProbesNeverFailIt) {
+  become("standard");
+  sim().script_completion_codes(0x3E, 0x29, {}, Bytes(10, 0xC1));
+  sim().script_completion_codes(0x3E, 0x31, {}, Bytes(10, 0xC1));
+  sim().script_completion_codes(0x3E, 0x2E, {0x04}, Bytes(10, 0xC1));
+  sim().script_completion_codes(0x3E, 0xC7, {}, Bytes(10, 0xC1));
+  EXPECT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(is_SharedLan(), 0);
+  EXPECT_EQ(is_Sntp(), 0);
+  EXPECT_EQ(is_StandbyPwSv(), 0);
+  EXPECT_EQ(is_AdvancedFanCtrl(), 0);
+  EXPECT_EQ(is_NodeManager(), 1);
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 1u);  // the ECO probe stopped at its start
+}
+
+TEST_F(InitializeTest, NoPilot3EnablesReceiveOnTheEngineChannel) {
+  become("nopilot3-id20");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  const auto enables = machine().requestsOf(0x06, 0x32);
+  ASSERT_EQ(enables.size(), 1u);
+  EXPECT_EQ(enables[0], (Bytes{0x18, 0x32, 0x06, 0x01}));
+  EXPECT_TRUE(machine().requestsOf(0x3E, 0xC7).empty());  // no ECO probe
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 0u);
+
+  become("nopilot3-id20");
+  sim().script_completion_codes(0x06, 0x32, {}, Bytes(10, 0xC1));
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  EXPECT_EQ(is_Battery(), 1);  // the battery check still ran
+  EXPECT_FALSE(machine().requestsOf(0x2E, 0x21).empty());
+}
+
+TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
+  // A record shorter than its manufacturer ID, and one longer than the reply could carry.
+  become("standard", R"("sdr": [{"type": "0xC0", "body": "A5 1C"}])");
+  ASSERT_EQ(getSdrVersion(), 0);
+  EXPECT_EQ(engine::machineInfo().sdrVersionLength, 0u);
+
+  become("standard", R"("sdr": [{"type": "0xC0", "manufacturer": "A5 1C 00", "text": "V1"}])");
+  sim().script(
+      sim::Target::Bmc, {0x0A, 0x23, {}},
+      {sim::Answer::reply({0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x40, 0xA5, 0x1C, 0x00, 'V', '1'})});
+  ASSERT_EQ(getSdrVersion(), 0);
+  EXPECT_EQ(engine::machineInfo().sdrVersionLength, 2u);
+  char text[256];
+  str_SdrVersion(text);
+  EXPECT_STREQ(text, "V1");
+}
+
+}  // namespace

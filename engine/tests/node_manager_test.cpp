@@ -1,0 +1,350 @@
+#include "engine/node_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "engine/initialize.h"
+#include "engine/me_bridge.h"
+#include "engine/tests/power_fixture.h"
+
+namespace {
+
+using engine_testing::Bytes;
+using engine_testing::PowerTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class NodeManagerTest : public PowerTest {
+ protected:
+  void initialize(const std::string& profile = "standard", const std::string& patch = {}) {
+    become(profile, patch);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    sim().clear_journal();
+  }
+};
+
+TEST_F(NodeManagerTest, ProbeLearnsWhatTheEngineOffers) {
+  initialize();
+  const engine::MachineInfo& info = engine::machineInfo();
+  EXPECT_EQ(info.ecoProbeState, 7u);
+  EXPECT_EQ(getMaxDuring(), 450);
+  EXPECT_EQ(getMinInstandby(), 110);
+  EXPECT_STREQ(info.powerStatsPeriod, "3600");
+  EXPECT_STREQ(info.bootTimeStatsPeriod, "1800");
+  EXPECT_STREQ(info.safeCapStatsPeriod, "600");
+  EXPECT_EQ(info.maxCores, 5u);  // core counts 8, 8, 6 and 0: the smallest non-zero, minus 1
+  EXPECT_EQ(is_MemThr(), 1);
+  EXPECT_EQ(is_BootTime(), 1);
+  EXPECT_EQ(is_SafePowerCapping(), 1);
+  EXPECT_EQ(engine::safeCapValues().limit, 50u);
+  EXPECT_EQ(engine::safeCapValues().trigger, 12u);
+  EXPECT_EQ(engine::safeCapValues().timeMs, 3000u);
+  EXPECT_THAT(logText(), HasSubstr("***** Memory Throttling Support *****"));
+}
+
+TEST_F(NodeManagerTest, ProbeFloorsAndMissingFeatures) {
+  // No boot-time capability, a safe-capping trigger and time below their floors, a core reply
+  // without a number, memory throttling reported unsupported (byte 11 = 1), and a BMC that
+  // leaves the safe power capping byte out.
+  initialize("standard", R"("me": {"device_id": "50 01 04 05 02 21 57 01 00 01 0B 00 00 00 00"},
+      "node_manager": {"capabilities": {"0x14": null, "0x12": {"min_power": 3,
+      "min_correction_ms": 500}}, "cpu_cores": {"0x0A": null, "0x12": null, "0x1A": null}})");
+  const engine::MachineInfo& info = engine::machineInfo();
+  EXPECT_EQ(is_BootTime(), 0);
+  EXPECT_EQ(is_MemThr(), 0);
+  EXPECT_EQ(info.ecoProbeState, 7u);
+  EXPECT_EQ(engine::safeCapValues().trigger, 10u);
+  EXPECT_EQ(engine::safeCapValues().timeMs, 2000u);
+  EXPECT_THAT(logText(), HasSubstr("***** Boot time Config Not Support *****"));
+  EXPECT_THAT(logText(), HasSubstr("***** Memory Throttling Not Support *****"));
+  // Without boot-time support the core counts are not asked for.
+  EXPECT_TRUE(machine().requestsOf(0x3E, 0x0D).empty());
+}
+
+TEST_F(NodeManagerTest, ProbeResumesAtTheStepThatFailed) {
+  become("standard");
+  // The power consumption block (step 3) fails on the first run.
+  sim().script_completion_codes(0x3E, 0x2E, {0x0D, 0x01, 0x00, 0x0D}, Bytes(10, 0xC1));
+  ASSERT_EQ(initializeBmcConfig(), 0);  // the probe's failure does not fail it
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 3u);
+  EXPECT_EQ(bridged(0xC9).size(), 0u);
+
+  sim().clear_journal();
+  EXPECT_EQ(get_EcoSupportInfo(), 0);
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+  // Steps 1 and 2 did not run again: one health check (the closing one), no bridged Get
+  // Device ID; steps 3 to 6 ran once.
+  EXPECT_EQ(machine().requestsOf(0x3E, 0xC7).size(), 1u);
+  EXPECT_TRUE(machine().requestsOf(0x06, 0x34).size() >= 4u);
+  for (const Bytes& r : machine().requestsOf(0x06, 0x34)) EXPECT_NE(r[8], 0x01);
+  EXPECT_EQ(machine().requestsOf(0x3E, 0x2E).size(), 1u);
+  EXPECT_EQ(bridged(0xC9).size(), 4u);  // safe capping, then the three periods
+  EXPECT_EQ(machine().requestsOf(0x3E, 0x0D).size(), 4u);
+  EXPECT_EQ(getMaxDuring(), 450);
+}
+
+TEST_F(NodeManagerTest, UnhealthyEngineStopsTheProbeAtItsStart) {
+  become("standard", R"("node_manager": {"health": 2})");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 1u);
+  EXPECT_THAT(logText(), HasSubstr("ME FW Health EventData:[02]"));
+  EXPECT_TRUE(machine().requestsOf(0x06, 0x34).empty());
+}
+
+TEST_F(NodeManagerTest, StatisticsOfAllThreeBlocks) {
+  initialize();
+  EcoStatusRec rec;
+  ASSERT_EQ(get_NodeManagerStatus(&rec), 0);
+  EXPECT_STREQ(rec.powerCurrent, "230");
+  EXPECT_STREQ(rec.powerMaximum, "310");
+  EXPECT_STREQ(rec.powerMinimum, "180");
+  EXPECT_STREQ(rec.powerAverage, "240");
+  EXPECT_STREQ(rec.cpuMaximum, "40");
+  EXPECT_STREQ(rec.memAverage, "6");
+  EXPECT_EQ(bridged(0xC8), (std::vector<Bytes>{{0x01, 0, 0}, {0x1D, 0, 0}, {0x1E, 0, 0}}));
+
+  // Memory throttling unsupported: no third request, the block reads "0".
+  sim().clear_journal();
+  engine::machineInfo().unsupported.MemThr = 1;
+  ASSERT_EQ(get_NodeManagerStatus(&rec), 0);
+  EXPECT_EQ(bridged(0xC8).size(), 2u);
+  for (const char* text : {rec.memCurrent, rec.memMaximum, rec.memMinimum, rec.memAverage}) {
+    EXPECT_STREQ(text, "0");
+  }
+
+  // A block the engine refuses reads "0" four times, and the call still succeeds.
+  sim().script_completion_codes(0x2E, 0xC8, {0x57, 0x01, 0x00, 0x1D}, {0x80}, sim::Target::Me);
+  ASSERT_EQ(get_NodeManagerStatus(&rec), 0);
+  EXPECT_STREQ(rec.cpuCurrent, "0");
+  EXPECT_STREQ(rec.powerCurrent, "230");
+}
+
+TEST_F(NodeManagerTest, ResetStatisticsByKind) {
+  initialize();
+  EXPECT_EQ(reset_NodeManagerStat(0), 0);
+  EXPECT_EQ(reset_NodeManagerStat(1), 0);
+  EXPECT_EQ(reset_NodeManagerStat(3), -1);
+  EXPECT_EQ(reset_NodeManagerStat(-1), -1);
+  EXPECT_EQ(bridged(0xC7), (std::vector<Bytes>{{0x00, 0, 0}, {0x1D, 0, 0}}));
+  EcoStatusRec rec;
+  ASSERT_EQ(get_NodeManagerStatus(&rec), 0);
+  EXPECT_STREQ(rec.powerMaximum, "230");
+  EXPECT_STREQ(rec.powerMinimum, "230");
+  EXPECT_STREQ(rec.cpuAverage, "10");
+  EXPECT_STREQ(rec.memMaximum, "20");  // not reset
+
+  // The engine refusing the reset is a failure.
+  sim().script_completion_codes(0x2E, 0xC7, {}, Bytes(10, 0xD5), sim::Target::Me);
+  EXPECT_EQ(reset_NodeManagerStat(2), -1);
+}
+
+TEST_F(NodeManagerTest, PoliciesAndRangesAreRead) {
+  initialize();
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  EXPECT_EQ(rec.paOff, 0u);
+  EXPECT_EQ(rec.paShutdown, 1);
+  EXPECT_STREQ(rec.paPower, "400");
+  EXPECT_STREQ(rec.paTime, "6");
+  EXPECT_EQ(rec.paMissing, 0u);
+  // Policy 2 and 3 are missing: not an error.
+  EXPECT_EQ(rec.pnOff, 1u);
+  EXPECT_STREQ(rec.pnPower, "-1");
+  EXPECT_STREQ(rec.pnTime, "-1");
+  EXPECT_EQ(rec.pnMissing, 1u);
+  EXPECT_EQ(rec.coresMissing, 1u);
+  EXPECT_EQ(rec.coresMode, -1);
+  EXPECT_STREQ(rec.cores, "-1");
+  EXPECT_EQ(rec.maxCores, 5u);
+  EXPECT_EQ(rec.safeCapOff, 1u);
+  EXPECT_EQ(rec.safeCapMissing, 0u);
+  // Capabilities 100-500 W against the BMC's 110-450 W; 1500 ms and 60999 ms.
+  EXPECT_STREQ(rec.powerMin, "110");
+  EXPECT_STREQ(rec.powerMax, "450");
+  EXPECT_STREQ(rec.timeMin, "2");
+  EXPECT_STREQ(rec.timeMax, "60");
+}
+
+TEST_F(NodeManagerTest, PolicySkipsAndFailures) {
+  initialize();
+  engine::machineInfo().unsupported.BootTime = 1;
+  engine::machineInfo().unsupported.SafePowerCapping = 1;
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  EXPECT_EQ(bridged(0xC2), (std::vector<Bytes>{{0x00, 0x01}, {0x00, 0x02}}));
+
+  // A code other than 0 and 0x80 ends the read.
+  sim().script_completion_codes(0x2E, 0xC2, {}, Bytes(10, 0xCC), sim::Target::Me);
+  EXPECT_EQ(get_NodeManagerPowerInfo(&rec), -1);
+  // Ranges beyond the three-digit fields are held at 999 seconds.
+  become("standard", R"("node_manager": {"capabilities": {"0x10": {"min_correction_ms": 1000001,
+      "max_correction_ms": 4000000}}})");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  ASSERT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_STREQ(rec.timeMin, "999");
+  EXPECT_STREQ(rec.timeMax, "999");
+}
+
+TEST_F(NodeManagerTest, PoliciesAreWrittenAndReadBack) {
+  initialize();
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  rec.paOff = 1;  // present: disabled and left as it is
+  rec.pnOff = 0;  // missing: created
+  std::snprintf(rec.pnPower, sizeof rec.pnPower, "300");
+  std::snprintf(rec.pnTime, sizeof rec.pnTime, "10");
+  rec.coresOff = 0;
+  rec.coresMode = 0;
+  std::snprintf(rec.cores, sizeof rec.cores, "3");
+  rec.safeCapOff = 0;
+  sim().clear_journal();
+  ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+
+  const auto sets = bridged(0xC1);
+  ASSERT_EQ(sets.size(), 3u);  // no Set Policy for the disabled aggressive policy
+  EXPECT_EQ(sets[0],
+            (Bytes{0x10, 0x02, 0x30, 0x01, 0x2C, 0x01, 0x10, 0x27, 0, 0, 0, 0, 0x10, 0x0E}));
+  EXPECT_EQ(sets[1], (Bytes{0x10, 0x03, 0x14, 0x00, 0x07, 0x00, 0, 0, 0, 0, 0, 0, 0x08, 0x07}));
+  EXPECT_EQ(sets[2], (Bytes{0x10, 0x04, 0x52, 0x00, 50, 0, 0xB8, 0x0B, 0, 0, 12, 0, 0x58, 0x02}));
+  // Existing policies 1 and 4 disabled first; global and domain enable at the end.
+  EXPECT_EQ(bridged(0xC0),
+            (std::vector<Bytes>{{0x04, 0, 1}, {0x04, 0, 4}, {0x01, 0, 0}, {0x03, 0, 0}}));
+
+  NodeManagerPowerRec back;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&back), 0);
+  EXPECT_EQ(back.paOff, 1u);
+  EXPECT_STREQ(back.paPower, "400");
+  EXPECT_EQ(back.pnOff, 0u);
+  EXPECT_EQ(back.pnMissing, 0u);
+  EXPECT_STREQ(back.pnPower, "300");
+  EXPECT_STREQ(back.pnTime, "10");
+  EXPECT_EQ(back.coresOff, 0u);
+  EXPECT_EQ(back.coresMode, 0);
+  EXPECT_STREQ(back.cores, "3");
+  EXPECT_EQ(back.safeCapOff, 0u);
+}
+
+TEST_F(NodeManagerTest, RefusedPolicyFailsTheWrite) {
+  initialize();
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  std::snprintf(rec.paPower, sizeof rec.paPower, "600");  // beyond the engine's 500 W
+  EXPECT_EQ(set_NodeManagerPowerInfo(&rec), -1);
+  EXPECT_THAT(logText(), HasSubstr("_ipmbAccess() Error"));
+  EXPECT_TRUE(bridged(0xC0).size() == 1u);  // disabled, never re-enabled
+  EXPECT_EQ(set_NodeManagerPolicy(4, 0), -1);
+  EXPECT_EQ(set_NodeManagerPolicy(0, 3), -1);
+}
+
+TEST_F(NodeManagerTest, ClearRemovesEveryPolicy) {
+  initialize();
+  EXPECT_EQ(clear_NodeManager(), 0);
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  EXPECT_EQ(rec.paMissing, 1u);
+  EXPECT_EQ(rec.safeCapMissing, 1u);
+
+  // An answer the clear does not know is no success.
+  sim().script_completion_codes(0x2E, 0xDF, {}, {0x80}, sim::Target::Me);
+  EXPECT_EQ(clear_NodeManager(), -1);
+  // Nobody at the engine's address: the BMC refuses every Send Message.
+  engine::machineInfo().meSlaveAddress = 0x30;
+  EXPECT_EQ(clear_NodeManager(), -1);
+  EXPECT_THAT(logText(), HasSubstr("clear_NodeManager error."));
+}
+
+TEST_F(NodeManagerTest, ClearWithoutThePilotDeviceRemovesPoliciesOfEveryDomain) {
+  initialize("nopilot3-id20");
+  ASSERT_EQ(clear_NodeManagerNoPilotDevice(), 0);
+  // Each domain read until the engine names no further policy; every policy removed.
+  const auto removed = bridged(0xC1);
+  ASSERT_EQ(removed.size(), 3u);
+  EXPECT_EQ(removed[0],
+            (Bytes{0x00, 0x01, 0x00, 0x00, 0x90, 0x01, 0x70, 0x17, 0, 0, 0, 0, 0x10, 0x0E}));
+  EXPECT_EQ(removed[2][0], 0x02);
+  EXPECT_EQ(removed[2][1], 0x03);
+  sim().clear_journal();
+  ASSERT_EQ(clear_NodeManagerNoPilotDevice(), 0);
+  EXPECT_EQ(bridged(0xC2).size(), 3u);  // one read per domain, nothing left
+  EXPECT_THAT(logText(), HasSubstr("clear_exec_command_count="));
+}
+
+TEST_F(NodeManagerTest, AnswerOfAnotherRequestIsNotTaken) {
+  initialize();
+  // The first Get Message delivers an answer to a Get Policy request.
+  sim().script(sim::Target::Bmc, {0x06, 0x33, {}},
+               {sim::Answer::reply({0x06, 0xBC, 0x00, 0x2C, 0xA8, 0xC2, 0x00, 0x57, 0x01, 0x00,
+                                    0x10, 0x50, 0x00, 0xFF, 0xFF})});
+  NodeManagerPowerRec rec{};
+  ASSERT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_STREQ(rec.powerMax, "450");
+  EXPECT_THAT(logText(), HasSubstr("Sequence Number Error"));
+}
+
+TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
+  initialize();
+  // An engine slower than the bridge's wait never answers in time.
+  sim().set_me_latency(1000);
+  NodeManagerPowerRec rec{};
+  EXPECT_EQ(get_EcoSettingRange(&rec), -1);
+  EXPECT_EQ(bridged(0xC9).size(), 10u);
+  EXPECT_THAT(logText(), HasSubstr("Get Message Error"));
+  // A short delay is covered by the wait.
+  sim().set_me_latency(40);
+  EXPECT_EQ(get_EcoSettingRange(&rec), 0);
+
+  // The flags cannot be read: no Send Message at all.
+  sim().clear_knobs();
+  sim().clear_journal();
+  sim().script_completion_codes(0x06, 0x31, {}, Bytes(10, 0xC1));
+  EXPECT_EQ(get_EcoSettingRange(&rec), -1);
+  EXPECT_TRUE(machine().requestsOf(0x06, 0x34).empty());
+}
+
+TEST_F(NodeManagerTest, ThreadsDoNotTakeEachOthersAnswers) {
+  initialize();
+  int failures[2] = {0, 0};
+  auto run = [&failures](int t) {
+    for (int i = 0; i < 15; ++i) {
+      NodeManagerPowerRec rec{};
+      EcoStatusRec status{};
+      if ((t == 0 ? get_EcoSettingRange(&rec) : get_NodeManagerStatus(&status)) != 0) {
+        ++failures[t];
+      }
+      if (t == 0 && std::string(rec.powerMax) != "450") ++failures[t];
+      if (t == 1 && std::string(status.powerCurrent) != "230") ++failures[t];
+    }
+  };
+  std::thread a(run, 0), b(run, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures[0], 0);
+  EXPECT_EQ(failures[1], 0);
+}
+
+TEST_F(NodeManagerTest, SdrSearch) {
+  // No engine record: every record read, then -1.
+  become("nopilot3");
+  EXPECT_EQ(get_SdrInfo(), -1);
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x22).size(), 3u);
+
+  // A count beyond the repository stops at its end.
+  become("nopilot3");
+  sim().script(sim::Target::Bmc, {0x0A, 0x20, {}},
+               {sim::Answer::reply({0x51, 0x20, 0x00, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x02})});
+  EXPECT_EQ(get_SdrInfo(), -1);
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x22).size(), 3u);
+
+  // A cancelled reservation reads the same record again without using up the count.
+  become("standard");
+  engine::clearMachineInfo();
+  sim().script_completion_codes(0x0A, 0x23, {}, Bytes(10, 0xC5));
+  EXPECT_EQ(get_SdrInfo(), 0);
+  EXPECT_EQ(engine::machineInfo().meChannel, 6);
+  EXPECT_EQ(engine::machineInfo().meSlaveAddress, 0x2C);
+}
+
+}  // namespace
