@@ -110,7 +110,7 @@ int get_bmcAltSmtp(BmcAltSmtpRec* rec, int reload) {
   copy_text(read.user, server.USERNAME);
   copy_text(read.password, server.PASSWORD);
   *rec = read;
-  std::memset(&read, 0, sizeof read);  // no copy of the password left behind
+  explicit_bzero(&read, sizeof read);  // no copy of the password left behind
   return 0;
 }
 
@@ -149,7 +149,7 @@ int get_bmcAltSnmp(BmcAltSnmpRec* rec, int reload) {
     copy_text(read.dst[i], snmp.DST[i].ADDR);
   }
   *rec = read;
-  std::memset(&read, 0, sizeof read);  // no copy of the community left behind
+  explicit_bzero(&read, sizeof read);  // no copy of the community left behind
   return 0;
 }
 
