@@ -176,6 +176,33 @@ struct BmcAltSnmpNoPilotDeviceRec {
 };
 static_assert(sizeof(BmcAltSnmpNoPilotDeviceRec) == 224);
 
+// Alert policies: severity columns 0 Error, 1 Warning, 2 Information; receiver tables 0 to 2
+// the mail receivers To 1 to 3, table 3 the SNMP receivers. Each table has kAlertPolicyRows
+// slots; a machine's sensor list fills the first 47, 36 or 19 of them.
+inline constexpr int kAlertPolicyRows = 47;
+inline constexpr int kAlertPolicyTables = 4;
+
+struct AlertPolicyEntry {
+  uint32_t eventType;
+  uint32_t sensorType;
+  uint32_t notSupported[3];  // 1 when the column does not apply to the row
+  int32_t* flags;            // the row's three flags in its receiver's flag block
+};
+
+// One receiver's flag block for a list of N rows: the policy level (0 CRITICAL, 1 NONCRITICAL,
+// 2 INFO, 3 INDIVIDUAL), then per row and column 0 on, 1 off, -2 not listed by the BMC. The four
+// blocks of a set lie one after the other.
+template <int N>
+struct AlertPolicyFlagsOf {
+  uint32_t level;
+  int32_t flags[N][3];
+};
+using AlertPolicyFlags = AlertPolicyFlagsOf<47>;
+using AlertPolicyFlagsHighend = AlertPolicyFlagsOf<36>;
+using AlertPolicyFlagsFt = AlertPolicyFlagsOf<19>;
+static_assert(sizeof(AlertPolicyFlags) == 4 + 47 * 12);
+static_assert(sizeof(AlertPolicyFlagsHighend) == 4 + 36 * 12);
+
 // ---- Operation and power capping ----
 
 struct BmcOprtKvmRec {
