@@ -64,6 +64,14 @@ struct BmcNetIPv6PropRec {
 };
 static_assert(sizeof(BmcNetIPv6PropRec) == 232);
 
+struct BmcNetTmsetRec {
+  char ntp[48];
+  uint32_t valid;
+  uint32_t interval;  // 0 HOUR, 1 DAY, 2 WEEK, 3 MONTH
+  uint32_t zone;      // index in the time-zone table; 134 when the BMC's zone is not in it
+};
+static_assert(sizeof(BmcNetTmsetRec) == 60);
+
 struct BmcNetSrvcRec {
   char http[6];
   char https[6];
