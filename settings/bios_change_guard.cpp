@@ -1,0 +1,99 @@
+// The guard is the being-changed bit of the BIOS progress byte in the BMC. A program that dies
+// while it holds the guard leaves the bit set, so this program records in the registry which of
+// its processes took the guard and when; a guard found set with such a record whose process is
+// gone, or older than kBiosGuardStaleSeconds, is stale and taken over. A guard set by another
+// program (or another machine) carries no record here and is always busy.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "engine/bios_parameters.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "settings/bios_exchange.h"
+#include "settings/engine_calls.h"
+#include "settings/json_document.h"
+
+namespace settings {
+namespace {
+
+constexpr const char* kGuardKey = "SOFTWARE\\QYX\\HALWICK\\BiosChangeGuard";
+constexpr const char* kProcessValue = "Process";
+constexpr const char* kTimeValue = "Time";
+
+// Whether this process holds the guard between a catch and its release.
+bool held_here = false;
+
+bool process_alive(uint32_t pid) {
+  if (pid == 0) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool recorded_guard_is_stale() {
+  using platform::registry::Key;
+  using platform::registry::Status;
+  Key key;
+  uint32_t pid = 0;
+  uint32_t taken = 0;
+  if (Key::open(kGuardKey, key) != Status::Ok || key.get_dword(kProcessValue, pid) != Status::Ok ||
+      key.get_dword(kTimeValue, taken) != Status::Ok) {
+    return false;
+  }
+  const int64_t age = static_cast<int64_t>(platform::clock::wall_time()) - taken;
+  if (age > kBiosGuardStaleSeconds || age < 0) return true;
+  if (pid == static_cast<uint32_t>(getpid())) return !held_here;
+  return !process_alive(pid);
+}
+
+void record_guard() {
+  using platform::registry::Key;
+  Key key;
+  if (Key::create(kGuardKey, key) != platform::registry::Status::Ok) return;
+  key.set_dword(kProcessValue, static_cast<uint32_t>(getpid()));
+  key.set_dword(kTimeValue, static_cast<uint32_t>(platform::clock::wall_time()));
+}
+
+void forget_guard() { platform::registry::delete_key(kGuardKey); }
+
+}  // namespace
+}  // namespace settings
+
+using namespace settings;
+
+int catch_biosInProg(uint8_t* status) {
+  uint8_t value = 0;
+  if (getBios_inProgress(&value) != 0) return -1;
+  if (value & engine::kBiosBeingChanged) {
+    if (!recorded_guard_is_stale()) return 1;
+    put_log("catch_biosInProg", __LINE__,
+            text_printf("taking over a stale BIOS change guard : %x", value));
+  }
+  value |= engine::kBiosBeingChanged;
+  if (setBios_inProgress(value) != 0) return -1;
+  record_guard();
+  held_here = true;
+  *status = value;
+  return 0;
+}
+
+int release_biosInProg(uint8_t status, int changed) {
+  // Bits the BIOS changed since the catch stay as they are now.
+  uint8_t value = status;
+  uint8_t current = 0;
+  if (engine::readBiosByte(engine::kBiosBankNext, engine::kBiosStatusOffset, &current) == 0) {
+    value = current;
+  }
+  value &= static_cast<uint8_t>(~engine::kBiosBeingChanged);
+  if (changed == 1) value |= kBiosChangedBit;
+  const int result = setBios_inProgress(value);
+  if (result != 0) {
+    put_log("release_biosInProg", __LINE__, text_printf("setBios_inProgress Error : %d", result));
+    return result;
+  }
+  forget_guard();
+  held_here = false;
+  return 0;
+}
