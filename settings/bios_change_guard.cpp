@@ -20,9 +20,6 @@
 namespace settings {
 namespace {
 
-constexpr const char* kGuardKey = "SOFTWARE\\QYX\\HALWICK\\BiosChangeGuard";
-constexpr const char* kProcessValue = "Process";
-constexpr const char* kTimeValue = "Time";
 
 // Whether this process holds the guard between a catch and its release.
 bool held_here = false;
@@ -38,8 +35,8 @@ bool recorded_guard_is_stale() {
   Key key;
   uint32_t pid = 0;
   uint32_t taken = 0;
-  if (Key::open(kGuardKey, key) != Status::Ok || key.get_dword(kProcessValue, pid) != Status::Ok ||
-      key.get_dword(kTimeValue, taken) != Status::Ok) {
+  if (Key::open(kBiosGuardKey, key) != Status::Ok || key.get_dword(kBiosGuardProcess, pid) != Status::Ok ||
+      key.get_dword(kBiosGuardTime, taken) != Status::Ok) {
     return false;
   }
   const int64_t age = static_cast<int64_t>(platform::clock::wall_time()) - taken;
@@ -51,12 +48,12 @@ bool recorded_guard_is_stale() {
 void record_guard() {
   using platform::registry::Key;
   Key key;
-  if (Key::create(kGuardKey, key) != platform::registry::Status::Ok) return;
-  key.set_dword(kProcessValue, static_cast<uint32_t>(getpid()));
-  key.set_dword(kTimeValue, static_cast<uint32_t>(platform::clock::wall_time()));
+  if (Key::create(kBiosGuardKey, key) != platform::registry::Status::Ok) return;
+  key.set_dword(kBiosGuardProcess, static_cast<uint32_t>(getpid()));
+  key.set_dword(kBiosGuardTime, static_cast<uint32_t>(platform::clock::wall_time()));
 }
 
-void forget_guard() { platform::registry::delete_key(kGuardKey); }
+void forget_guard() { platform::registry::delete_key(kBiosGuardKey); }
 
 }  // namespace
 }  // namespace settings
@@ -89,11 +86,13 @@ int release_biosInProg(uint8_t status, int changed) {
   value &= static_cast<uint8_t>(~engine::kBiosBeingChanged);
   if (changed == 1) value |= kBiosChangedBit;
   const int result = setBios_inProgress(value);
+  // Whatever the write gave, this process no longer changes the BIOS settings: a guard left set
+  // here is its own to take over at the next catch.
+  held_here = false;
   if (result != 0) {
     put_log("release_biosInProg", __LINE__, text_printf("setBios_inProgress Error : %d", result));
     return result;
   }
   forget_guard();
-  held_here = false;
   return 0;
 }

@@ -33,5 +33,9 @@ inline constexpr uint8_t kBiosChangedBit = 0x02;
 // A guard this program recorded is taken over when the process that took it is gone or it is
 // older than this: a whole BIOS write takes a few seconds.
 inline constexpr int64_t kBiosGuardStaleSeconds = 600;
+// Where the record is kept: the taking process's id and the wall time it took the guard.
+inline constexpr const char* kBiosGuardKey = "SOFTWARE\\QYX\\HALWICK\\BiosChangeGuard";
+inline constexpr const char* kBiosGuardProcess = "Process";
+inline constexpr const char* kBiosGuardTime = "Time";
 
 }  // namespace settings
