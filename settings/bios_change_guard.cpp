@@ -21,8 +21,10 @@ namespace settings {
 namespace {
 
 
-// Whether this process holds the guard between a catch and its release.
+// Whether this process holds the guard between a catch and its release, and whether block 1
+// was written since the catch.
 bool held_here = false;
+bool written_here = false;
 
 bool process_alive(uint32_t pid) {
   if (pid == 0) return false;
@@ -56,6 +58,9 @@ void record_guard() {
 void forget_guard() { platform::registry::delete_key(kBiosGuardKey); }
 
 }  // namespace
+
+void note_bios_write() { written_here = true; }
+
 }  // namespace settings
 
 using namespace settings;
@@ -72,6 +77,7 @@ int catch_biosInProg(uint8_t* status) {
   if (setBios_inProgress(value) != 0) return -1;
   record_guard();
   held_here = true;
+  written_here = false;
   *status = value;
   return 0;
 }
@@ -84,11 +90,12 @@ int release_biosInProg(uint8_t status, int changed) {
     value = current;
   }
   value &= static_cast<uint8_t>(~engine::kBiosBeingChanged);
-  if (changed == 1) value |= kBiosChangedBit;
+  if (changed == 1 || written_here) value |= kBiosChangedBit;
   const int result = setBios_inProgress(value);
   // Whatever the write gave, this process no longer changes the BIOS settings: a guard left set
   // here is its own to take over at the next catch.
   held_here = false;
+  written_here = false;
   if (result != 0) {
     put_log("release_biosInProg", __LINE__, text_printf("setBios_inProgress Error : %d", result));
     return result;

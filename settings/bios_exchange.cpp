@@ -106,6 +106,7 @@ int get_biosStatus() {
 int get_biosBasic(BiosBasicRec* recs) { return read_blocks(recs, read_basic); }
 
 int set_biosBasic(BiosBasicRec* rec) {
+  note_bios_write();
   const PostEndFields post = post_end_fields(*rec);
   int result = setBios_PostEndCtrl(*post.postErrorPause, static_cast<int>(*post.memoryError),
                                    *post.cliSetup);
@@ -128,6 +129,7 @@ int set_biosBasic(BiosBasicRec* rec) {
 int get_biosSrlPort(BiosSrlPortRec* recs) { return read_blocks(recs, read_serial); }
 
 int set_biosSrlPort(BiosSrlPortRec* rec) {
+  note_bios_write();
   int result = setBios_SerialConf(engine::kBiosSerialAOffset, rec->serialA, rec->baseA,
                                   static_cast<int>(rec->irqA));
   if (result != 0) {
@@ -146,6 +148,7 @@ int set_biosSrlPort(BiosSrlPortRec* rec) {
 int get_biosConsRedir(BiosConsRedirRec* recs) { return read_blocks(recs, read_redirection); }
 
 int set_biosConsRedir(BiosConsRedirRec* rec) {
+  note_bios_write();
   const uint32_t fields[engine::kRedirectionFields] = {
       rec->redirectionPort, rec->terminalType, rec->baudRate,    rec->dataBits,
       rec->stopBits,        rec->parity,       rec->flowControl, rec->continueAfterPost};

@@ -21,8 +21,9 @@ HALWICK_EXPORT int set_biosConsRedir(BiosConsRedirRec* rec);
 // receives the progress byte as written), 1 busy, -1 failure.
 HALWICK_EXPORT int catch_biosInProg(uint8_t* status);
 // status: the byte from the catch, used when the progress byte cannot be read again.
-// Clears the being-changed bit this program set and, when changed is 1, sets the changed bit;
-// 0, or non-zero when the guard could not be released.
+// Clears the being-changed bit this program set and sets the changed bit when changed is 1 or
+// when a setter wrote (or tried to write) block 1 since the catch, so that a partial write is
+// never taken for no change; 0, or non-zero when the guard could not be released.
 HALWICK_EXPORT int release_biosInProg(uint8_t status, int changed);
 
 }  // extern "C"
@@ -30,6 +31,9 @@ HALWICK_EXPORT int release_biosInProg(uint8_t status, int changed);
 namespace settings {
 
 inline constexpr uint8_t kBiosChangedBit = 0x02;
+
+// Called by the setters before they write block 1.
+void note_bios_write();
 // A guard this program recorded is taken over when the process that took it is gone or it is
 // older than this: a whole BIOS write takes a few seconds.
 inline constexpr int64_t kBiosGuardStaleSeconds = 600;

@@ -261,6 +261,24 @@ TEST_F(BiosExchange, ReleaseKeepsWhatTheBiosChangedMeanwhile) {
   EXPECT_EQ(bank1(2), 0x41);
 }
 
+TEST_F(BiosExchange, APartialWriteIsReleasedAsChanged) {
+  become("standard");
+  uint8_t status = 0;
+  ASSERT_EQ(catch_biosInProg(&status), 0);
+  failWrites({1, 5});
+  BiosSrlPortRec serial{};
+  EXPECT_EQ(set_biosSrlPort(&serial), -1);  // port A written, port B not
+  sim().clear_knobs();
+  ASSERT_EQ(release_biosInProg(status, 0), 0);
+  EXPECT_EQ(bank1(2), 0x03);
+
+  // The next catch starts afresh: nothing written, nothing marked.
+  ASSERT_EQ(engine::writeBiosByte(2, 0x01), 0);
+  ASSERT_EQ(catch_biosInProg(&status), 0);
+  ASSERT_EQ(release_biosInProg(status, 0), 0);
+  EXPECT_EQ(bank1(2), 0x01);
+}
+
 TEST_F(BiosExchange, AGuardHeldElsewhereIsBusyAfterOneWait) {
   become("standard", R"("bios": {"bank1": )" + bank(0x05) + "}");
   const int64_t start = platform::clock::monotonic_ms();
