@@ -64,7 +64,7 @@ void putNumber(char (&field)[N], long long value) {
 uint16_t orZero(uint16_t value) { return value == kNoValue ? 0 : value; }
 
 void putBackupTime(char* field, size_t size, uint16_t seconds) {
-  if (seconds != kNoValue) std::snprintf(field, size, "%d:%d", seconds / 60, seconds % 60);
+  if (seconds != kNoValue) std::snprintf(field, size, "%d:%02d", seconds / 60, seconds % 60);
 }
 
 }  // namespace

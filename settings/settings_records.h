@@ -233,6 +233,26 @@ struct BmcEcoConfigHighendRec {
 };
 static_assert(sizeof(BmcEcoConfigHighendRec) == 40);
 
+// The extended functions, each an array of the current, next and default sets.
+struct BmcExtFaultRec {
+  uint32_t degradedBoot;
+  uint32_t failingUnit;
+  uint32_t frb2;
+};
+static_assert(sizeof(BmcExtFaultRec) == 12);
+
+struct BmcExtDiagnosticsRec {
+  uint32_t periodicDiagnosis;
+};
+static_assert(sizeof(BmcExtDiagnosticsRec) == 4);
+
+// Not inverted: the document's numbers as they stand.
+struct BmcExtConfigRec {
+  uint32_t masterClk;
+  uint32_t sparePcie;
+};
+static_assert(sizeof(BmcExtConfigRec) == 8);
+
 struct NodeManagerPowerRec {
   char paPower[6];
   char paTime[4];
@@ -338,7 +358,25 @@ struct BatteryPackInfoRec {
 };
 static_assert(sizeof(BatteryPackInfoRec) == 248);
 
+// A BMC user registered for the management console.
+struct CorvaneMngRec {
+  char password[17];
+  char name[17];
+  uint32_t userId;
+  uint32_t channel;
+};
+static_assert(sizeof(CorvaneMngRec) == 44);
+
 // ---- BIOS (one block of current, after-reboot or default values) ----
+
+struct BiosBasicRec {
+  uint32_t postErrorPause;     // 0 enabled, 1 disabled
+  uint32_t cliSetup;           // 0 enabled, 1 disabled
+  uint32_t memoryError;        // 0 halt, 1 boot
+  int32_t standbyPowerSave;    // 0 enabled, 1 disabled, -2 no power control
+  uint32_t advancedFanControl;  // 0 enabled, 1 disabled
+};
+static_assert(sizeof(BiosBasicRec) == 20);
 
 struct BiosSrlPortRec {
   uint32_t serialA;  // 0 enabled, 1 disabled

@@ -40,7 +40,7 @@ TEST_F(BatteryTest, ControllerAndPackInTheOemForm) {
   EXPECT_STREQ(info.peakVa, "1500");
   EXPECT_STREQ(info.ratedPower, "1000");
   ASSERT_EQ(get_BatteryControllerApproxInfo(&info), 0);
-  EXPECT_STREQ(info.backupTimeCurrent, "62:5");  // 3725 s
+  EXPECT_STREQ(info.backupTimeCurrent, "62:05");  // 3725 s
   EXPECT_STREQ(info.backupTimeMaximum, "-");     // 65535: none reported
   const uint8_t rated = 0x0C, maker = 0x10;
   ASSERT_EQ(get_BatteryNumInfo(info.ratedCapacity, &rated), 0);
@@ -73,8 +73,8 @@ TEST_F(BatteryTest, ControllerAndPackInTheGroupForm) {
   ASSERT_EQ(get_BatteryControllerFWInfo(&info), 0);
   EXPECT_STREQ(info.firmware, "02.01");
   ASSERT_EQ(get_BatteryControllerApproxInfo(&info), 0);
-  EXPECT_STREQ(info.backupTimeCurrent, "5:0");
-  EXPECT_STREQ(info.backupTimeMaximum, "1:0");
+  EXPECT_STREQ(info.backupTimeCurrent, "5:00");
+  EXPECT_STREQ(info.backupTimeMaximum, "1:00");
   BatteryPackInfoRec pack{};
   ASSERT_EQ(get_BatteryPackStatusInfo(&pack), 0);
   EXPECT_EQ(pack.pack[0].chargeStatus, 1u);  // bit 2: fully charged, before bit 7
