@@ -4,12 +4,10 @@
 #include "engine/lan_parameters.h"
 #include "engine/machine_info.h"
 #include "engine/pef_commands.h"
+#include "settings/bios_exchange.h"
 
 namespace settings {
 namespace {
-
-// Whether the out-of-band BIOS area can be used: its signature and its valid blocks.
-int bios_area_usable() { return getBios_Signature() == 0 && getBios_areaValid() == 0 ? 0 : -1; }
 
 const ExchangeCalls kDefaults{
     is_SharedLan,
@@ -19,7 +17,7 @@ const ExchangeCalls kDefaults{
     getDelayTime,
     getPEF_Enable,
     setPEF_Enable,
-    bios_area_usable,
+    get_biosStatus,
     getBios_StandbyPwSv,
     get_LanConfigProgress,
     set_LanConfigProgress,
