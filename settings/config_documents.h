@@ -21,6 +21,33 @@ const DocumentTable& network_config_table();
 int createJsonDataNetwork(char*& text);
 int parseJsonDataNetwork(const char* text);
 
+// USERACCOUNTCONFIG (block kind 1): a growing writer; 0 or -1 as for the network document.
+// Privilege words are carried as the BMC sent them.
+const DocumentTable& user_account_config_table();
+int createJsonDataUserAccount(char*& text);
+int parseJsonDataUserAccount(const char* text);
+
+// ALERTCONFIG (block kind 3): a growing writer; the mail part only where mail alerts exist.
+const DocumentTable& alert_config_table();
+int createJsonDataAlert(char*& text);
+int parseJsonDataAlert(const char* text);
+
+// OPERATIONCONFIG (block kind 4): a growing writer.
+const DocumentTable& operation_config_table();
+int createJsonDataOperation(char*& text);
+int parseJsonDataOperation(const char* text);
+
+// POWERCAPPING (block kind 82): a fixed writer of one chunk; 0.
+const DocumentTable& power_capping_table();
+int createJsonDataEcoHighend(char* text);
+int parseJsonDataEcoHighend(const char* text);
+
+// EXTENDEDCONFIG (block kind 80): the reader takes the current, next and default sets, the
+// fixed writer writes the next set only; 0.
+const DocumentTable& extended_config_table();
+int createJsonDataExtension(char*& text);
+int parseJsonDataExtension(const char* text);
+
 // The link types a network document offers when it names none.
 extern const char* const kDefaultLinkTypes[5];
 

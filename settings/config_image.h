@@ -92,6 +92,152 @@ struct BmcConfigImage {
     // 1 when the last document read had no IPV6.DNSADDR; it is then not written either.
     int32_t Ipv6DnsAbsent;
   } NETWORKCONFIG;
+
+  struct {
+    struct {
+      int32_t USERID;
+      int32_t VALID;
+      char USERNAME[16];
+      char PASSWORD[20];
+      char PRIVILEGE[16];
+      int32_t USERKEY;
+    } USERINFO[12];
+    struct {
+      struct {
+        int32_t VALID;
+        char ADDR[16];
+        int32_t PORT;
+        char SEARCHBASE[64];
+        char BINDDOMAIN[64];
+        char BINDPASSWORD[32];
+      } PROPERTY;
+      struct {
+        int32_t GROUPID;
+        int32_t VALID;
+        char GROUPNAME[256];
+        char SEARCHBASE[64];
+        char PRIVILEGE[16];
+      } GROUP[5];
+    } LDAP;
+    struct {
+      struct {
+        int32_t VALID;
+        char USERNAME[65];
+        char PASSWORD[128];
+        char USERDOMAIN[256];
+        int32_t TIMEOUT;
+        struct {
+          char ADDR[16];
+        } DOMAINCONTROLLER[3];
+      } PROPERTY;
+      struct {
+        int32_t GROUPID;
+        int32_t VALID;
+        char GROUPNAME[256];
+        char DOMAIN[256];
+        char PRIVILEGE[16];
+      } GROUP[5];
+    } ACTIVEDIRECTORY;
+  } USERACCOUNTCONFIG;
+
+  struct {
+    struct {
+      int32_t SMTPADDRIPV6;
+    } SUPPORTCONFIG;
+    struct {
+      int32_t VALID;
+      int32_t TIMEOUT;
+      struct {
+        struct {
+          int32_t VALID;
+          char ADDR[256];
+        } TO[3];
+        char FROM[256];
+        char REPLYTO[256];
+        char SUBJECT[64];
+        int32_t SUBJECTSEVERITY;
+        int32_t XPRIORITY;
+        char DATEFORMAT[9];
+      } HEADER;
+      struct {
+        char ADDR[256];
+        int32_t PORT;
+        int32_t SMTPAUTH;
+        int32_t AUTHMD5VALID;
+        int32_t AUTHLOGINVALID;
+        int32_t AUTHPLAINVALID;
+        char USERNAME[65];
+        char PASSWORD[21];
+      } SERVER;
+      struct {
+        char TYPE[16];
+        // SmtpPolicyEntryCount entries of the reader's allocation (std::free), or nullptr.
+        char (*INDIVIDUALENTRY)[10];
+      } POLICY;
+    } SMTP;
+    struct {
+      int32_t VALID;
+      char NAME[17];
+      char COMMUNITY[17];
+      int32_t ACKNOWLEDGE;
+      char PROCESS[8];
+      int32_t RETRY;
+      int32_t TIMEOUT;
+      struct {
+        int32_t VALID;
+        char ADDR[16];
+      } DST[3];
+      struct {
+        char TYPE[16];
+        char (*INDIVIDUALENTRY)[8];  // SnmpPolicyEntryCount entries, as for mail
+      } POLICY;
+    } SNMP;
+    int32_t SmtpPolicyEntryCount;
+    int32_t SnmpPolicyEntryCount;
+  } ALERTCONFIG;
+
+  struct {
+    struct {
+      int32_t ENCRYPT;
+      int32_t PORT;
+      int32_t PORTENC;
+      char CURSORMODE[8];
+      char COORDINATEMODE[10];
+      char KBTYPE[4];
+    } REMOTEKVM;
+    struct {
+      int32_t ENCRYPT;
+      int32_t PORT;
+      int32_t PORTENC;
+      char EMULATIONMODE[4];
+    } REMOTEMEDIA;
+  } OPERATIONCONFIG;
+
+  // Watts, except the mode flag.
+  struct {
+    int32_t CURRENTPOWERVALUE;
+    int32_t PROACTIVEMODE;
+    int32_t PAR1MINPOWERCONSUMPTION;
+    int32_t PAR1MAXPOWERCONSUMPTION;
+    int32_t PAR2MINPOWERCONSUMPTION;
+    int32_t PAR2MAXPOWERCONSUMPTION;
+    int32_t PAR1POWERCAPVALUE;
+    int32_t PAR2POWERCAPVALUE;
+  } POWERCAPPING;
+
+  // The extended functions in force, after the next reboot (the only set written) and by
+  // default; flags.
+  struct ExtendedSet {
+    int32_t SPAREPCIECONFIGMODE;
+    int32_t MASTERCLKSELLECTION;
+    int32_t FAILINGUNITREMOVALMODE;
+    int32_t DEGRADEDSERVERBOOTPOLICY;
+    int32_t FRB2MONITORING;
+    int32_t PERIODICDIAGNOSIS;
+  };
+  ExtendedSet EXTENDEDCONFIG_CURRENT;
+  ExtendedSet EXTENDEDCONFIG_NEXT;
+  ExtendedSet EXTENDEDCONFIG_DEFAULT;
 };
 
 BmcConfigImage& config_image();

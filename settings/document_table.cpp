@@ -1,5 +1,7 @@
 #include "settings/document_table.h"
 
+#include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <string_view>
 
@@ -37,11 +39,28 @@ json_object* KeyWalker::find(const char* path) {
     ++shared;
   }
   open_.resize(shared + 1);
+  missing_.clear();
+  missing_array_.clear();
   for (size_t i = shared; i < keys.size(); ++i) {
-    json_object* value = object_get(open_.back().second, keys[i].c_str());
+    // "NAME[n]": entry n of the array NAME.
+    const size_t bracket = keys[i].find('[');
+    const std::string name = keys[i].substr(0, bracket);
+    json_object* value = object_get(open_.back().second, name.c_str());
     if (value == nullptr) {
-      missing_ = keys[i];
+      missing_ = name;
       return nullptr;
+    }
+    if (bracket != std::string::npos) {
+      const size_t index = std::strtoul(keys[i].c_str() + bracket + 1, nullptr, 10);
+      json_object* entry = array_entry(value, index);
+      if (entry == nullptr) {
+        for (size_t k = 0; k < i; ++k) missing_array_ += keys[k] + ".";
+        missing_array_ += name;
+        missing_index_ = index;
+        missing_past_end_ = index >= array_length(value);
+        return nullptr;
+      }
+      value = entry;
     }
     open_.emplace_back(keys[i], value);
   }
@@ -74,8 +93,16 @@ bool applies(VariantTest test, const MachineVariant& machine) {
   return test == nullptr || test(machine);
 }
 
-// Reads the keys below the top object; the missing required key's name, or empty.
-std::string read_keys(json_object* top, const DocumentTable& table, const MachineVariant& machine) {
+const ArrayRule* array_rule(const DocumentTable& table, std::string_view path) {
+  for (const ArrayRule& rule : table.arrays) {
+    if (path == rule.path) return &rule;
+  }
+  return nullptr;
+}
+
+// Reads the keys below the top object; the message that ended the reading, or empty.
+std::string read_keys(json_object* top, const DocumentTable& table, const ReaderMessages& messages,
+                      const MachineVariant& machine) {
   KeyWalker walker(top);
   for (const DocumentKey& key : table.keys) {
     if (!applies(key.applies, machine)) continue;
@@ -88,13 +115,31 @@ std::string read_keys(json_object* top, const DocumentTable& table, const Machin
       key.read_custom(found);
       continue;
     }
+    if (found == nullptr && !walker.missing_array().empty()) {
+      const ArrayRule* rule = array_rule(table, walker.missing_array());
+      if (walker.missing_past_end() || rule == nullptr) continue;  // fewer entries than read
+      return text_printf(rule->entry_format, static_cast<int>(walker.missing_index()));
+    }
     if (found == nullptr) {
-      if (key.presence == Presence::Required) return walker.missing_key();
+      if (key.presence == Presence::Required) {
+        return text_printf(key.missing_format ? key.missing_format : messages.missing_format,
+                           walker.missing_key().c_str());
+      }
       if (key.presence == Presence::Optional) clear_value(key.value);
       if (key.absent_flag != nullptr) *key.absent_flag = 1;
       continue;
     }
     if (key.absent_flag != nullptr) *key.absent_flag = 0;
+    if (const ArrayRule* rule = array_rule(table, key.path);
+        rule != nullptr && array_length(found) < rule->min_entries) {
+      return text_printf(rule->count_format, static_cast<int>(array_length(found)),
+                         static_cast<int>(rule->min_entries));
+    }
+    if (key.read_checked != nullptr) {
+      std::string failure = key.read_checked(found);
+      if (!failure.empty()) return failure;
+      continue;
+    }
     store_value(key.value, found);
   }
   return std::string();
@@ -139,6 +184,19 @@ bool write_chunks(const DocumentTable& table, const MachineVariant& machine, con
 
 }  // namespace
 
+const char* lasting_text(std::string text) {
+  static std::deque<std::string> texts;
+  return texts.emplace_back(std::move(text)).c_str();
+}
+
+const char* entry_path(const char* array, int index, const char* key) {
+  return lasting_text(std::string(array) + "[" + std::to_string(index) + "]." + key);
+}
+
+void use_missing_format(std::vector<DocumentKey>& keys, size_t first, const char* format) {
+  for (size_t i = first; i < keys.size(); ++i) keys[i].missing_format = format;
+}
+
 int read_document(const char* text, const DocumentTable& table, const ReaderMessages& messages,
                   const MachineVariant& machine) {
   std::string message;
@@ -146,9 +204,12 @@ int read_document(const char* text, const DocumentTable& table, const ReaderMess
   if (root == nullptr) {
     message = text_printf(messages.parse_format, messages.parse_kind);
   } else {
-    json_object* top = object_get(root, table.top_key);
-    const std::string missing = top == nullptr ? table.top_key : read_keys(top, table, machine);
-    if (!missing.empty()) message = text_printf(messages.missing_format, missing.c_str());
+    json_object* top = table.top_key != nullptr ? object_get(root, table.top_key) : root;
+    if (top == nullptr) {
+      message = text_printf(messages.missing_format, table.top_key);
+    } else {
+      message = read_keys(top, table, messages, machine);
+    }
     json_object_put(root);
   }
   if (message.empty()) return 0;
@@ -157,6 +218,7 @@ int read_document(const char* text, const DocumentTable& table, const ReaderMess
 }
 
 std::string render_chunk(const DocumentTable& table, const DocumentChunk& chunk) {
+  if (chunk.render != nullptr) return chunk.render();
   std::string out;
   size_t next = 0;
   for (const char* at = chunk.format; *at != '\0'; ++at) {

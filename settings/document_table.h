@@ -57,6 +57,11 @@ struct DocumentKey {
   int32_t* absent_flag = nullptr;  // optional keys: 1 when missing, 0 when found
   // Reads the value itself (the value, or nullptr when missing); never fails the reading.
   void (*read_custom)(json_object* found) = nullptr;
+  // The message when this key, or an object on its way, is missing ("%s" takes the missing
+  // key); nullptr: the reader's own.
+  const char* missing_format = nullptr;
+  // Reads a value that was found itself: the message that ends the reading, or empty.
+  std::string (*read_checked)(json_object* found) = nullptr;
 };
 
 struct DocumentChunk {
@@ -66,12 +71,29 @@ struct DocumentChunk {
   std::vector<const char*> paths;
   VariantTest applies = nullptr;
   bool secret = false;  // carries a password or the SNMP community: never logged
+  // Makes the chunk's whole text instead of `format`, for chunks whose length is not fixed.
+  std::string (*render)() = nullptr;
+};
+
+// An array of a document. Keys of its entries carry the index in their paths
+// ("USERINFO[3].USERNAME"); the key of the array itself ("USERINFO") checks the count: fewer
+// than `min_entries` entries end the reading with `count_format` ("%d" the count, then
+// min_entries). An entry that is JSON null ends it with `entry_format` ("%d" the index). Keys
+// of entries past the end are skipped, so an array may hold fewer entries than the table reads
+// when its min_entries allows.
+struct ArrayRule {
+  const char* path;  // below the top key, as in the keys
+  size_t min_entries;
+  const char* count_format;
+  const char* entry_format;
 };
 
 struct DocumentTable {
+  // nullptr for a document of several top-level objects: its paths then begin with them.
   const char* top_key;
   std::vector<DocumentKey> keys;      // reading order
   std::vector<DocumentChunk> chunks;  // writing order
+  std::vector<ArrayRule> arrays = {};
 };
 
 struct ReaderMessages {
@@ -89,11 +111,28 @@ class KeyWalker {
   // The value at `path`, or nullptr when a key on the way is missing (missing_key() names it).
   json_object* find(const char* path);
   const std::string& missing_key() const { return missing_; }
+  // After a miss at an array entry: the array's path (keys from the walker's object, points
+  // between them) and the entry's index; whether the entry lies past the array's end (else it
+  // is null). The missing key is then empty.
+  const std::string& missing_array() const { return missing_array_; }
+  size_t missing_index() const { return missing_index_; }
+  bool missing_past_end() const { return missing_past_end_; }
 
  private:
   std::vector<std::pair<std::string, json_object*>> open_;
   std::string missing_;
+  std::string missing_array_;
+  size_t missing_index_ = 0;
+  bool missing_past_end_ = false;
 };
+
+// A text that lives as long as the process, for paths and chunk texts that tables make.
+const char* lasting_text(std::string text);
+// "ARRAY[index].KEY" as a lasting text.
+const char* entry_path(const char* array, int index, const char* key);
+
+// Gives the keys from `first` on the missing-key message `format`.
+void use_missing_format(std::vector<DocumentKey>& keys, size_t first, const char* format);
 
 // Reads a document into the image: 0, or -1 (logged under messages.function) when the text is
 // no JSON or a required key is missing. Values read before a failure keep their new values.

@@ -27,8 +27,19 @@ int store_group(uint8_t kind, const GroupTransfer& group);
 
 }  // namespace settings
 
-// The network group, of the network kind in use (2, or 81 for the standby side).
+// The groups' fetch and store. The network group is that of the network kind in use (2, or 81
+// for the standby side).
 extern "C" {
 HALWICK_EXPORT int get_bmcNetwork();
 HALWICK_EXPORT int set_bmcNetwork();
+HALWICK_EXPORT int get_bmcUserAccount();
+HALWICK_EXPORT int set_bmcUserAccount();
+HALWICK_EXPORT int get_bmcAlert();
+HALWICK_EXPORT int set_bmcAlert();
+HALWICK_EXPORT int get_bmcOperation();
+HALWICK_EXPORT int set_bmcOperation();
+HALWICK_EXPORT int get_bmcPowerCapHighend();
+HALWICK_EXPORT int set_bmcPowerCapHighend();
+HALWICK_EXPORT int get_bmcExtension();
+HALWICK_EXPORT int set_bmcExtension();
 }

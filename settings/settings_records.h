@@ -64,6 +64,14 @@ struct BmcNetIPv6PropRec {
 };
 static_assert(sizeof(BmcNetIPv6PropRec) == 232);
 
+struct BmcNetTmsetRec {
+  char ntp[48];
+  uint32_t valid;
+  uint32_t interval;  // 0 HOUR, 1 DAY, 2 WEEK, 3 MONTH
+  uint32_t zone;      // index in the time-zone table; 134 when the BMC's zone is not in it
+};
+static_assert(sizeof(BmcNetTmsetRec) == 60);
+
 struct BmcNetSrvcRec {
   char http[6];
   char https[6];
@@ -106,12 +114,12 @@ static_assert(sizeof(BmcUsrActdGrpRec) == 516);
 struct BmcUsrLdapPropRec {
   char addr[16];
   char port[6];
-  char searchBase[63];
-  char bindDomain[63];
+  char searchBase[64];  // the document allows 63 characters; the field holds them all
+  char bindDomain[64];
   char bindPassword[32];
   uint32_t valid;
 };
-static_assert(sizeof(BmcUsrLdapPropRec) == 184);
+static_assert(sizeof(BmcUsrLdapPropRec) == 188);
 
 struct BmcUsrLdapGrpRec {
   char name[256];

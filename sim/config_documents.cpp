@@ -33,9 +33,12 @@ std::string text_of(json_object* object) {
   return json_object_to_json_string_ext(object, JSON_C_TO_STRING_PLAIN);
 }
 
-constexpr std::array<const char*, 6> kBmcOwnedKeys = {
+constexpr std::array<const char*, 11> kBmcOwnedKeys = {
     "SUPPORTCONFIG", "DEFAULTVALUE", "CURTIME", "MACADDR",
-    "EXTENDEDCONFIG_CURRENT", "EXTENDEDCONFIG_DEFAULT"};
+    "EXTENDEDCONFIG_CURRENT", "EXTENDEDCONFIG_DEFAULT",
+    // measured power values
+    "CURRENTPOWERVALUE", "PAR1MINPOWERCONSUMPTION", "PAR1MAXPOWERCONSUMPTION",
+    "PAR2MINPOWERCONSUMPTION", "PAR2MAXPOWERCONSUMPTION"};
 
 bool bmc_owned(const char* key) {
   for (const char* owned : kBmcOwnedKeys) {
@@ -66,6 +69,14 @@ const char* document_name(std::string_view machine, uint8_t kind) {
       if (machine == "blade") return "network_blade";
       return "network_standard";
     case 81: return highend ? "network_highend_standby" : nullptr;
+    case 1: return "useraccount_standard";
+    case 3:
+      // Machines without mail alerts hold no mail part.
+      if (highend || machine == "manycore" || machine.starts_with("nopilot3")) return "alert_nomail";
+      return "alert_standard";
+    case 4: return "operation_standard";
+    case 80: return highend ? "extended_highend" : nullptr;
+    case 82: return highend ? "powercapping_highend" : nullptr;
     default: return nullptr;
   }
 }

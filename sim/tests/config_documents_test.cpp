@@ -19,7 +19,7 @@ std::string value_at(const std::string& document, std::initializer_list<const ch
   return text;
 }
 
-TEST(FactoryDocuments, EachMachineHasItsNetworkDocuments) {
+TEST(FactoryDocuments, EachMachineHasItsDocuments) {
   struct Case {
     const char* machine;
     uint8_t kind;
@@ -27,7 +27,10 @@ TEST(FactoryDocuments, EachMachineHasItsNetworkDocuments) {
   } cases[] = {
       {"standard", 0, true},  {"highend", 0, true},   {"standard", 2, true},
       {"blade", 2, true},     {"highend", 2, true},   {"highend", 81, true},
-      {"standard", 81, false}, {"standard", 3, false},
+      {"standard", 81, false}, {"standard", 5, false},
+      {"standard", 1, true},  {"highend", 1, true},   {"standard", 3, true},
+      {"manycore", 3, true},  {"blade", 4, true},     {"highend", 80, true},
+      {"highend", 82, true},  {"standard", 80, false}, {"blade", 82, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.machine) + " kind " + std::to_string(c.kind));
@@ -37,6 +40,42 @@ TEST(FactoryDocuments, EachMachineHasItsNetworkDocuments) {
   EXPECT_NE(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
   EXPECT_EQ(value_at(sim::factory_document("highend", 81), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
   EXPECT_EQ(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "TIME"}), "");
+  // Only machines with mail alerts hold a mail part.
+  EXPECT_NE(value_at(sim::factory_document("standard", 3), {"ALERTCONFIG", "SMTP"}), "");
+  for (const char* machine : {"highend", "manycore", "nopilot3"}) {
+    EXPECT_EQ(value_at(sim::factory_document(machine, 3), {"ALERTCONFIG", "SMTP"}), "") << machine;
+  }
+}
+
+TEST(MergeWrittenDocument, TheBmcKeepsItsExtendedSetsAndMeasuredPower) {
+  std::string extended = sim::factory_document("highend", 80);
+  const std::string current = value_at(extended, {"EXTENDEDCONFIG_CURRENT"});
+  ASSERT_TRUE(sim::merge_written_document(
+      extended, R"({ "EXTENDEDCONFIG_NEXT" : { "PERIODICDIAGNOSIS" : 1 } , )"
+                R"("EXTENDEDCONFIG_CURRENT" : { "PERIODICDIAGNOSIS" : 0 } , "EXTENDEDCONFIG_DEFAULT" : { } })"));
+  EXPECT_EQ(value_at(extended, {"EXTENDEDCONFIG_NEXT", "PERIODICDIAGNOSIS"}), "1");
+  EXPECT_EQ(value_at(extended, {"EXTENDEDCONFIG_CURRENT"}), current);
+  EXPECT_EQ(value_at(extended, {"EXTENDEDCONFIG_DEFAULT", "PERIODICDIAGNOSIS"}), "1");
+
+  std::string power = sim::factory_document("highend", 82);
+  ASSERT_TRUE(sim::merge_written_document(
+      power, R"({ "POWERCAPPING" : { "CURRENTPOWERVALUE" : 1 , "PROACTIVEMODE" : 1 , )"
+             R"("PAR1MINPOWERCONSUMPTION" : 1 , "PAR1MAXPOWERCONSUMPTION" : 1 , "PAR2MINPOWERCONSUMPTION" : 1 , )"
+             R"("PAR2MAXPOWERCONSUMPTION" : 1 , "PAR1POWERCAPVALUE" : 500 , "PAR2POWERCAPVALUE" : 450 } })"));
+  EXPECT_EQ(value_at(power, {"POWERCAPPING", "PROACTIVEMODE"}), "1");
+  EXPECT_EQ(value_at(power, {"POWERCAPPING", "PAR1POWERCAPVALUE"}), "500");
+  EXPECT_EQ(value_at(power, {"POWERCAPPING", "PAR2POWERCAPVALUE"}), "450");
+  EXPECT_EQ(value_at(power, {"POWERCAPPING", "CURRENTPOWERVALUE"}), "412");
+  EXPECT_EQ(value_at(power, {"POWERCAPPING", "PAR1MINPOWERCONSUMPTION"}), "180");
+  EXPECT_EQ(value_at(power, {"POWERCAPPING", "PAR2MAXPOWERCONSUMPTION"}), "610");
+}
+
+TEST(MergeWrittenDocument, WrittenArraysReplaceTheHeldOnesWhole) {
+  std::string held = sim::factory_document("standard", 3);
+  ASSERT_TRUE(sim::merge_written_document(
+      held, R"({ "ALERTCONFIG" : { "SNMP" : { "POLICY" : { "TYPE" : "INDIVIDUAL" , "INDIVIDUALENTRY" : [ ] } } } })"));
+  EXPECT_EQ(value_at(held, {"ALERTCONFIG", "SNMP", "POLICY", "INDIVIDUALENTRY"}), "[]");
+  EXPECT_EQ(value_at(held, {"ALERTCONFIG", "SNMP", "NAME"}), "\"server01\"");
 }
 
 TEST(MergeWrittenDocument, WrittenValuesReplaceHeldOnesButTheBmcKeepsItsOwn) {

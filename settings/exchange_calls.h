@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+// The engine functions the settings pages call besides the group transfer: machine
+// capabilities, PEF, the BIOS parameter area and the LAN configuration parameters. Reached
+// through one table, like the transfer's, so that tests can stand in for the engine.
+namespace settings {
+
+struct ExchangeCalls {
+  int (*is_SharedLan)();
+  int (*is_ConnectionType)();
+  int (*is_RandomSupport)();
+  int (*is_StandbyPwSv)();
+  int (*getDelayTime)();
+  int (*getPEF_Enable)();
+  int (*setPEF_Enable)(uint8_t enable);
+  int (*get_biosStatus)();
+  int (*getBios_StandbyPwSv)(uint8_t bank);
+  int (*get_LanConfigProgress)(uint8_t* progress, uint8_t channel);
+  int (*set_LanConfigProgress)(uint8_t value, uint8_t channel);
+  int (*get_LanConfigNetworkEnable)(uint32_t* enabled, uint8_t channel);
+  int (*get_LanConfigNetworkDhcp)(uint32_t* staticSwitch, uint8_t channel);
+  int (*set_LanConfigNetworkDhcp)(const uint32_t* staticSwitch, uint8_t channel);
+  int (*get_LanConfigNetworkIpAddr)(char* text, uint8_t channel);
+  int (*get_LanConfigNetworkSubnetAddr)(char* text, uint8_t channel);
+  int (*get_LanConfigNetworkDefaultGatewayAddr)(char* text, uint8_t channel);
+  int (*set_LanConfigNetworkIpAddr)(const char* text, uint8_t channel);
+  int (*set_LanConfigNetworkSubnetAddr)(const char* text, uint8_t channel);
+  int (*set_LanConfigNetworkDefaultGatewayAddr)(const char* text, uint8_t channel);
+};
+
+// The calls in use; until the engine is bound they behave as on a machine that cannot be
+// reached (every request fails, every capability is missing).
+ExchangeCalls& exchange_engine();
+const ExchangeCalls& exchange_engine_defaults();
+
+}  // namespace settings
