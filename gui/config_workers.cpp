@@ -62,9 +62,9 @@ const std::map<int, ConfigWorker>& GetTable() {
                        [] { return get_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }});
        }},
       {PK_BATTERY_CONTROLLER, [] { return get_BatteryController(&g_batteryControllerSettingRec); }},
-      // The monitoring pages live in the registry; without the watchdog driver they load as 3.
-      {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) == 0 ? 0 : 3; }},
-      {PK_SHUTDOWN, [] { return loadSDMonitorSetting(&g_sdMonitorSetting) == 0 ? 0 : 3; }},
+      // Without the watchdog driver neither monitoring page loads.
+      {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? 3 : 0; }},
+      {PK_SHUTDOWN, [] { return loadSDMonitorSetting(&g_sdMonitorSetting) != 0 ? 3 : 0; }},
       {PK_NET_PROP_DUAL, [] { return get_bmcNetProp(&g_bmcNetPropRec, 1); }},
       {PK_NET_PROP_NOPILOT,
        [] { return get_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
@@ -98,8 +98,8 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
-      {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) == 0 ? 0 : -1; }},
-      {PK_SHUTDOWN, [] { return storeSDMonitorSetting(g_sdMonitorSetting) == 0 ? 0 : -1; }},
+      {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},
+      {PK_SHUTDOWN, [] { return storeSDMonitorSetting(g_sdMonitorSetting) != 0 ? -1 : 0; }},
       {PK_NET_PROP_DUAL, [] { return set_bmcNetProp(&g_bmcNetPropRec, 1); }},
       {PK_NET_PROP_NOPILOT,
        [] { return set_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},

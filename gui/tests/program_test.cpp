@@ -5,6 +5,7 @@
 #include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/gui_log.h"
+#include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -57,7 +58,7 @@ const ProfileCase kCases[] = {
      {"110", "  111", "    112", "  122", "    125", "131", "134", "  135", "  136", "137",
       "  138", "  139"},
      110, 136, -1},
-    {"highdensity", {"137", "  138", "  139"}, 137, 138, PK_WDT},
+    {"highdensity", {"137", "  138", "  139"}, 137, 138, -1},
 };
 
 class ProfileTest : public ProgramTest, public ::testing::WithParamInterface<ProfileCase> {};
@@ -141,6 +142,50 @@ TEST_F(ProgramTest, ASecondInstanceEndsSilentlyBeforeAnyLogLine) {
   EXPECT_FALSE(app.mainDialogShown);
   std::string log;
   EXPECT_FALSE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), log));
+}
+
+TEST_F(ProgramTest, OnAHighEndServerTheStandbyNodeSwitchesTheNetworkGroup) {
+  Become("highend");
+  ReplaceGetWorker(PK_NET_PROP_DUAL, [] { return 0; });
+  testing_support::MessageBoxResponder boxes;
+  InspectingApp app;
+  app.inspect = [&](CHalwickDlg& dlg) {
+    dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 1013));
+    EXPECT_EQ(getNetworkKind(), 81);
+    EXPECT_EQ(dlg.CurrentPage(), &dlg.m_CNetworkPropertyStandby);
+    dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 1012));
+    EXPECT_EQ(getNetworkKind(), 2);
+    dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 130));  // no basic BIOS settings here
+    EXPECT_EQ(dlg.Kind(), PK_SYSTEM_BIOS_NOBASIC);
+  };
+  boxes.expect("Failed to get configuration.");
+  app.InitInstance();
+  EXPECT_TRUE(app.mainDialogShown);
+}
+
+// The BMC's network configuration switched off in the BIOS setup leaves the page read only.
+TEST_F(ProgramTest, WithoutThePilotDeviceADisabledNetworkKeepsThePropertyPageDisabled) {
+  Become("nopilot3");
+  ReplaceGetWorker(PK_NET_PROP_NOPILOT, [] {
+    g_bmcNetPropRec.networkEnable = 1;
+    return 0;
+  });
+  testing_support::MessageBoxResponder boxes;
+  InspectingApp app;
+  app.inspect = [&](CHalwickDlg& dlg) {
+    int pageEnable = -1;
+    dlg.m_CNetworkPropertyNoPilotDevice.on_message(
+        WM_PAGE_ENABLE, [&](uintptr_t w, intptr_t) -> intptr_t { return pageEnable = int(w), 0; });
+    dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 112));
+    EXPECT_EQ(dlg.CurrentPage(), &dlg.m_CNetworkPropertyNoPilotDevice);
+    EXPECT_EQ(dlg.Kind(), PK_NET_PROP_NOPILOT);
+    EXPECT_EQ(dlg.LastGetResult(), 0);
+    EXPECT_FALSE(dlg.is_enabled(IDC_APPLY));
+    EXPECT_FALSE(dlg.is_enabled(IDC_DEFAULT));
+    EXPECT_EQ(pageEnable, 0);
+  };
+  app.InitInstance();
+  EXPECT_TRUE(app.mainDialogShown);
 }
 
 TEST_F(ProgramTest, TheInstallationFolderHoldsBothLogsAndTheHelpFile) {
