@@ -1,8 +1,8 @@
 #include "settings/document_table.h"
 
 #include <cstdlib>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 #include "settings/engine_calls.h"

@@ -1,30 +1,37 @@
 #include "settings/exchange_calls.h"
 
+#include "engine/bios_parameters.h"
+#include "engine/lan_parameters.h"
+#include "engine/machine_info.h"
+#include "engine/pef_commands.h"
+
 namespace settings {
 namespace {
 
-int answer_no() { return 0; }
-int fails() { return -1; }
-int fails_u8(uint8_t) { return -1; }
-int fails_progress(uint8_t*, uint8_t) { return -1; }
-int fails_value(uint8_t, uint8_t) { return -1; }
-int fails_switch(uint32_t*, uint8_t) { return -1; }
-int fails_set_switch(const uint32_t*, uint8_t) { return -1; }
-int fails_text(char*, uint8_t) { return -1; }
-int fails_set_text(const char*, uint8_t) { return -1; }
+// Whether the out-of-band BIOS area can be used: its signature and its valid blocks.
+int bios_area_usable() { return getBios_Signature() == 0 && getBios_areaValid() == 0 ? 0 : -1; }
 
 const ExchangeCalls kDefaults{
-    answer_no,  // is_SharedLan
-    answer_no,  // is_ConnectionType
-    answer_no,  // is_RandomSupport
-    answer_no,  // is_StandbyPwSv
-    answer_no,  // getDelayTime
-    fails,      // getPEF_Enable
-    fails_u8,   // setPEF_Enable
-    fails,      // get_biosStatus
-    fails_u8,   // getBios_StandbyPwSv
-    fails_progress, fails_value, fails_switch, fails_switch, fails_set_switch,
-    fails_text, fails_text, fails_text, fails_set_text, fails_set_text, fails_set_text,
+    is_SharedLan,
+    is_ConnectionType,
+    is_RandomSupport,
+    is_StandbyPwSv,
+    getDelayTime,
+    getPEF_Enable,
+    setPEF_Enable,
+    bios_area_usable,
+    getBios_StandbyPwSv,
+    get_LanConfigProgress,
+    set_LanConfigProgress,
+    get_LanConfigNetworkEnable,
+    get_LanConfigNetworkDhcp,
+    set_LanConfigNetworkDhcp,
+    get_LanConfigNetworkIpAddr,
+    get_LanConfigNetworkSubnetAddr,
+    get_LanConfigNetworkDefaultGatewayAddr,
+    set_LanConfigNetworkIpAddr,
+    set_LanConfigNetworkSubnetAddr,
+    set_LanConfigNetworkDefaultGatewayAddr,
 };
 
 ExchangeCalls calls = kDefaults;

@@ -29,8 +29,7 @@ struct ExchangeCalls {
   int (*set_LanConfigNetworkDefaultGatewayAddr)(const char* text, uint8_t channel);
 };
 
-// The calls in use; until the engine is bound they behave as on a machine that cannot be
-// reached (every request fails, every capability is missing).
+// The calls in use: the engine's, unless a test replaced them.
 ExchangeCalls& exchange_engine();
 const ExchangeCalls& exchange_engine_defaults();
 

@@ -121,8 +121,7 @@ IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
   if (phase == 3) {
     auto it = applying_.find(id);
     if (it == applying_.end()) return IpmiReply::error(cc::kInvalidData);
-    // Like the BMC, keep what a written document does not carry (supported lists, defaults,
-    // the MAC address): the written members replace the held ones.
+    // The BMC keeps what it owns of a document; a text that is no document is kept as written.
     std::string held = text(bmc, it->second.kind);
     if (!merge_written_document(held, it->second.text)) held = it->second.text;
     bmc.state().set_text(state_key(it->second.kind), held);

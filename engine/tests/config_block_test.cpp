@@ -122,8 +122,8 @@ TEST_F(ConfigBlockTest, WriteChunksCarryTheirOffsetAndOnlyTheTextBytes) {
 
 TEST_F(ConfigBlockTest, EveryKindHasItsOwnBlock) {
   std::string back;
-  ASSERT_EQ(read(KindPowerCapping, &back), 0);
-  EXPECT_EQ(back, "{\"POWERCAPPING\":{}}");  // as the machine came
+  ASSERT_EQ(read(KindEco, &back), 0);
+  EXPECT_EQ(back, "{\"ECOCONFIG\":{}}");  // as the machine came
 
   const uint8_t kinds[] = {KindBasic,     KindUserAccount, KindNetwork,        KindAlert,
                            KindOperation, KindEco,         KindBattery,        KindExtension,
@@ -196,7 +196,7 @@ TEST_F(ConfigBlockTest, PreparationIsPolledOnceASecond) {
       {20, false, -1, "GetBmcBackupData retry count over : 20"},
       {2, true, -1, "GetBmcBackupData Prep error"},
   };
-  ASSERT_EQ(setBmcBackupData(KindUserAccount, "{\"USERACCOUNTCONFIG\":{}}"), 0);
+  ASSERT_EQ(setBmcBackupData(KindEco, "{\"ECOCONFIG\":{}}"), 0);
   for (const Case& c : cases) {
     platform::clock::TestClock local;
     machine.clear_journal();
@@ -204,13 +204,13 @@ TEST_F(ConfigBlockTest, PreparationIsPolledOnceASecond) {
     if (c.fails) statuses.push_back(2);
     scriptStatus(0x35, 1, statuses);
     std::string back;
-    EXPECT_EQ(read(KindUserAccount, &back), c.result) << c.pending;
+    EXPECT_EQ(read(KindEco, &back), c.result) << c.pending;
     EXPECT_EQ(local.slept_ms_total(), 1000u * std::min(c.pending, 20)) << c.pending;
     EXPECT_EQ(sent(0x35, 3).size(), 1u) << c.pending;  // ended in every case
     if (c.message) {
       EXPECT_THAT(logText(log), HasSubstr(c.message));
     } else {
-      EXPECT_EQ(back, "{\"USERACCOUNTCONFIG\":{}}");
+      EXPECT_EQ(back, "{\"ECOCONFIG\":{}}");
     }
     machine.clear_knobs();
   }

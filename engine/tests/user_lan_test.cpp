@@ -21,7 +21,7 @@ class UserLanTest : public engine_testing::ParameterTest {
  public:
   // An App request straight to the simulated BMC: its completion code and data.
   Bytes askBmc(Bytes request) {
-    auto reply = sim().control("IPMIDEV", engine::ipmiControlCode(), request, 127);
+    auto reply = sim().control("IPMIDEV", kIpmiIoctlDefault, request, 127);
     return {reply.output.begin() + 2, reply.output.end()};
   }
 };

@@ -9,6 +9,7 @@
 #include "settings/config_image.h"
 #include "settings/group_transfer.h"
 #include "settings/tests/fake_engine.h"
+#include "settings/tests/image_secrets.h"
 #include "sim/config_documents.h"
 
 namespace {
@@ -207,18 +208,8 @@ TEST(SettingsGroups, NoPasswordOrCommunityReachesTheLog) {
   engine.blocks[3] = sim::factory_document("standard", 3);
   ASSERT_EQ(get_bmcUserAccount(), 0);
   ASSERT_EQ(get_bmcAlert(), 0);
-  std::vector<std::string> secrets;
-  auto secret = [&](char* field, size_t size) {
-    std::snprintf(field, size, "Zq%zu", secrets.size() + 10);
-    secrets.emplace_back(field);
-  };
+  const std::vector<std::string> secrets = settings_test::put_image_secrets("Zq");
   auto& u = image().USERACCOUNTCONFIG;
-  for (auto& user : u.USERINFO) secret(user.PASSWORD, sizeof user.PASSWORD);
-  secret(u.LDAP.PROPERTY.BINDPASSWORD, sizeof u.LDAP.PROPERTY.BINDPASSWORD);
-  secret(u.ACTIVEDIRECTORY.PROPERTY.PASSWORD, sizeof u.ACTIVEDIRECTORY.PROPERTY.PASSWORD);
-  secret(image().ALERTCONFIG.SMTP.SERVER.PASSWORD, sizeof image().ALERTCONFIG.SMTP.SERVER.PASSWORD);
-  secret(image().ALERTCONFIG.SNMP.COMMUNITY, sizeof image().ALERTCONFIG.SNMP.COMMUNITY);
-
   ASSERT_EQ(set_bmcUserAccount(), 0);
   ASSERT_EQ(set_bmcAlert(), 0);
   const std::string sent = engine.blocks[1] + engine.blocks[3];

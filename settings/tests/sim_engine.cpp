@@ -5,50 +5,18 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/bios_parameters.h"
-#include "engine/config_block.h"
 #include "engine/engine_log.h"
-#include "engine/lan_parameters.h"
 #include "engine/machine_info.h"
-#include "engine/pef_commands.h"
 #include "sim/config_documents.h"
 
 namespace settings_test {
-namespace {
-
-// The BIOS area check of the BIOS exchange: signature and valid blocks.
-int bios_status() { return getBios_Signature() == 0 && getBios_areaValid() == 0 ? 0 : -1; }
-
-}  // namespace
 
 SimEngineTest::SimEngineTest()
     : saved_engine_(settings::engine()), saved_exchange_(settings::exchange_engine()) {
   setLogFilePath(log.c_str());
-  settings::engine() = {PutLog,   getBmcBackupData,  setBmcBackupData, getNetworkKind,
-                        is_Blade, is_HighendServer,  is_IPv6,          is_Guid,
-                        is_DhcpClientId, is_MailAlert};
-  settings::exchange_engine() = {
-      is_SharedLan,
-      is_ConnectionType,
-      is_RandomSupport,
-      is_StandbyPwSv,
-      getDelayTime,
-      getPEF_Enable,
-      setPEF_Enable,
-      bios_status,
-      getBios_StandbyPwSv,
-      get_LanConfigProgress,
-      set_LanConfigProgress,
-      get_LanConfigNetworkEnable,
-      get_LanConfigNetworkDhcp,
-      set_LanConfigNetworkDhcp,
-      get_LanConfigNetworkIpAddr,
-      get_LanConfigNetworkSubnetAddr,
-      get_LanConfigNetworkDefaultGatewayAddr,
-      set_LanConfigNetworkIpAddr,
-      set_LanConfigNetworkSubnetAddr,
-      set_LanConfigNetworkDefaultGatewayAddr,
-  };
+  // The library's calls are the engine's; a test before this one may have replaced them.
+  settings::engine() = settings::engine_defaults();
+  settings::exchange_engine() = settings::exchange_engine_defaults();
 }
 
 SimEngineTest::~SimEngineTest() {
