@@ -86,6 +86,8 @@ TEST_F(NetworkPagesTest, PropertyPageLoadsFromTheBmcAndAppliesEditedValuesAfterC
   EXPECT_EQ(page.get_text(5048), "bmc-standard");
   EXPECT_EQ(page.get_text(5095), "Management LAN");
   EXPECT_EQ(page.get_radio(5034), 0);
+  EXPECT_EQ(page.combo_count(5031), 6);
+  EXPECT_EQ(page.combo_selection(5031), 0);
   EXPECT_FALSE(page.is_enabled(5037)) << "addresses are the DHCP server's while DHCP is on";
   EXPECT_EQ(page.combo_selection(5027), 36);
   EXPECT_EQ(page.get_text(5003), "2001:db8::10");
@@ -100,6 +102,7 @@ TEST_F(NetworkPagesTest, PropertyPageLoadsFromTheBmcAndAppliesEditedValuesAfterC
   page.set_text(5039, "255.255.0.0");
   page.set_text(5041, "");
   page.set_text(5048, "renamed");
+  page.combo_select(5031, 2);
   Click(page, 5023);
   page.set_text(5019, "198.51.100.*");
   Click(page, 5024);
@@ -116,6 +119,7 @@ TEST_F(NetworkPagesTest, PropertyPageLoadsFromTheBmcAndAppliesEditedValuesAfterC
   EXPECT_EQ(Held("NETWORK.BASIC.GATEWAYADDR"), "\"0.0.0.0\"") << "an empty gateway";
   EXPECT_EQ(Held("NETWORK.BASIC.DDNS"), "false");
   EXPECT_EQ(Held("NETWORK.BASIC.HOSTNAME"), "\"renamed\"");
+  EXPECT_EQ(Held("NETWORK.BASIC.CONTYPE"), "\"100MFULL\"");
   EXPECT_EQ(Held("NETWORK.ADDRFILTER.TYPE"), "\"DENY\"");
   EXPECT_EQ(Held("NETWORK.ADDRFILTER.ADDRLIST"), "\"198.51.100.*\"");
   EXPECT_EQ(Held("NETWORK.TIME.NTP.VALID"), "true");
@@ -147,6 +151,7 @@ TEST_F(NetworkPagesTest, WithDhcpOnStoringKeepsTheRecordsAddressesAndCancelSends
   for (size_t i = 0; i < std::size(labels); ++i) {
     std::strcpy(g_bmcNetPropRec.linkTypes[i].label, labels[i]);
   }
+  g_bmcNetPropRec.linkTypes[std::size(labels)].label[0] = '\0';
   g_bmcNetPropRec.linkTypeIndex = 2;
   page.send_message(WM_PAGE_SHOW);
   EXPECT_EQ(page.combo_count(5031), 3);
@@ -290,6 +295,29 @@ TEST_F(NetworkPagesTest, ServicePageAppliesPortsAndSwitchesToTheBmc) {
   machine().clear_journal();
   dlg.send_message(WM_COMMAND, make_wparam(IDC_APPLY, BN_CLICKED), 0);
   EXPECT_TRUE(machine().journal().empty());
+}
+
+TEST_F(NetworkPagesTest, OnABladeTheIPv6GroupIsLeftAloneAndTheConnectionTypeIsReadOnly) {
+  Become("blade");
+  getTargetMachine();
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CNetworkProperty& page = dlg.m_CNetworkProperty;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 112));
+  EXPECT_FALSE(page.is_enabled(5001));
+  EXPECT_FALSE(page.is_enabled(5003));
+  EXPECT_FALSE(page.is_shown(5031));
+  EXPECT_TRUE(page.is_shown(5096));
+
+  // The IPv6 validator does not run, and Default keeps the IPv6 controls as they are.
+  page.set_radio(5001, 0);
+  page.set_radio(5006, 1);
+  page.set_text(5004, "99");
+  EXPECT_EQ(page.send_message(WM_PAGE_STORE), 0);
+  page.send_message(WM_PAGE_DEFAULT);
+  EXPECT_EQ(page.get_text(5004), "99");
+  EXPECT_EQ(page.get_text(5037), "192.168.1.1");
 }
 
 // Data sets whose library is not there fail to load; the monitoring pages without the
