@@ -8,10 +8,16 @@
 #include "engine/node_manager.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "settings/settings_exchange.h"
 
 namespace {
 
+// The LAN channel of the machines without the pilot device.
+constexpr uint8_t kNoPilotLanChannel = 1;
+
 // Runs the calls in order while the result is 0; the first non-zero result is the result.
+// A page's later reads and copies are chained too: a page loaded from a half-read group, or
+// reported stored after a part of it was refused, would write stale values on the next Apply.
 int Chain(std::initializer_list<std::function<int()>> calls) {
   int result = 0;
   for (const auto& call : calls) {
@@ -23,6 +29,27 @@ int Chain(std::initializer_list<std::function<int()>> calls) {
 
 const std::map<int, ConfigWorker>& GetTable() {
   static const std::map<int, ConfigWorker> table = {
+      {PK_MISC, [] { return get_bmcMisc(&g_bmcMiscRec); }},
+      {PK_NET_PROP,
+       [] {
+         return Chain({[] { return get_bmcNetProp(&g_bmcNetPropRec, 1); },
+                       [] { return get_bmcNetIPv6Prop(&g_bmcNetIPv6PropRec, 0); },
+                       [] { return get_bmcNetTmset(&g_bmcNetTmsetRec, 0); }});
+       }},
+      {PK_NET_SERVICE, [] { return get_bmcNetSrvc(&g_bmcNetSrvcRec, 1); }},
+      {PK_USER_ACCOUNT, [] { return get_bmcUsrAcct(g_bmcUsrAcctRec); }},
+      {PK_AD_PROP, [] { return get_bmcUsrActdProp(&g_bmcUsrActdPropRec, 1); }},
+      {PK_AD_GROUP,
+       [] {
+         return Chain({[] { return get_bmcUsrActdProp(&g_bmcUsrActdPropRec, 1); },
+                       [] { return get_bmcUsrActdGrp(g_bmcUsrActdGrpRec, 0); }});
+       }},
+      {PK_LDAP_PROP, [] { return get_bmcUsrLdapProp(&g_bmcUsrLdapPropRec, 1); }},
+      {PK_LDAP_GROUP,
+       [] {
+         return Chain({[] { return get_bmcUsrLdapProp(&g_bmcUsrLdapPropRec, 1); },
+                       [] { return get_bmcUsrLdapGrp(g_bmcUsrLdapGrpRec, 0); }});
+       }},
       {PK_ECO_INFO,
        [] {
          return Chain({[] { return get_EcoSupportInfo(); },
@@ -38,17 +65,44 @@ const std::map<int, ConfigWorker>& GetTable() {
       // Without the watchdog driver neither monitoring page loads.
       {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? 3 : 0; }},
       {PK_SHUTDOWN, [] { return loadSDMonitorSetting(&g_sdMonitorSetting) != 0 ? 3 : 0; }},
+      {PK_NET_PROP_DUAL, [] { return get_bmcNetProp(&g_bmcNetPropRec, 1); }},
+      {PK_NET_PROP_NOPILOT,
+       [] { return get_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
   };
   return table;
 }
 
 const std::map<int, ConfigWorker>& SetTable() {
   static const std::map<int, ConfigWorker> table = {
+      {PK_MISC, [] { return set_bmcMisc(&g_bmcMiscRec); }},
+      {PK_NET_PROP,
+       [] {
+         return Chain({[] { return set_bmcNetProp(&g_bmcNetPropRec, 0); },
+                       [] { return set_bmcNetIPv6Prop(&g_bmcNetIPv6PropRec, 0); },
+                       [] { return set_bmcNetTmset(&g_bmcNetTmsetRec, 1); }});
+       }},
+      {PK_NET_SERVICE, [] { return set_bmcNetSrvc(&g_bmcNetSrvcRec, 1); }},
+      {PK_USER_ACCOUNT, [] { return set_bmcUsrAcct(g_bmcUsrAcctRec, 1); }},
+      {PK_AD_PROP, [] { return set_bmcUsrActdProp(&g_bmcUsrActdPropRec, 1); }},
+      {PK_AD_GROUP,
+       [] {
+         return Chain({[] { return set_bmcUsrActdProp(&g_bmcUsrActdPropRec, 0); },
+                       [] { return set_bmcUsrActdGrp(g_bmcUsrActdGrpRec, 1); }});
+       }},
+      {PK_LDAP_PROP, [] { return set_bmcUsrLdapProp(&g_bmcUsrLdapPropRec, 1); }},
+      {PK_LDAP_GROUP,
+       [] {
+         return Chain({[] { return set_bmcUsrLdapProp(&g_bmcUsrLdapPropRec, 0); },
+                       [] { return set_bmcUsrLdapGrp(g_bmcUsrLdapGrpRec, 1); }});
+       }},
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
       {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},
       {PK_SHUTDOWN, [] { return storeSDMonitorSetting(g_sdMonitorSetting) != 0 ? -1 : 0; }},
+      {PK_NET_PROP_DUAL, [] { return set_bmcNetProp(&g_bmcNetPropRec, 1); }},
+      {PK_NET_PROP_NOPILOT,
+       [] { return set_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
   };
   return table;
 }

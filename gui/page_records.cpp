@@ -1,6 +1,15 @@
 #include "gui/page_records.h"
 
+BmcMiscRec g_bmcMiscRec{};
 BmcNetPropRec g_bmcNetPropRec{};
+BmcNetIPv6PropRec g_bmcNetIPv6PropRec{};
+BmcNetTmsetRec g_bmcNetTmsetRec{};
+BmcNetSrvcRec g_bmcNetSrvcRec{};
+BmcUsrAcctRec g_bmcUsrAcctRec[settings::kUserCount]{};
+BmcUsrActdPropRec g_bmcUsrActdPropRec{};
+BmcUsrActdGrpRec g_bmcUsrActdGrpRec[settings::kDirectoryGroupCount]{};
+BmcUsrLdapPropRec g_bmcUsrLdapPropRec{};
+BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount]{};
 EcoStatusRec g_ecoStatusRec{};
 NodeManagerPowerRec g_nodeManagerPowerRec{};
 BatteryControllerSettingRec g_batteryControllerSettingRec{};

@@ -1,8 +1,19 @@
 #pragma once
 // The process-wide records that the status dialog's workers fill and store and the pages show.
+#include "settings/settings_exchange.h"
 #include "settings/settings_records.h"
 
+extern BmcMiscRec g_bmcMiscRec;
+// Shared by the network property pages of every machine class.
 extern BmcNetPropRec g_bmcNetPropRec;
+extern BmcNetIPv6PropRec g_bmcNetIPv6PropRec;
+extern BmcNetTmsetRec g_bmcNetTmsetRec;
+extern BmcNetSrvcRec g_bmcNetSrvcRec;
+extern BmcUsrAcctRec g_bmcUsrAcctRec[settings::kUserCount];
+extern BmcUsrActdPropRec g_bmcUsrActdPropRec;
+extern BmcUsrActdGrpRec g_bmcUsrActdGrpRec[settings::kDirectoryGroupCount];
+extern BmcUsrLdapPropRec g_bmcUsrLdapPropRec;
+extern BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount];
 extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;

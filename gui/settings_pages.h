@@ -1,59 +1,62 @@
 #pragma once
-// The 45 settings pages, by class and the template each is created from. A page whose own
-// controls are not built yet is an empty page of its template.
+// The 45 settings pages, by class, the template each is created from, and whether the class
+// is its own (declared in its page header) or still an empty page of its template.
+#include "gui/network_pages.h"
 #include "gui/settings_page.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
-  X(CMeridexEngine, 801)                                              \
-  X(CNetwork, 500)                                                    \
-  X(CNetworkProperty, 502)                                            \
-  X(CNetworkPropertyMaster, 11000)                                    \
-  X(CNetworkPropertyStandby, 11001)                                   \
-  X(CNetworkService, 501)                                             \
-  X(CNetworkPropertyNoPilotDevice, 12500)                             \
-  X(CUserManagement, 613)                                             \
-  X(CUserAccount, 600)                                                \
-  X(CActiveDirectory, 601)                                            \
-  X(CActiveDirectoryProperty, 604)                                    \
-  X(CActiveDirectoryGroup, 602)                                       \
-  X(CLdap, 6131)                                                      \
-  X(CLdapProperty, 609)                                               \
-  X(CLdapGroup, 610)                                                  \
-  X(CAlert, 702)                                                      \
-  X(CSmtpAlert, 703)                                                  \
-  X(CSmtpAlertTest, 701)                                              \
-  X(CSnmpAlert, 704)                                                  \
-  X(CSnmpAlertTest, 705)                                              \
-  X(CSnmpAlertNoPilotDevice, 13000)                                   \
-  X(CSystemOperation, 802)                                            \
-  X(CControl, 800)                                                    \
-  X(CMiscellaneous, 803)                                              \
-  X(CSystemBios, 400)                                                 \
-  X(CEco, 304)                                                        \
-  X(CEcoInfo, 300)                                                    \
-  X(CEcoConfig, 305)                                                  \
-  X(CEcoHighend, 12000)                                               \
-  X(CEcoInfoHighend, 12001)                                           \
-  X(CEcoConfigurationHighend, 12002)                                  \
-  X(CBattery, 200)                                                    \
-  X(CBatteryInfo, 201)                                                \
-  X(CBatteryController, 202)                                          \
-  X(CMonitoring, 900)                                                 \
-  X(CMonitoringWdt, 902)                                              \
-  X(CMonitoringShutdown, 901)                                         \
-  X(CBackupRestore, 170)                                              \
-  X(CBackup, 171)                                                     \
-  X(CRestore, 172)                                                    \
-  X(CSystemInformation, 106)                                          \
-  X(CExtended_Functionality, 10000)                                   \
-  X(CExtended_Functionality_Fault_Handling, 10007)                    \
-  X(CExtended_Functionality_Diagnostics, 10023)                       \
-  X(CExtended_Functionality_Configuration, 10031)
+  X(CMeridexEngine, 801, EMPTY)                                     \
+  X(CNetwork, 500, OWN)                                             \
+  X(CNetworkProperty, 502, OWN)                                     \
+  X(CNetworkPropertyMaster, 11000, EMPTY)                           \
+  X(CNetworkPropertyStandby, 11001, EMPTY)                          \
+  X(CNetworkService, 501, OWN)                                      \
+  X(CNetworkPropertyNoPilotDevice, 12500, EMPTY)                    \
+  X(CUserManagement, 613, EMPTY)                                    \
+  X(CUserAccount, 600, EMPTY)                                       \
+  X(CActiveDirectory, 601, EMPTY)                                   \
+  X(CActiveDirectoryProperty, 604, EMPTY)                           \
+  X(CActiveDirectoryGroup, 602, EMPTY)                              \
+  X(CLdap, 6131, EMPTY)                                             \
+  X(CLdapProperty, 609, EMPTY)                                      \
+  X(CLdapGroup, 610, EMPTY)                                         \
+  X(CAlert, 702, EMPTY)                                             \
+  X(CSmtpAlert, 703, EMPTY)                                         \
+  X(CSmtpAlertTest, 701, EMPTY)                                     \
+  X(CSnmpAlert, 704, EMPTY)                                         \
+  X(CSnmpAlertTest, 705, EMPTY)                                     \
+  X(CSnmpAlertNoPilotDevice, 13000, EMPTY)                          \
+  X(CSystemOperation, 802, EMPTY)                                   \
+  X(CControl, 800, EMPTY)                                           \
+  X(CMiscellaneous, 803, EMPTY)                                     \
+  X(CSystemBios, 400, EMPTY)                                        \
+  X(CEco, 304, EMPTY)                                               \
+  X(CEcoInfo, 300, EMPTY)                                           \
+  X(CEcoConfig, 305, EMPTY)                                         \
+  X(CEcoHighend, 12000, EMPTY)                                      \
+  X(CEcoInfoHighend, 12001, EMPTY)                                  \
+  X(CEcoConfigurationHighend, 12002, EMPTY)                         \
+  X(CBattery, 200, EMPTY)                                           \
+  X(CBatteryInfo, 201, EMPTY)                                       \
+  X(CBatteryController, 202, EMPTY)                                 \
+  X(CMonitoring, 900, EMPTY)                                        \
+  X(CMonitoringWdt, 902, EMPTY)                                     \
+  X(CMonitoringShutdown, 901, EMPTY)                                \
+  X(CBackupRestore, 170, EMPTY)                                     \
+  X(CBackup, 171, EMPTY)                                            \
+  X(CRestore, 172, EMPTY)                                           \
+  X(CSystemInformation, 106, EMPTY)                                 \
+  X(CExtended_Functionality, 10000, EMPTY)                          \
+  X(CExtended_Functionality_Fault_Handling, 10007, EMPTY)           \
+  X(CExtended_Functionality_Diagnostics, 10023, EMPTY)              \
+  X(CExtended_Functionality_Configuration, 10031, EMPTY)
 
-#define HALWICK_DECLARE_PAGE(Class, Template)          \
+#define HALWICK_DECLARE_PAGE_OWN(Class, Template)
+#define HALWICK_DECLARE_PAGE_EMPTY(Class, Template)    \
   class Class : public CSettingsPage {                 \
    public:                                             \
     Class() : CSettingsPage(Template) {}               \
   };
+#define HALWICK_DECLARE_PAGE(Class, Template, Kind) HALWICK_DECLARE_PAGE_##Kind(Class, Template)
 HALWICK_SETTINGS_PAGES(HALWICK_DECLARE_PAGE)
 #undef HALWICK_DECLARE_PAGE

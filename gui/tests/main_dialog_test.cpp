@@ -54,8 +54,9 @@ TEST_F(MainDialogTest, AFailedLoadDisablesThePageAndItsButtonsUntilALoadSucceeds
     return 0;
   });
 
+  ReplaceGetWorker(PK_MISC, [] { return -1; });
   boxes.expect("Failed to get configuration.");
-  Select(dlg, 129);  // the library has no worker for this data set yet
+  Select(dlg, 129);
   EXPECT_EQ(dlg.LastGetResult(), -1);
   EXPECT_FALSE(dlg.is_enabled(IDC_DEFAULT));
   EXPECT_FALSE(dlg.is_enabled(IDC_APPLY));
@@ -91,6 +92,7 @@ TEST_F(MainDialogTest, ApplyConfirmsWithTheTextOfTheDataSetAndStoresOnlyOnOk) {
   CHalwickDlg dlg;
   dlg.create(nullptr);
 
+  g_bmcNetSrvcRec = BmcNetSrvcRec{"80", "443", "22", 0, 0, 0};
   Select(dlg, 113);
   boxes.expect(network, IDCANCEL);
   Click(dlg, IDC_APPLY);

@@ -1,0 +1,76 @@
+#pragma once
+// The network branch of the settings tree: the group page, the property page (management LAN,
+// IPv6, access limitation, time synchronisation) and the services page (web server and SSH).
+#include <string>
+
+#include "gui/settings_page.h"
+
+class CNetwork : public CSettingsPage {
+ public:
+  CNetwork();
+
+ protected:
+  bool on_init_dialog() override;
+};
+
+class CNetworkProperty : public CSettingsPage {
+ public:
+  CNetworkProperty();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+  bool pre_translate_message(const platform::ui::Message& message) override;
+
+ private:
+  intptr_t OnShow();
+  intptr_t OnStore();
+  intptr_t OnDefault();
+  void ApplyRules(bool blade);
+  void DhcpRule();
+  void IPv6Rule();
+  void AddressListRule();
+  void SntpRule();
+  void ScrollOnTab(bool shift);
+
+  std::string m_mac;
+  int m_dhcp = 0;
+  std::string m_ip, m_mask, m_gw;
+  int m_ddns = 0;
+  std::string m_dns, m_host, m_domain;
+  int m_filter = 0;
+  std::string m_addrList;
+  int m_sntp = 0;
+  std::string m_ntp;
+  int m_linkType = -1;
+  int m_interval = -1;
+  int m_zone = -1;
+  std::string m_lanType, m_linkTypeText;
+  int m_ipv6 = 0;
+  int m_ipv6Mode = 0;
+  std::string m_linkLocal, m_global, m_staticAddr, m_prefix, m_ipv6Gw, m_ipv6Dns;
+  // The IPv6 DNS row is removed once, the first time a load says the BMC has none.
+  bool m_ipv6DnsRowRemoved = false;
+};
+
+class CNetworkService : public CSettingsPage {
+ public:
+  CNetworkService();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+
+ private:
+  intptr_t OnStore();
+  void HttpsRule();
+  void HttpRule();
+  void SshRule();
+
+  int m_https = 0;
+  std::string m_httpsPort;
+  int m_http = 0;
+  std::string m_httpPort;
+  int m_ssh = 0;
+  std::string m_sshPort;
+};
