@@ -19,6 +19,7 @@
 #include "platform/testing/temp_sysroot.h"
 #include "settings/process_runner.h"
 #include "settings/tests/fake_engine.h"
+#include "settings/tests/test_files.h"
 #include "settings/tool_backups.h"
 
 namespace {
@@ -26,15 +27,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string slurp(const std::string& path) {
-  std::string text;
-  if (!platform::files::read_file(path, text)) return "(missing)";
-  return text;
-}
-
-void put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using settings_test::put;
+using settings_test::slurp;
 
 bool exists(const std::string& path) {
   struct stat st {};

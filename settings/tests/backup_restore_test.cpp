@@ -16,21 +16,15 @@
 #include "platform/files.h"
 #include "platform/testing/temp_sysroot.h"
 #include "settings/tests/fake_engine.h"
+#include "settings/tests/test_files.h"
 
 namespace {
 
 using settings_test::FakeEngine;
 using ::testing::HasSubstr;
 
-std::string slurp(const std::string& path) {
-  std::string text;
-  if (!platform::files::read_file(path, text)) return "(missing)";
-  return text;
-}
-
-void put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using settings_test::put;
+using settings_test::slurp;
 
 std::string document(const char* topKey, const char* body = "\"A\" : 1") {
   return std::string("{ \"") + topKey + "\" : { " + body + " } }";

@@ -22,6 +22,7 @@
 #include "platform/testing/temp_sysroot.h"
 #include "settings/archive.h"
 #include "settings/tests/fake_engine.h"
+#include "settings/tests/test_files.h"
 
 namespace {
 
@@ -29,15 +30,8 @@ using Bytes = std::vector<uint8_t>;
 using engine_testing::SimMachine;
 using ::testing::HasSubstr;
 
-std::string slurp(const std::string& path) {
-  std::string text;
-  if (!platform::files::read_file(path, text)) return "(missing)";
-  return text;
-}
-
-void put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using settings_test::put;
+using settings_test::slurp;
 
 class ToolBackupTest : public ::testing::Test {
  protected:
