@@ -1,0 +1,99 @@
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "settings/backup_restore.h"
+#include "settings/engine_calls.h"
+#include "settings/json_document.h"
+
+namespace settings {
+namespace {
+
+constexpr const char* kBackupKey = "BACKUP_PATH=";
+constexpr const char* kRestoreKey = "RESTORE_PATH=";
+constexpr const char* kToolIniName = "bkup_rstr_config.ini";
+constexpr size_t kRecordPiece = 300;
+constexpr size_t kToolPiece = 512;
+constexpr mode_t kIniMode = 0644;
+
+// The first line (piece of at most pieceSize - 1 characters) of an open file that contains key,
+// as read; empty when there is none.
+std::string find_line(std::FILE* file, const char* key, size_t pieceSize) {
+  std::string piece(pieceSize, '\0');
+  while (platform::files::read_line(file, piece.data(), pieceSize)) {
+    if (std::strstr(piece.c_str(), key) != nullptr) return piece.c_str();
+  }
+  return {};
+}
+
+std::string kept_line(const std::string& path, const char* key, size_t pieceSize,
+                      bool* opened = nullptr) {
+  platform::files::UniqueFile file = platform::files::open_file(path, "r");
+  if (opened != nullptr) *opened = static_cast<bool>(file);
+  return file ? find_line(file.get(), key, pieceSize) : std::string();
+}
+
+std::string tool_ini_path(const char* dir) {
+  return platform::files::join(dir ? dir : "", kToolIniName);
+}
+
+}  // namespace
+
+void record_folder(const char* iniPath, const char* folder, bool restore) {
+  if (iniPath == nullptr || *iniPath == '\0') return;
+  const std::string path(iniPath, strnlen(iniPath, sizeof BackupTargetBlock{}.iniPath));
+  const std::string dir(folder, strnlen(folder, sizeof BackupTargetBlock{}.folder));
+  std::string kept = kept_line(path, restore ? kBackupKey : kRestoreKey, kRecordPiece);
+  std::string content;
+  if (restore) {
+    // The kept line may lack its line end; the new one must still start a line of its own.
+    if (!kept.empty() && kept.back() != '\n') kept += '\n';
+    content = kept + kRestoreKey + dir;
+  } else {
+    content = std::string(kBackupKey) + dir + "\n" + kept;
+  }
+  platform::files::write_file_atomically(path, content, kIniMode);
+}
+
+}  // namespace settings
+
+using settings::put_log;
+using settings::text_printf;
+
+extern "C" int read_bkup_rstr_config(const char* dir, int which, char* folder) {
+  std::memset(folder, 0, 256);
+  const char* key = which == 0 ? settings::kBackupKey : settings::kRestoreKey;
+  const std::string path = settings::tool_ini_path(dir);
+  bool opened = false;
+  const std::string line = settings::kept_line(path, key, settings::kToolPiece, &opened);
+  if (!opened) {
+    put_log("read_bkup_rstr_config", __LINE__, text_printf("fopen error : %s", path.c_str()));
+    return -1;
+  }
+  std::string value = line.size() > std::strlen(key) ? line.substr(std::strlen(key)) : "";
+  value = value.substr(0, value.find('\n'));
+  if (value.empty()) {
+    put_log("read_bkup_rstr_config", __LINE__,
+            text_printf("can't get directory(%s) : %s", key, path.c_str()));
+    return -1;
+  }
+  platform::files::copy_bounded(folder, 256, value);
+  return 0;
+}
+
+extern "C" void write_bkup_rstr_config(const char* dir, const char* folder, int which) {
+  const char* key = which == 0 ? settings::kBackupKey : settings::kRestoreKey;
+  const char* other = which == 0 ? settings::kRestoreKey : settings::kBackupKey;
+  const std::string path = settings::tool_ini_path(dir);
+  bool opened = false;
+  std::string kept = settings::kept_line(path, other, settings::kToolPiece, &opened);
+  if (!opened) {
+    put_log("write_bkup_rstr_config", __LINE__,
+            text_printf("fopen(read) error : %s", path.c_str()));
+  }
+  const std::string content = std::string(key) + (folder ? folder : "") + "\n" + kept;
+  if (!platform::files::write_file_atomically(path, content, settings::kIniMode)) {
+    put_log("write_bkup_rstr_config", __LINE__,
+            text_printf("fopen(write) error : %s", path.c_str()));
+  }
+}

@@ -1,0 +1,165 @@
+#include "settings/backup_restore.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "settings/allocation.h"
+#include "settings/engine_calls.h"
+#include "settings/json_document.h"
+
+namespace settings {
+namespace {
+
+constexpr size_t kReadPiece = 256;  // a line, or 255 characters of a longer one
+constexpr size_t kInitialText = 2048;
+
+void append_entry(char* list, const char* name) {
+  if (list == nullptr) return;
+  std::strcat(list, "\n");
+  std::strcat(list, name);
+}
+
+std::string file_path(const BackupTargetBlock& block, const char* name) {
+  std::string folder(block.folder, strnlen(block.folder, sizeof block.folder));
+  return platform::files::join(folder, name);
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The network document's current time is the BMC's own and must not be written back. It is
+// taken out of the parsed document, so whatever the layout of the file the rest stays intact;
+// a text that is not a network document is left for the check to refuse.
+void remove_current_time(char*& text) {
+  json_object* root = parse_document(text);
+  if (root == nullptr) return;
+  json_object* time = nullptr;
+  json_object* config = nullptr;
+  json_object* network = nullptr;
+  if (json_object_object_get_ex(root, "NETWORKCONFIG", &config) &&
+      json_object_object_get_ex(config, "NETWORK", &network) &&
+      json_object_object_get_ex(network, "TIME", &time) &&
+      json_object_is_type(time, json_type_object) &&
+      json_object_object_get_ex(time, "CURTIME", nullptr)) {
+    json_object_object_del(time, "CURTIME");
+    const char* edited =
+        json_object_to_json_string_ext(root, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE);
+    if (char* copy = static_cast<char*>(allocate(std::strlen(edited) + 1))) {
+      std::strcpy(copy, edited);
+      std::free(text);
+      text = copy;
+    }
+  }
+  json_object_put(root);
+}
+
+}  // namespace
+}  // namespace settings
+
+using settings::put_log;
+using settings::text_printf;
+
+extern "C" int write_backupData(const char* data, const char* path, unsigned length, int binary) {
+  (void)binary;  // text and binary files are written alike here
+  platform::files::AtomicFile file;
+  if (!file.open(path, 0600)) {
+    put_log("write_backupData", __LINE__, text_printf("fopen error : %s", path));
+    return -1;
+  }
+  const bool written = length > 0 && file.write(std::string_view(data, length));
+  if (!written) put_log("write_backupData", __LINE__, text_printf("fwrite error : %s", path));
+  // A length of 0 still leaves the (empty) file; a failed write leaves the old one.
+  if ((written || length == 0) && !file.commit()) {
+    put_log("write_backupData", __LINE__, text_printf("fwrite error : %s", path));
+    return -1;
+  }
+  return written ? 0 : -1;
+}
+
+extern "C" int read_backupData(char** text, const char* path) {
+  const bool network = settings::base_name(path) == "network.json";
+  platform::files::UniqueFile file = platform::files::open_file(path, "r");
+  if (!file) {
+    put_log("read_backupData", __LINE__, text_printf("fopen error : %s", path));
+    return -1;
+  }
+  size_t capacity = settings::kInitialText;
+  char* buffer = static_cast<char*>(settings::allocate(capacity));
+  if (buffer == nullptr) {
+    put_log("read_backupData", __LINE__, text_printf("malloc error : %s", path));
+    return -1;
+  }
+  buffer[0] = '\0';
+  size_t length = 0;
+  char piece[settings::kReadPiece];
+  while (platform::files::read_line(file.get(), piece, sizeof piece)) {
+    const size_t pieceLength = std::strlen(piece);
+    if (settings::extend_buf(buffer, capacity, length + pieceLength) == -1) return -1;
+    std::memcpy(buffer + length, piece, pieceLength + 1);
+    length += pieceLength;
+  }
+  if (std::ferror(file.get())) {
+    put_log("read_backupData", __LINE__, text_printf("fgets error : %s", path));
+    std::free(buffer);
+    return -1;
+  }
+  if (network) settings::remove_current_time(buffer);
+  *text = buffer;
+  return 0;
+}
+
+extern "C" int check_backupData(int kind, const char* text) {
+  json_object* root = settings::parse_document(text ? text : "");
+  if (root == nullptr) {
+    put_log("check_backupData", __LINE__, text_printf("json_tokener_parse error : kind(%d)", kind));
+    return -1;
+  }
+  int result = 0;
+  for (const settings::BackupFile& file : settings::kBackupFileSet) {
+    if (file.kind == kind && settings::object_get(root, file.topKey) == nullptr) result = -1;
+  }
+  json_object_put(root);
+  return result;
+}
+
+extern "C" void execute_backup(BackupTargetBlock* block, char* failedList, char* doneList) {
+  put_log("execute_backup", __LINE__, "***** execute_backup() *****");
+  for (const settings::BackupFile& file : settings::kBackupFileSet) {
+    if (block->*file.skip != 0) continue;
+    char* text = nullptr;
+    int result = settings::engine().getBmcBackupData(file.kind, &text);
+    if (result == 0) {
+      const std::string path = settings::file_path(*block, file.name);
+      result = write_backupData(text, path.c_str(), text ? std::strlen(text) : 0, 0);
+    }
+    std::free(text);
+    settings::append_entry(result == 0 ? doneList : failedList, file.name);
+  }
+  settings::record_folder(block->iniPath, block->folder, false);
+}
+
+extern "C" void execute_restore(BackupTargetBlock* block, char* failedList, char* invalidList,
+                                char* doneList) {
+  put_log("execute_restore", __LINE__, "***** execute_restore() *****");
+  for (const settings::BackupFile& file : settings::kBackupFileSet) {
+    if (block->*file.skip != 0) continue;
+    const std::string path = settings::file_path(*block, file.name);
+    char* text = nullptr;
+    if (read_backupData(&text, path.c_str()) != 0) {
+      settings::append_entry(failedList, file.name);
+    } else if (check_backupData(file.kind, text) != 0) {
+      settings::append_entry(invalidList, file.name);
+    } else {
+      const int result = settings::engine().setBmcBackupData(file.kind, text);
+      settings::append_entry(result == 0 ? doneList : failedList, file.name);
+    }
+    std::free(text);
+    platform::clock::sleep_ms(settings::kRestorePauseMs);
+  }
+  settings::record_folder(block->iniPath, block->folder, true);
+}
