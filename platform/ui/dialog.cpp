@@ -247,6 +247,8 @@ void Dialog::build(Dialog* parent) {
     if (template_.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
   }
   auto* window = new DialogWindow(parent_widget, flags, [this] { send_message(WM_CLOSE); });
+  // QDialog turns a window without a type into a dialog window; a page is a plain child.
+  if (child) window->setWindowFlags(Qt::Widget);
   p.window = window;
   window->setFont(template_font(template_.font_face, template_.font_size));
   window->setWindowTitle(QString::fromUtf8(template_.caption != nullptr ? template_.caption : ""));
