@@ -101,6 +101,7 @@ TEST_F(BuildTest, PageSitsInTheParentsPageAreaAndReportsRectsInClientCoordinates
   page.move_window(QRect(240, 45, 485, 430));
   EXPECT_EQ(page.window_rect(), QRect(240, 45, 485, 430));
   EXPECT_EQ(page.window()->parentWidget(), main.client());
+  EXPECT_FALSE(page.window()->isWindow()) << "a page is drawn inside its parent, not as a window";
   // The scroll bar takes its width off the client area, not off the controls' places.
   EXPECT_EQ(page.client_rect().height(), 430);
   EXPECT_LT(page.client_rect().width(), 485);
