@@ -13,5 +13,7 @@ extern "C" {
 HALWICK_EXPORT int get_bmcOutputDataMisc(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataNetwork(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataUser(FILE* out);
+HALWICK_EXPORT int get_bmcOutputDataSystemOperate(FILE* out);
+HALWICK_EXPORT int get_bmcOutputDataControl(FILE* out);
 
 }  // extern "C"

@@ -183,6 +183,34 @@ TEST_F(ReportSectionTest, UserOnTheStandardMachine) {
       "\n") << log_text();
 }
 
+// The USB memory and FD ports follow the CD/DVD port of their encryption.
+TEST_F(ReportSectionTest, SystemOperationAndControlOnTheStandardMachine) {
+  become("standard");
+  EXPECT_EQ(section_text(get_bmcOutputDataSystemOperate),
+            "************************* System Operation **************************\n"
+            "[System Operation]\n"
+            "Remote KVM Console Encryption                :Disable\n"
+            "Remote KVM Port (No Encryption)              :5900\n"
+            "Remote KVM Port (Encryption)                 :5901\n"
+            "Mouse Cursor Mode                            :Single\n"
+            "Mouse Coordinate Mode                        :Absolute\n"
+            "Keyboard Language                            :English(US)\n"
+            "Remote Media Encryption                      :Disable\n"
+            "Remote CD/DVD Port(No Encryption)            :5120\n"
+            "Remote USB Memory Port(No Encryption)        :5122\n"
+            "Remote FD Port(No Encryption)                :5123\n"
+            "Remote CD/DVD Port(Encryption)               :5124\n"
+            "Remote USB Memory Port(Encryption)           :5126\n"
+            "Remote FD Port(Encryption)                   :5127\n"
+            "\n")
+      << log_text();
+  EXPECT_EQ(section_text(get_bmcOutputDataControl),
+            "****************************** Control ******************************\n"
+            "[Control]\n"
+            "One Time Boot Device                         :No Change\n"
+            "\n");
+}
+
 TEST_F(ReportSectionTest, ABladeHasNoIpv6OrPowerOnDelayLines) {
   become("blade");
   const std::string network = section_text(get_bmcOutputDataNetwork);
@@ -202,6 +230,8 @@ TEST_F(ReportSectionTest, ABladeHasNoIpv6OrPowerOnDelayLines) {
 // The BMC of the simulator hands back no password, so the documents come from a stand-in
 // engine that holds one in every password field.
 TEST(ReportSectionSecrets, NoPasswordReachesTheReport) {
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
   settings_test::FakeEngine engine;
   const std::string secret = "Top$ecret7";
   for (uint8_t kind : {0, 1, 2, 81}) {
@@ -231,6 +261,8 @@ TEST(ReportSectionSecrets, NoPasswordReachesTheReport) {
 // A section whose settings cannot be read: its banner, the failure line and the closing empty
 // line, and its error in the log under the writer's name.
 TEST(ReportSectionFailure, ASectionThatCannotReadItsSettingsSaysSo) {
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
   struct Case {
     int (*writer)(FILE*);
     const char* banner;
@@ -247,6 +279,12 @@ TEST(ReportSectionFailure, ASectionThatCannotReadItsSettingsSaysSo) {
       {get_bmcOutputDataUser,
        "******************************* User ********************************\n",
        "get_bmcOutputDataUser", "User error."},
+      {get_bmcOutputDataSystemOperate,
+       "************************* System Operation **************************\n",
+       "get_bmcOutputDataSystemOperate", "System Operation error."},
+      {get_bmcOutputDataControl,
+       "****************************** Control ******************************\n",
+       "get_bmcOutputDataControl", "Control error."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);
