@@ -15,5 +15,7 @@ HALWICK_EXPORT int get_bmcOutputDataNetwork(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataUser(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataSystemOperate(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataControl(FILE* out);
+HALWICK_EXPORT int get_bmcOutputDataEco(FILE* out);
+HALWICK_EXPORT int get_bmcOutputDataBattery(FILE* out);
 
 }  // extern "C"

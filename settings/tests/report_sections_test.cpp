@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/initialize.h"
 #include "settings/settings_exchange.h"
 #include "settings/tests/fake_engine.h"
 #include "settings/tests/sim_engine.h"
@@ -211,6 +212,40 @@ TEST_F(ReportSectionTest, SystemOperationAndControlOnTheStandardMachine) {
             "\n");
 }
 
+// The standard machine's node manager holds the aggressive policy only: the others show as
+// disabled without values.
+TEST_F(ReportSectionTest, EcoOnTheStandardMachineAndTheBatteryController) {
+  become("standard");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(section_text(get_bmcOutputDataEco),
+            "******************************** ECO ********************************\n"
+            "[ECO]\n"
+            "Aggressive Mode                              :Enable\n"
+            "Power Threshold(Pa) (watts)                  :400\n"
+            "Correction time limit(Pa) (seconds)          :6\n"
+            "Shutdown System                              :Enable\n"
+            "Non-Aggressive Mode                          :Disable\n"
+            "Power Threshold(Pn) (watts)                  :\n"
+            "Correction time limit(Pn) (seconds)          :\n"
+            "Safe Power Capping                           :Disable\n"
+            "Boot Time Configuration                      :Disable\n"
+            "Performance Mode                             :\n"
+            "Disable CPU Cores                            :\n"
+            "\n")
+      << log_text();
+  become("nopilot3");
+  EXPECT_EQ(section_text(get_bmcOutputDataBattery),
+            "***************** Battery Controller Configuration ******************\n"
+            "[Battery Controller Configuration]\n"
+            "Shutdown at power lost                       :Enable\n"
+            "Shutdown delay time (seconds)                :30\n"
+            "Battery turn off delay time (seconds)        :300\n"
+            "Boot after power recovery                    :Enable\n"
+            "Boot timeout after DC-ON (seconds)           :600\n"
+            "\n")
+      << log_text();
+}
+
 TEST_F(ReportSectionTest, ABladeHasNoIpv6OrPowerOnDelayLines) {
   become("blade");
   const std::string network = section_text(get_bmcOutputDataNetwork);
@@ -285,6 +320,12 @@ TEST(ReportSectionFailure, ASectionThatCannotReadItsSettingsSaysSo) {
       {get_bmcOutputDataControl,
        "****************************** Control ******************************\n",
        "get_bmcOutputDataControl", "Control error."},
+      {get_bmcOutputDataEco,
+       "******************************** ECO ********************************\n",
+       "get_bmcOutputDataEco", "Eco error."},
+      {get_bmcOutputDataBattery,
+       "***************** Battery Controller Configuration ******************\n",
+       "get_bmcOutputDataBattery", "Battery error."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);
