@@ -9,24 +9,15 @@
 
 #include "engine/initialize.h"
 #include "settings/settings_exchange.h"
+#include "settings/tests/capture_stream.h"
 #include "settings/tests/fake_engine.h"
 #include "settings/tests/sim_engine.h"
 #include "sim/config_documents.h"
 
 namespace {
 
+using settings_test::capture;
 using settings_test::put_text;
-
-std::string capture(const std::function<void(FILE*)>& write) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&buffer, &size);
-  write(stream);
-  std::fclose(stream);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
 
 std::string section_text(int (*writer)(FILE*), int expected = 0) {
   return capture([&](FILE* out) { EXPECT_EQ(writer(out), expected); });

@@ -27,17 +27,6 @@ std::string engine_log_messages(const std::string& path) {
   return messages;
 }
 
-std::string capture(const std::function<void(FILE*)>& write) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&buffer, &size);
-  write(stream);
-  std::fclose(stream);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
-
 void set_firmware_revision(const char* text) {
   char* field = engine::machineInfo().firmwareRevision;
   std::memset(field, 0, sizeof engine::machineInfo().firmwareRevision);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "settings/tests/capture_stream.h"
+
 namespace report_test {
 
 // Points the engine log at a file of the current sysroot.
@@ -12,8 +14,7 @@ void use_engine_log(const std::string& path);
 // The engine log's messages (the text after "function(line) : "), one per line.
 std::string engine_log_messages(const std::string& path);
 
-// What write sends to a stream.
-std::string capture(const std::function<void(FILE*)>& write);
+using settings_test::capture;
 
 // Sets the firmware revision text the engine read from the BMC.
 void set_firmware_revision(const char* text);
