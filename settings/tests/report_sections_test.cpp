@@ -237,6 +237,14 @@ TEST_F(ReportSectionTest, EcoOnTheStandardMachineAndTheBatteryController) {
       << log_text();
 }
 
+TEST_F(ReportSectionTest, ScratchAlert) {
+  for (const char* p : {"standard", "highend", "manycore"}) {
+    become(p);
+    std::printf("=====%s\n%s", p, section_text(get_bmcOutputDataAlert).c_str());
+  }
+  std::printf("%s", log_text().c_str());
+}
+
 TEST_F(ReportSectionTest, ABladeHasNoIpv6OrPowerOnDelayLines) {
   become("blade");
   const std::string network = section_text(get_bmcOutputDataNetwork);
