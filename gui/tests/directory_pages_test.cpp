@@ -1,8 +1,5 @@
 // The Active Directory and LDAP pages from the tree to the simulated BMC and back: load, edit,
 // validate, confirm, store; the group lists with their edit sub-pages.
-#include <json-c/json.h>
-
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <cstring>
 #include <filesystem>
@@ -14,14 +11,12 @@
 
 #include "common/message_list.h"
 #include "common/validate_users.h"
-#include "engine/initialize.h"
 #include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/screenshot.h"
-#include "sim/state_store.h"
 
 namespace gui_testing {
 namespace {
@@ -44,33 +39,8 @@ constexpr int kLdapPropertyNode = 120, kLdapGroupNode = 121;
 constexpr int kAdFields[] = {6001, 6003, 6137, 6140, 6142, 6143, 6144, 6148, 6149, 6150};
 constexpr int kLdapFields[] = {6116, 6119, 6123, 6126, 6129};
 
-class DirectoryPagesTest : public ProgramTest {
+class DirectoryPagesTest : public PageTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    Become("standard");
-    Install(true);
-    NoteDesktopFacts();
-    getTargetMachine();
-    ASSERT_EQ(initializeBmcConfig(), 0);
-  }
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr);
-    dlg.tree_select(IDC_SETTINGS_TREE, item);
-  }
-  // Creates the main dialog and loads the page of NODE from the BMC.
-  void Load(CHalwickDlg& dlg, int node) {
-    dlg.create(nullptr);
-    Select(dlg, node);
-    ASSERT_EQ(dlg.LastGetResult(), 0);
-  }
-  static void Click(Dialog& dialog, int id) {
-    static_cast<QAbstractButton*>(dialog.control(id))->click();
-  }
-  static void Apply(CHalwickDlg& dlg) {
-    dlg.send_message(WM_COMMAND, make_wparam(IDC_APPLY, BN_CLICKED), 0);
-  }
   // Turns directory authentication on in the BMC, as an earlier Apply on a property page would.
   static void EnableOnBmc() {
     ASSERT_EQ(GetConfigFunc(PK_AD_PROP), 0);
@@ -88,28 +58,15 @@ class DirectoryPagesTest : public ProgramTest {
   }
 
   // A member of the user-account document that the simulated BMC holds, by dotted path below
-  // USERACCOUNTCONFIG (array members as NAME[i]), as JSON text.
-  std::string Held(const std::string& path) {
-    const auto text = sim::StateStore("standard").text("config_block.1");
-    if (!text) return "<no document>";
-    json_object* root = json_tokener_parse(text->c_str());
-    json_object* node = nullptr;
-    json_object_object_get_ex(root, "USERACCOUNTCONFIG", &node);
-    std::stringstream parts(path);
-    std::string part;
-    while (node != nullptr && std::getline(parts, part, '.')) {
-      const size_t bracket = part.find('[');
-      json_object* next = nullptr;
-      json_object_object_get_ex(node, part.substr(0, bracket).c_str(), &next);
-      if (next != nullptr && bracket != std::string::npos) {
-        next = json_object_array_get_idx(next, std::stoul(part.substr(bracket + 1)));
-      }
-      node = next;
-    }
-    std::string value = node != nullptr ? json_object_to_json_string_ext(node, JSON_C_TO_STRING_PLAIN)
-                                        : "<missing>";
-    json_object_put(root);
-    return value;
+  // USERACCOUNTCONFIG, as JSON text.
+  std::string Held(const std::string& path) { return HeldIn(1, "USERACCOUNTCONFIG", path); }
+  void ExpectHeld(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [path, value] : values) EXPECT_EQ(Held(path), value) << path;
+  }
+  // Apply, confirmed, and its completion.
+  void ApplyConfirmed(CHalwickDlg& dlg, testing_support::MessageBoxResponder& boxes) {
+    boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
+    Apply(dlg);
   }
 
   // Files of the machine the program writes (logs included), the simulated BMC's own left out.
@@ -152,14 +109,15 @@ TEST_F(DirectoryPagesTest, AdPropertyLoadsEditsAndAppliesAfterConfirmation) {
   page.set_text(6149, "192.0.2.42");
   page.set_text(6140, "60");
 
-  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
-  Apply(dlg);
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.VALID"), "true");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.USERNAME"), "\"bmcauth\"");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.PASSWORD"), "\"Secr3t-ad\"");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.TIMEOUT"), "60");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.DOMAINCONTROLLER[0].ADDR"), "\"\"") << "unchecked";
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.DOMAINCONTROLLER[1].ADDR"), "\"192.0.2.42\"");
+  ApplyConfirmed(dlg, boxes);
+  ExpectHeld({
+      {"ACTIVEDIRECTORY.PROPERTY.VALID", "true"},
+      {"ACTIVEDIRECTORY.PROPERTY.USERNAME", "\"bmcauth\""},
+      {"ACTIVEDIRECTORY.PROPERTY.PASSWORD", "\"Secr3t-ad\""},
+      {"ACTIVEDIRECTORY.PROPERTY.TIMEOUT", "60"},
+      {"ACTIVEDIRECTORY.PROPERTY.DOMAINCONTROLLER[0].ADDR", "\"\""},  // unchecked
+      {"ACTIVEDIRECTORY.PROPERTY.DOMAINCONTROLLER[1].ADDR", "\"192.0.2.42\""},
+  });
   // The unchecked controller keeps its address text in the record.
   EXPECT_EQ(g_bmcUsrActdPropRec.dcEmpty[0], 1u);
   EXPECT_STREQ(g_bmcUsrActdPropRec.dc[0], "192.0.2.41");
@@ -196,22 +154,13 @@ TEST_F(DirectoryPagesTest, AdValidationFailureShowsTheValidatorsMessagesAndSends
   rec.valid = 0;
   std::strcpy(rec.timeout, "5");
   std::strcpy(rec.user, "only-user");
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_ActiveDirectoryInput(rec, &expected), 1);
-  const std::string text = expected;
-  free_MessageList(&expected);
+  const std::string text = Refusal(check_ActiveDirectoryInput, rec);
   ASSERT_NE(text.find('\n'), std::string::npos) << "two fields fail: " << text;
 
   Click(page, 6133);
   page.set_text(6140, "5");
   page.set_text(6001, "only-user");
-  machine().clear_journal();
-  boxes.expect(text);
-  Apply(dlg);
-  ASSERT_EQ(boxes.boxes().size(), 1u) << "no confirmation after a refused store";
-  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
-  EXPECT_EQ(boxes.boxes()[0].owner, &page);
-  EXPECT_TRUE(machine().journal().empty());
+  ExpectRefusedApply(dlg, boxes, text);
   EXPECT_STREQ(g_bmcUsrActdPropRec.timeout, "5") << "the record keeps what was stored";
 }
 
@@ -232,12 +181,13 @@ TEST_F(DirectoryPagesTest, LdapPropertyAppliesWithoutShowingOrLoggingTheBindPass
   page.set_text(6119, "636");
   page.set_text(6123, "ou=people,dc=example,dc=com");
   page.set_text(6129, "Bind-S3cret");
-  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
-  Apply(dlg);
-  EXPECT_EQ(Held("LDAP.PROPERTY.VALID"), "true");
-  EXPECT_EQ(Held("LDAP.PROPERTY.PORT"), "636");
-  EXPECT_EQ(Held("LDAP.PROPERTY.SEARCHBASE"), "\"ou=people,dc=example,dc=com\"");
-  EXPECT_EQ(Held("LDAP.PROPERTY.BINDPASSWORD"), "\"Bind-S3cret\"");
+  ApplyConfirmed(dlg, boxes);
+  ExpectHeld({
+      {"LDAP.PROPERTY.VALID", "true"},
+      {"LDAP.PROPERTY.PORT", "636"},
+      {"LDAP.PROPERTY.SEARCHBASE", "\"ou=people,dc=example,dc=com\""},
+      {"LDAP.PROPERTY.BINDPASSWORD", "\"Bind-S3cret\""},
+  });
   EXPECT_EQ(FileHolding("Bind-S3cret"), "") << "the bind password is written nowhere else";
 
   // Default disables LDAP with the standard port; nothing reaches the BMC until Apply.
@@ -259,22 +209,14 @@ TEST_F(DirectoryPagesTest, LdapValidationFailureShowsTheValidatorsMessagesAndSen
   BmcUsrLdapPropRec rec = g_bmcUsrLdapPropRec;
   rec.valid = 0;
   std::strcpy(rec.port, "70000");
-  std::strcpy(rec.bindPassword, "ab");
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_LdapInput(rec, &expected), 1);
-  const std::string text = expected;
-  free_MessageList(&expected);
-  EXPECT_EQ(text.find("ab"), std::string::npos) << "messages never quote the password";
+  std::strcpy(rec.bindPassword, "Zq");
+  const std::string text = Refusal(check_LdapInput, rec);
+  EXPECT_EQ(text.find("Zq"), std::string::npos) << "messages never quote the password";
 
   Click(page, 6112);
   page.set_text(6119, "70000");
-  page.set_text(6129, "ab");
-  machine().clear_journal();
-  boxes.expect(text);
-  Apply(dlg);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
-  EXPECT_TRUE(machine().journal().empty());
+  page.set_text(6129, "Zq");
+  ExpectRefusedApply(dlg, boxes, text);
 }
 
 // With authentication off in the BMC the group list warns at every selection and stays
@@ -372,14 +314,15 @@ TEST_F(DirectoryPagesTest, AdGroupsAreEditedInASubPageAndAppliedTogether) {
   EXPECT_EQ(g_bmcUsrActdGrpRec[1].privilege, 0u);
   EXPECT_STREQ(g_bmcUsrActdGrpRec[1].domain, "");
 
-  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
-  Apply(dlg);
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.GROUP[0].VALID"), "true");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.GROUP[0].GROUPNAME"), "\"bmc_admins\"");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.GROUP[0].DOMAIN"), "\"corp.example.com\"");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.GROUP[0].PRIVILEGE"), "\"ADMINISTRATOR\"");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.GROUP[1].VALID"), "false");
-  EXPECT_EQ(Held("ACTIVEDIRECTORY.GROUP[1].GROUPNAME"), "\"\"");
+  ApplyConfirmed(dlg, boxes);
+  ExpectHeld({
+      {"ACTIVEDIRECTORY.GROUP[0].VALID", "true"},
+      {"ACTIVEDIRECTORY.GROUP[0].GROUPNAME", "\"bmc_admins\""},
+      {"ACTIVEDIRECTORY.GROUP[0].DOMAIN", "\"corp.example.com\""},
+      {"ACTIVEDIRECTORY.GROUP[0].PRIVILEGE", "\"ADMINISTRATOR\""},
+      {"ACTIVEDIRECTORY.GROUP[1].VALID", "false"},
+      {"ACTIVEDIRECTORY.GROUP[1].GROUPNAME", "\"\""},
+  });
   EXPECT_EQ(Held("ACTIVEDIRECTORY.PROPERTY.VALID"), "true") << "the property goes along as loaded";
 }
 
@@ -396,10 +339,7 @@ TEST_F(DirectoryPagesTest, LdapGroupSubPageKeepsRefusedInputAndGoesWithTheSelect
   BmcUsrLdapGrpRec candidate{};
   std::strcpy(candidate.name, "no spaces");
   std::strcpy(candidate.searchBase, "ou");
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_LdapGroupInput(candidate, &expected), 1);
-  boxes.expect(expected);
-  free_MessageList(&expected);
+  boxes.expect(Refusal(check_LdapGroupInput, candidate));
 
   Click(list, 6233);
   DirectoryGroupEdit* edit = list.SubPage();
@@ -461,8 +401,7 @@ TEST_F(DirectoryPagesTest, LdapGroupsReachTheBmcOnApply) {
   boxes.expect(kDeleteGroup, IDOK);
   Click(list, 6237);
 
-  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
-  Apply(dlg);
+  ApplyConfirmed(dlg, boxes);
   EXPECT_EQ(Held("LDAP.GROUP[0].VALID"), "false") << "deleted after the edit";
   EXPECT_EQ(Held("LDAP.GROUP[0].SEARCHBASE"), "\"\"");
   EXPECT_EQ(Held("LDAP.PROPERTY.BINDPASSWORD"), "\"bind-pass\"") << "kept as loaded";
