@@ -446,6 +446,14 @@ TEST_F(DirectoryPagesTest, TemplatesInEnglishAndJapanese) {
                                std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") + ".png";
       EXPECT_TRUE(save_dialog_png(*page, path)) << path;
     }
+    CActiveDirectoryGroupEdit adEdit(dlg.m_CActiveDirectoryGroup, 0);
+    CLdapGroupEdit ldapEdit(dlg.m_CLdapGroup, 0);
+    for (CSettingsPage* page : std::initializer_list<CSettingsPage*>{&adEdit, &ldapEdit}) {
+      page->create(&dlg);
+      const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/page-" +
+                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") + ".png";
+      EXPECT_TRUE(save_dialog_png(*page, path)) << path;
+    }
   }
 }
 
