@@ -48,11 +48,11 @@ CLdap::CLdap() : CSettingsPage(6131) {}
 
 namespace {
 
-constexpr int kAdControls[] = {6130, 6132, 6133, 6134, 6196, 6001, 6197, 6003, 6135, 6136,
-                               6137, 6138, 6139, 6140, 6141, 6142, 6145, 6148, 6143, 6146,
-                               6149, 6144, 6147, 6150, 0};
-constexpr int kAdFields[] = {6196, 6001, 6197, 6003, 6135, 6136, 6137, 6138, 6139, 6140,
-                             6141, 6142, 6145, 6148, 6143, 6146, 6149, 6144, 6147, 6150, 0};
+constexpr int kAdControls[] = {6130, 6132, 6133, 6134, 6196, 6001, 6197, 6003, 6135,
+                               6136, 6137, 6138, 6139, 6140, 6141, 6142, 6145, 6148,
+                               6143, 6146, 6149, 6144, 6147, 6150, 0};
+constexpr int kAdFields[] = {6196, 6001, 6197, 6003, 6135, 6136, 6137, 6138, 6139, 6140, 6141,
+                             6142, 6145, 6148, 6143, 6146, 6149, 6144, 6147, 6150, 0};
 constexpr int kControllerBoxes[] = {6142, 6143, 6144};
 constexpr int kControllerFields[3][3] = {{6145, 6148, 0}, {6146, 6149, 0}, {6147, 6150, 0}};
 constexpr int kControllerEdits[] = {6148, 6149, 6150};
@@ -298,40 +298,79 @@ void StoreRow(Rec& rec, char (Rec::*second)[N], const std::string& name, const s
 }
 
 const DirectoryGroupLayout kAdGroups = {
-    602, kAdListControls, ColorAdLabels, 6159, 6165, 6171, 6177, {6182, 6183, 6185, 6186, 6187},
-    IDS_AD_DISABLED, false,
-    605, 6205, 6206, 6198, 6199, 255, 6200, 6007, 6008, 6009,
-    &g_bmcUsrActdPropRec.valid,
-    [](int row) { return record_text(g_bmcUsrActdGrpRec[row].name); },
-    [](int row) { return record_text(g_bmcUsrActdGrpRec[row].domain); },
-    [](int row) { return g_bmcUsrActdGrpRec[row].privilege; },
-    [](const std::string& name, const std::string& second, MessageList* list) {
-      return CheckCandidate(name, &BmcUsrActdGrpRec::domain, second, check_ActiveDirectoryGroupInput,
-                            list);
-    },
-    [](int row, const std::string& name, const std::string& second, uint32_t privilege) {
-      StoreRow(g_bmcUsrActdGrpRec[row], &BmcUsrActdGrpRec::domain, name, second, privilege);
-    },
-    [](DirectoryGroupList& list, int row) -> DirectoryGroupEdit* {
+    .listTemplate = 602,
+    .allControls = kAdListControls,
+    .colorLabels = ColorAdLabels,
+    .nameField = 6159,
+    .secondField = 6165,
+    .privilegeField = 6171,
+    .editButton = 6177,
+    .deleteButtons = {6182, 6183, 6185, 6186, 6187},
+    .disabledMessage = IDS_AD_DISABLED,
+    .refreshAfterEdit = false,
+    .editTemplate = 605,
+    .box = 6205,
+    .status = 6206,
+    .nameEdit = 6198,
+    .secondEdit = 6199,
+    .secondLimit = 255,
+    .privilegeList = 6200,
+    .defaultButton = 6007,
+    .okButton = 6008,
+    .cancelButton = 6009,
+    .propertyValid = &g_bmcUsrActdPropRec.valid,
+    .name = [](int row) { return record_text(g_bmcUsrActdGrpRec[row].name); },
+    .second = [](int row) { return record_text(g_bmcUsrActdGrpRec[row].domain); },
+    .privilege = [](int row) { return g_bmcUsrActdGrpRec[row].privilege; },
+    .check =
+        [](const std::string& name, const std::string& second, MessageList* list) {
+          return CheckCandidate(name, &BmcUsrActdGrpRec::domain, second,
+                                check_ActiveDirectoryGroupInput, list);
+        },
+    .store =
+        [](int row, const std::string& name, const std::string& second, uint32_t privilege) {
+          StoreRow(g_bmcUsrActdGrpRec[row], &BmcUsrActdGrpRec::domain, name, second, privilege);
+        },
+    .makeEdit = [](DirectoryGroupList& list, int row) -> DirectoryGroupEdit* {
       return new CActiveDirectoryGroupEdit(list, row);
     },
 };
 
 const DirectoryGroupLayout kLdapGroups = {
-    610, kLdapListControls, ColorLdapLabels, 6215, 6221, 6227, 6232, {6237, 6238, 6239, 6240, 6241},
-    IDS_LDAP_DISABLED, true,
-    611, 6243, 6244, 6246, 6248, 62, 6093, 6010, 6011, 6012,
-    &g_bmcUsrLdapPropRec.valid,
-    [](int row) { return record_text(g_bmcUsrLdapGrpRec[row].name); },
-    [](int row) { return record_text(g_bmcUsrLdapGrpRec[row].searchBase); },
-    [](int row) { return g_bmcUsrLdapGrpRec[row].privilege; },
-    [](const std::string& name, const std::string& second, MessageList* list) {
-      return CheckCandidate(name, &BmcUsrLdapGrpRec::searchBase, second, check_LdapGroupInput, list);
-    },
-    [](int row, const std::string& name, const std::string& second, uint32_t privilege) {
-      StoreRow(g_bmcUsrLdapGrpRec[row], &BmcUsrLdapGrpRec::searchBase, name, second, privilege);
-    },
-    [](DirectoryGroupList& list, int row) -> DirectoryGroupEdit* {
+    .listTemplate = 610,
+    .allControls = kLdapListControls,
+    .colorLabels = ColorLdapLabels,
+    .nameField = 6215,
+    .secondField = 6221,
+    .privilegeField = 6227,
+    .editButton = 6232,
+    .deleteButtons = {6237, 6238, 6239, 6240, 6241},
+    .disabledMessage = IDS_LDAP_DISABLED,
+    .refreshAfterEdit = true,
+    .editTemplate = 611,
+    .box = 6243,
+    .status = 6244,
+    .nameEdit = 6246,
+    .secondEdit = 6248,
+    .secondLimit = 62,
+    .privilegeList = 6093,
+    .defaultButton = 6010,
+    .okButton = 6011,
+    .cancelButton = 6012,
+    .propertyValid = &g_bmcUsrLdapPropRec.valid,
+    .name = [](int row) { return record_text(g_bmcUsrLdapGrpRec[row].name); },
+    .second = [](int row) { return record_text(g_bmcUsrLdapGrpRec[row].searchBase); },
+    .privilege = [](int row) { return g_bmcUsrLdapGrpRec[row].privilege; },
+    .check =
+        [](const std::string& name, const std::string& second, MessageList* list) {
+          return CheckCandidate(name, &BmcUsrLdapGrpRec::searchBase, second, check_LdapGroupInput,
+                                list);
+        },
+    .store =
+        [](int row, const std::string& name, const std::string& second, uint32_t privilege) {
+          StoreRow(g_bmcUsrLdapGrpRec[row], &BmcUsrLdapGrpRec::searchBase, name, second, privilege);
+        },
+    .makeEdit = [](DirectoryGroupList& list, int row) -> DirectoryGroupEdit* {
       return new CLdapGroupEdit(list, row);
     },
 };
@@ -372,7 +411,8 @@ void DirectoryGroupList::Refresh(bool texts) {
     if (texts) {
       set_text(m_layout.nameField + row, name);
       set_text(m_layout.secondField + row, name.empty() ? "" : m_layout.second(row));
-      set_text(m_layout.privilegeField + row, name.empty() ? "" : PrivilegeText(m_layout.privilege(row)));
+      set_text(m_layout.privilegeField + row,
+               name.empty() ? "" : PrivilegeText(m_layout.privilege(row)));
     }
     for (int id : {m_layout.nameField + row, m_layout.secondField + row,
                    m_layout.privilegeField + row, m_layout.deleteButtons[row]}) {
@@ -468,7 +508,8 @@ void DirectoryGroupEdit::OnOk() {
   MessageList list = nullptr;
   const int result = m_layout.check(m_name, m_second, &list);
   if (ReportValidation(this, result, list) != 0) return;
-  m_layout.store(m_row, m_name, m_second, static_cast<uint32_t>(combo_selection(m_layout.privilegeList)));
+  m_layout.store(m_row, m_name, m_second,
+                 static_cast<uint32_t>(combo_selection(m_layout.privilegeList)));
   m_list.send_message(WM_PAGE_SHOW);
   BackToList();
 }

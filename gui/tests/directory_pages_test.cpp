@@ -421,7 +421,8 @@ TEST_F(DirectoryPagesTest, TemplatesInEnglishAndJapanese) {
   };
   std::vector<std::pair<int, uint32_t>> english[std::size(templates)];
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
-  for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+  for (auto language :
+       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
     platform::force_ui_language(language);
     const bool japanese = language == platform::resources::Language::Japanese;
     for (size_t i = 0; i < std::size(templates); ++i) {
@@ -433,17 +434,20 @@ TEST_F(DirectoryPagesTest, TemplatesInEnglishAndJapanese) {
         english[i] = controls;
       }
     }
-    EXPECT_EQ(LoadProgramString(622), japanese ? "選択したグループを削除しますか?" : kDeleteGroup);
+    const char* deleteText = japanese ? "選択したグループを削除しますか?" : kDeleteGroup;
+    EXPECT_EQ(LoadProgramString(622), deleteText);
 
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;
     dlg.create(nullptr);
-    std::vector<CSettingsPage*> pages = {&dlg.m_CActiveDirectory, &dlg.m_CActiveDirectoryProperty,
-                                         &dlg.m_CActiveDirectoryGroup, &dlg.m_CLdap,
-                                         &dlg.m_CLdapProperty, &dlg.m_CLdapGroup};
+    std::vector<CSettingsPage*> pages = {
+        &dlg.m_CActiveDirectory,      &dlg.m_CActiveDirectoryProperty,
+        &dlg.m_CActiveDirectoryGroup, &dlg.m_CLdap,
+        &dlg.m_CLdapProperty,         &dlg.m_CLdapGroup};
     for (CSettingsPage* page : pages) {
       const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/page-" +
-                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") + ".png";
+                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") +
+                               ".png";
       EXPECT_TRUE(save_dialog_png(*page, path)) << path;
     }
     CActiveDirectoryGroupEdit adEdit(dlg.m_CActiveDirectoryGroup, 0);
@@ -451,7 +455,8 @@ TEST_F(DirectoryPagesTest, TemplatesInEnglishAndJapanese) {
     for (CSettingsPage* page : std::initializer_list<CSettingsPage*>{&adEdit, &ldapEdit}) {
       page->create(&dlg);
       const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/page-" +
-                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") + ".png";
+                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") +
+                               ".png";
       EXPECT_TRUE(save_dialog_png(*page, path)) << path;
     }
   }
