@@ -203,10 +203,12 @@ TEST_F(BackupPagesTest, FailedAndInvalidFilesAreListedAsSuchUnderTheWarningIcon)
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].title, "Please select a folder.");
   EXPECT_EQ(requests_[0].flags, 0x40u);
+  // The BMC refuses to hand over the alert group.
+  machine().script_completion_codes(0x3E, 0x35, {0x00, 0x03}, std::vector<uint8_t>(32, 0xCC));
   boxes.expect(kAskBackup, IDOK)
       .expect(kAskOverwrite, IDOK)
-      .expect("Backup was finished.\n\nuseraccount.json\nnetwork.json\nalert.json\noperation.json"
-              "\nbasic.json\neco.json\n\nFailed to save to file as follows.\n\nmonitoring.bak");
+      .expect("Backup was finished.\n\nuseraccount.json\nnetwork.json\noperation.json\nbasic.json"
+              "\neco.json\n\nFailed to save to file as follows.\n\nalert.json\nmonitoring.bak");
   Execute(dlg);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
 
@@ -215,6 +217,7 @@ TEST_F(BackupPagesTest, FailedAndInvalidFilesAreListedAsSuchUnderTheWarningIcon)
   std::filesystem::remove(folder + "/monitoring.bak");
   ASSERT_TRUE(platform::files::write_file_atomically(folder + "/monitoring.bak",
                                                      "Monitor System Hangs                 :Maybe\n"));
+  machine().clear_knobs();
   ASSERT_TRUE(platform::files::write_file_atomically(folder + "/alert.json", Read(folder + "/basic.json")));
   CRestore& restore = dlg.m_CRestore;
   Select(dlg, 142);
@@ -384,6 +387,19 @@ TEST_F(BackupPagesTest, RowsFollowTheMachine) {
   Select(dlg, 142);
   EXPECT_TRUE(page.is_shown(1147));
   EXPECT_EQ(page.control_rect(1121).height(), groupHeight);
+}
+
+TEST_F(BackupPagesTest, AJapaneseUiShowsTheJapaneseTexts) {
+  platform::force_ui_language(platform::resources::Language::Japanese);
+  CHalwickDlg dlg;
+  dlg.create(nullptr);
+  EXPECT_EQ(dlg.m_CBackupRestore.get_text(1157), "BMC、ECO、監視の設定値をバックアップします。");
+  EXPECT_EQ(dlg.m_CBackup.get_text(1101), "すべて選択");
+  const std::string folder = root.file("none");
+  platform::files::make_dirs(folder, 0755);
+  Select(dlg, 142);
+  Pick(dlg.m_CRestore, 1106, folder);
+  EXPECT_EQ(dlg.m_CRestore.get_text(1128), "alert.json(ファイルが見つかりません)");
 }
 
 TEST_F(BackupPagesTest, TheFolderRecordKeepsTheOtherOperationsLine) {
