@@ -8,12 +8,15 @@
 #include "engine/node_manager.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "settings/battery_exchange.h"
 #include "settings/settings_exchange.h"
 
 namespace {
 
 // The LAN channel of the machines without the pilot device.
 constexpr uint8_t kNoPilotLanChannel = 1;
+// Pack status of a machine whose battery pack is not mounted.
+constexpr uint32_t kPackNotMounted = 3;
 
 // Runs the calls in order while the result is 0; the first non-zero result is the result.
 // A page's later reads and copies are chained too: a page loaded from a half-read group, or
@@ -60,6 +63,14 @@ const std::map<int, ConfigWorker>& GetTable() {
        [] {
          return Chain({[] { return get_EcoSupportInfo(); },
                        [] { return get_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }});
+       }},
+      {PK_BATTERY_INFO,
+       [] {
+         int result = get_BatteryPackInfo(&g_batteryPackInfoRec);
+         // A machine without a mounted pack still shows its controller.
+         if (result == -1 && g_batteryPackInfoRec.pack[0].status == kPackNotMounted) result = 0;
+         if (result == 0) get_BatteryControllerInfo(&g_batteryControllerInfoRec);
+         return result;
        }},
       {PK_BATTERY_CONTROLLER, [] { return get_BatteryController(&g_batteryControllerSettingRec); }},
       // Without the watchdog driver neither monitoring page loads.

@@ -27,28 +27,6 @@ constexpr int IDS_INTERVAL_HOURLY = 506;  // then daily, weekly, monthly
 constexpr int IDS_WARNING_MERIDEX = 510;
 constexpr int IDS_WARNING_BMC = 511;
 
-// Copies a page text into a record field, cut to the field without splitting a character; the
-// rest of the field is cleared.
-template <size_t N>
-void PutField(char (&field)[N], const std::string& text) {
-  size_t length = std::min(text.size(), N - 1);
-  while (length > 0 && length < text.size() &&
-         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    --length;
-  }
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), length);
-}
-
-// A refused store shows the validators' messages over the page; the list is freed either way.
-int ReportValidation(Dialog* page, int result, MessageList& list) {
-  if (result == 1) {
-    message_box(page, list != nullptr ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
-  }
-  free_MessageList(&list);
-  return result;
-}
-
 void SetWarningLine(Dialog* page, int id) {
   page->set_text(id, LoadProgramString(isMdx3Disp() != 0 ? IDS_WARNING_MERIDEX : IDS_WARNING_BMC));
 }
@@ -76,8 +54,6 @@ constexpr int kBelowIPv6[] = {5051, 5052, 5021, 5022, 5023, 5053, 5019, 5054, 50
                               5057, 5024, 5025, 5058, 5018, 5059, 5060, 5026, 5086, 5061, 5027, 0};
 constexpr int kIPv6DnsRow[] = {5100, 5099, 5101, 0};
 
-constexpr int kCaptionLabels[] = {5017, 5028, 5051, 5056};
-constexpr int kRequiredLabels[] = {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101};
 
 constexpr int kLinkTypeSlots = 9;
 constexpr int kIntervalCount = 4;
@@ -147,24 +123,6 @@ const char* const kZoneNames[] = {
 };
 static_assert(std::size(kZoneNames) == 134);
 
-template <size_t N>
-void ColorLabels(int id, ColorContext& dc, const int (&captions)[N], const int* required,
-                 size_t requiredCount) {
-  if (std::find(std::begin(captions), std::end(captions), id) != std::end(captions)) {
-    SetLabelTextColor(dc, LABEL_CAPTION);
-  } else if (std::find(required, required + requiredCount, id) != required + requiredCount) {
-    SetLabelTextColor(dc, LABEL_REQUIRED);
-  }
-}
-
-// WM_PAGE_ENABLE: every control of the list on (wParam 1) or off.
-void HandlePageEnable(Dialog* page, const int* all) {
-  page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
-    page->enable_list(all, wparam == 1);
-    return 0;
-  });
-}
-
 }  // namespace
 
 // ---- CNetwork ----
@@ -187,7 +145,8 @@ CNetworkProperty::CNetworkProperty() : CSettingsPage(502) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kAllControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kCaptionLabels, kRequiredLabels, std::size(kRequiredLabels));
+    ColorLabels(id, dc, {5017, 5028, 5051, 5056},
+                {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101});
   });
   for (int id : {5034, 5035}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
   for (int id : {5001, 5002, 5006, 5007}) on_command(id, BN_CLICKED, [this] { IPv6Rule(); });
@@ -454,8 +413,6 @@ constexpr int kServiceControls[] = {5062, 5063, 5064, 5065, 5066, 5067, 5068, 50
 constexpr int kHttpsPort[] = {5071, 5072, 5080, 5084, 0};
 constexpr int kHttpPort[] = {5066, 5067, 5079, 5085, 0};
 constexpr int kSshPort[] = {5077, 5078, 5081, 5083, 0};
-constexpr int kServiceCaptions[] = {5062, 5073};
-constexpr int kServiceRequired[] = {5083, 5084, 5085};
 
 }  // namespace
 
@@ -487,7 +444,7 @@ CNetworkService::CNetworkService() : CSettingsPage(501) {
   });
   HandlePageEnable(this, kServiceControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kServiceCaptions, kServiceRequired, std::size(kServiceRequired));
+    ColorLabels(id, dc, {5062, 5073}, {5083, 5084, 5085});
   });
   for (int id : {5069, 5070}) on_command(id, BN_CLICKED, [this] { HttpsRule(); });
   for (int id : {5064, 5065}) on_command(id, BN_CLICKED, [this] { HttpRule(); });

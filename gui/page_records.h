@@ -17,5 +17,14 @@ extern BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount];
 extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;
+extern BatteryPackInfoRec g_batteryPackInfoRec;
+extern BatteryControllerInfoRec g_batteryControllerInfoRec;
+// Three blocks each: current, after the next reboot, default.
+extern BiosBasicRec g_biosBasicRec[3];
+extern BiosSrlPortRec g_biosSrlPortRec[3];
+extern BiosConsRedirRec g_biosConsRedirRec[3];
+extern BmcExtFaultRec g_bmcExtFaultRec[3];
+extern BmcExtDiagnosticsRec g_bmcExtDiagnosticsRec[3];
+extern BmcExtConfigRec g_bmcExtConfigRec[3];
 extern WDTMonitorSetting g_wdtMonitorSetting;
 extern SDMonitorSetting g_sdMonitorSetting;

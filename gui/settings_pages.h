@@ -1,6 +1,7 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
 
@@ -39,9 +40,9 @@
   X(CBattery, 200, EMPTY)                                           \
   X(CBatteryInfo, 201, EMPTY)                                       \
   X(CBatteryController, 202, EMPTY)                                 \
-  X(CMonitoring, 900, EMPTY)                                        \
-  X(CMonitoringWdt, 902, EMPTY)                                     \
-  X(CMonitoringShutdown, 901, EMPTY)                                \
+  X(CMonitoring, 900, OWN)                                          \
+  X(CMonitoringWdt, 902, OWN)                                       \
+  X(CMonitoringShutdown, 901, OWN)                                  \
   X(CBackupRestore, 170, EMPTY)                                     \
   X(CBackup, 171, EMPTY)                                            \
   X(CRestore, 172, EMPTY)                                           \

@@ -4,13 +4,16 @@
 // dialog is created modeless so the test can look at it and drive it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/initialize.h"
 #include "engine/machine_info.h"
+#include "gui/desktop_facts.h"
 #include "gui/halwick_app.h"
 #include "gui/halwick_dlg.h"
 #include "gui/resources/orrin_ids.h"
@@ -21,6 +24,7 @@
 #include "platform/module.h"
 #include "platform/process_list.h"
 #include "platform/testing/temp_sysroot.h"
+#include "platform/ui/constants.h"
 #include "platform/ui/testing/message_box_responder.h"
 #include "platform/ui/testing/ui_test_app.h"
 #include "sim/simulator.h"
@@ -92,6 +96,34 @@ class ProgramTest : public ::testing::Test {
     key.set_string("PathName", root.path());
     platform::files::make_dirs(root.file("logs"), 0755);
     if (vendorTitle) platform::files::write_file_atomically(root.file("Q.DAT"), "", 0644);
+  }
+
+  // The program installed on a simulated machine of PROFILE, the library initialised.
+  void StartOn(const std::string& profile) {
+    Become(profile);
+    Install(true);
+    NoteDesktopFacts();
+    getTargetMachine();
+    ASSERT_EQ(initializeBmcConfig(), 0);
+  }
+  // Selects the tree node ID of the main dialog, as a click on it does.
+  static void Select(CHalwickDlg& dlg, int id) {
+    QTreeWidgetItem* item = FindNode(dlg, id);
+    ASSERT_NE(item, nullptr) << "node " << id;
+    dlg.tree_select(IDC_SETTINGS_TREE, item);
+  }
+  // Creates the main dialog and loads the page of NODE; the load must succeed.
+  static void Load(CHalwickDlg& dlg, int node) {
+    dlg.create(nullptr);
+    Select(dlg, node);
+    ASSERT_EQ(dlg.LastGetResult(), 0);
+  }
+  static void Click(platform::ui::Dialog& dialog, int id) {
+    static_cast<QAbstractButton*>(dialog.control(id))->click();
+  }
+  static void Apply(CHalwickDlg& dlg) {
+    dlg.send_message(platform::ui::WM_COMMAND,
+                     platform::ui::make_wparam(IDC_APPLY, platform::ui::BN_CLICKED), 0);
   }
 
   testing_support::TempSysroot root;
