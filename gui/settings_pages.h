@@ -1,6 +1,7 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/battery_pages.h"
 #include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
@@ -37,9 +38,9 @@
   X(CEcoHighend, 12000, EMPTY)                                      \
   X(CEcoInfoHighend, 12001, EMPTY)                                  \
   X(CEcoConfigurationHighend, 12002, EMPTY)                         \
-  X(CBattery, 200, EMPTY)                                           \
-  X(CBatteryInfo, 201, EMPTY)                                       \
-  X(CBatteryController, 202, EMPTY)                                 \
+  X(CBattery, 200, OWN)                                             \
+  X(CBatteryInfo, 201, OWN)                                         \
+  X(CBatteryController, 202, OWN)                                   \
   X(CMonitoring, 900, OWN)                                          \
   X(CMonitoringWdt, 902, OWN)                                       \
   X(CMonitoringShutdown, 901, OWN)                                  \

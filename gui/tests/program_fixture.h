@@ -121,6 +121,12 @@ class ProgramTest : public ::testing::Test {
   static void Click(platform::ui::Dialog& dialog, int id) {
     static_cast<QAbstractButton*>(dialog.control(id))->click();
   }
+  // The texts of the controls, joined by "|".
+  static std::string Texts(platform::ui::Dialog& page, std::initializer_list<int> ids) {
+    std::string out;
+    for (int id : ids) out += (out.empty() ? "" : "|") + page.get_text(id);
+    return out;
+  }
   static void Apply(CHalwickDlg& dlg) {
     dlg.send_message(platform::ui::WM_COMMAND,
                      platform::ui::make_wparam(IDC_APPLY, platform::ui::BN_CLICKED), 0);
