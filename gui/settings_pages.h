@@ -5,6 +5,7 @@
 #include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
+#include "gui/system_information_page.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
   X(CMeridexEngine, 801, EMPTY)                                     \
@@ -47,7 +48,7 @@
   X(CBackupRestore, 170, EMPTY)                                     \
   X(CBackup, 171, EMPTY)                                            \
   X(CRestore, 172, EMPTY)                                           \
-  X(CSystemInformation, 106, EMPTY)                                 \
+  X(CSystemInformation, 106, OWN)                                   \
   X(CExtended_Functionality, 10000, EMPTY)                          \
   X(CExtended_Functionality_Fault_Handling, 10007, EMPTY)           \
   X(CExtended_Functionality_Diagnostics, 10023, EMPTY)              \
