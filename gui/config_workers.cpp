@@ -9,6 +9,7 @@
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
 #include "settings/battery_exchange.h"
+#include "settings/bios_exchange.h"
 #include "settings/settings_exchange.h"
 
 namespace {
@@ -27,6 +28,30 @@ int Chain(std::initializer_list<std::function<int()>> calls) {
     result = call();
     if (result != 0) break;
   }
+  return result;
+}
+
+// The BIOS settings are read only while the BMC's BIOS area is usable (4 otherwise).
+int GetBios(bool basic) {
+  if (get_biosStatus() != 0) return 4;
+  return Chain({[basic] { return basic ? get_biosBasic(g_biosBasicRec) : 0; },
+                [] { return get_biosSrlPort(g_biosSrlPortRec); },
+                [] { return get_biosConsRedir(g_biosConsRedirRec); }});
+}
+
+// Writes the after-reboot block under the BIOS change guard: 4 when the BIOS area is not
+// usable, 5 when another program holds the guard; the guard is released with the changed bit
+// when every write succeeded.
+int SetBios(bool basic) {
+  if (get_biosStatus() != 0) return 4;
+  uint8_t conf = 0;
+  const int caught = catch_biosInProg(&conf);
+  if (caught != 0) return caught == 1 ? 5 : caught;
+  const int result =
+      Chain({[basic] { return basic ? set_biosBasic(&g_biosBasicRec[kNextBlock]) : 0; },
+             [] { return set_biosSrlPort(&g_biosSrlPortRec[kNextBlock]); },
+             [] { return set_biosConsRedir(&g_biosConsRedirRec[kNextBlock]); }});
+  release_biosInProg(conf, result == 0 ? 1 : 0);
   return result;
 }
 
@@ -64,6 +89,8 @@ const std::map<int, ConfigWorker>& GetTable() {
          return Chain({[] { return get_EcoSupportInfo(); },
                        [] { return get_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }});
        }},
+      {PK_SYSTEM_BIOS, [] { return GetBios(true); }},
+      {PK_SYSTEM_BIOS_NOBASIC, [] { return GetBios(false); }},
       {PK_BATTERY_INFO,
        [] {
          int result = get_BatteryPackInfo(&g_batteryPackInfoRec);
@@ -107,6 +134,8 @@ const std::map<int, ConfigWorker>& SetTable() {
                        [] { return set_bmcUsrLdapGrp(g_bmcUsrLdapGrpRec, 1); }});
        }},
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
+      {PK_SYSTEM_BIOS, [] { return SetBios(true); }},
+      {PK_SYSTEM_BIOS_NOBASIC, [] { return SetBios(false); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
       {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},

@@ -2,6 +2,7 @@
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
 #include "gui/battery_pages.h"
+#include "gui/bios_pages.h"
 #include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
@@ -32,7 +33,7 @@
   X(CSystemOperation, 802, EMPTY)                                   \
   X(CControl, 800, EMPTY)                                           \
   X(CMiscellaneous, 803, EMPTY)                                     \
-  X(CSystemBios, 400, EMPTY)                                        \
+  X(CSystemBios, 400, OWN)                                          \
   X(CEco, 304, EMPTY)                                               \
   X(CEcoInfo, 300, EMPTY)                                           \
   X(CEcoConfig, 305, EMPTY)                                         \
