@@ -10,6 +10,7 @@
 #include "gui/page_records.h"
 #include "settings/battery_exchange.h"
 #include "settings/bios_exchange.h"
+#include "settings/operation_exchange.h"
 #include "settings/settings_exchange.h"
 
 namespace {
@@ -91,6 +92,9 @@ const std::map<int, ConfigWorker>& GetTable() {
        }},
       {PK_SYSTEM_BIOS, [] { return GetBios(true); }},
       {PK_SYSTEM_BIOS_NOBASIC, [] { return GetBios(false); }},
+      {PK_EXT_FAULT, [] { return get_bmcExtFault(g_bmcExtFaultRec); }},
+      {PK_EXT_DIAGNOSTICS, [] { return get_bmcExtDiagnostics(g_bmcExtDiagnosticsRec); }},
+      {PK_EXT_CONFIG, [] { return get_bmcExtConfig(g_bmcExtConfigRec); }},
       {PK_BATTERY_INFO,
        [] {
          int result = get_BatteryPackInfo(&g_batteryPackInfoRec);
@@ -136,6 +140,10 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
       {PK_SYSTEM_BIOS, [] { return SetBios(true); }},
       {PK_SYSTEM_BIOS_NOBASIC, [] { return SetBios(false); }},
+      {PK_EXT_FAULT, [] { return set_bmcExtFault(&g_bmcExtFaultRec[kNextBlock]); }},
+      {PK_EXT_DIAGNOSTICS,
+       [] { return set_bmcExtDiagnostics(&g_bmcExtDiagnosticsRec[kNextBlock]); }},
+      {PK_EXT_CONFIG, [] { return set_bmcExtConfig(&g_bmcExtConfigRec[kNextBlock]); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
       {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},

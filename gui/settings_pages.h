@@ -3,6 +3,7 @@
 // is its own (declared in its page header) or still an empty page of its template.
 #include "gui/battery_pages.h"
 #include "gui/bios_pages.h"
+#include "gui/extended_pages.h"
 #include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
@@ -50,10 +51,10 @@
   X(CBackup, 171, EMPTY)                                            \
   X(CRestore, 172, EMPTY)                                           \
   X(CSystemInformation, 106, OWN)                                   \
-  X(CExtended_Functionality, 10000, EMPTY)                          \
-  X(CExtended_Functionality_Fault_Handling, 10007, EMPTY)           \
-  X(CExtended_Functionality_Diagnostics, 10023, EMPTY)              \
-  X(CExtended_Functionality_Configuration, 10031, EMPTY)
+  X(CExtended_Functionality, 10000, OWN)                            \
+  X(CExtended_Functionality_Fault_Handling, 10007, OWN)             \
+  X(CExtended_Functionality_Diagnostics, 10023, OWN)                \
+  X(CExtended_Functionality_Configuration, 10031, OWN)
 
 #define HALWICK_DECLARE_PAGE_OWN(Class, Template)
 #define HALWICK_DECLARE_PAGE_EMPTY(Class, Template)    \
