@@ -42,10 +42,12 @@ class MonitoringPagesTest : public ProgramTest {
     key.set_dword(name, value);
   }
   static std::optional<uint32_t> Get(const char* name) {
-    platform::registry::Key key;
+    using platform::registry::Key;
+    using platform::registry::Status;
+    Key key;
     uint32_t value = 0;
-    if (platform::registry::Key::open(kMonitoringParametersKey, key) != platform::registry::Status::Ok ||
-        key.get_dword(name, value) != platform::registry::Status::Ok) {
+    if (Key::open(kMonitoringParametersKey, key) != Status::Ok ||
+        key.get_dword(name, value) != Status::Ok) {
       return std::nullopt;
     }
     return value;
@@ -85,7 +87,8 @@ TEST_F(MonitoringPagesTest, WatchdogPageShowsTheRegistryAndAppliesToItAndTheDriv
   EXPECT_EQ(Get(kWDTPollingTime), 50u);
   EXPECT_EQ(Get(kWDTTimeoutAction), 3u);
   // Set Watchdog Timer: the actions, the pre-timeout kept from the registry, 1200 x 100 ms.
-  EXPECT_EQ(machine().watchdog().programmed, (std::vector<uint8_t>{0x04, 0x03, 10, 0x3E, 0xB0, 0x04}));
+  EXPECT_EQ(machine().watchdog().programmed,
+            (std::vector<uint8_t>{0x04, 0x03, 10, 0x3E, 0xB0, 0x04}));
   EXPECT_TRUE(machine().watchdog().running);
 }
 
