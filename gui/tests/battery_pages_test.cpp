@@ -41,6 +41,12 @@ TEST_F(BatteryPagesTest, InformationPageShowsThePackAndTheController) {
   EXPECT_EQ(Texts(page, {2080, 2081, 2083, 2084, 2085, 2086}),
             "BATTCO|UPS-1|LI-ION|62:05|-|10000 mAh");
 
+  // The page (428 dialog units, 749 pixels) scrolls 40 pixels beyond its designed height.
+  ScrollInfo info;
+  ASSERT_TRUE(page.get_scroll_info(info));
+  EXPECT_EQ(info.max, 749 - page.client_rect().height() + 40);
+  EXPECT_EQ(info.page, info.max / 10);
+
   // The words of the pack's states.
   struct Case {
     uint32_t status, chargeStatus, replacement;
