@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,12 @@
 #include "gui/alert_test_status_dlg.h"
 #include "gui/desktop_facts.h"
 #include "gui/gui_log.h"
+#include "gui/page_helpers.h"
 #include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
+#include "platform/module.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/screenshot.h"
 #include "settings/alert_exchange.h"
 #include "sim/state_store.h"
 
@@ -155,6 +159,16 @@ class AlertPagesTest : public ProgramTest {
     });
     timer->start(0);
   }
+  // A secret reaches no log or file of the system besides the simulated BMC's own state.
+  void ExpectOnlyTheBmcHolds(const std::string& secret) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+      if (!entry.is_regular_file() || entry.path().string().find("bmcsim") != std::string::npos) continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_EQ(text.str().find(secret), std::string::npos) << entry.path();
+    }
+  }
   std::string GuiLog() {
     std::ifstream in(GuiLogPath());
     std::stringstream text;
@@ -276,14 +290,7 @@ TEST_F(AlertPagesTest, MailPageAppliesEditsAndTheTickedReceiversPoliciesAfterCon
   // Digits Information, Warning, Error; a bit per receiver. To 1's flags stay as read.
   EXPECT_EQ(Policies("SMTP"), "07_6F_111 01_01_310");
 
-  // The password never reaches a log or file of the program outside the BMC's own state.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
-    if (!entry.is_regular_file() || entry.path().string().find("bmcsim") != std::string::npos) continue;
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("s3cretPw"), std::string::npos) << entry.path();
-  }
+  ExpectOnlyTheBmcHolds("s3cretPw");
 
   // With authentication off a store keeps the methods, the user name and the password.
   Click(page, 7065);
@@ -405,6 +412,7 @@ TEST_F(AlertPagesTest, SnmpPageShowsThePefNoticeAndAppliesTheRecordAndTheSnmpPol
   EXPECT_EQ(Held("SNMP.POLICY.TYPE"), "\"INFO\"");
   // Error, Warning, Information as bits 4, 2, 1; unsupported columns keep what was read.
   EXPECT_EQ(Policies("SNMP"), "07_6F_5 01_01_7 0C_6F_7");
+  ExpectOnlyTheBmcHolds("ops-ring");
 
   // PEF off, or unreadable, shows the notice.
   machine().script(sim::Target::Bmc, {0x04, 0x13, {0x01}}, {sim::Answer::reply({0x11, 0x00})});
@@ -631,6 +639,65 @@ TEST_F(AlertPagesTest, StatusDialogReportsAFailedStartAndGivesUpOnAnEndlessTest)
   EXPECT_NE(GuiLog().find("getAlertTestStatus timeout"), std::string::npos);
 }
 
+// Tab scrolls a focused control below the visible band into view, and from the level list
+// back to the top.
+TEST_F(AlertPagesTest, TabKeepsTheFocusedControlOfATallPageInView) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CSmtpAlert& page = dlg.m_CSmtpAlert;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 123));
+  dlg.show_window(true);
+  dlg.window()->activateWindow();
+  ScrollInfo info;
+
+  page.set_focus(7062);
+  ASSERT_EQ(page.focus_id(), 7062);
+  ASSERT_GT(page.control_rect(7062).top(), 350);
+  QTest::keyClick(page.control(7062), Qt::Key_Tab);
+  page.get_scroll_info(info);
+  EXPECT_GT(info.pos, 0);
+  EXPECT_LE(page.control_rect(7062).top(), 350);
+
+  page.set_focus(7071);
+  ASSERT_EQ(page.focus_id(), 7071);
+  QTest::keyClick(page.control(7071), Qt::Key_Tab);
+  page.get_scroll_info(info);
+  EXPECT_EQ(info.pos, 0);
+
+  CSnmpAlert& snmp = dlg.m_CSnmpAlert;
+  QTreeWidgetItem* item = FindNode(dlg, 125);
+  ASSERT_NE(item, nullptr);
+  dlg.tree_select(IDC_SETTINGS_TREE, item);
+  snmp.set_focus(7379);
+  ASSERT_EQ(snmp.focus_id(), 7379);
+  const int top = snmp.control_rect(7379).top();
+  ASSERT_GT(top, 350);
+  QTest::keyClick(snmp.control(7379), Qt::Key_Tab);
+  EXPECT_EQ(snmp.control_rect(7379).top(), top - kScrollStep) << "one page down";
+}
+
+// Reviewers look at these pictures: the build keeps them in its artifacts folder.
+TEST_F(AlertPagesTest, ScreenshotsInEnglishAndJapanese) {
+  std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
+  for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+    platform::force_ui_language(language);
+    const std::string suffix = language == platform::resources::Language::Japanese ? "-ja" : "-en";
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(Load(dlg, 123));
+    const std::string folder = std::string(HALWICK_ARTIFACT_DIR) + "/";
+    ASSERT_TRUE(save_dialog_png(dlg, folder + "mail-alert" + suffix + ".png"));
+    for (int i = 0; i < 3; ++i) dlg.m_CSmtpAlert.send_message(WM_VSCROLL, SB_PAGEDOWN, 0);
+    ASSERT_TRUE(save_dialog_png(dlg, folder + "mail-alert-grid" + suffix + ".png"));
+    dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 125));
+    ASSERT_TRUE(save_dialog_png(dlg, folder + "snmp-alert" + suffix + ".png"));
+    for (int i = 0; i < 2; ++i) dlg.m_CSnmpAlert.send_message(WM_VSCROLL, SB_PAGEDOWN, 0);
+    ASSERT_TRUE(save_dialog_png(dlg, folder + "snmp-alert-grid" + suffix + ".png"));
+    dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 124));
+    ASSERT_TRUE(save_dialog_png(dlg, folder + "mail-alert-test" + suffix + ".png"));
+  }
+}
+
 struct GroupCase {
   const char* profile;
   bool mailShown;
@@ -661,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GroupCase{"standard", true, kSnmpLong}, GroupCase{"highend", false, kSnmpLong},
                       GroupCase{"nopilot3", false,
                                 "The display and the edit of the alert setting according to SNMP "
-                                "from BMC are done."}));
+                                "from BMC are done."}),
+    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.profile); });
 
 }  // namespace
 }  // namespace gui_testing
