@@ -122,6 +122,7 @@ void AlertLevelGrid::FitGroup(int shownRows) {
   const bool mail = m_kind == ALERT_GRID_MAIL;
   const bool japanese = IsJapaneseUi() != 0;
   QRect group = m_page->control_rect(m_levelGroup);
+  if (m_designedGroupHeight == 0) m_designedGroupHeight = group.height();
   int height = 0;
   int maximum = 0;
   if (shownRows > 0) {
@@ -137,10 +138,10 @@ void AlertLevelGrid::FitGroup(int shownRows) {
   } else {
     const int listBottom = m_page->control_rect(m_levelList).bottom() + 1;
     if (mail) {
-      height = group.height() - (japanese ? 2950 : 3700);
+      height = m_designedGroupHeight - (japanese ? 2950 : 3700);
       maximum = listBottom + (japanese ? 0 : 100);
     } else {
-      height = group.height() - (japanese ? 740 : 930);
+      height = m_designedGroupHeight - (japanese ? 740 : 930);
       maximum = listBottom - (japanese ? 260 : 220);
     }
   }

@@ -47,6 +47,9 @@ class AlertLevelGrid {
   platform::ui::Dialog* m_page;
   AlertGridKind m_kind;
   int m_levelList, m_levelGroup, m_levelLabel;
+  // The group box's height in the template: a load without rows shrinks it from there, not
+  // from the height an earlier load left.
+  int m_designedGroupHeight = 0;
   std::array<int, 3> m_receiverChecks;
   AlertGridIds m_labels{};
   std::array<AlertGridIds, 3> m_severityLabels{};

@@ -222,6 +222,16 @@ TEST_F(AlertPagesTest, MailGridShowsTheListedRowsAndTheLevelRuleSetsAndKeepsTheB
   EXPECT_TRUE(page.is_enabled(MailCheck(0, 0, 2)));
   EXPECT_FALSE(page.is_enabled(MailCheck(0, 2, 2)));
 
+  // A later load without entries hides every row and shrinks the box from its designed height.
+  const AlertPolicyFlags held = g_alertPolicyFlags[0];
+  const int designed = 2160 * 7 / 4;  // dialog units of the template's box
+  for (auto& row : g_alertPolicyFlags[0].flags) row[0] = row[1] = row[2] = -2;
+  page.send_message(WM_PAGE_SHOW);
+  EXPECT_FALSE(page.is_shown(7424));
+  EXPECT_FALSE(page.is_shown(MailCheck(0, 0, 0)));
+  EXPECT_EQ(page.control_rect(7332).height(), designed - 3700);
+  g_alertPolicyFlags[0] = held;
+
   // Without a ticked receiver the level list is off and a store keeps level and flags.
   Click(page, 7054);
   EXPECT_FALSE(page.is_enabled(7071));
