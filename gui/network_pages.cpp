@@ -27,28 +27,6 @@ constexpr int IDS_INTERVAL_HOURLY = 506;  // then daily, weekly, monthly
 constexpr int IDS_WARNING_MERIDEX = 510;
 constexpr int IDS_WARNING_BMC = 511;
 
-// Copies a page text into a record field, cut to the field without splitting a character; the
-// rest of the field is cleared.
-template <size_t N>
-void PutField(char (&field)[N], const std::string& text) {
-  size_t length = std::min(text.size(), N - 1);
-  while (length > 0 && length < text.size() &&
-         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    --length;
-  }
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), length);
-}
-
-// A refused store shows the validators' messages over the page; the list is freed either way.
-int ReportValidation(Dialog* page, int result, MessageList& list) {
-  if (result == 1) {
-    message_box(page, list != nullptr ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
-  }
-  free_MessageList(&list);
-  return result;
-}
-
 void SetWarningLine(Dialog* page, int id) {
   page->set_text(id, LoadProgramString(isMdx3Disp() != 0 ? IDS_WARNING_MERIDEX : IDS_WARNING_BMC));
 }
@@ -146,24 +124,6 @@ const char* const kZoneNames[] = {
     "(UTC+12:00) Majuro", "(UTC+12:00) Kosrae", "(UTC+13:00) Tongatapu",
 };
 static_assert(std::size(kZoneNames) == 134);
-
-template <size_t N>
-void ColorLabels(int id, ColorContext& dc, const int (&captions)[N], const int* required,
-                 size_t requiredCount) {
-  if (std::find(std::begin(captions), std::end(captions), id) != std::end(captions)) {
-    SetLabelTextColor(dc, LABEL_CAPTION);
-  } else if (std::find(required, required + requiredCount, id) != required + requiredCount) {
-    SetLabelTextColor(dc, LABEL_REQUIRED);
-  }
-}
-
-// WM_PAGE_ENABLE: every control of the list on (wParam 1) or off.
-void HandlePageEnable(Dialog* page, const int* all) {
-  page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
-    page->enable_list(all, wparam == 1);
-    return 0;
-  });
-}
 
 }  // namespace
 

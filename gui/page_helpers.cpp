@@ -1,7 +1,10 @@
 #include "gui/page_helpers.h"
 
+#include "gui/desktop_facts.h"
+#include "gui/page_protocol.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/message_box.h"
 
 using namespace platform::ui;
 
@@ -98,4 +101,19 @@ void MoveControlsUp(Dialog* page, const int* ids, int top) {
     rect.moveTop(rect.top() - shift);
     page->move_control(*id, rect);
   }
+}
+
+int ReportValidation(Dialog* page, int result, MessageList& list) {
+  if (result == 1) {
+    message_box(page, list != nullptr ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
+  }
+  free_MessageList(&list);
+  return result;
+}
+
+void HandlePageEnable(Dialog* page, const int* all) {
+  page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
+    page->enable_list(all, wparam == 1);
+    return 0;
+  });
 }
