@@ -2,10 +2,11 @@
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
 #include "gui/network_pages.h"
+#include "gui/operation_pages.h"
 #include "gui/settings_page.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
-  X(CMeridexEngine, 801, EMPTY)                                     \
+  X(CMeridexEngine, 801, OWN)                                       \
   X(CNetwork, 500, OWN)                                             \
   X(CNetworkProperty, 502, OWN)                                     \
   X(CNetworkPropertyMaster, 11000, EMPTY)                           \
@@ -26,9 +27,9 @@
   X(CSnmpAlert, 704, EMPTY)                                         \
   X(CSnmpAlertTest, 705, EMPTY)                                     \
   X(CSnmpAlertNoPilotDevice, 13000, EMPTY)                          \
-  X(CSystemOperation, 802, EMPTY)                                   \
-  X(CControl, 800, EMPTY)                                           \
-  X(CMiscellaneous, 803, EMPTY)                                     \
+  X(CSystemOperation, 802, OWN)                                     \
+  X(CControl, 800, OWN)                                             \
+  X(CMiscellaneous, 803, OWN)                                       \
   X(CSystemBios, 400, EMPTY)                                        \
   X(CEco, 304, EMPTY)                                               \
   X(CEcoInfo, 300, EMPTY)                                           \
