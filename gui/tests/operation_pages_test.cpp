@@ -1,28 +1,22 @@
 // The root, system operation, control and miscellaneous pages from the tree to the simulated
 // BMC and back, and the maintenance status dialog that the root page runs.
-#include <json-c/json.h>
-
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <cstring>
-#include <sstream>
 
 #include "common/message_list.h"
 #include "common/validate_misc.h"
 #include "engine/boot_options.h"
-#include "engine/initialize.h"
 #include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/init_reset_sel_status_dlg.h"
 #include "gui/page_records.h"
-#include "gui/tests/program_fixture.h"
+#include "gui/tests/page_fixture.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/gui_thread.h"
-#include "sim/state_store.h"
 
 namespace gui_testing {
 namespace {
@@ -78,19 +72,8 @@ void CloseStatusDialogWhenDone(StatusOutcome& outcome) {
   });
 }
 
-class OperationPagesTest : public ProgramTest {
+class OperationPagesTest : public PageTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    Start("standard");
-  }
-  void Start(const std::string& profile) {
-    Become(profile);
-    Install(true);
-    NoteDesktopFacts();
-    getTargetMachine();
-    ASSERT_EQ(initializeBmcConfig(), 0);
-  }
   // The root node's id depends on the machine.
   void SelectRoot(CHalwickDlg& dlg) {
     dlg.create(nullptr);
@@ -106,47 +89,22 @@ class OperationPagesTest : public ProgramTest {
   void StandbyPowerSaveOff() {
     machine().script(sim::Target::Bmc, {0x3E, 0x22, {0x01, 0x0A}}, {sim::Answer::reply({0x01, 0x08})});
   }
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr);
-    dlg.tree_select(IDC_SETTINGS_TREE, item);
-  }
-  void Load(CHalwickDlg& dlg, int node) {
-    dlg.create(nullptr);
-    Select(dlg, node);
-    ASSERT_EQ(dlg.LastGetResult(), 0);
-  }
-  static void Click(Dialog& dialog, int id) {
-    static_cast<QAbstractButton*>(dialog.control(id))->click();
-  }
-  static void Apply(CHalwickDlg& dlg) {
-    dlg.send_message(WM_COMMAND, make_wparam(IDC_APPLY, BN_CLICKED), 0);
-  }
-  // A member of a configuration document the simulated BMC holds, by dotted path below its
-  // top key, as JSON text.
-  std::string Held(const std::string& profile, int kind, const std::string& top,
-                   const std::string& path) {
-    const auto text = sim::StateStore(profile).text("config_block." + std::to_string(kind));
-    if (!text) return "<no document>";
-    json_object* root = json_tokener_parse(text->c_str());
-    json_object* node = nullptr;
-    json_object_object_get_ex(root, top.c_str(), &node);
-    std::stringstream parts(path);
-    std::string part;
-    while (node != nullptr && std::getline(parts, part, '.')) {
-      json_object* next = nullptr;
-      json_object_object_get_ex(node, part.c_str(), &next);
-      node = next;
-    }
-    std::string value =
-        node != nullptr ? json_object_to_json_string_ext(node, JSON_C_TO_STRING_PLAIN) : "<missing>";
-    json_object_put(root);
-    return value;
-  }
   std::string Operation(const std::string& path) {
-    return Held("standard", 4, "OPERATIONCONFIG", path);
+    return HeldMember("standard", 4, "OPERATIONCONFIG", path);
   }
-  std::string Basic(const std::string& path) { return Held("standard", 0, "BASICCONFIG", path); }
+  std::string Basic(const std::string& path) {
+    return HeldMember("standard", 0, "BASICCONFIG", path);
+  }
+  // Apply is refused with exactly the validators' messages, and nothing reaches the BMC.
+  void ApplyRefused(CHalwickDlg& dlg, testing_support::MessageBoxResponder& boxes,
+                    MessageList& expected) {
+    boxes.expect(expected != nullptr ? expected : "");
+    free_MessageList(&expected);
+    machine().clear_journal();
+    Apply(dlg);
+    EXPECT_TRUE(machine().journal().empty());
+    EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+  }
   int Count(uint8_t netfn, uint8_t cmd) {
     int count = 0;
     for (const auto& entry : machine().journal()) count += IsRequest(entry, netfn, cmd) ? 1 : 0;
@@ -345,26 +303,16 @@ TEST_F(OperationPagesTest, AKvmPortOutOfRangeIsReportedAloneAndNothingIsSent) {
   std::strcpy(kvm.portEnc, "5120");
   MessageList expected = nullptr;
   ASSERT_EQ(check_RemoteKvmPortInput(kvm, g_bmcOprtMdiaRec, &expected, 0), 1);
-  const std::string text = expected;
-  free_MessageList(&expected);
-  ASSERT_EQ(text.find('\n'), std::string::npos) << text;
-
-  machine().clear_journal();
-  boxes.expect(text);
-  Apply(dlg);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
-  EXPECT_TRUE(machine().journal().empty());
+  ASSERT_EQ(std::string(expected).find('\n'), std::string::npos) << expected;
+  ApplyRefused(dlg, boxes, expected);
+  EXPECT_EQ(boxes.boxes().size(), 1u) << "no confirmation after a refused store";
 
   // With every port in range the conflict is found.
   page.set_text(8043, "5900");
   std::strcpy(kvm.port, "5900");
   ASSERT_EQ(check_RemoteKvmPortInput(kvm, g_bmcOprtMdiaRec, &expected, 0), 0);
   ASSERT_EQ(check_RemoteMediaPortInput(kvm, g_bmcOprtMdiaRec, &expected, 1), 1);
-  boxes.expect(expected);
-  free_MessageList(&expected);
-  Apply(dlg);
-  EXPECT_TRUE(machine().journal().empty());
+  ApplyRefused(dlg, boxes, expected);
 }
 
 TEST_F(OperationPagesTest, SystemOperationDefaultsAndScrolling) {
@@ -479,11 +427,7 @@ TEST_F(OperationPagesTest, MiscellaneousLoadsAppliesAndKeepsTheKeyWhileManagemen
   std::strcpy(rec.password, "a b");
   MessageList expected = nullptr;
   ASSERT_EQ(check_MiscellaneousInput(rec, &expected), 1);
-  boxes.expect(expected);
-  free_MessageList(&expected);
-  machine().clear_journal();
-  Apply(dlg);
-  EXPECT_TRUE(machine().journal().empty());
+  ApplyRefused(dlg, boxes, expected);
 }
 
 TEST_F(OperationPagesTest, MiscellaneousDelayRowFollowsAcLinkAndRandom) {
