@@ -1,6 +1,8 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/backup_pages.h"
+#include "gui/directory_pages.h"
 #include "gui/network_pages.h"
 #include "gui/operation_pages.h"
 #include "gui/settings_page.h"
@@ -15,12 +17,12 @@
   X(CNetworkPropertyNoPilotDevice, 12500, EMPTY)                    \
   X(CUserManagement, 613, EMPTY)                                    \
   X(CUserAccount, 600, EMPTY)                                       \
-  X(CActiveDirectory, 601, EMPTY)                                   \
-  X(CActiveDirectoryProperty, 604, EMPTY)                           \
-  X(CActiveDirectoryGroup, 602, EMPTY)                              \
-  X(CLdap, 6131, EMPTY)                                             \
-  X(CLdapProperty, 609, EMPTY)                                      \
-  X(CLdapGroup, 610, EMPTY)                                         \
+  X(CActiveDirectory, 601, OWN)                                     \
+  X(CActiveDirectoryProperty, 604, OWN)                             \
+  X(CActiveDirectoryGroup, 602, OWN)                                \
+  X(CLdap, 6131, OWN)                                               \
+  X(CLdapProperty, 609, OWN)                                        \
+  X(CLdapGroup, 610, OWN)                                           \
   X(CAlert, 702, EMPTY)                                             \
   X(CSmtpAlert, 703, EMPTY)                                         \
   X(CSmtpAlertTest, 701, EMPTY)                                     \
@@ -43,9 +45,9 @@
   X(CMonitoring, 900, EMPTY)                                        \
   X(CMonitoringWdt, 902, EMPTY)                                     \
   X(CMonitoringShutdown, 901, EMPTY)                                \
-  X(CBackupRestore, 170, EMPTY)                                     \
-  X(CBackup, 171, EMPTY)                                            \
-  X(CRestore, 172, EMPTY)                                           \
+  X(CBackupRestore, 170, OWN)                                       \
+  X(CBackup, 171, OWN)                                              \
+  X(CRestore, 172, OWN)                                             \
   X(CSystemInformation, 106, EMPTY)                                 \
   X(CExtended_Functionality, 10000, EMPTY)                          \
   X(CExtended_Functionality_Fault_Handling, 10007, EMPTY)           \

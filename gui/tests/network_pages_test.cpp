@@ -12,7 +12,7 @@
 #include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/page_records.h"
-#include "gui/tests/page_fixture.h"
+#include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "sim/state_store.h"
 
@@ -29,9 +29,9 @@ const char* const kCompleted = "Set of configurations has been completed.";
 
 class NetworkPagesTest : public PageTest {
  protected:
-  std::string Held(const std::string& path) {
-    return HeldMember("standard", 2, "NETWORKCONFIG", path);
-  }
+  // A member of the network document that the simulated BMC holds, by dotted path below
+  // NETWORKCONFIG, as JSON text.
+  std::string Held(const std::string& path) { return HeldIn(2, "NETWORKCONFIG", path); }
 };
 
 TEST_F(NetworkPagesTest, PropertyPageLoadsFromTheBmcAndAppliesEditedValuesAfterConfirmation) {

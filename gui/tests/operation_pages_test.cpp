@@ -14,7 +14,7 @@
 #include "gui/desktop_facts.h"
 #include "gui/init_reset_sel_status_dlg.h"
 #include "gui/page_records.h"
-#include "gui/tests/page_fixture.h"
+#include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/gui_thread.h"
 
@@ -90,20 +90,10 @@ class OperationPagesTest : public PageTest {
     machine().script(sim::Target::Bmc, {0x3E, 0x22, {0x01, 0x0A}}, {sim::Answer::reply({0x01, 0x08})});
   }
   std::string Operation(const std::string& path) {
-    return HeldMember("standard", 4, "OPERATIONCONFIG", path);
+    return HeldIn(4, "OPERATIONCONFIG", path);
   }
   std::string Basic(const std::string& path) {
-    return HeldMember("standard", 0, "BASICCONFIG", path);
-  }
-  // Apply is refused with exactly the validators' messages, and nothing reaches the BMC.
-  void ApplyRefused(CHalwickDlg& dlg, testing_support::MessageBoxResponder& boxes,
-                    MessageList& expected) {
-    boxes.expect(expected != nullptr ? expected : "");
-    free_MessageList(&expected);
-    machine().clear_journal();
-    Apply(dlg);
-    EXPECT_TRUE(machine().journal().empty());
-    EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return HeldIn(0, "BASICCONFIG", path);
   }
   int Count(uint8_t netfn, uint8_t cmd) {
     int count = 0;
@@ -301,18 +291,27 @@ TEST_F(OperationPagesTest, AKvmPortOutOfRangeIsReportedAloneAndNothingIsSent) {
   BmcOprtKvmRec kvm = g_bmcOprtKvmRec;
   std::strcpy(kvm.port, "1000");
   std::strcpy(kvm.portEnc, "5120");
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_RemoteKvmPortInput(kvm, g_bmcOprtMdiaRec, &expected, 0), 1);
-  ASSERT_EQ(std::string(expected).find('\n'), std::string::npos) << expected;
-  ApplyRefused(dlg, boxes, expected);
-  EXPECT_EQ(boxes.boxes().size(), 1u) << "no confirmation after a refused store";
+  // What the two port validators say, the conflict test asked for as given.
+  auto refusal = [&](int conflict) {
+    MessageList list = nullptr;
+    check_RemoteKvmPortInput(kvm, g_bmcOprtMdiaRec, &list, 0);
+    check_RemoteMediaPortInput(kvm, g_bmcOprtMdiaRec, &list, conflict);
+    std::string text = list != nullptr ? list : "";
+    free_MessageList(&list);
+    return text;
+  };
+  const std::string rangeOnly = refusal(0);
+  ASSERT_FALSE(rangeOnly.empty());
+  ASSERT_EQ(rangeOnly.find('\n'), std::string::npos) << rangeOnly;
+  ASSERT_NE(refusal(1), rangeOnly) << "the conflict is there to be found";
+  ExpectRefusedApply(dlg, boxes, rangeOnly);
 
   // With every port in range the conflict is found.
   page.set_text(8043, "5900");
   std::strcpy(kvm.port, "5900");
-  ASSERT_EQ(check_RemoteKvmPortInput(kvm, g_bmcOprtMdiaRec, &expected, 0), 0);
-  ASSERT_EQ(check_RemoteMediaPortInput(kvm, g_bmcOprtMdiaRec, &expected, 1), 1);
-  ApplyRefused(dlg, boxes, expected);
+  const std::string conflict = refusal(1);
+  ASSERT_FALSE(conflict.empty());
+  ExpectRefusedApply(dlg, boxes, conflict);
 }
 
 TEST_F(OperationPagesTest, SystemOperationDefaultsAndScrolling) {
@@ -425,9 +424,7 @@ TEST_F(OperationPagesTest, MiscellaneousLoadsAppliesAndKeepsTheKeyWhileManagemen
   BmcMiscRec rec = g_bmcMiscRec;
   std::strcpy(rec.delay, "700");
   std::strcpy(rec.password, "a b");
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_MiscellaneousInput(rec, &expected), 1);
-  ApplyRefused(dlg, boxes, expected);
+  ExpectRefusedApply(dlg, boxes, Refusal(check_MiscellaneousInput, rec));
 }
 
 TEST_F(OperationPagesTest, MiscellaneousDelayRowFollowsAcLinkAndRandom) {
