@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "common/message_list.h"
 #include "common/validate_misc.h"
@@ -17,6 +20,7 @@
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/screenshot.h"
 
 namespace gui_testing {
 namespace {
@@ -532,6 +536,50 @@ TEST_F(OperationPagesTest, MiscellaneousDelayRowByMachineClass) {
     EXPECT_EQ(page.control_rect(8032).left(), page.control_rect(8022).right() + 1 + 5);
     page.send_message(WM_PAGE_DEFAULT);
     EXPECT_EQ(page.get_radio(8009), 0) << "a high-end server stops logging";
+  }
+}
+
+// Both languages carry the same controls and their own list items; the pictures are kept for
+// review.
+TEST_F(OperationPagesTest, TemplatesInEnglishAndJapanese) {
+  const int templates[] = {801, 802, 800, 803, IDD_INIT_RESET_SEL_STATUS};
+  auto controls = [](int id) {
+    std::vector<std::pair<int, uint32_t>> out;
+    const auto* tmpl = platform::find_dialog(platform::program_module(), id);
+    if (tmpl == nullptr) return out;
+    for (size_t i = 0; i < tmpl->control_count; ++i) {
+      out.emplace_back(tmpl->controls[i].id, tmpl->controls[i].style);
+    }
+    return out;
+  };
+  std::vector<std::pair<int, uint32_t>> english[std::size(templates)];
+  std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
+  for (auto language :
+       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+    platform::force_ui_language(language);
+    const bool japanese = language == platform::resources::Language::Japanese;
+    for (size_t i = 0; i < std::size(templates); ++i) {
+      const auto found = controls(templates[i]);
+      EXPECT_FALSE(found.empty()) << templates[i];
+      if (japanese) {
+        EXPECT_EQ(found, english[i]) << templates[i];
+      } else {
+        english[i] = found;
+      }
+    }
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    dlg.create(nullptr);
+    EXPECT_EQ(dlg.m_CSystemOperation.combo_text(8057, 0), japanese ? "日本語(JP)" : "Japanese(JP)");
+    EXPECT_EQ(dlg.m_CControl.combo_text(8016, 0), japanese ? "変更しない" : "No Change");
+    const std::vector<CSettingsPage*> pages = {&dlg.m_CMeridexEngine, &dlg.m_CSystemOperation,
+                                               &dlg.m_CControl, &dlg.m_CMiscellaneous};
+    for (CSettingsPage* page : pages) {
+      const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/page-" +
+                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") +
+                               ".png";
+      EXPECT_TRUE(save_dialog_png(*page, path)) << path;
+    }
   }
 }
 
