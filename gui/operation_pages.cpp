@@ -93,8 +93,6 @@ constexpr int kOperationControls[] = {
     8037, 8038, 8039, 8040, 8041, 8042, 8043, 8044, 8045, 8046, 8047, 8048, 8049, 8050, 8051,
     8052, 8053, 8054, 8055, 8056, 8057, 8058, 8059, 8060, 8061, 8062, 8063, 8064, 8065, 8066,
     8067, 8068, 8069, 8070, 8071, 8072, 8073, 8074, 8075, 8076, 8077, 8078, 8079, 0};
-constexpr int kOperationCaptions[] = {8037, 8058};
-constexpr int kOperationRequired[] = {8042, 8046, 8065, 8074};
 constexpr int kOperationMargin = 30;
 constexpr int kPortChars = 5;
 constexpr long kLowestMediaPort = 1024;
@@ -118,7 +116,7 @@ CSystemOperation::CSystemOperation() : CSettingsPage(802) {
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kOperationControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kOperationCaptions, kOperationRequired, std::size(kOperationRequired));
+    ColorLabels(id, dc, {8037, 8058}, {8042, 8046, 8065, 8074});
   });
   on_command(8066, EN_KILLFOCUS, [this] { DerivePorts(false); });
   on_command(8071, EN_KILLFOCUS, [this] { DerivePorts(true); });
@@ -262,8 +260,7 @@ CControl::CControl() : CSettingsPage(800) {
   });
   HandlePageEnable(this, kControlControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    const int captions[] = {8014};
-    ColorLabels(id, dc, captions, nullptr, 0);
+    ColorLabels(id, dc, {8014}, {});
   });
 }
 
@@ -287,8 +284,6 @@ constexpr int kDelayControls[] = {8021, 8032, 8006, 8022, 8034, 8036, 0};
 constexpr int kDelayEntry[] = {8006, 8022, 8034, 8032, 0};
 constexpr int kManagementDetails[] = {8027, 8028, 8029, 8030, 8031, 8033, 0};
 constexpr int kAcLinkRadios[] = {8003, 8004, 8005, 0};
-constexpr int kMiscCaptions[] = {8017, 8019, 8023, 8025};
-constexpr int kMiscRequired[] = {8033, 8034};
 constexpr int kStayOff = 8003;
 constexpr int kKeyChars = 16;
 constexpr int kDelayChars = 3;
@@ -304,7 +299,7 @@ CMiscellaneous::CMiscellaneous() : CSettingsPage(803) {
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kMiscControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kMiscCaptions, kMiscRequired, std::size(kMiscRequired));
+    ColorLabels(id, dc, {8017, 8019, 8023, 8025}, {8033, 8034});
   });
   for (int id : {8003, 8004, 8005}) on_command(id, BN_CLICKED, [this, id] { OnAcLink(id); });
   on_command(8036, BN_CLICKED, [this] { OnRandom(); });

@@ -168,7 +168,7 @@ TEST_F(OperationPagesTest, AFailedOperationShowsItsFailureText) {
 }
 
 TEST_F(OperationPagesTest, EcoInitialisationWithoutThePilotDeviceStopsWhenReceiveCannotBeEnabled) {
-  Start("nopilot3");
+  StartOn("nopilot3");
   testing_support::MessageBoxResponder boxes;
   machine().clear_journal();
   machine().script_completion_codes(0x06, 0x32, {}, kRefusedEveryTime);
@@ -206,7 +206,7 @@ TEST_F(OperationPagesTest, RootTextsFollowTheMachineClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
-    Start(c.profile);
+    StartOn(c.profile);
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;
     dlg.create(nullptr);
@@ -509,7 +509,7 @@ TEST_F(OperationPagesTest, StandbyPowerSaveFixesAcLinkToPowerOn) {
 
 TEST_F(OperationPagesTest, MiscellaneousDelayRowByMachineClass) {
   {
-    Start("blade");
+    StartOn("blade");
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;
     CMiscellaneous& page = dlg.m_CMiscellaneous;
@@ -524,7 +524,7 @@ TEST_F(OperationPagesTest, MiscellaneousDelayRowByMachineClass) {
   }
   {
     // Without random delay the edit takes the check box's place.
-    Start("highend");
+    StartOn("highend");
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;
     dlg.create(nullptr);
