@@ -542,31 +542,8 @@ TEST_F(OperationPagesTest, MiscellaneousDelayRowByMachineClass) {
 // Both languages carry the same controls and their own list items; the pictures are kept for
 // review.
 TEST_F(OperationPagesTest, TemplatesInEnglishAndJapanese) {
-  const int templates[] = {801, 802, 800, 803, IDD_INIT_RESET_SEL_STATUS};
-  auto controls = [](int id) {
-    std::vector<std::pair<int, uint32_t>> out;
-    const auto* tmpl = platform::find_dialog(platform::program_module(), id);
-    if (tmpl == nullptr) return out;
-    for (size_t i = 0; i < tmpl->control_count; ++i) {
-      out.emplace_back(tmpl->controls[i].id, tmpl->controls[i].style);
-    }
-    return out;
-  };
-  std::vector<std::pair<int, uint32_t>> english[std::size(templates)];
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
-  for (auto language :
-       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
-    const bool japanese = language == platform::resources::Language::Japanese;
-    for (size_t i = 0; i < std::size(templates); ++i) {
-      const auto found = controls(templates[i]);
-      EXPECT_FALSE(found.empty()) << templates[i];
-      if (japanese) {
-        EXPECT_EQ(found, english[i]) << templates[i];
-      } else {
-        english[i] = found;
-      }
-    }
+  ForBothLanguages({801, 802, 800, 803, IDD_INIT_RESET_SEL_STATUS}, [](bool japanese) {
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;
     dlg.create(nullptr);
@@ -580,7 +557,7 @@ TEST_F(OperationPagesTest, TemplatesInEnglishAndJapanese) {
                                ".png";
       EXPECT_TRUE(save_dialog_png(*page, path)) << path;
     }
-  }
+  });
 }
 
 }  // namespace
