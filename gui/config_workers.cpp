@@ -8,6 +8,7 @@
 #include "engine/node_manager.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "settings/operation_exchange.h"
 #include "settings/settings_exchange.h"
 
 namespace {
@@ -66,6 +67,8 @@ const std::map<int, ConfigWorker>& GetTable() {
       {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? 3 : 0; }},
       {PK_SHUTDOWN, [] { return loadSDMonitorSetting(&g_sdMonitorSetting) != 0 ? 3 : 0; }},
       {PK_NET_PROP_DUAL, [] { return get_bmcNetProp(&g_bmcNetPropRec, 1); }},
+      {PK_ECO_CONFIG_HIGHEND, [] { return get_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
+      {PK_ECO_INFO_HIGHEND, [] { return get_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
       {PK_NET_PROP_NOPILOT,
        [] { return get_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
   };
@@ -101,6 +104,7 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},
       {PK_SHUTDOWN, [] { return storeSDMonitorSetting(g_sdMonitorSetting) != 0 ? -1 : 0; }},
       {PK_NET_PROP_DUAL, [] { return set_bmcNetProp(&g_bmcNetPropRec, 1); }},
+      {PK_ECO_CONFIG_HIGHEND, [] { return set_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
       {PK_NET_PROP_NOPILOT,
        [] { return set_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
   };

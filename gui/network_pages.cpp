@@ -27,28 +27,6 @@ constexpr int IDS_INTERVAL_HOURLY = 506;  // then daily, weekly, monthly
 constexpr int IDS_WARNING_MERIDEX = 510;
 constexpr int IDS_WARNING_BMC = 511;
 
-// Copies a page text into a record field, cut to the field without splitting a character; the
-// rest of the field is cleared.
-template <size_t N>
-void PutField(char (&field)[N], const std::string& text) {
-  size_t length = std::min(text.size(), N - 1);
-  while (length > 0 && length < text.size() &&
-         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    --length;
-  }
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), length);
-}
-
-// A refused store shows the validators' messages over the page; the list is freed either way.
-int ReportValidation(Dialog* page, int result, MessageList& list) {
-  if (result == 1) {
-    message_box(page, list != nullptr ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
-  }
-  free_MessageList(&list);
-  return result;
-}
-
 void SetWarningLine(Dialog* page, int id) {
   page->set_text(id, LoadProgramString(isMdx3Disp() != 0 ? IDS_WARNING_MERIDEX : IDS_WARNING_BMC));
 }

@@ -1,7 +1,9 @@
 #include "gui/page_helpers.h"
 
+#include "gui/desktop_facts.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/message_box.h"
 
 using namespace platform::ui;
 
@@ -98,4 +100,12 @@ void MoveControlsUp(Dialog* page, const int* ids, int top) {
     rect.moveTop(rect.top() - shift);
     page->move_control(*id, rect);
   }
+}
+
+int ReportValidation(Dialog* page, int result, MessageList& list) {
+  if (result == 1) {
+    message_box(page, list != nullptr ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
+  }
+  free_MessageList(&list);
+  return result;
 }

@@ -2,6 +2,11 @@
 // Helpers every settings page uses: label colours, scrolling of tall pages (also when Tab
 // moves the focus out of view), the main dialog's Apply button, the digit test and moving a
 // group of controls.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/message_list.h"
 #include "platform/ui/dialog.h"
 
 // Label colour types: group captions and section titles, and the "[Required]" marks.
@@ -21,3 +26,20 @@ void AutoScrollOnTab(platform::ui::Dialog* page, const platform::ui::Message& me
 void EnableApplyButton(platform::ui::Dialog* page, int enable);
 int HasNonDigit(const char* text);
 void MoveControlsUp(platform::ui::Dialog* page, const int* ids, int top);
+
+// Copies a page text into a record field, cut to the field without splitting a character; the
+// rest of the field is cleared.
+template <size_t N>
+void PutField(char (&field)[N], const std::string& text) {
+  size_t length = std::min(text.size(), N - 1);
+  while (length > 0 && length < text.size() &&
+         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), length);
+}
+
+// A refused store (result 1) shows the validators' messages over the page; the list is freed
+// either way. Returns the result.
+int ReportValidation(platform::ui::Dialog* page, int result, MessageList& list);

@@ -12,6 +12,7 @@ BmcUsrLdapPropRec g_bmcUsrLdapPropRec{};
 BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount]{};
 EcoStatusRec g_ecoStatusRec{};
 NodeManagerPowerRec g_nodeManagerPowerRec{};
+BmcEcoConfigHighendRec g_bmcEcoConfigHighendRec{};
 BatteryControllerSettingRec g_batteryControllerSettingRec{};
 WDTMonitorSetting g_wdtMonitorSetting{};
 SDMonitorSetting g_sdMonitorSetting{};

@@ -16,6 +16,7 @@ extern BmcUsrLdapPropRec g_bmcUsrLdapPropRec;
 extern BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount];
 extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
+extern BmcEcoConfigHighendRec g_bmcEcoConfigHighendRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;
 extern WDTMonitorSetting g_wdtMonitorSetting;
 extern SDMonitorSetting g_sdMonitorSetting;

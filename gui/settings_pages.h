@@ -1,6 +1,7 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/eco_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
 
@@ -30,12 +31,12 @@
   X(CControl, 800, EMPTY)                                           \
   X(CMiscellaneous, 803, EMPTY)                                     \
   X(CSystemBios, 400, EMPTY)                                        \
-  X(CEco, 304, EMPTY)                                               \
-  X(CEcoInfo, 300, EMPTY)                                           \
-  X(CEcoConfig, 305, EMPTY)                                         \
-  X(CEcoHighend, 12000, EMPTY)                                      \
-  X(CEcoInfoHighend, 12001, EMPTY)                                  \
-  X(CEcoConfigurationHighend, 12002, EMPTY)                         \
+  X(CEco, 304, OWN)                                                 \
+  X(CEcoInfo, 300, OWN)                                             \
+  X(CEcoConfig, 305, OWN)                                           \
+  X(CEcoHighend, 12000, OWN)                                        \
+  X(CEcoInfoHighend, 12001, OWN)                                    \
+  X(CEcoConfigurationHighend, 12002, OWN)                           \
   X(CBattery, 200, EMPTY)                                           \
   X(CBatteryInfo, 201, EMPTY)                                       \
   X(CBatteryController, 202, EMPTY)                                 \
