@@ -145,30 +145,32 @@ TEST_F(EcoPagesTest, ConfigPageShowsThePoliciesAndAppliesChangedThresholdsAfterC
   const NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
   const std::string max = rec.powerMax;
   const std::string min = rec.powerMin;
-  ASSERT_EQ(max, "500");
-  ASSERT_EQ(min, "100");
+  ASSERT_EQ(max, "450");
+  ASSERT_EQ(min, "110");
 
   EXPECT_EQ(page.get_check(3009), 1);
   EXPECT_EQ(page.get_text(3004), "400");
   EXPECT_EQ(page.get_text(3016), "6");
   EXPECT_TRUE(page.is_enabled(3004));
+  EXPECT_EQ(page.get_check(3019), 1) << "the BMC's policy shuts the system down";
   // The BMC holds no non-aggressive policy yet: it shows off, with its defaults.
   EXPECT_EQ(page.get_check(3020), 0);
-  EXPECT_EQ(page.get_text(3023), "490");
+  EXPECT_EQ(page.get_text(3023), "440");
   EXPECT_EQ(page.get_text(3002), "10");
   EXPECT_FALSE(page.is_enabled(3023));
-  EXPECT_EQ(page.get_text(3012), "(100 - 500)");
-  EXPECT_EQ(page.get_text(3013), "(100 - 400)") << "Pn may not exceed an enabled Pa";
+  EXPECT_EQ(page.get_text(3012), "(110 - 450)");
+  EXPECT_EQ(page.get_text(3013), "(110 - 400)") << "Pn may not exceed an enabled Pa";
   EXPECT_TRUE(page.is_shown(3034));
   EXPECT_EQ(page.get_check(3034), 0);
   EXPECT_EQ(rec.pnOff, 1u);
 
-  page.set_text(3004, "450");
+  page.set_text(3004, "420");
   Click(page, 3020);
   page.set_text(3023, "350");
   page.set_text(3002, "20");
   Click(page, 3034);
-  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
+  // With the system shutdown on, the question warns of a server that may not boot.
+  boxes.expect(kConfirmShutdown, IDOK).expect(kCompleted);
   Apply(dlg);
 
   const auto pa = Held(1);
@@ -176,16 +178,15 @@ TEST_F(EcoPagesTest, ConfigPageShowsThePoliciesAndAppliesChangedThresholdsAfterC
   const auto safe = Held(4);
   ASSERT_TRUE(pa && pn && safe);
   EXPECT_TRUE(pa->enabled);
-  EXPECT_EQ(pa->limit, 450);
+  EXPECT_EQ(pa->limit, 420);
   EXPECT_EQ(pa->correctionMs, 6000u);
   EXPECT_TRUE(pn->enabled);
   EXPECT_EQ(pn->limit, 350);
   EXPECT_EQ(pn->correctionMs, 20000u);
   EXPECT_TRUE(safe->enabled);
 
-  // With the system shutdown on, the question warns of a server that may not boot.
   Click(page, 3019);
-  boxes.expect(kConfirmShutdown, IDOK).expect(kCompleted);
+  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
   Apply(dlg);
   ASSERT_TRUE(Held(1));
   EXPECT_NE(Held(1)->exceptions, pa->exceptions);
@@ -292,8 +293,8 @@ TEST_F(EcoPagesTest, ABmcWithoutPoliciesShowsDefaultsAndAppliesThemAllDisabled) 
   ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
 
   for (int id : {3009, 3020, 3027, 3034}) EXPECT_EQ(page.get_check(id), 0) << id;
-  EXPECT_EQ(page.get_text(3004), "500");
-  EXPECT_EQ(page.get_text(3023), "490");
+  EXPECT_EQ(page.get_text(3004), "450");
+  EXPECT_EQ(page.get_text(3023), "440");
   EXPECT_EQ(page.get_text(3016), "2");
   EXPECT_EQ(page.get_text(3002), "10");
   EXPECT_EQ(page.get_text(3003), "0");
@@ -305,7 +306,7 @@ TEST_F(EcoPagesTest, ABmcWithoutPoliciesShowsDefaultsAndAppliesThemAllDisabled) 
   page.set_text(3004, "321");
   page.send_message(WM_PAGE_DEFAULT);
   EXPECT_EQ(page.get_check(3009), 0);
-  EXPECT_EQ(page.get_text(3004), "500");
+  EXPECT_EQ(page.get_text(3004), "450");
   EXPECT_FALSE(page.is_enabled(3004));
 
   boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
@@ -424,7 +425,7 @@ TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
   EXPECT_EQ(page.get_text(3063), "230") << "after a reset the statistics start again";
   EXPECT_TRUE(timer_active(&page, 1));
 
-  machine().script_completion_codes(0x2E, 0xC0, {}, {0xC1}, sim::Target::Me);
+  machine().script_completion_codes(0x2E, 0xC7, {}, std::vector<uint8_t>(10, 0xD5), sim::Target::Me);
   boxes.expect("All the value for the CPU Throttling statistics is reset. Do you really execute it?",
                IDOK)
       .expect("Failed to reset CPU Throttling statistics.");
@@ -462,7 +463,7 @@ TEST_F(EcoPagesTest, GroupPageAsksBeforeInitialisingAndCancelSendsNothing) {
       {"standard", true,
        "ECO configuration parameters will be restored to the default settings.\nDo you really "
        "initialize?"},
-      {"nopilot3", false,
+      {"nopilot3-id20", false,
        "Please disable 'Wattshare' function of QYX CORVANE Manager before initializing the ECO "
        "configuration.\r\nAnd after initializing the ECO configuration, please reboot the "
        "server. Are you sure to execute?"},
@@ -503,7 +504,7 @@ TEST_F(EcoPagesTest, HighendPagesShowAndApplyTheProactiveModeAndThreshold) {
   ASSERT_EQ(dlg.LastGetResult(), 0);
   EXPECT_EQ(dlg.CurrentPage(), &page);
   EXPECT_EQ(page.get_check(12022), 0);
-  EXPECT_EQ(page.get_text(12028), "(180 - 65535)");
+  EXPECT_EQ(page.get_text(12028), "(175 - 65535)");
   EXPECT_FALSE(page.is_enabled(12026));
 
   Click(page, 12022);
@@ -512,11 +513,11 @@ TEST_F(EcoPagesTest, HighendPagesShowAndApplyTheProactiveModeAndThreshold) {
   boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
   Apply(dlg);
   EXPECT_EQ(HeldPowerCapping("PROACTIVEMODE"), "1");
-  EXPECT_EQ(HeldPowerCapping("PAR1POWERCAPVALUE"), "555");
+  EXPECT_EQ(HeldPowerCapping("PAR2POWERCAPVALUE"), "555");
 
   ASSERT_NO_FATAL_FAILURE(Select(dlg, kInfoNode));
-  EXPECT_EQ(info.get_text(12009), "620");
-  EXPECT_EQ(info.get_text(12012), "180");
+  EXPECT_EQ(info.get_text(12009), "610");
+  EXPECT_EQ(info.get_text(12012), "175");
 
   // Unchecked, only the mode is stored; Default clears the threshold.
   ASSERT_NO_FATAL_FAILURE(Select(dlg, kConfigNode));
@@ -528,7 +529,7 @@ TEST_F(EcoPagesTest, HighendPagesShowAndApplyTheProactiveModeAndThreshold) {
   boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
   Apply(dlg);
   EXPECT_EQ(HeldPowerCapping("PROACTIVEMODE"), "0");
-  EXPECT_EQ(HeldPowerCapping("PAR1POWERCAPVALUE"), "555");
+  EXPECT_EQ(HeldPowerCapping("PAR2POWERCAPVALUE"), "555");
   page.send_message(WM_PAGE_DEFAULT);
   EXPECT_EQ(page.get_text(12026), "");
   EXPECT_EQ(page.get_check(12022), 0);
