@@ -5,6 +5,9 @@
 #include <json-c/json.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/screenshot.h"
 #include "platform/ui/timers.h"
 #include "sim/state_store.h"
 
@@ -560,6 +564,79 @@ TEST_F(EcoPagesTest, HighendThresholdOutOfRangeWarnsOnShowAndIsRefusedOnApply) {
   Apply(dlg);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
   EXPECT_TRUE(machine().journal().empty());
+}
+
+// The text of the tooltip window on screen, empty when none is.
+std::string ShownTip() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label != nullptr && label->isVisible()) return label->text().toStdString();
+  }
+  return "";
+}
+
+void MoveMouse(QWidget* w, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &move);
+}
+
+TEST_F(EcoPagesTest, HelpIconsExplainTheirModeAfterAShortDelay) {
+  struct Case {
+    const char* profile;
+    int node;
+    int icon;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"standard", kConfigNode, 3043,
+       "Non-Aggressive Mode brings the system power consumption under the specified upper limit "
+       "threshold without extremely decreasing system performance.\n\nIf the power consumption "
+       "has been exceeded over the 'Power Threshold (Pa)' during the period specified in the "
+       "'Correction time limit', it will be able to generate System Event Log and send alert."},
+      {"standard", kConfigNode, 3045,
+       "Boot Time Configuration can set the performance of the system in booting. \nAlso can set "
+       "disable CPU cores per sockets."},
+      {"highend", kConfigNode, 12023,
+       "Proactive Mode brings the system power consumption under the specified upper limit "
+       "threshold."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Start(c.profile));
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(Load(dlg, c.node));
+    Dialog* page = dlg.CurrentPage();
+    MoveMouse(page->control(c.icon), QPoint(2, 2));
+    EXPECT_EQ(ShownTip(), "") << c.icon;
+    clock.advance_ms(100);
+    pump_timers();
+    EXPECT_EQ(ShownTip(), c.tip) << c.icon;
+    MoveMouse(page->client(), QPoint(1, 1));
+    EXPECT_EQ(ShownTip(), "") << c.icon << ": the mouse left the icon";
+  }
+}
+
+// Reviewers look at these pictures: the build keeps them in its artifacts folder.
+TEST_F(EcoPagesTest, ScreenshotsInEnglishAndJapanese) {
+  std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
+  for (const char* profile : {"standard", "highend"}) {
+    ASSERT_NO_FATAL_FAILURE(Start(profile));
+    for (auto language :
+         {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+      platform::force_ui_language(language);
+      const bool japanese = language == platform::resources::Language::Japanese;
+      testing_support::MessageBoxResponder boxes;
+      CHalwickDlg dlg;
+      dlg.create(nullptr);
+      for (int node : {kEcoNode, kInfoNode, kConfigNode}) {
+        ASSERT_NO_FATAL_FAILURE(Select(dlg, node));
+        const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/eco-" + profile + "-" +
+                                 std::to_string(node) + "-" + (japanese ? "ja" : "en") + ".png";
+        ASSERT_TRUE(save_dialog_png(dlg, path));
+      }
+    }
+  }
 }
 
 }  // namespace
