@@ -110,6 +110,8 @@ void CHalwickDlg::SelectedTree() {
   bool pageEnabled = true;
 
   for (CSettingsPage* page : Pages()) page->show_window(false);
+  m_CActiveDirectoryGroup.CloseSubPage();
+  m_CLdapGroup.CloseSubPage();
 
   const TreeItem item = tree_selection(IDC_SETTINGS_TREE);
   if (item == nullptr) return;

@@ -125,24 +125,6 @@ const char* const kZoneNames[] = {
 };
 static_assert(std::size(kZoneNames) == 134);
 
-template <size_t N>
-void ColorLabels(int id, ColorContext& dc, const int (&captions)[N], const int* required,
-                 size_t requiredCount) {
-  if (std::find(std::begin(captions), std::end(captions), id) != std::end(captions)) {
-    SetLabelTextColor(dc, LABEL_CAPTION);
-  } else if (std::find(required, required + requiredCount, id) != required + requiredCount) {
-    SetLabelTextColor(dc, LABEL_REQUIRED);
-  }
-}
-
-// WM_PAGE_ENABLE: every control of the list on (wParam 1) or off.
-void HandlePageEnable(Dialog* page, const int* all) {
-  page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
-    page->enable_list(all, wparam == 1);
-    return 0;
-  });
-}
-
 }  // namespace
 
 // ---- CNetwork ----

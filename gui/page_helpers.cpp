@@ -1,6 +1,7 @@
 #include "gui/page_helpers.h"
 
 #include "gui/desktop_facts.h"
+#include "gui/page_protocol.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/message_box.h"
@@ -108,4 +109,11 @@ int ReportValidation(Dialog* page, int result, MessageList& list) {
   }
   free_MessageList(&list);
   return result;
+}
+
+void HandlePageEnable(Dialog* page, const int* all) {
+  page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
+    page->enable_list(all, wparam == 1);
+    return 0;
+  });
 }

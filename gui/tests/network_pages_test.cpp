@@ -27,51 +27,11 @@ const char* const kConfirmNetwork =
     "want to execute?";
 const char* const kCompleted = "Set of configurations has been completed.";
 
-class NetworkPagesTest : public ProgramTest {
+class NetworkPagesTest : public PageTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    Become("standard");
-    Install(true);
-    NoteDesktopFacts();
-    getTargetMachine();
-    ASSERT_EQ(initializeBmcConfig(), 0);
-  }
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr);
-    dlg.tree_select(IDC_SETTINGS_TREE, item);
-  }
-  // Creates the main dialog and loads the page of NODE from the BMC.
-  void Load(CHalwickDlg& dlg, int node) {
-    dlg.create(nullptr);
-    Select(dlg, node);
-    ASSERT_EQ(dlg.LastGetResult(), 0);
-  }
-  static void Click(Dialog& dialog, int id) {
-    static_cast<QAbstractButton*>(dialog.control(id))->click();
-  }
-
   // A member of the network document that the simulated BMC holds, by dotted path below
   // NETWORKCONFIG, as JSON text.
-  std::string Held(const std::string& path) {
-    const auto text = sim::StateStore("standard").text("config_block.2");
-    if (!text) return "<no document>";
-    json_object* root = json_tokener_parse(text->c_str());
-    json_object* node = nullptr;
-    json_object_object_get_ex(root, "NETWORKCONFIG", &node);
-    std::stringstream parts(path);
-    std::string part;
-    while (node != nullptr && std::getline(parts, part, '.')) {
-      json_object* next = nullptr;
-      json_object_object_get_ex(node, part.c_str(), &next);
-      node = next;
-    }
-    std::string value = node != nullptr ? json_object_to_json_string_ext(node, JSON_C_TO_STRING_PLAIN)
-                                        : "<missing>";
-    json_object_put(root);
-    return value;
-  }
+  std::string Held(const std::string& path) { return HeldIn(2, "NETWORKCONFIG", path); }
 };
 
 TEST_F(NetworkPagesTest, PropertyPageLoadsFromTheBmcAndAppliesEditedValuesAfterConfirmation) {
