@@ -74,24 +74,6 @@ bool Confirm(Dialog* page, const std::string& text, uint32_t defaultButton) {
                      MB_OKCANCEL | MB_ICONQUESTION | defaultButton | MB_TOPMOST) == IDOK;
 }
 
-bool Contains(const int* ids, int id) {
-  for (; *ids != 0; ++ids) {
-    if (*ids == id) return true;
-  }
-  return false;
-}
-
-// Colours the group captions and the "[Required]" marks of a page.
-void ColorLabels(Dialog* page, const int* captions, const int* required) {
-  page->on_ctl_color([captions, required](int id, ColorContext& dc) {
-    if (Contains(captions, id)) {
-      SetLabelTextColor(dc, LABEL_CAPTION);
-    } else if (required != nullptr && Contains(required, id)) {
-      SetLabelTextColor(dc, LABEL_REQUIRED);
-    }
-  });
-}
-
 void MoveListUp(Dialog* page, const int* ids, int pixels) {
   for (; *ids != 0; ++ids) {
     QRect rect = page->control_rect(*ids);
@@ -139,7 +121,7 @@ constexpr int kInfoControls[] = {
     3097, 3098, 0};
 constexpr int kMemoryThrottling[] = {3085, 3090, 3091, 3092, 3093, 3094, 3095, 3096,
                                      3097, 3086, 3087, 3088, 3089, 3098, 0};
-constexpr int kInfoCaptions[] = {3047, 3056, 3057, 3071, 3085, 3099, 0};
+constexpr int kInfoCaptions[] = {3047, 3056, 3057, 3071, 3085, 3099};
 
 }  // namespace
 
@@ -171,7 +153,7 @@ CEcoInfo::CEcoInfo() : CSettingsPage(300) {
   on_command(3070, BN_CLICKED, [this] { ResetStatistics(0); });
   on_command(3084, BN_CLICKED, [this] { ResetStatistics(1); });
   on_command(3098, BN_CLICKED, [this] { ResetStatistics(2); });
-  ColorLabels(this, kInfoCaptions, nullptr);
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, kInfoCaptions, nullptr, 0); });
 }
 
 bool CEcoInfo::on_init_dialog() {
@@ -262,8 +244,8 @@ constexpr int kNonAggressiveList[] = {3022, 3013, 3023, 3024, 3025, 3002, 3026, 
 constexpr int kBootFrameList[] = {3027, 3028, 3045, 0};
 constexpr int kBootList[] = {3029, 3030, 3005, 3031, 3032, 3003, 3041, 0};
 constexpr int kSafePowerCappingList[] = {3033, 3044, 3046, 3034, 0};
-constexpr int kConfigCaptions[] = {3009, 3020, 3027, 3033, 0};
-constexpr int kConfigRequired[] = {3037, 3038, 3039, 3040, 3041, 0};
+constexpr int kConfigCaptions[] = {3009, 3020, 3027, 3033};
+constexpr int kConfigRequired[] = {3037, 3038, 3039, 3040, 3041};
 
 constexpr int kLayoutOffset = 74;
 constexpr int kLayoutOffsetJapanese = 58;
@@ -298,7 +280,9 @@ CEcoConfig::CEcoConfig() : CSettingsPage(305) {
     PaCorrectionRange();
   });
   on_command(3002, EN_KILLFOCUS, [this] { PaCorrectionRange(); });
-  ColorLabels(this, kConfigCaptions, kConfigRequired);
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, kConfigCaptions, kConfigRequired, std::size(kConfigRequired));
+  });
 }
 
 bool CEcoConfig::on_init_dialog() {
@@ -532,7 +516,7 @@ namespace {
 
 constexpr int kInfoHighendControls[] = {12007, 12008, 12009, 12010, 12011, 12012, 12013,
                                         12014, 12015, 12016, 12017, 12018, 12019, 12020, 0};
-constexpr int kInfoHighendCaptions[] = {12007, 12016, 12017, 0};
+constexpr int kInfoHighendCaptions[] = {12007, 12016, 12017};
 constexpr const char* kNotAvailable = "N/A";
 
 }  // namespace
@@ -547,11 +531,9 @@ CEcoInfoHighend::CEcoInfoHighend() : CSettingsPage(12001) {
     set_text(12019, record_text(rec.current));
     return 0;
   });
-  on_message(WM_PAGE_ENABLE, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    enable_list(kInfoHighendControls, wparam == 1);
-    return 0;
-  });
-  ColorLabels(this, kInfoHighendCaptions, nullptr);
+  HandlePageEnable(this, kInfoHighendControls);
+  on_ctl_color(
+      [](int id, ColorContext& dc) { ColorLabels(id, dc, kInfoHighendCaptions, nullptr, 0); });
 }
 
 // ---- CEcoConfigurationHighend ----
@@ -561,8 +543,8 @@ namespace {
 constexpr int kConfigHighendControls[] = {12021, 12022, 12023, 12024, 12025,
                                           12026, 12027, 12028, 12029, 0};
 constexpr int kThresholdFields[] = {12024, 12025, 12026, 12027, 12028, 12029, 0};
-constexpr int kConfigHighendCaptions[] = {12022, 0};
-constexpr int kConfigHighendRequired[] = {12025, 0};
+constexpr int kConfigHighendCaptions[] = {12022};
+constexpr int kConfigHighendRequired[] = {12025};
 
 }  // namespace
 
@@ -576,12 +558,12 @@ CEcoConfigurationHighend::CEcoConfigurationHighend() : CSettingsPage(12002) {
     return 0;
   });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
-  on_message(WM_PAGE_ENABLE, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    enable_list(kConfigHighendControls, wparam == 1);
-    return 0;
-  });
+  HandlePageEnable(this, kConfigHighendControls);
   on_command(12022, BN_CLICKED, [this] { ThresholdRule(); });
-  ColorLabels(this, kConfigHighendCaptions, kConfigHighendRequired);
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, kConfigHighendCaptions, kConfigHighendRequired,
+                std::size(kConfigHighendRequired));
+  });
 }
 
 bool CEcoConfigurationHighend::on_init_dialog() {

@@ -51,15 +51,8 @@ struct HeldPolicy {
   uint8_t exceptions = 0;
 };
 
-class EcoPagesTest : public ProgramTest {
+class EcoPagesTest : public PageTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    Install(true);
-    NoteDesktopFacts();
-    ASSERT_NO_FATAL_FAILURE(Start("standard"));
-  }
-
   // Serves PROFILE, changed by EDIT when given, and identifies the machine.
   void Start(const std::string& profile, std::function<void(json_object*)> edit = nullptr) {
     machine_.reset();
@@ -86,22 +79,6 @@ class EcoPagesTest : public ProgramTest {
     ASSERT_EQ(initializeBmcConfig(), 0);
   }
 
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr) << node;
-    dlg.tree_select(IDC_SETTINGS_TREE, item);
-  }
-  void Load(CHalwickDlg& dlg, int node) {
-    dlg.create(nullptr);
-    Select(dlg, node);
-    ASSERT_EQ(dlg.LastGetResult(), 0);
-  }
-  static void Click(Dialog& dialog, int id) {
-    static_cast<QAbstractButton*>(dialog.control(id))->click();
-  }
-  static void Apply(CHalwickDlg& dlg) {
-    dlg.send_message(WM_COMMAND, make_wparam(IDC_APPLY, BN_CLICKED), 0);
-  }
   static void LeaveEdit(Dialog& page, int id) {
     page.send_message(WM_COMMAND, make_wparam(id, EN_KILLFOCUS), 0);
   }
@@ -136,7 +113,7 @@ class EcoPagesTest : public ProgramTest {
     return out;
   }
 
-  std::string profile_;
+  std::string profile_ = "standard";
 };
 
 // ---- Power capping policies ----
@@ -267,23 +244,15 @@ TEST_F(EcoPagesTest, AValidationFailureShowsTheValidatorsMessagesAndSendsNothing
   CEcoConfig& page = dlg.m_CEcoConfig;
   ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
 
-  NodeManagerPowerRec expectedRec = g_nodeManagerPowerRec;
-  std::strcpy(expectedRec.paPower, "50");
-  std::strcpy(expectedRec.paTime, "999");
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_EcoConfigInput(expectedRec, &expected), 1);
-  const std::string text = expected;
-  free_MessageList(&expected);
+  NodeManagerPowerRec refused = g_nodeManagerPowerRec;
+  std::strcpy(refused.paPower, "50");
+  std::strcpy(refused.paTime, "999");
+  const std::string text = Refusal(check_EcoConfigInput, refused);
+  ASSERT_NE(text.find('\n'), std::string::npos) << "both fields are named: " << text;
 
   page.set_text(3004, "50");
   page.set_text(3016, "999");
-  machine().clear_journal();
-  boxes.expect(text);
-  Apply(dlg);
-  ASSERT_EQ(boxes.boxes().size(), 1u) << "no confirmation after a refused store";
-  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
-  EXPECT_EQ(boxes.boxes()[0].owner, &page);
-  EXPECT_TRUE(machine().journal().empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectRefusedApply(dlg, boxes, text));
   EXPECT_FALSE(Held(1).has_value()) << "the BMC keeps its policies";
 }
 
@@ -555,15 +524,8 @@ TEST_F(EcoPagesTest, HighendThresholdOutOfRangeWarnsOnShowAndIsRefusedOnApply) {
   EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
   EXPECT_EQ(page.get_text(12026), "100") << "shown as it is";
 
-  BmcEcoConfigHighendRec expectedRec = rec;
-  MessageList expected = nullptr;
-  ASSERT_EQ(check_EcoConfigHighendInput(expectedRec, &expected), 1);
-  boxes.expect(expected);
-  free_MessageList(&expected);
-  machine().clear_journal();
-  Apply(dlg);
-  EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
-  EXPECT_TRUE(machine().journal().empty());
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectRefusedApply(dlg, boxes, Refusal(check_EcoConfigHighendInput, rec)));
 }
 
 // The text of the tooltip window on screen, empty when none is.
