@@ -378,6 +378,30 @@ TEST_F(EcoPagesTest, InfoPageShowsTheBmcsValuesAndRefreshesWhileShown) {
   EXPECT_FALSE(timer_active(&page, 1001));
 }
 
+// A failed load leaves the page disabled without a lamp; the refresh still runs while the page
+// is shown, and once it succeeds it fills the fields and shows the lamp.
+TEST_F(EcoPagesTest, AfterAFailedLoadTheRefreshStillFillsThePage) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CEcoInfo& page = dlg.m_CEcoInfo;
+  dlg.create(nullptr);
+  machine().script_completion_codes(0x2E, 0xC8, {}, std::vector<uint8_t>(10, 0xD5),
+                                    sim::Target::Me);
+  boxes.expect("Failed to get configuration.");
+  ASSERT_NO_FATAL_FAILURE(Select(dlg, kInfoNode));
+  ASSERT_NE(dlg.LastGetResult(), 0);
+  EXPECT_FALSE(page.is_enabled(3062));
+  for (int id : {3106, 3102, 3105}) EXPECT_FALSE(page.is_shown(id)) << id;
+  EXPECT_EQ(page.get_text(3062), "");
+
+  clock.advance_ms(30000);
+  pump_timers();
+  EXPECT_EQ(page.get_text(3062), "230");
+  EXPECT_EQ(page.get_text(3100), "Enable");
+  EXPECT_TRUE(page.is_shown(3102));
+  EXPECT_FALSE(page.is_enabled(3062)) << "the page stays disabled";
+}
+
 TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
