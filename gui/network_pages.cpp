@@ -54,8 +54,6 @@ constexpr int kBelowIPv6[] = {5051, 5052, 5021, 5022, 5023, 5053, 5019, 5054, 50
                               5057, 5024, 5025, 5058, 5018, 5059, 5060, 5026, 5086, 5061, 5027, 0};
 constexpr int kIPv6DnsRow[] = {5100, 5099, 5101, 0};
 
-constexpr int kCaptionLabels[] = {5017, 5028, 5051, 5056};
-constexpr int kRequiredLabels[] = {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101};
 
 constexpr int kLinkTypeSlots = 9;
 constexpr int kIntervalCount = 4;
@@ -147,7 +145,8 @@ CNetworkProperty::CNetworkProperty() : CSettingsPage(502) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kAllControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kCaptionLabels, kRequiredLabels, std::size(kRequiredLabels));
+    ColorLabels(id, dc, {5017, 5028, 5051, 5056},
+                {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101});
   });
   for (int id : {5034, 5035}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
   for (int id : {5001, 5002, 5006, 5007}) on_command(id, BN_CLICKED, [this] { IPv6Rule(); });
@@ -414,8 +413,6 @@ constexpr int kServiceControls[] = {5062, 5063, 5064, 5065, 5066, 5067, 5068, 50
 constexpr int kHttpsPort[] = {5071, 5072, 5080, 5084, 0};
 constexpr int kHttpPort[] = {5066, 5067, 5079, 5085, 0};
 constexpr int kSshPort[] = {5077, 5078, 5081, 5083, 0};
-constexpr int kServiceCaptions[] = {5062, 5073};
-constexpr int kServiceRequired[] = {5083, 5084, 5085};
 
 }  // namespace
 
@@ -447,7 +444,7 @@ CNetworkService::CNetworkService() : CSettingsPage(501) {
   });
   HandlePageEnable(this, kServiceControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kServiceCaptions, kServiceRequired, std::size(kServiceRequired));
+    ColorLabels(id, dc, {5062, 5073}, {5083, 5084, 5085});
   });
   for (int id : {5069, 5070}) on_command(id, BN_CLICKED, [this] { HttpsRule(); });
   for (int id : {5064, 5065}) on_command(id, BN_CLICKED, [this] { HttpRule(); });

@@ -18,5 +18,21 @@ extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
 extern BmcEcoConfigHighendRec g_bmcEcoConfigHighendRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;
+extern BatteryPackInfoRec g_batteryPackInfoRec;
+extern BatteryControllerInfoRec g_batteryControllerInfoRec;
+// The BIOS and extended function records come in three blocks: the current values, the
+// values after the next reboot (the only ones written) and the defaults.
+enum SettingsBlock : int {
+  kCurrentBlock = 0,
+  kNextBlock = 1,
+  kDefaultBlock = 2,
+  kSettingsBlocks = 3,
+};
+extern BiosBasicRec g_biosBasicRec[kSettingsBlocks];
+extern BiosSrlPortRec g_biosSrlPortRec[kSettingsBlocks];
+extern BiosConsRedirRec g_biosConsRedirRec[kSettingsBlocks];
+extern BmcExtFaultRec g_bmcExtFaultRec[kSettingsBlocks];
+extern BmcExtDiagnosticsRec g_bmcExtDiagnosticsRec[kSettingsBlocks];
+extern BmcExtConfigRec g_bmcExtConfigRec[kSettingsBlocks];
 extern WDTMonitorSetting g_wdtMonitorSetting;
 extern SDMonitorSetting g_sdMonitorSetting;

@@ -103,6 +103,40 @@ class ProgramTest : public ::testing::Test {
     if (vendorTitle) platform::files::write_file_atomically(root.file("Q.DAT"), "", 0644);
   }
 
+  // The program installed on a simulated machine of PROFILE, the library initialised.
+  void StartOn(const std::string& profile) {
+    Become(profile);
+    Install(true);
+    NoteDesktopFacts();
+    getTargetMachine();
+    ASSERT_EQ(initializeBmcConfig(), 0);
+  }
+  // Selects the tree node ID of the main dialog, as a click on it does.
+  static void Select(CHalwickDlg& dlg, int id) {
+    QTreeWidgetItem* item = FindNode(dlg, id);
+    ASSERT_NE(item, nullptr) << "node " << id;
+    dlg.tree_select(IDC_SETTINGS_TREE, item);
+  }
+  // Creates the main dialog and loads the page of NODE; the load must succeed.
+  static void Load(CHalwickDlg& dlg, int node) {
+    dlg.create(nullptr);
+    Select(dlg, node);
+    ASSERT_EQ(dlg.LastGetResult(), 0);
+  }
+  static void Click(platform::ui::Dialog& dialog, int id) {
+    static_cast<QAbstractButton*>(dialog.control(id))->click();
+  }
+  // The texts of the controls, joined by "|".
+  static std::string Texts(platform::ui::Dialog& page, std::initializer_list<int> ids) {
+    std::string out;
+    for (int id : ids) out += (out.empty() ? "" : "|") + page.get_text(id);
+    return out;
+  }
+  static void Apply(CHalwickDlg& dlg) {
+    dlg.send_message(platform::ui::WM_COMMAND,
+                     platform::ui::make_wparam(IDC_APPLY, platform::ui::BN_CLICKED), 0);
+  }
+
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
   std::unique_ptr<sim::Simulator> machine_;
@@ -114,29 +148,7 @@ class PageTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    Become("standard");
-    Install(true);
-    NoteDesktopFacts();
-    getTargetMachine();
-    ASSERT_EQ(initializeBmcConfig(), 0);
-  }
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr);
-    dlg.tree_select(IDC_SETTINGS_TREE, item);
-  }
-  // Creates the main dialog and loads the page of NODE from the BMC.
-  void Load(CHalwickDlg& dlg, int node) {
-    dlg.create(nullptr);
-    Select(dlg, node);
-    ASSERT_EQ(dlg.LastGetResult(), 0);
-  }
-  static void Click(platform::ui::Dialog& dialog, int id) {
-    static_cast<QAbstractButton*>(dialog.control(id))->click();
-  }
-  static void Apply(CHalwickDlg& dlg) {
-    dlg.send_message(platform::ui::WM_COMMAND,
-                     platform::ui::make_wparam(IDC_APPLY, platform::ui::BN_CLICKED), 0);
+    StartOn("standard");
   }
 
   // A member of a configuration document that the simulated BMC holds (block `kind`, top key
