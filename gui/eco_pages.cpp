@@ -121,7 +121,6 @@ constexpr int kInfoControls[] = {
     3097, 3098, 0};
 constexpr int kMemoryThrottling[] = {3085, 3090, 3091, 3092, 3093, 3094, 3095, 3096,
                                      3097, 3086, 3087, 3088, 3089, 3098, 0};
-constexpr int kInfoCaptions[] = {3047, 3056, 3057, 3071, 3085, 3099};
 
 }  // namespace
 
@@ -153,7 +152,9 @@ CEcoInfo::CEcoInfo() : CSettingsPage(300) {
   on_command(3070, BN_CLICKED, [this] { ResetStatistics(0); });
   on_command(3084, BN_CLICKED, [this] { ResetStatistics(1); });
   on_command(3098, BN_CLICKED, [this] { ResetStatistics(2); });
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, kInfoCaptions, nullptr, 0); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {3047, 3056, 3057, 3071, 3085, 3099}, {});
+  });
 }
 
 bool CEcoInfo::on_init_dialog() {
@@ -244,8 +245,6 @@ constexpr int kNonAggressiveList[] = {3022, 3013, 3023, 3024, 3025, 3002, 3026, 
 constexpr int kBootFrameList[] = {3027, 3028, 3045, 0};
 constexpr int kBootList[] = {3029, 3030, 3005, 3031, 3032, 3003, 3041, 0};
 constexpr int kSafePowerCappingList[] = {3033, 3044, 3046, 3034, 0};
-constexpr int kConfigCaptions[] = {3009, 3020, 3027, 3033};
-constexpr int kConfigRequired[] = {3037, 3038, 3039, 3040, 3041};
 
 constexpr int kLayoutOffset = 74;
 constexpr int kLayoutOffsetJapanese = 58;
@@ -281,7 +280,7 @@ CEcoConfig::CEcoConfig() : CSettingsPage(305) {
   });
   on_command(3002, EN_KILLFOCUS, [this] { PaCorrectionRange(); });
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kConfigCaptions, kConfigRequired, std::size(kConfigRequired));
+    ColorLabels(id, dc, {3009, 3020, 3027, 3033}, {3037, 3038, 3039, 3040, 3041});
   });
 }
 
@@ -516,7 +515,6 @@ namespace {
 
 constexpr int kInfoHighendControls[] = {12007, 12008, 12009, 12010, 12011, 12012, 12013,
                                         12014, 12015, 12016, 12017, 12018, 12019, 12020, 0};
-constexpr int kInfoHighendCaptions[] = {12007, 12016, 12017};
 constexpr const char* kNotAvailable = "N/A";
 
 }  // namespace
@@ -532,8 +530,7 @@ CEcoInfoHighend::CEcoInfoHighend() : CSettingsPage(12001) {
     return 0;
   });
   HandlePageEnable(this, kInfoHighendControls);
-  on_ctl_color(
-      [](int id, ColorContext& dc) { ColorLabels(id, dc, kInfoHighendCaptions, nullptr, 0); });
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {12007, 12016, 12017}, {}); });
 }
 
 // ---- CEcoConfigurationHighend ----
@@ -543,8 +540,6 @@ namespace {
 constexpr int kConfigHighendControls[] = {12021, 12022, 12023, 12024, 12025,
                                           12026, 12027, 12028, 12029, 0};
 constexpr int kThresholdFields[] = {12024, 12025, 12026, 12027, 12028, 12029, 0};
-constexpr int kConfigHighendCaptions[] = {12022};
-constexpr int kConfigHighendRequired[] = {12025};
 
 }  // namespace
 
@@ -560,10 +555,7 @@ CEcoConfigurationHighend::CEcoConfigurationHighend() : CSettingsPage(12002) {
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kConfigHighendControls);
   on_command(12022, BN_CLICKED, [this] { ThresholdRule(); });
-  on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, kConfigHighendCaptions, kConfigHighendRequired,
-                std::size(kConfigHighendRequired));
-  });
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {12022}, {12025}); });
 }
 
 bool CEcoConfigurationHighend::on_init_dialog() {
