@@ -8,6 +8,8 @@
 #include "engine/node_manager.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "settings/alert_exchange.h"
+#include "settings/alert_policy_table.h"
 #include "settings/battery_exchange.h"
 #include "settings/bios_exchange.h"
 #include "settings/operation_exchange.h"
@@ -54,6 +56,63 @@ int SetBios(bool basic) {
              [] { return set_biosConsRedir(&g_biosConsRedirRec[kNextBlock]); }});
   release_biosInProg(conf, result == 0 ? 1 : 0);
   return result;
+}
+
+// The mail tables' receiver list: the indexes of the enabled To receivers, then -1 entries.
+struct ToList {
+  int entries[4] = {-1, -1, -1, -1};
+};
+ToList BuildToList() {
+  ToList list;
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (g_bmcAltMailRec.toValid[i] == 0) list.entries[n++] = i;
+  }
+  return list;
+}
+
+int GetMailAlert() {
+  return Chain({[] { return get_bmcAltMail(&g_bmcAltMailRec); },
+                [] { return get_bmcAltSmtp(&g_bmcAltSmtpRec, 0); },
+                [] { return init_compPolicyAlert(g_alertPolicyTable, g_alertPolicyFlags); },
+                [] {
+                  const ToList list = BuildToList();
+                  return get_bmcAltSensor(g_alertPolicyTable, &g_alertPolicyFlags[0].level,
+                                          list.entries, 0, 1);
+                }});
+}
+
+int GetSnmpAlert(bool highend) {
+  return Chain({[] { return get_bmcAltSnmp(&g_bmcAltSnmpRec, 1); },
+                [highend] {
+                  return highend ? init_compPolicyAlertHighend(g_alertPolicyTable,
+                                                               g_alertPolicyFlagsHighend)
+                                 : init_compPolicyAlert(g_alertPolicyTable, g_alertPolicyFlags);
+                },
+                [highend] {
+                  uint32_t* level = highend ? &g_alertPolicyFlagsHighend[3].level
+                                            : &g_alertPolicyFlags[3].level;
+                  return get_bmcAltSensor(g_alertPolicyTable, level, nullptr, 0, 1);
+                }});
+}
+
+int SetMailAlert() {
+  return Chain({[] { return set_bmcAltMail(&g_bmcAltMailRec, 0); },
+                [] { return set_bmcAltSmtp(&g_bmcAltSmtpRec, 0); },
+                [] {
+                  const ToList list = BuildToList();
+                  return set_bmcAltSensor(g_alertPolicyTable, g_alertPolicyFlags[0].level,
+                                          list.entries, 1);
+                }});
+}
+
+int SetSnmpAlert(bool highend) {
+  return Chain({[] { return set_bmcAltSnmp(&g_bmcAltSnmpRec, 0); },
+                [highend] {
+                  const uint32_t level = highend ? g_alertPolicyFlagsHighend[3].level
+                                                 : g_alertPolicyFlags[3].level;
+                  return set_bmcAltSensor(g_alertPolicyTable, level, nullptr, 1);
+                }});
 }
 
 const std::map<int, ConfigWorker>& GetTable() {
@@ -112,6 +171,13 @@ const std::map<int, ConfigWorker>& GetTable() {
       {PK_ECO_INFO_HIGHEND, [] { return get_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
       {PK_NET_PROP_NOPILOT,
        [] { return get_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
+      {PK_MAIL_ALERT, [] { return GetMailAlert(); }},
+      {PK_SNMP_ALERT, [] { return GetSnmpAlert(false); }},
+      {PK_SNMP_ALERT_HIGHEND, [] { return GetSnmpAlert(true); }},
+      {PK_SNMP_ALERT_NOPILOT,
+       [] {
+         return get_bmcAltSnmpNoPilotDevice(&g_bmcAltSnmpNoPilotDeviceRec, kNoPilotLanChannel);
+       }},
   };
   return table;
 }
@@ -154,6 +220,13 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_ECO_CONFIG_HIGHEND, [] { return set_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
       {PK_NET_PROP_NOPILOT,
        [] { return set_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
+      {PK_MAIL_ALERT, [] { return SetMailAlert(); }},
+      {PK_SNMP_ALERT, [] { return SetSnmpAlert(false); }},
+      {PK_SNMP_ALERT_HIGHEND, [] { return SetSnmpAlert(true); }},
+      {PK_SNMP_ALERT_NOPILOT,
+       [] {
+         return set_bmcAltSnmpNoPilotDevice(&g_bmcAltSnmpNoPilotDeviceRec, kNoPilotLanChannel);
+       }},
   };
   return table;
 }

@@ -36,3 +36,13 @@ extern BmcExtDiagnosticsRec g_bmcExtDiagnosticsRec[kSettingsBlocks];
 extern BmcExtConfigRec g_bmcExtConfigRec[kSettingsBlocks];
 extern WDTMonitorSetting g_wdtMonitorSetting;
 extern SDMonitorSetting g_sdMonitorSetting;
+// The alert pages: mail, SMTP and SNMP records, the no-pilot acknowledgement record, and the
+// policy table of the four receiver tables with its flag blocks (the normal set, and the
+// shorter set of the high-end SNMP page).
+extern BmcAltMailRec g_bmcAltMailRec;
+extern BmcAltSmtpRec g_bmcAltSmtpRec;
+extern BmcAltSnmpRec g_bmcAltSnmpRec;
+extern BmcAltSnmpNoPilotDeviceRec g_bmcAltSnmpNoPilotDeviceRec;
+extern AlertPolicyEntry g_alertPolicyTable[kAlertPolicyTables * kAlertPolicyRows];
+extern AlertPolicyFlags g_alertPolicyFlags[kAlertPolicyTables];
+extern AlertPolicyFlagsHighend g_alertPolicyFlagsHighend[kAlertPolicyTables];

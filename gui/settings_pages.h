@@ -1,6 +1,7 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/alert_pages.h"
 #include "gui/backup_pages.h"
 #include "gui/battery_pages.h"
 #include "gui/bios_pages.h"
@@ -28,12 +29,12 @@
   X(CLdap, 6131, OWN)                                               \
   X(CLdapProperty, 609, OWN)                                        \
   X(CLdapGroup, 610, OWN)                                           \
-  X(CAlert, 702, EMPTY)                                             \
-  X(CSmtpAlert, 703, EMPTY)                                         \
-  X(CSmtpAlertTest, 701, EMPTY)                                     \
-  X(CSnmpAlert, 704, EMPTY)                                         \
-  X(CSnmpAlertTest, 705, EMPTY)                                     \
-  X(CSnmpAlertNoPilotDevice, 13000, EMPTY)                          \
+  X(CAlert, 702, OWN)                                               \
+  X(CSmtpAlert, 703, OWN)                                           \
+  X(CSmtpAlertTest, 701, OWN)                                       \
+  X(CSnmpAlert, 704, OWN)                                           \
+  X(CSnmpAlertTest, 705, OWN)                                       \
+  X(CSnmpAlertNoPilotDevice, 13000, OWN)                            \
   X(CSystemOperation, 802, EMPTY)                                   \
   X(CControl, 800, EMPTY)                                           \
   X(CMiscellaneous, 803, EMPTY)                                     \
