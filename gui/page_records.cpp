@@ -15,6 +15,7 @@ BmcUsrLdapPropRec g_bmcUsrLdapPropRec{};
 BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount]{};
 EcoStatusRec g_ecoStatusRec{};
 NodeManagerPowerRec g_nodeManagerPowerRec{};
+BmcEcoConfigHighendRec g_bmcEcoConfigHighendRec{};
 BatteryControllerSettingRec g_batteryControllerSettingRec{};
 BatteryPackInfoRec g_batteryPackInfoRec{};
 BatteryControllerInfoRec g_batteryControllerInfoRec{};

@@ -20,6 +20,7 @@ extern BmcUsrLdapPropRec g_bmcUsrLdapPropRec;
 extern BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount];
 extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
+extern BmcEcoConfigHighendRec g_bmcEcoConfigHighendRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;
 extern BatteryPackInfoRec g_batteryPackInfoRec;
 extern BatteryControllerInfoRec g_batteryControllerInfoRec;

@@ -6,6 +6,7 @@
 #include "gui/battery_pages.h"
 #include "gui/bios_pages.h"
 #include "gui/directory_pages.h"
+#include "gui/eco_pages.h"
 #include "gui/extended_pages.h"
 #include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
@@ -39,12 +40,12 @@
   X(CControl, 800, OWN)                                             \
   X(CMiscellaneous, 803, OWN)                                       \
   X(CSystemBios, 400, OWN)                                          \
-  X(CEco, 304, EMPTY)                                               \
-  X(CEcoInfo, 300, EMPTY)                                           \
-  X(CEcoConfig, 305, EMPTY)                                         \
-  X(CEcoHighend, 12000, EMPTY)                                      \
-  X(CEcoInfoHighend, 12001, EMPTY)                                  \
-  X(CEcoConfigurationHighend, 12002, EMPTY)                         \
+  X(CEco, 304, OWN)                                                 \
+  X(CEcoInfo, 300, OWN)                                             \
+  X(CEcoConfig, 305, OWN)                                           \
+  X(CEcoHighend, 12000, OWN)                                        \
+  X(CEcoInfoHighend, 12001, OWN)                                    \
+  X(CEcoConfigurationHighend, 12002, OWN)                           \
   X(CBattery, 200, OWN)                                             \
   X(CBatteryInfo, 201, OWN)                                         \
   X(CBatteryController, 202, OWN)                                   \

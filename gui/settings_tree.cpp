@@ -53,7 +53,9 @@ int RootId() {
 void CHalwickDlg::SetHiddenNodes() {
   auto hide = [this](std::initializer_list<int> ids) { m_hidden.insert(ids); };
   const int root = RootId();
-  if (is_NodeManager() == 0) {
+  // High-end servers skip the management engine's probe: their power capping is a settings
+  // group of the BMC, so their ECO pages do not depend on it.
+  if (is_NodeManager() == 0 && is_HighendServer() != 1) {
     hide({131, 132, 133});
   } else if (is_NoPilot3Server() == 1) {
     hide({132, 133});

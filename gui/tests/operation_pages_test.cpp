@@ -167,6 +167,26 @@ TEST_F(OperationPagesTest, AFailedOperationShowsItsFailureText) {
   EXPECT_EQ(outcome.text, "Failed to clear system event log area.");
 }
 
+// The ECO group page's one action runs through the same dialog.
+TEST_F(OperationPagesTest, EcoGroupPageInitialisesTheEcoConfigurationAfterTheQuestion) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  dlg.create(nullptr);
+  ASSERT_NO_FATAL_FAILURE(Select(dlg, 131));
+  machine().clear_journal();
+  StatusOutcome outcome;
+  CloseStatusDialogWhenDone(outcome);
+  boxes.expect(
+      "ECO configuration parameters will be restored to the default settings.\nDo you really "
+      "initialize?",
+      IDOK);
+  Click(dlg.m_CEco, 3000);
+  ASSERT_TRUE(outcome.seen);
+  EXPECT_EQ(outcome.caption, "Initialize");
+  EXPECT_EQ(outcome.text, "Finished initializing the ECO configuration.");
+  EXPECT_FALSE(machine().journal().empty());
+}
+
 TEST_F(OperationPagesTest, EcoInitialisationWithoutThePilotDeviceStopsWhenReceiveCannotBeEnabled) {
   StartOn("nopilot3");
   testing_support::MessageBoxResponder boxes;

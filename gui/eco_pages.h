@@ -1,0 +1,100 @@
+#pragma once
+// The ECO branch of the settings tree: power capping of the management engine's Node Manager.
+// Standard machines: the group page (initialisation of the ECO settings), the information
+// page (LED state, reference values and statistics, refreshed while shown) and the policy
+// page. High-end machines: their own group, information and proactive-mode pages.
+#include <memory>
+#include <string>
+
+#include "gui/settings_page.h"
+#include "platform/ui/tooltip.h"
+
+class CEco : public CSettingsPage {
+ public:
+  CEco();
+
+ protected:
+  bool on_init_dialog() override;
+
+ private:
+  void OnInitialize();
+};
+
+class CEcoInfo : public CSettingsPage {
+ public:
+  CEcoInfo();
+
+ protected:
+  bool on_init_dialog() override;
+
+ private:
+  intptr_t OnShow();
+  void ShowLedStatus();
+  // 0 unlit, 1 lit, 2 dark.
+  void ShowLed(int picture);
+  void ShowStatistics();
+  void RefreshStatus();
+  // 0 power, 1 CPU throttling, 2 memory throttling.
+  void ResetStatistics(int kind);
+
+  int m_blink = 0;
+};
+
+class CEcoConfig : public CSettingsPage {
+ public:
+  CEcoConfig();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+  bool pre_translate_message(const platform::ui::Message& message) override;
+
+ private:
+  intptr_t OnShow();
+  intptr_t OnDefault();
+  intptr_t OnStore();
+  void AggressiveRule();
+  void NonAggressiveRule();
+  void BootTimeRule();
+  void PaRange();
+  void PnRange();
+  void PaCorrectionRange();
+
+  int m_aggressive = 0;
+  int m_shutdown = 0;
+  int m_nonAggressive = 0;
+  int m_bootTime = 0;
+  int m_safeCap = 0;
+  std::string m_pa, m_paTime, m_pn, m_pnTime, m_cores;
+  int m_mode = 0;
+  std::unique_ptr<platform::ui::Tooltip> m_tooltip;
+};
+
+class CEcoHighend : public CSettingsPage {
+ public:
+  CEcoHighend();
+};
+
+class CEcoInfoHighend : public CSettingsPage {
+ public:
+  CEcoInfoHighend();
+};
+
+class CEcoConfigurationHighend : public CSettingsPage {
+ public:
+  CEcoConfigurationHighend();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+  bool pre_translate_message(const platform::ui::Message& message) override;
+
+ private:
+  intptr_t OnShow();
+  intptr_t OnStore();
+  void ThresholdRule();
+
+  std::unique_ptr<platform::ui::Tooltip> m_tooltip;
+  int m_proactive = 0;
+  std::string m_pa;
+};
