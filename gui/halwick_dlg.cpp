@@ -110,6 +110,7 @@ void CHalwickDlg::SelectedTree() {
   bool pageEnabled = true;
 
   for (CSettingsPage* page : Pages()) page->show_window(false);
+  m_CUserAccount.CloseSubPages();
 
   const TreeItem item = tree_selection(IDC_SETTINGS_TREE);
   if (item == nullptr) return;

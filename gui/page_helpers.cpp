@@ -1,7 +1,10 @@
 #include "gui/page_helpers.h"
 
+#include "gui/desktop_facts.h"
+#include "gui/page_protocol.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/message_box.h"
 
 using namespace platform::ui;
 
@@ -98,4 +101,28 @@ void MoveControlsUp(Dialog* page, const int* ids, int top) {
     rect.moveTop(rect.top() - shift);
     page->move_control(*id, rect);
   }
+}
+
+int ReportValidation(Dialog* page, int result, MessageList& list) {
+  if (result == 1) {
+    message_box(page, list != nullptr ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
+  }
+  free_MessageList(&list);
+  return result;
+}
+
+void ColorLabels(int id, ColorContext& dc, std::initializer_list<int> captions,
+                 std::initializer_list<int> required) {
+  if (std::find(captions.begin(), captions.end(), id) != captions.end()) {
+    SetLabelTextColor(dc, LABEL_CAPTION);
+  } else if (std::find(required.begin(), required.end(), id) != required.end()) {
+    SetLabelTextColor(dc, LABEL_REQUIRED);
+  }
+}
+
+void HandlePageEnable(Dialog* page, const int* all) {
+  page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
+    page->enable_list(all, wparam == 1);
+    return 0;
+  });
 }

@@ -1,7 +1,14 @@
 #pragma once
 // Helpers every settings page uses: label colours, scrolling of tall pages (also when Tab
-// moves the focus out of view), the main dialog's Apply button, the digit test and moving a
-// group of controls.
+// moves the focus out of view), the main dialog's Apply button, the digit test, moving a
+// group of controls, and storing page texts into records with their validation.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "common/message_list.h"
 #include "platform/ui/dialog.h"
 
 // Label colour types: group captions and section titles, and the "[Required]" marks.
@@ -21,3 +28,26 @@ void AutoScrollOnTab(platform::ui::Dialog* page, const platform::ui::Message& me
 void EnableApplyButton(platform::ui::Dialog* page, int enable);
 int HasNonDigit(const char* text);
 void MoveControlsUp(platform::ui::Dialog* page, const int* ids, int top);
+
+// Copies a page text into a record field, cut to the field without splitting a character; the
+// rest of the field is cleared.
+template <size_t N>
+void PutField(char (&field)[N], const std::string& text) {
+  size_t length = std::min(text.size(), N - 1);
+  while (length > 0 && length < text.size() &&
+         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), length);
+}
+
+// A refused store shows the validators' messages over the page; the list is freed either way.
+int ReportValidation(platform::ui::Dialog* page, int result, MessageList& list);
+
+// Caption colour for the ids of `captions`, required colour for those of `required`.
+void ColorLabels(int id, platform::ui::ColorContext& dc, std::initializer_list<int> captions,
+                 std::initializer_list<int> required);
+
+// WM_PAGE_ENABLE: every control of the zero-terminated list on (wParam 1) or off.
+void HandlePageEnable(platform::ui::Dialog* page, const int* all);

@@ -3,17 +3,18 @@
 // is its own (declared in its page header) or still an empty page of its template.
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
+#include "gui/user_pages.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
   X(CMeridexEngine, 801, EMPTY)                                     \
   X(CNetwork, 500, OWN)                                             \
   X(CNetworkProperty, 502, OWN)                                     \
-  X(CNetworkPropertyMaster, 11000, EMPTY)                           \
-  X(CNetworkPropertyStandby, 11001, EMPTY)                          \
+  X(CNetworkPropertyMaster, 11000, OWN)                             \
+  X(CNetworkPropertyStandby, 11001, OWN)                            \
   X(CNetworkService, 501, OWN)                                      \
-  X(CNetworkPropertyNoPilotDevice, 12500, EMPTY)                    \
-  X(CUserManagement, 613, EMPTY)                                    \
-  X(CUserAccount, 600, EMPTY)                                       \
+  X(CNetworkPropertyNoPilotDevice, 12500, OWN)                      \
+  X(CUserManagement, 613, OWN)                                      \
+  X(CUserAccount, 600, OWN)                                         \
   X(CActiveDirectory, 601, EMPTY)                                   \
   X(CActiveDirectoryProperty, 604, EMPTY)                           \
   X(CActiveDirectoryGroup, 602, EMPTY)                              \
