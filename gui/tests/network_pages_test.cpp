@@ -330,6 +330,14 @@ TEST_F(DualLanPagesTest, MasterPageShowsItsSideAndAppliesItAfterConfirmation) {
   EXPECT_EQ(page.get_radio(11034), 1);
   EXPECT_TRUE(page.is_enabled(11039));
 
+  // The page is taller than the page area; at the bottom of its range the last note shows.
+  const int top = page.control_rect(11002).top();
+  page.send_message(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_GT(page.control_rect(11041).top(), 0);
+  EXPECT_LE(page.control_rect(11041).bottom(), page.client_rect().bottom());
+  page.send_message(WM_PAGE_SHOW);
+  EXPECT_EQ(page.control_rect(11002).top(), top) << "showing starts at the top";
+
   page.set_text(11013, "198.51.100.30");
   page.set_text(11018, "");
   page.set_text(11025, "renamed-master");

@@ -12,6 +12,7 @@
 #include "engine/engine_log.h"
 #include "gui/gui_log.h"
 #include "gui/page_records.h"
+#include "gui/program_templates.h"
 #include "gui/tests/page_test_fixture.h"
 #include "platform/ui/constants.h"
 
@@ -270,6 +271,41 @@ TEST_F(UserPagesTest, ChangingTheTreeNodeDestroysAnOpenSubPageAndItsInput) {
   EXPECT_TRUE(list.is_window_visible());
   EXPECT_EQ(list.get_text(6036), "");
   EXPECT_STREQ(g_bmcUsrAcctRec[4].name, "");
+}
+
+// The Japanese templates of these pages are the English ones with other texts: the same
+// controls, kinds, styles and places, so every page works alike in both languages.
+TEST_F(UserPagesTest, JapaneseTemplatesMatchTheEnglishOnesAndThePagesSpeakJapanese) {
+  using platform::resources::Language;
+  auto layout = [](Language language, int id) {
+    platform::force_ui_language(language);
+    const platform::resources::DialogTemplate& tmpl = ProgramTemplate(id);
+    std::ostringstream out;
+    out << tmpl.style << " " << tmpl.cx << "x" << tmpl.cy << ";";
+    for (size_t i = 0; i < tmpl.control_count; ++i) {
+      const auto& c = tmpl.controls[i];
+      out << static_cast<int>(c.kind) << ":" << c.id << ":" << c.style << "@" << c.x << ","
+          << c.y << "," << c.cx << "," << c.cy << (c.text[0] != '\0' ? "T" : "") << ";";
+    }
+    return out.str();
+  };
+  for (int id : {11000, 11001, 12500, 613, 600, 606, 608}) {
+    const std::string english = layout(Language::English, id);
+    EXPECT_GT(english.size(), 40u) << id;
+    EXPECT_EQ(layout(Language::Japanese, id), english) << id;
+  }
+
+  platform::force_ui_language(Language::Japanese);
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CUserAccount& list = dlg.m_CUserAccount;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 115));
+  EXPECT_EQ(list.get_text(6044) + "/" + list.get_text(6045) + "/" + list.get_text(6046),
+            "管理者/オペレータ/ユーザ");
+  Click(list, 6059);
+  ASSERT_NE(list.AddPage(), nullptr);
+  EXPECT_EQ(list.AddPage()->get_text(6252), "No.4");
+  EXPECT_EQ(list.AddPage()->combo_text(6091, 2), "ユーザ");
 }
 
 }  // namespace
