@@ -1,3 +1,13 @@
+# halwick_test_subdirectories(dir...): the folders of tests and test support, added only when the
+# tests are built (they need GoogleTest).
+function(halwick_test_subdirectories)
+  if(HALWICK_TESTS)
+    foreach(dir ${ARGN})
+      add_subdirectory(${dir})
+    endforeach()
+  endif()
+endfunction()
+
 # halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK]): one GoogleTest binary; every
 # test case runs as its own CTest test, in its own process, so the sysroot and the test clock
 # never leak between cases.

@@ -111,6 +111,8 @@ void CHalwickDlg::SelectedTree() {
 
   for (CSettingsPage* page : Pages()) page->show_window(false);
   m_CUserAccount.CloseSubPages();
+  m_CActiveDirectoryGroup.CloseSubPage();
+  m_CLdapGroup.CloseSubPage();
 
   const TreeItem item = tree_selection(IDC_SETTINGS_TREE);
   if (item == nullptr) return;

@@ -170,7 +170,9 @@ CNetworkProperty::CNetworkProperty() : CSettingsPage(502) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kAllControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {5017, 5028, 5051, 5056}, {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101});
+    static constexpr int captions[] = {5017, 5028, 5051, 5056};
+    static constexpr int required[] = {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101};
+    ColorLabels(id, dc, captions, required, std::size(required));
   });
   for (int id : {5034, 5035}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
   for (int id : {5001, 5002, 5006, 5007}) on_command(id, BN_CLICKED, [this] { IPv6Rule(); });
@@ -455,7 +457,9 @@ CNetworkService::CNetworkService() : CSettingsPage(501) {
   });
   HandlePageEnable(this, kServiceControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {5062, 5073}, {5083, 5084, 5085});
+    static constexpr int captions[] = {5062, 5073};
+    static constexpr int required[] = {5083, 5084, 5085};
+    ColorLabels(id, dc, captions, required, std::size(required));
   });
   for (int id : {5069, 5070}) on_command(id, BN_CLICKED, [this] { HttpsRule(); });
   for (int id : {5064, 5065}) on_command(id, BN_CLICKED, [this] { HttpRule(); });
@@ -551,7 +555,9 @@ CNetworkPropertyMaster::CNetworkPropertyMaster() : CSettingsPage(11000) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kMasterControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {11003, 11032}, {11012, 11015, 11038});
+    static constexpr int captions[] = {11003, 11032};
+    static constexpr int required[] = {11012, 11015, 11038};
+    ColorLabels(id, dc, captions, required, std::size(required));
   });
   for (int id : {11009, 11010}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
   for (int id : {11034, 11035, 11036}) on_command(id, BN_CLICKED, [this] { AddressListRule(); });
@@ -666,7 +672,11 @@ CNetworkPropertyStandby::CNetworkPropertyStandby() : CSettingsPage(11001) {
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kStandbyControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {11043}, {11052, 11055}); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    static constexpr int captions[] = {11043};
+    static constexpr int required[] = {11052, 11055};
+    ColorLabels(id, dc, captions, required, std::size(required));
+  });
   for (int id : {11049, 11050}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
 }
 
@@ -743,7 +753,11 @@ CNetworkPropertyNoPilotDevice::CNetworkPropertyNoPilotDevice() : CSettingsPage(1
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kNoPilotControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {12501}, {12508, 12511}); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    static constexpr int captions[] = {12501};
+    static constexpr int required[] = {12508, 12511};
+    ColorLabels(id, dc, captions, required, std::size(required));
+  });
   for (int id : {12505, 12506}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
 }
 

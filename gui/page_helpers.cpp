@@ -111,15 +111,6 @@ int ReportValidation(Dialog* page, int result, MessageList& list) {
   return result;
 }
 
-void ColorLabels(int id, ColorContext& dc, std::initializer_list<int> captions,
-                 std::initializer_list<int> required) {
-  if (std::find(captions.begin(), captions.end(), id) != captions.end()) {
-    SetLabelTextColor(dc, LABEL_CAPTION);
-  } else if (std::find(required.begin(), required.end(), id) != required.end()) {
-    SetLabelTextColor(dc, LABEL_REQUIRED);
-  }
-}
-
 void HandlePageEnable(Dialog* page, const int* all) {
   page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
     page->enable_list(all, wparam == 1);

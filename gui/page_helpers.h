@@ -1,11 +1,11 @@
 #pragma once
 // Helpers every settings page uses: label colours, scrolling of tall pages (also when Tab
-// moves the focus out of view), the main dialog's Apply button, the digit test, moving a
-// group of controls, and storing page texts into records with their validation.
+// moves the focus out of view), the main dialog's Apply button, the digit test and moving a
+// group of controls.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "common/message_list.h"
@@ -45,9 +45,16 @@ void PutField(char (&field)[N], const std::string& text) {
 // A refused store shows the validators' messages over the page; the list is freed either way.
 int ReportValidation(platform::ui::Dialog* page, int result, MessageList& list);
 
-// Caption colour for the ids of `captions`, required colour for those of `required`.
-void ColorLabels(int id, platform::ui::ColorContext& dc, std::initializer_list<int> captions,
-                 std::initializer_list<int> required);
+// The caption colour for the ids of `captions`, the required colour for those of `required`.
+template <size_t N>
+void ColorLabels(int id, platform::ui::ColorContext& dc, const int (&captions)[N],
+                 const int* required, size_t requiredCount) {
+  if (std::find(std::begin(captions), std::end(captions), id) != std::end(captions)) {
+    SetLabelTextColor(dc, LABEL_CAPTION);
+  } else if (std::find(required, required + requiredCount, id) != required + requiredCount) {
+    SetLabelTextColor(dc, LABEL_REQUIRED);
+  }
+}
 
 // WM_PAGE_ENABLE: every control of the zero-terminated list on (wParam 1) or off.
 void HandlePageEnable(platform::ui::Dialog* page, const int* all);

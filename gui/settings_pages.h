@@ -1,6 +1,7 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/directory_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
 #include "gui/user_pages.h"
@@ -15,12 +16,12 @@
   X(CNetworkPropertyNoPilotDevice, 12500, OWN)                      \
   X(CUserManagement, 613, OWN)                                      \
   X(CUserAccount, 600, OWN)                                         \
-  X(CActiveDirectory, 601, EMPTY)                                   \
-  X(CActiveDirectoryProperty, 604, EMPTY)                           \
-  X(CActiveDirectoryGroup, 602, EMPTY)                              \
-  X(CLdap, 6131, EMPTY)                                             \
-  X(CLdapProperty, 609, EMPTY)                                      \
-  X(CLdapGroup, 610, EMPTY)                                         \
+  X(CActiveDirectory, 601, OWN)                                     \
+  X(CActiveDirectoryProperty, 604, OWN)                             \
+  X(CActiveDirectoryGroup, 602, OWN)                                \
+  X(CLdap, 6131, OWN)                                               \
+  X(CLdapProperty, 609, OWN)                                        \
+  X(CLdapGroup, 610, OWN)                                           \
   X(CAlert, 702, EMPTY)                                             \
   X(CSmtpAlert, 703, EMPTY)                                         \
   X(CSmtpAlertTest, 701, EMPTY)                                     \

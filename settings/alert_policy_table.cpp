@@ -102,11 +102,13 @@ int on_bit(AlertPolicyEntry* table, int t, int row, int c, int bit) {
 
 }  // namespace
 
-int alert_sensor_rows() {
-  if (is_FT() == 1) return kFaultTolerantSensorList.count;
-  if (engine().is_HighendServer() == 1) return kHighendSensorList.count;
-  return kNormalSensorList.count;
+const SensorList& alert_sensor_list() {
+  if (is_FT() == 1) return kFaultTolerantSensorList;
+  if (engine().is_HighendServer() == 1) return kHighendSensorList;
+  return kNormalSensorList;
 }
+
+int alert_sensor_rows() { return alert_sensor_list().count; }
 
 }  // namespace settings
 

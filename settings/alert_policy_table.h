@@ -31,6 +31,11 @@ HALWICK_EXPORT int set_bmcAltSensor(AlertPolicyEntry* table, uint32_t level, con
 
 namespace settings {
 
+struct SensorList;
+
+// The sensor list of the machine in use: fault-tolerant, high-end or normal.
+const SensorList& alert_sensor_list();
+
 // The number of sensor rows of the machine in use: 19, 36 or 47.
 int alert_sensor_rows();
 

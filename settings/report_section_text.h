@@ -32,6 +32,13 @@ std::string field(const char (&text)[N]) {
   return std::string(text, strnlen(text, N));
 }
 
+// A label with a running number in it: "%d" or "%2d" in the format.
+inline std::string numbered(const char* format, int number) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
 class SectionWriter {
  public:
   SectionWriter(FILE* out, std::string_view title) : out_(out) {

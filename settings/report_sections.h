@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/export.h"
+#include "settings/settings_records.h"
 
 extern "C" {
 
@@ -17,5 +18,11 @@ HALWICK_EXPORT int get_bmcOutputDataSystemOperate(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataControl(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataEco(FILE* out);
 HALWICK_EXPORT int get_bmcOutputDataBattery(FILE* out);
+HALWICK_EXPORT int get_bmcOutputDataAlert(FILE* out);
+
+// The alert policy lines of the Alert section over the four receiver tables of the machine's
+// sensor list: the mail form with mail 1 (tables 0 to 2), the SNMP form otherwise (table 3).
+// Rows whose first flag in the form's first table is -2 (not listed by the BMC) are left out.
+HALWICK_EXPORT void output_sensor_data(AlertPolicyEntry* tables, FILE* out, int mail);
 
 }  // extern "C"

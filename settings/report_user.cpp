@@ -11,15 +11,9 @@ namespace {
 
 using report_sections::field;
 using report_sections::kPrivilegeWords;
+using report_sections::numbered;
 using report_sections::switch_word;
 using report_sections::word;
-
-// A label with a running number in it: "%d" or "%2d" in the format.
-std::string numbered(const char* format, int number) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, number);
-  return text;
-}
 
 }  // namespace
 

@@ -17,27 +17,14 @@ namespace {
 
 using namespace platform::ui;
 
-class MainDialogTest : public ProgramTest {
+class MainDialogTest : public PageTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    Become("standard");
-    Install(true);
-    NoteDesktopFacts();
-    getTargetMachine();
-    ASSERT_EQ(initializeBmcConfig(), 0);
-  }
   void TearDown() override {
     for (int kind : {PK_MISC, PK_NET_SERVICE, PK_ECO_CONFIG}) {
       ReplaceGetWorker(kind, {});
       ReplaceSetWorker(kind, {});
     }
-    ProgramTest::TearDown();
-  }
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr);
-    dlg.tree_select(IDC_SETTINGS_TREE, item);
+    PageTest::TearDown();
   }
   void Click(CHalwickDlg& dlg, int id) {
     dlg.send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), BN_CLICKED), 0);

@@ -9,7 +9,7 @@
 #include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/page_records.h"
-#include "gui/tests/page_test_fixture.h"
+#include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "sim/state_store.h"
 
@@ -26,12 +26,9 @@ const char* const kCompleted = "Set of configurations has been completed.";
 
 class NetworkPagesTest : public PageTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    Start("standard");
-  }
-  // A member of the standard machine's network document, by dotted path.
-  static std::string Held(const std::string& path) { return PageTest::Held("standard", 2, path); }
+  // A member of the network document that the simulated BMC holds, by dotted path below
+  // NETWORKCONFIG, as JSON text.
+  std::string Held(const std::string& path) { return HeldIn(2, "NETWORKCONFIG", path); }
 };
 
 TEST_F(NetworkPagesTest, PropertyPageLoadsFromTheBmcAndAppliesEditedValuesAfterConfirmation) {
@@ -304,12 +301,12 @@ const char* const kConfirmApply = "Apply Configuration?";
 class DualLanPagesTest : public PageTest {
  protected:
   void SetUp() override {
-    PageTest::SetUp();
+    ProgramTest::SetUp();
     Start("highend");
   }
   // A member of the master's (2) or the standby's (81) network document.
-  static std::string Held(int kind, const std::string& path) {
-    return PageTest::Held("highend", kind, path);
+  std::string Held(int kind, const std::string& path) {
+    return HeldIn(kind, "NETWORKCONFIG", path);
   }
 };
 
@@ -438,6 +435,7 @@ TEST_F(DualLanPagesTest, AValidationFailureOnTheMasterPageSendsNothing) {
 
 class NoPilotNetworkPageTest : public PageTest {
  protected:
+  void SetUp() override { ProgramTest::SetUp(); }
   // The BMC's network is on unless the LAN parameter that reports it says otherwise.
   void StartWithNetwork(bool on) {
     if (on) sim::StateStore("nopilot3").set_bytes("lan.1.51", {0});

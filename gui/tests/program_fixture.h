@@ -4,13 +4,20 @@
 // dialog is created modeless so the test can look at it and drive it.
 #include <gtest/gtest.h>
 
+#include <json-c/json.h>
+
+#include <QAbstractButton>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/message_list.h"
+#include "engine/initialize.h"
 #include "engine/machine_info.h"
+#include "gui/desktop_facts.h"
 #include "gui/halwick_app.h"
 #include "gui/halwick_dlg.h"
 #include "gui/resources/orrin_ids.h"
@@ -21,9 +28,11 @@
 #include "platform/module.h"
 #include "platform/process_list.h"
 #include "platform/testing/temp_sysroot.h"
+#include "platform/ui/constants.h"
 #include "platform/ui/testing/message_box_responder.h"
 #include "platform/ui/testing/ui_test_app.h"
 #include "sim/simulator.h"
+#include "sim/state_store.h"
 
 namespace gui_testing {
 
@@ -97,6 +106,98 @@ class ProgramTest : public ::testing::Test {
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
   std::unique_ptr<sim::Simulator> machine_;
+};
+
+// A page test: the program installed on the standard machine (or, after Start, another one),
+// its engine initialised; the main dialog is driven through the tree and its buttons.
+class PageTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    Start("standard");
+  }
+  void Start(const std::string& profile) {
+    profile_ = profile;
+    Become(profile);
+    Install(true);
+    NoteDesktopFacts();
+    getTargetMachine();
+    ASSERT_EQ(initializeBmcConfig(), 0);
+  }
+  void Select(CHalwickDlg& dlg, int node) {
+    QTreeWidgetItem* item = FindNode(dlg, node);
+    ASSERT_NE(item, nullptr);
+    dlg.tree_select(IDC_SETTINGS_TREE, item);
+  }
+  // Creates the main dialog and loads the page of NODE from the BMC.
+  void Load(CHalwickDlg& dlg, int node) {
+    dlg.create(nullptr);
+    Select(dlg, node);
+    ASSERT_EQ(dlg.LastGetResult(), 0);
+  }
+  static void Click(platform::ui::Dialog& dialog, int id) {
+    static_cast<QAbstractButton*>(dialog.control(id))->click();
+  }
+  static void Apply(CHalwickDlg& dlg) {
+    dlg.send_message(platform::ui::WM_COMMAND,
+                     platform::ui::make_wparam(IDC_APPLY, platform::ui::BN_CLICKED), 0);
+  }
+
+  // A member of a configuration document that the simulated BMC holds (block `kind`, top key
+  // `top`), by dotted path below the top key (array members as NAME[i]), as JSON text.
+  std::string HeldIn(int kind, const char* top, const std::string& path) {
+    const auto text = sim::StateStore(profile_).text("config_block." + std::to_string(kind));
+    if (!text) return "<no document>";
+    json_object* root = json_tokener_parse(text->c_str());
+    json_object* node = nullptr;
+    json_object_object_get_ex(root, top, &node);
+    std::stringstream parts(path);
+    std::string part;
+    while (node != nullptr && std::getline(parts, part, '.')) {
+      const size_t bracket = part.find('[');
+      json_object* next = nullptr;
+      json_object_object_get_ex(node, part.substr(0, bracket).c_str(), &next);
+      if (next != nullptr && bracket != std::string::npos) {
+        next = json_object_array_get_idx(next, std::stoul(part.substr(bracket + 1)));
+      }
+      node = next;
+    }
+    std::string value =
+        node != nullptr ? json_object_to_json_string_ext(
+                              node, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE)
+                        : "<missing>";
+    json_object_put(root);
+    return value;
+  }
+
+  // Apply on a page whose store the validators refuse: their words in one box over the page,
+  // no confirmation, nothing sent.
+  void ExpectRefusedApply(CHalwickDlg& dlg, testing_support::MessageBoxResponder& boxes,
+                          const std::string& text) {
+    using namespace platform::ui;
+    machine().clear_journal();
+    const size_t before = boxes.boxes().size();
+    boxes.expect(text);
+    Apply(dlg);
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), before + 1) << "no confirmation after a refused store";
+    EXPECT_EQ(shown.back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+    EXPECT_EQ(shown.back().owner, dlg.CurrentPage());
+    EXPECT_TRUE(machine().journal().empty());
+  }
+
+  // What a validator says of a record it refuses.
+  template <typename Rec>
+  static std::string Refusal(int (*check)(Rec, MessageList*), const Rec& rec) {
+    MessageList list = nullptr;
+    EXPECT_EQ(check(rec, &list), 1);
+    std::string text = list != nullptr ? list : "";
+    free_MessageList(&list);
+    return text;
+  }
+
+ private:
+  std::string profile_ = "standard";
 };
 
 }  // namespace gui_testing

@@ -13,7 +13,7 @@
 #include "gui/gui_log.h"
 #include "gui/page_records.h"
 #include "gui/program_templates.h"
-#include "gui/tests/page_test_fixture.h"
+#include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 
 namespace gui_testing {
@@ -27,13 +27,9 @@ const char* const kConfirmDelete = "Delete selected user?";
 
 class UserPagesTest : public PageTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    Start("standard");
-  }
   // A member of user slot ROW (0-11) as the simulated BMC holds it.
-  static std::string Held(int row, const std::string& member) {
-    return PageTest::Held("standard", 1, "USERINFO." + std::to_string(row) + "." + member);
+  std::string Held(int row, const std::string& member) {
+    return HeldIn(1, "USERACCOUNTCONFIG", "USERINFO[" + std::to_string(row) + "]." + member);
   }
   // TEXT as the data log writes bytes: "61 62 ".
   static std::string Hex(const std::string& text) {

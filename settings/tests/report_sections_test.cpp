@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/initialize.h"
+#include "settings/alert_exchange.h"
+#include "settings/alert_policy_table.h"
+#include "settings/config_image.h"
 #include "settings/settings_exchange.h"
 #include "settings/tests/capture_stream.h"
 #include "settings/tests/fake_engine.h"
@@ -237,6 +240,182 @@ TEST_F(ReportSectionTest, EcoOnTheStandardMachineAndTheBatteryController) {
       << log_text();
 }
 
+// The alert settings of the factory documents, in two parts: a machine without mail alerts has
+// the SNMP part only.
+constexpr const char* kAlertBanner =
+    "******************************* Alert *******************************\n";
+constexpr const char* kFactoryMailPart =
+    "[Mail Alert]\n"
+    "Mail Alert                                   :Disable\n"
+    "Response time of SMTP server (seconds)       :30\n"
+    "To1                                          :Enable\n"
+    "Mail Address1                                :admin@example.com\n"
+    "To2                                          :Disable\n"
+    "Mail Address2                                :\n"
+    "To3                                          :Disable\n"
+    "Mail Address3                                :\n"
+    "From                                         :bmc@example.com\n"
+    "Reply-To                                     :\n"
+    "Subject                                      :BMC alert\n"
+    "Subject Option                               :Enable\n"
+    "X-Priority                                   :Disable\n"
+    "Date Formats                                 :MM/DD/YYYY\n"
+    "SMTP Server                                  :mail.example.com\n"
+    "SMTP Port                                    :25\n"
+    "SMTP Authentication                          :Disable\n"
+    "CRAM-MD5 (SMTP Authentication)               :Enable\n"
+    "LOGIN (SMTP Authentication)                  :Enable\n"
+    "PLAIN (SMTP Authentication)                  :Disable\n"
+    "SMTP User Name                               :\n"
+    "Mail Alert Level                             :Separate setting\n"
+    "                                                           To1          To2          To3\n"
+    "Temperature(Monitoring Threshold) Error       (Mail Alert):Disable    , Disable    , Disable    \n"
+    "Temperature(Monitoring Threshold) Warning     (Mail Alert):Enable     , Disable    , Disable    \n"
+    "Temperature(Monitoring Threshold) Information (Mail Alert):Enable     , Disable    , Disable    \n"
+    "Processor                         Error       (Mail Alert):Enable     , Disable    , Disable    \n"
+    "Processor                         Warning     (Mail Alert):Not-Support, Not-Support, Not-Support\n"
+    "Processor                         Information (Mail Alert):Enable     , Disable    , Disable    \n"
+    "\n";
+constexpr const char* kFactorySnmpSettings =
+    "[SNMP Alert]\n"
+    "SNMP Alert                                   :Disable\n"
+    "Computer Name                                :server01\n"
+    "Community Name                               :********\n"
+    "Alert Process                                :One Alert Receiver\n"
+    "Alert Acknowledge                            :Disable\n"
+    "Alert Retry Count (times)                    :3\n"
+    "Alert Timeout (seconds)                      :6\n"
+    "Primary Alert Receiver                       :Disable\n"
+    "Primary IP Address                           :192.0.2.162\n"
+    "Secondary Alert Receiver                     :Disable\n"
+    "Secondary IP Address                         :\n"
+    "Tertiary Alert Receiver                      :Disable\n"
+    "Tertiary IP Address                          :\n";
+constexpr const char* kFactorySnmpPolicies =
+    "SNMP Alert Level                             :Error\n"
+    "Temperature(Monitoring Threshold) Error       (SNMP Alert):Enable\n"
+    "Temperature(Monitoring Threshold) Warning     (SNMP Alert):Disable\n"
+    "Temperature(Monitoring Threshold) Information (SNMP Alert):Disable\n"
+    "Processor                         Error       (SNMP Alert):Enable\n"
+    "Processor                         Warning     (SNMP Alert):Not-Support\n"
+    "Processor                         Information (SNMP Alert):Enable\n"
+    "Memory                            Error       (SNMP Alert):Enable\n"
+    "Memory                            Warning     (SNMP Alert):Not-Support\n"
+    "Memory                            Information (SNMP Alert):Disable\n"
+    "\n";
+
+TEST_F(ReportSectionTest, AlertOnTheStandardMachineAndWithoutMailAlerts) {
+  become("standard");
+  EXPECT_EQ(section_text(get_bmcOutputDataAlert),
+            std::string(kAlertBanner) + kFactoryMailPart + kFactorySnmpSettings +
+                kFactorySnmpPolicies)
+      << log_text();
+  become("manycore");
+  EXPECT_EQ(section_text(get_bmcOutputDataAlert),
+            std::string(kAlertBanner) + kFactorySnmpSettings + kFactorySnmpPolicies)
+      << log_text();
+}
+
+// A high-end machine lists the sensors of its own list, by its own names and unsupported
+// columns; a sensor of the normal list only is not its own and is left out.
+TEST_F(ReportSectionTest, AlertOnAHighendMachineUsesItsSensorList) {
+  become("highend");
+  ASSERT_EQ(settings::engine().setBmcBackupData(3, R"({"ALERTCONFIG": {"SNMP": {"POLICY": {
+      "TYPE": "NONCRITICAL", "INDIVIDUALENTRY": [{"POLICY": "0C_6F_6"}, {"POLICY": "F8_01_7"},
+      {"POLICY": "16_0A_1"}, {"POLICY": "01_01_7"}]}}}})"),
+            0);
+  EXPECT_EQ(section_text(get_bmcOutputDataAlert),
+            std::string(kAlertBanner) + kFactorySnmpSettings +
+                "SNMP Alert Level                             :Error/Warning\n"
+                "Temperature(Monitoring Threshold)                      Error       (SNMP Alert):Enable\n"
+                "Temperature(Monitoring Threshold)                      Warning     (SNMP Alert):Enable\n"
+                "Temperature(Monitoring Threshold)                      Information (SNMP Alert):Enable\n"
+                "Microcontroller/Coprocessor(Monitoring Degraded State) Error       (SNMP Alert):Not-Support\n"
+                "Microcontroller/Coprocessor(Monitoring Degraded State) Warning     (SNMP Alert):Not-Support\n"
+                "Microcontroller/Coprocessor(Monitoring Degraded State) Information (SNMP Alert):Enable\n"
+                "Memory                                                 Error       (SNMP Alert):Enable\n"
+                "Memory                                                 Warning     (SNMP Alert):Enable\n"
+                "Memory                                                 Information (SNMP Alert):Not-Support\n"
+                "\n")
+      << log_text();
+  EXPECT_NE(log_text().find("Unmatch sensor : F8_01_7"), std::string::npos) << log_text();
+}
+
+// The policy lines over tables filled by hand on a normal machine.
+class PolicyLinesTest : public ::testing::Test {
+ protected:
+  PolicyLinesTest() {
+    init_compPolicyAlert(tables, blocks);
+    init_compAlertSensorItem(tables, kAlertPolicyRows);
+    for (AlertPolicyFlags& block : blocks) {
+      for (auto& row : block.flags) row[0] = row[1] = row[2] = -2;
+    }
+  }
+
+  // Row `row` of every receiver table listed, with its flags set to `flag`.
+  void list_row(int row, int32_t flag) {
+    for (AlertPolicyFlags& block : blocks) {
+      for (int32_t& f : block.flags[row]) f = flag;
+    }
+  }
+
+  std::string lines(int mail) {
+    return capture([&](FILE* out) { output_sensor_data(tables, out, mail); });
+  }
+
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
+  settings_test::FakeEngine engine;
+  AlertPolicyEntry tables[kAlertPolicyTables * kAlertPolicyRows] = {};
+  AlertPolicyFlags blocks[kAlertPolicyTables] = {};
+};
+
+constexpr int kTemperatureRow = 0;
+constexpr int kMezzanineRow = 10;
+
+// The longest listed name sets the width; a row that To 1 does not list has no mail lines even
+// when the other receivers list it.
+TEST_F(PolicyLinesTest, TheLongestListedNameSetsTheWidth) {
+  put_text(settings::config_image().ALERTCONFIG.SMTP.POLICY.TYPE, "INFO");
+  list_row(kTemperatureRow, 0);
+  list_row(kMezzanineRow, 1);
+  const std::string header = std::string(75, ' ') + "To1          To2          To3\n";
+  EXPECT_EQ(lines(1),
+            "Mail Alert Level                             :Error/Warning/Information\n" + header +
+                "Temperature(Monitoring Threshold)                 Error       (Mail Alert):Enable     , Enable     , Enable     \n"
+                "Temperature(Monitoring Threshold)                 Warning     (Mail Alert):Enable     , Enable     , Enable     \n"
+                "Temperature(Monitoring Threshold)                 Information (Mail Alert):Enable     , Enable     , Enable     \n"
+                "Mezzanine Card Voltage(Monitoring Abnormal State) Error       (Mail Alert):Disable    , Disable    , Disable    \n"
+                "Mezzanine Card Voltage(Monitoring Abnormal State) Warning     (Mail Alert):Not-Support, Not-Support, Not-Support\n"
+                "Mezzanine Card Voltage(Monitoring Abnormal State) Information (Mail Alert):Disable    , Disable    , Disable    \n");
+
+  blocks[0].flags[kMezzanineRow][0] = -2;
+  const std::string without = lines(1);
+  EXPECT_EQ(without.find("Mezzanine"), std::string::npos) << without;
+  EXPECT_NE(without.find("\n" + std::string(33 + 26, ' ') + "To1 "), std::string::npos) << without;
+}
+
+TEST_F(PolicyLinesTest, TheLevelWordFollowsThePolicyType) {
+  list_row(kTemperatureRow, 1);
+  const struct {
+    const char* type;
+    const char* word;
+  } cases[] = {{"CRITICAL", "Error"},
+               {"NONCRITICAL", "Error/Warning"},
+               {"INFO", "Error/Warning/Information"},
+               {"INDIVIDUAL", "Separate setting"},
+               {"", "Separate setting"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    put_text(settings::config_image().ALERTCONFIG.SNMP.POLICY.TYPE, c.type);
+    EXPECT_EQ(lines(0),
+              std::string("SNMP Alert Level                             :") + c.word + "\n" +
+                  "Temperature(Monitoring Threshold) Error       (SNMP Alert):Disable\n"
+                  "Temperature(Monitoring Threshold) Warning     (SNMP Alert):Disable\n"
+                  "Temperature(Monitoring Threshold) Information (SNMP Alert):Disable\n");
+  }
+}
+
 TEST_F(ReportSectionTest, ABladeHasNoIpv6OrPowerOnDelayLines) {
   become("blade");
   const std::string network = section_text(get_bmcOutputDataNetwork);
@@ -260,13 +439,15 @@ TEST(ReportSectionSecrets, NoPasswordReachesTheReport) {
   platform::clock::TestClock clock;
   settings_test::FakeEngine engine;
   const std::string secret = "Top$ecret7";
-  for (uint8_t kind : {0, 1, 2, 81}) {
+  for (uint8_t kind : {0, 1, 2, 3, 81}) {
     std::string document = sim::factory_document("standard", kind);
-    // Every password key's empty text, whatever the document's spacing.
-    for (size_t at = 0; (at = document.find("PASSWORD\"", at)) != std::string::npos;) {
-      at = document.find("\"\"", at + 9);
-      if (at == std::string::npos) break;
-      document.insert(at + 1, secret);
+    // Every password key's and the community's empty text, whatever the document's spacing.
+    for (const std::string key : {"PASSWORD\"", "COMMUNITY\""}) {
+      for (size_t at = 0; (at = document.find(key, at)) != std::string::npos;) {
+        at = document.find("\"\"", at + key.size());
+        if (at == std::string::npos) break;
+        document.insert(at + 1, secret);
+      }
     }
     engine.blocks[kind] = document;
   }
@@ -278,9 +459,26 @@ TEST(ReportSectionSecrets, NoPasswordReachesTheReport) {
   ASSERT_EQ(get_bmcUsrLdapProp(&ldap, 0), 0);
   ASSERT_EQ(ldap.bindPassword, secret);
 
+  BmcAltMailRec mail;
+  ASSERT_EQ(get_bmcAltMail(&mail), 0) << engine.log_text();
+  BmcAltSmtpRec smtp;
+  ASSERT_EQ(get_bmcAltSmtp(&smtp, 0), 0);
+  ASSERT_EQ(smtp.password, secret);
+  BmcAltSnmpRec snmp;
+  ASSERT_EQ(get_bmcAltSnmp(&snmp, 0), 0);
+  ASSERT_EQ(snmp.community, secret);
+
   const std::string report = section_text(get_bmcOutputDataUser);
   EXPECT_NE(report.find("bmc-admins"), std::string::npos) << report;
   EXPECT_EQ(report.find(secret), std::string::npos) << report;
+  const std::string alert = section_text(get_bmcOutputDataAlert);
+  EXPECT_NE(alert.find("\nSMTP Server                                  :mail.example.com\n"),
+            std::string::npos)
+      << alert;
+  EXPECT_NE(alert.find("\nCommunity Name                               :********\n"),
+            std::string::npos)
+      << alert;
+  EXPECT_EQ(alert.find(secret), std::string::npos) << alert;
   EXPECT_EQ(engine.log_text().find(secret), std::string::npos);
 }
 
@@ -314,6 +512,9 @@ TEST(ReportSectionFailure, ASectionThatCannotReadItsSettingsSaysSo) {
       {get_bmcOutputDataEco,
        "******************************** ECO ********************************\n",
        "get_bmcOutputDataEco", "Eco error."},
+      {get_bmcOutputDataAlert,
+       "******************************* Alert *******************************\n",
+       "get_bmcOutputDataAlert", "Alert error."},
       {get_bmcOutputDataBattery,
        "***************** Battery Controller Configuration ******************\n",
        "get_bmcOutputDataBattery", "Battery error."},
