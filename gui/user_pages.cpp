@@ -1,6 +1,5 @@
 #include "gui/user_pages.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/message_list.h"
@@ -10,7 +9,6 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
-#include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
@@ -19,7 +17,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_ROW_CAPTION = 614;
 constexpr int IDS_ADMINISTRATOR = 617;  // then operator, user
 constexpr int IDS_USER = 619;
 constexpr int IDS_CONFIRM_DELETE_USER = 623;
@@ -92,40 +89,6 @@ int ValidateRow(Dialog* page, const BmcUsrAcctRec& candidate, int row) {
 // ---- CUserManagement ----
 
 CUserManagement::CUserManagement() : CSettingsPage(613) {}
-
-// ---- CListSubPage ----
-
-CListSubPage::CListSubPage(int templateId, CSettingsPage* list, int row, int captionId,
-                           int firstInput)
-    : CSettingsPage(templateId), m_list(list), m_row(row), m_captionId(captionId),
-      m_firstInput(firstInput) {
-  on_message(WM_SHOWWINDOW, [this](uintptr_t shown, intptr_t) -> intptr_t {
-    if (parent() != nullptr) parent()->show(IDC_APPLY, shown == 0);
-    if (shown != 0) set_focus(m_firstInput);
-    return 0;
-  });
-}
-
-bool CListSubPage::on_init_dialog() {
-  char caption[32];
-  std::snprintf(caption, sizeof caption, LoadProgramString(IDS_ROW_CAPTION).c_str(), m_row + 1);
-  set_text(m_captionId, caption);
-  return true;
-}
-
-void CListSubPage::Open() {
-  create(m_list->parent());
-  m_list->show_window(false);
-  move_window(m_list->window_rect());
-  show_window(true);
-  update_data(false);
-}
-
-void CListSubPage::ReturnToList(bool refreshList) {
-  if (refreshList) m_list->send_message(WM_PAGE_SHOW);
-  show_window(false);
-  m_list->show_window(true);
-}
 
 // ---- CUserAccountAdd ----
 
