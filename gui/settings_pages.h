@@ -1,6 +1,7 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/backup_pages.h"
 #include "gui/directory_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
@@ -44,9 +45,9 @@
   X(CMonitoring, 900, EMPTY)                                        \
   X(CMonitoringWdt, 902, EMPTY)                                     \
   X(CMonitoringShutdown, 901, EMPTY)                                \
-  X(CBackupRestore, 170, EMPTY)                                     \
-  X(CBackup, 171, EMPTY)                                            \
-  X(CRestore, 172, EMPTY)                                           \
+  X(CBackupRestore, 170, OWN)                                       \
+  X(CBackup, 171, OWN)                                              \
+  X(CRestore, 172, OWN)                                             \
   X(CSystemInformation, 106, EMPTY)                                 \
   X(CExtended_Functionality, 10000, EMPTY)                          \
   X(CExtended_Functionality_Fault_Handling, 10007, EMPTY)           \

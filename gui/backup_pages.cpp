@@ -1,0 +1,377 @@
+#include "gui/backup_pages.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/monitoring_backup.h"
+#include "common/watchdog_driver.h"
+#include "engine/machine_info.h"
+#include "gui/backup_restore_workers.h"
+#include "gui/desktop_facts.h"
+#include "gui/page_helpers.h"
+#include "gui/page_protocol.h"
+#include "platform/files.h"
+#include "platform/ui/constants.h"
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/shell_hooks.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int IDS_FILE_NOT_FOUND = 173;
+constexpr int IDS_SELECT_FOLDER = 174;
+constexpr int IDS_CONFIRM_BACKUP = 175;
+constexpr int IDS_CONFIRM_RESTORE = 176;
+constexpr int IDS_FOLDER_INVALID = 177;
+constexpr int IDS_FOLDER_NOT_WRITABLE = 178;
+constexpr int IDS_CONFIRM_OVERWRITE = 179;
+constexpr int IDS_CREATE_FOLDER_FAILED = 180;
+constexpr int IDS_CONFIRM_CREATE_FOLDER = 181;
+constexpr int IDS_BACKUP_TEXT = 183;
+constexpr int IDS_RESTORE_TEXT = 185;
+constexpr int IDS_BACKUP_TEXT_BLADE = 187;
+constexpr int IDS_RESTORE_TEXT_BLADE = 189;
+
+constexpr const char* kIniName = "backup_config.ini";
+constexpr const char* kBackupKey = "BACKUP_PATH=";
+constexpr const char* kRestoreKey = "RESTORE_PATH=";
+constexpr size_t kSavePiece = 273;
+constexpr size_t kLoadPiece = 512;
+constexpr size_t kMaxPathText = 511;
+// A longer user-account path does not fit the system's path limit.
+constexpr size_t kMaxFilePath = 259;
+constexpr int kRowHeight = 30;
+
+enum Row { kUser, kNetwork, kAlert, kOperation, kMisc, kEco, kBattery, kMonitoring };
+
+const char* const kRowFiles[CBackupTargetPage::kRows] = {
+    "useraccount.json", "network.json", "alert.json", "operation.json",
+    "basic.json",       "eco.json",     "battery.json", kMonitoringBackupFile};
+
+uint32_t BackupTargetBlock::*const kRowSkip[CBackupTargetPage::kRows] = {
+    &BackupTargetBlock::skipUserAccount, &BackupTargetBlock::skipNetwork,
+    &BackupTargetBlock::skipAlert,       &BackupTargetBlock::skipOperation,
+    &BackupTargetBlock::skipBasic,       &BackupTargetBlock::skipEco,
+    &BackupTargetBlock::skipBattery,     &BackupTargetBlock::skipMonitoring};
+
+// The order in which a backup asks about files that exist already.
+constexpr Row kOverwriteOrder[] = {kMisc, kUser, kNetwork, kAlert, kOperation, kEco, kBattery, kMonitoring};
+
+const CBackupTargetPage::Controls kBackupControls = {
+    1118, 1114, 1116, 1101, 1102, 1109,
+    {1148, 1149, 1150, 1151, 1153, 1152, 1154, 1155},
+    {1122, 1124, 1127, 1129, 1133, 1131, 1139, 1135}};
+const CBackupTargetPage::Controls kRestoreControls = {
+    1111, 1105, 1106, 1103, 1104, 1121,
+    {1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147},
+    {1126, 1130, 1128, 1132, 1136, 1134, 1138, 1137}};
+
+// The folder of the program's own files: the installation folder.
+bool ProgramFolder(std::string& folder) {
+  return ReadInstallFolder(folder, kMaxFilePath + 1) && !folder.empty();
+}
+
+std::string IniPath() {
+  std::string folder;
+  return ProgramFolder(folder) ? JoinInstallPath(folder, kIniName) : std::string(kIniName);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool RowSupported(int row) {
+  if (row == kEco) return is_NodeManager() == 1;
+  if (row == kBattery) return is_Battery() == 1;
+  return true;
+}
+
+int Ask(Dialog* page, int text) {
+  return message_box(page, LoadProgramString(text), TitleText(),
+                     MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
+}
+
+void Warn(Dialog* page, int text) {
+  message_box(page, LoadProgramString(text), TitleText(), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+}
+
+}  // namespace
+
+void SaveBackupPath(const std::string& folder, int which) {
+  const char* key = which == 0 ? kBackupKey : kRestoreKey;
+  const char* keep = which == 0 ? kRestoreKey : kBackupKey;
+  const std::string path = IniPath();
+  std::string kept;
+  if (platform::files::UniqueFile file = platform::files::open_file(path, "r")) {
+    char piece[kSavePiece] = {};
+    while (platform::files::read_line(file.get(), piece, sizeof piece)) {
+      if (std::strncmp(piece, keep, std::strlen(keep)) == 0) kept = piece;
+    }
+  }
+  platform::files::write_file_atomically(path, key + folder + "\n" + kept, 0644);
+}
+
+void LoadBackupPath(const char* key) {
+  std::memset(g_backupTargetBlock.folder, 0, sizeof g_backupTargetBlock.folder);
+  std::string value;
+  if (platform::files::UniqueFile file = platform::files::open_file(IniPath(), "r")) {
+    char piece[kLoadPiece] = {};
+    // Only a line that starts with the key is its line: a folder may hold the other key.
+    while (platform::files::read_line(file.get(), piece, sizeof piece)) {
+      if (std::strncmp(piece, key, std::strlen(key)) == 0) {
+        value = piece + std::strlen(key);
+        value = value.substr(0, value.find('\n'));
+        break;
+      }
+    }
+  }
+  if (value.empty()) {
+    std::string folder;
+    if (!ProgramFolder(folder)) return;
+    value = JoinInstallPath(folder, "backup");
+  }
+  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder, value);
+}
+
+// ---- CBackupRestore ----
+
+CBackupRestore::CBackupRestore() : CSettingsPage(170) {}
+
+bool CBackupRestore::on_init_dialog() {
+  const bool blade = is_Blade() == 1;
+  set_text(1157, LoadProgramString(blade ? IDS_BACKUP_TEXT_BLADE : IDS_BACKUP_TEXT));
+  set_text(1159, LoadProgramString(blade ? IDS_RESTORE_TEXT_BLADE : IDS_RESTORE_TEXT));
+  return true;
+}
+
+// ---- CBackupTargetPage ----
+
+CBackupTargetPage::CBackupTargetPage(int templateId, const Controls& controls)
+    : CSettingsPage(templateId), c_(controls) {
+  SetBackupRestoreWorker(&BackupRestoreFunc);
+  on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
+  on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
+  on_ctl_color([this](int id, ColorContext& dc) {
+    if (id == c_.fileGroup || id == c_.targetGroup) SetLabelTextColor(dc, LABEL_CAPTION);
+  });
+  on_command(c_.browse, BN_CLICKED, [this] { OnBrowse(); });
+  on_command(c_.selectAll, BN_CLICKED, [this] { SelectAll(); });
+  for (int id : c_.boxes) on_command(id, BN_CLICKED, [this] { EnableExecute(); });
+  on_command(c_.clearSelection, BN_CLICKED, [this] {
+    for (int id : c_.boxes) set_check(id, 0);
+    EnableExecute();
+  });
+}
+
+bool CBackupTargetPage::on_init_dialog() {
+  HideUnsupportedRows();
+  return true;
+}
+
+void CBackupTargetPage::do_data_exchange(DataExchange& dx) {
+  dx.text(c_.folderBox, m_folder);
+  for (int row = 0; row < kRows; ++row) {
+    dx.check(c_.boxes[row], m_check[row]);
+    dx.text(c_.paths[row], m_path[row]);
+  }
+}
+
+bool CBackupTargetPage::RowShown(int row) const { return m_rowShown[row]; }
+
+void CBackupTargetPage::ShowRow(int row, bool on) {
+  show(c_.boxes[row], on);
+  show(c_.paths[row], on);
+  if (!on) set_check(c_.boxes[row], 0);
+  m_rowShown[row] = on;
+}
+
+void CBackupTargetPage::HideUnsupportedRows() {
+  for (int row : {kEco, kBattery}) {
+    if (RowSupported(row)) continue;
+    const int top = control_rect(c_.paths[row]).top();
+    ShowRow(row, false);
+    int below[2 * kRows + 1] = {};
+    int count = 0;
+    for (int next = row + 1; next < kRows; ++next) {
+      below[count++] = c_.paths[next];
+      below[count++] = c_.boxes[next];
+    }
+    MoveControlsUp(this, below, top);
+    QRect group = control_rect(c_.targetGroup);
+    group.setHeight(group.height() - kRowHeight);
+    move_control(c_.targetGroup, group);
+  }
+}
+
+void CBackupTargetPage::ShowBackupFiles(std::string folder) {
+  m_folder = folder;
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  for (int row = 0; row < kRows; ++row) {
+    if (!RowSupported(row)) continue;
+    std::string path = folder + "/" + kRowFiles[row];
+    path.resize(platform::files::utf8_prefix(path, kMaxPathText));
+    m_path[row] = path;
+  }
+  // Only the texts: the boxes keep what the page set.
+  set_text(c_.folderBox, m_folder);
+  for (int row = 0; row < kRows; ++row) set_text(c_.paths[row], m_path[row]);
+}
+
+void CBackupTargetPage::EnableExecute() {
+  bool any = false;
+  for (int id : c_.boxes) any = any || get_check(id) != 0;
+  EnableApplyButton(this, any ? 1 : 0);
+}
+
+std::string CBackupTargetPage::Browse(unsigned flags) {
+  FolderRequest request;
+  request.owner = parent() != nullptr ? parent() : this;
+  request.title = LoadProgramString(IDS_SELECT_FOLDER);
+  request.initial = get_text(c_.folderBox);
+  request.flags = flags;
+  return browse_for_folder(request).value_or(std::string());
+}
+
+int CBackupTargetPage::CheckFolder(const std::string& folder) {
+  // Only a whole absolute folder names one place whatever the current directory; the longest
+  // file path must fit the system's limit.
+  const std::string userFile = folder + "/" + kRowFiles[kUser];
+  if (folder.empty() || folder.front() != '/' || folder.find('\n') != std::string::npos ||
+      userFile.size() > kMaxFilePath) {
+    Warn(this, IDS_FOLDER_INVALID);
+    return 1;
+  }
+  return 0;
+}
+
+void CBackupTargetPage::FillRequest(const std::string& folder) {
+  std::memset(g_backupTargetBlock.folder, 0, sizeof g_backupTargetBlock.folder);
+  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder, folder);
+  // The pages record the folder themselves before the operation.
+  std::memset(g_backupTargetBlock.iniPath, 0, sizeof g_backupTargetBlock.iniPath);
+  for (int row = 0; row < kRows; ++row) {
+    const bool selected =
+        m_rowShown[row] && is_enabled(c_.boxes[row]) && get_check(c_.boxes[row]) != 0;
+    g_backupTargetBlock.*kRowSkip[row] = selected ? 0 : 1;
+  }
+}
+
+// ---- CBackup ----
+
+CBackup::CBackup() : CBackupTargetPage(171, kBackupControls) {}
+
+void CBackup::OnBrowse() {
+  const std::string folder = Browse(IsNoExplorer() == 1 ? BIF_RETURNONLYFSDIRS : BIF_NEWDIALOGSTYLE);
+  if (folder.empty()) return;
+  ShowBackupFiles(folder);
+  SelectAll();
+}
+
+void CBackup::SelectAll() {
+  for (int row = 0; row < kRows; ++row) set_check(c_.boxes[row], RowShown(row) ? 1 : 0);
+  EnableExecute();
+}
+
+intptr_t CBackup::OnShow() {
+  SelectAll();
+  LoadBackupPath(kBackupKey);
+  ShowBackupFiles(g_backupTargetBlock.folder);
+  return 0;
+}
+
+intptr_t CBackup::OnStore() {
+  if (Ask(this, IDS_CONFIRM_BACKUP) != IDOK) return 1;
+  update_data(true);
+  const std::string folder = get_text(c_.folderBox);
+  if (CheckFolder(folder) != 0) return 1;
+
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+      Warn(this, IDS_FOLDER_NOT_WRITABLE);
+      return 1;
+    }
+  } else {
+    if (Ask(this, IDS_CONFIRM_CREATE_FOLDER) != IDOK) return 1;
+    if (::mkdir(folder.c_str(), 0755) != 0) {
+      Warn(this, IDS_CREATE_FOLDER_FAILED);
+      return 1;
+    }
+  }
+
+  SaveBackupPath(folder, 0);
+  FillRequest(folder);
+  for (Row row : kOverwriteOrder) {
+    if (g_backupTargetBlock.*kRowSkip[row] != 0 || !Exists(m_path[row])) continue;
+    if (Ask(this, IDS_CONFIRM_OVERWRITE) != IDOK) return 1;
+    break;
+  }
+  return 0;
+}
+
+// ---- CRestore ----
+
+CRestore::CRestore() : CBackupTargetPage(172, kRestoreControls) {}
+
+void CRestore::OnBrowse() {
+  const std::string folder = Browse(BIF_RETURNONLYFSDIRS);
+  if (folder.empty()) return;
+  ShowBackupFiles(folder);
+  CheckRestoreFiles();
+}
+
+void CRestore::SelectAll() {
+  for (int row = 0; row < kRows; ++row) {
+    const int id = c_.boxes[row];
+    set_check(id, RowShown(row) && is_enabled(id) ? 1 : 0);
+  }
+  EnableExecute();
+}
+
+void CRestore::CheckRestoreFiles() {
+  update_data(true);
+  for (int row = 0; row < kRows; ++row) {
+    const int id = c_.boxes[row];
+    if (!RowShown(row)) {
+      m_check[row] = 0;
+      continue;
+    }
+    const bool found = Exists(m_path[row]);
+    m_check[row] = found ? 1 : 0;
+    enable(id, found);
+    if (!found) {
+      m_path[row] = std::string(kRowFiles[row]) + "(" + LoadProgramString(IDS_FILE_NOT_FOUND) + ")";
+    }
+  }
+  update_data(false);
+  EnableExecute();
+}
+
+intptr_t CRestore::OnShow() {
+  const bool monitoring = checkWDTDriver() != 1;
+  if (monitoring != RowShown(kMonitoring)) {
+    ShowRow(kMonitoring, monitoring);
+    QRect group = control_rect(c_.targetGroup);
+    group.setHeight(group.height() + (monitoring ? kRowHeight : -kRowHeight));
+    move_control(c_.targetGroup, group);
+  }
+  LoadBackupPath(kRestoreKey);
+  ShowBackupFiles(g_backupTargetBlock.folder);
+  CheckRestoreFiles();
+  return 0;
+}
+
+intptr_t CRestore::OnStore() {
+  if (Ask(this, IDS_CONFIRM_RESTORE) != IDOK) return 1;
+  update_data(true);
+  const std::string folder = get_text(c_.folderBox);
+  if (CheckFolder(folder) != 0) return 1;
+  SaveBackupPath(folder, 1);
+  FillRequest(folder);
+  return 0;
+}

@@ -1,0 +1,75 @@
+#include "gui/backup_restore_workers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/monitoring_backup.h"
+#include "gui/page_protocol.h"
+#include "platform/files.h"
+#include "settings/report_stream.h"
+
+BackupTargetBlock g_backupTargetBlock{};
+
+namespace {
+
+constexpr size_t kListSize = 512;
+
+std::string MonitoringFilePath() {
+  const std::string folder(g_backupTargetBlock.folder,
+                           strnlen(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder));
+  return platform::files::join(folder, kMonitoringBackupFile);
+}
+
+void AppendEntry(std::string& list) {
+  list += '\n';
+  list += kMonitoringBackupFile;
+}
+
+}  // namespace
+
+int BackupFunc(BackupRestoreLists& lists) {
+  char err_msg[kListSize] = {};
+  char success_msg[kListSize] = {};
+  execute_backup(&g_backupTargetBlock, err_msg, success_msg);
+  lists.failed = err_msg;
+  lists.succeeded = success_msg;
+
+  if (g_backupTargetBlock.skipMonitoring == 0) {
+    const std::string file_path = MonitoringFilePath();
+    FILE* file = nullptr;
+    if (file_open(&file, file_path.c_str(), "w") != 0) {
+      AppendEntry(lists.failed);
+    } else {
+      AppendEntry(putMonitoringData(file, 1) == 0 ? lists.succeeded : lists.failed);
+    }
+    file_close(file);
+  }
+  return 0;
+}
+
+int RestoreFunc(BackupRestoreLists& lists) {
+  char err_msg[kListSize] = {};
+  char invalid_msg[kListSize] = {};
+  char success_msg[kListSize] = {};
+  execute_restore(&g_backupTargetBlock, err_msg, invalid_msg, success_msg);
+  lists.failed = err_msg;
+  lists.invalid = invalid_msg;
+  lists.succeeded = success_msg;
+
+  if (g_backupTargetBlock.skipMonitoring == 0) {
+    // Only 0 is a restore; a result the restore does not name is no success.
+    switch (restoreMonitoring(MonitoringFilePath().c_str())) {
+      case 0: AppendEntry(lists.succeeded); break;
+      case 2: AppendEntry(lists.invalid); break;
+      default: AppendEntry(lists.failed); break;
+    }
+  }
+  return 0;
+}
+
+int BackupRestoreFunc(int mode, BackupRestoreLists& lists) {
+  if (mode == COMMON_BACKUP) return BackupFunc(lists);
+  if (mode == COMMON_RESTORE) return RestoreFunc(lists);
+  return -1;
+}
