@@ -8,12 +8,19 @@
 #include "engine/node_manager.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "settings/alert_exchange.h"
+#include "settings/alert_policy_table.h"
+#include "settings/battery_exchange.h"
+#include "settings/bios_exchange.h"
+#include "settings/operation_exchange.h"
 #include "settings/settings_exchange.h"
 
 namespace {
 
 // The LAN channel of the machines without the pilot device.
 constexpr uint8_t kNoPilotLanChannel = 1;
+// Pack status of a machine whose battery pack is not mounted.
+constexpr uint32_t kPackNotMounted = 3;
 
 // Runs the calls in order while the result is 0; the first non-zero result is the result.
 // A page's later reads and copies are chained too: a page loaded from a half-read group, or
@@ -25,6 +32,87 @@ int Chain(std::initializer_list<std::function<int()>> calls) {
     if (result != 0) break;
   }
   return result;
+}
+
+// The BIOS settings are read only while the BMC's BIOS area is usable (4 otherwise).
+int GetBios(bool basic) {
+  if (get_biosStatus() != 0) return 4;
+  return Chain({[basic] { return basic ? get_biosBasic(g_biosBasicRec) : 0; },
+                [] { return get_biosSrlPort(g_biosSrlPortRec); },
+                [] { return get_biosConsRedir(g_biosConsRedirRec); }});
+}
+
+// Writes the after-reboot block under the BIOS change guard: 4 when the BIOS area is not
+// usable, 5 when another program holds the guard; the guard is released with the changed bit
+// when every write succeeded.
+int SetBios(bool basic) {
+  if (get_biosStatus() != 0) return 4;
+  uint8_t conf = 0;
+  const int caught = catch_biosInProg(&conf);
+  if (caught != 0) return caught == 1 ? 5 : caught;
+  const int result =
+      Chain({[basic] { return basic ? set_biosBasic(&g_biosBasicRec[kNextBlock]) : 0; },
+             [] { return set_biosSrlPort(&g_biosSrlPortRec[kNextBlock]); },
+             [] { return set_biosConsRedir(&g_biosConsRedirRec[kNextBlock]); }});
+  release_biosInProg(conf, result == 0 ? 1 : 0);
+  return result;
+}
+
+// The mail tables' receiver list: the indexes of the enabled To receivers, then -1 entries.
+struct ToList {
+  int entries[4] = {-1, -1, -1, -1};
+};
+ToList BuildToList() {
+  ToList list;
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (g_bmcAltMailRec.toValid[i] == 0) list.entries[n++] = i;
+  }
+  return list;
+}
+
+int GetMailAlert() {
+  return Chain({[] { return get_bmcAltMail(&g_bmcAltMailRec); },
+                [] { return get_bmcAltSmtp(&g_bmcAltSmtpRec, 0); },
+                [] { return init_compPolicyAlert(g_alertPolicyTable, g_alertPolicyFlags); },
+                [] {
+                  const ToList list = BuildToList();
+                  return get_bmcAltSensor(g_alertPolicyTable, &g_alertPolicyFlags[0].level,
+                                          list.entries, 0, 1);
+                }});
+}
+
+int GetSnmpAlert(bool highend) {
+  return Chain({[] { return get_bmcAltSnmp(&g_bmcAltSnmpRec, 1); },
+                [highend] {
+                  return highend ? init_compPolicyAlertHighend(g_alertPolicyTable,
+                                                               g_alertPolicyFlagsHighend)
+                                 : init_compPolicyAlert(g_alertPolicyTable, g_alertPolicyFlags);
+                },
+                [highend] {
+                  uint32_t* level = highend ? &g_alertPolicyFlagsHighend[3].level
+                                            : &g_alertPolicyFlags[3].level;
+                  return get_bmcAltSensor(g_alertPolicyTable, level, nullptr, 0, 1);
+                }});
+}
+
+int SetMailAlert() {
+  return Chain({[] { return set_bmcAltMail(&g_bmcAltMailRec, 0); },
+                [] { return set_bmcAltSmtp(&g_bmcAltSmtpRec, 0); },
+                [] {
+                  const ToList list = BuildToList();
+                  return set_bmcAltSensor(g_alertPolicyTable, g_alertPolicyFlags[0].level,
+                                          list.entries, 1);
+                }});
+}
+
+int SetSnmpAlert(bool highend) {
+  return Chain({[] { return set_bmcAltSnmp(&g_bmcAltSnmpRec, 0); },
+                [highend] {
+                  const uint32_t level = highend ? g_alertPolicyFlagsHighend[3].level
+                                                 : g_alertPolicyFlags[3].level;
+                  return set_bmcAltSensor(g_alertPolicyTable, level, nullptr, 1);
+                }});
 }
 
 const std::map<int, ConfigWorker>& GetTable() {
@@ -61,6 +149,19 @@ const std::map<int, ConfigWorker>& GetTable() {
          return Chain({[] { return get_EcoSupportInfo(); },
                        [] { return get_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }});
        }},
+      {PK_SYSTEM_BIOS, [] { return GetBios(true); }},
+      {PK_SYSTEM_BIOS_NOBASIC, [] { return GetBios(false); }},
+      {PK_EXT_FAULT, [] { return get_bmcExtFault(g_bmcExtFaultRec); }},
+      {PK_EXT_DIAGNOSTICS, [] { return get_bmcExtDiagnostics(g_bmcExtDiagnosticsRec); }},
+      {PK_EXT_CONFIG, [] { return get_bmcExtConfig(g_bmcExtConfigRec); }},
+      {PK_BATTERY_INFO,
+       [] {
+         int result = get_BatteryPackInfo(&g_batteryPackInfoRec);
+         // A machine without a mounted pack still shows its controller.
+         if (result == -1 && g_batteryPackInfoRec.pack[0].status == kPackNotMounted) result = 0;
+         if (result == 0) get_BatteryControllerInfo(&g_batteryControllerInfoRec);
+         return result;
+       }},
       {PK_BATTERY_CONTROLLER, [] { return get_BatteryController(&g_batteryControllerSettingRec); }},
       // Without the watchdog driver neither monitoring page loads.
       {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? 3 : 0; }},
@@ -68,6 +169,13 @@ const std::map<int, ConfigWorker>& GetTable() {
       {PK_NET_PROP_DUAL, [] { return get_bmcNetProp(&g_bmcNetPropRec, 1); }},
       {PK_NET_PROP_NOPILOT,
        [] { return get_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
+      {PK_MAIL_ALERT, [] { return GetMailAlert(); }},
+      {PK_SNMP_ALERT, [] { return GetSnmpAlert(false); }},
+      {PK_SNMP_ALERT_HIGHEND, [] { return GetSnmpAlert(true); }},
+      {PK_SNMP_ALERT_NOPILOT,
+       [] {
+         return get_bmcAltSnmpNoPilotDevice(&g_bmcAltSnmpNoPilotDeviceRec, kNoPilotLanChannel);
+       }},
   };
   return table;
 }
@@ -96,6 +204,12 @@ const std::map<int, ConfigWorker>& SetTable() {
                        [] { return set_bmcUsrLdapGrp(g_bmcUsrLdapGrpRec, 1); }});
        }},
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
+      {PK_SYSTEM_BIOS, [] { return SetBios(true); }},
+      {PK_SYSTEM_BIOS_NOBASIC, [] { return SetBios(false); }},
+      {PK_EXT_FAULT, [] { return set_bmcExtFault(&g_bmcExtFaultRec[kNextBlock]); }},
+      {PK_EXT_DIAGNOSTICS,
+       [] { return set_bmcExtDiagnostics(&g_bmcExtDiagnosticsRec[kNextBlock]); }},
+      {PK_EXT_CONFIG, [] { return set_bmcExtConfig(&g_bmcExtConfigRec[kNextBlock]); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
       {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},
@@ -103,6 +217,13 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_NET_PROP_DUAL, [] { return set_bmcNetProp(&g_bmcNetPropRec, 1); }},
       {PK_NET_PROP_NOPILOT,
        [] { return set_bmcNetPropNoPilotDevice(&g_bmcNetPropRec, kNoPilotLanChannel); }},
+      {PK_MAIL_ALERT, [] { return SetMailAlert(); }},
+      {PK_SNMP_ALERT, [] { return SetSnmpAlert(false); }},
+      {PK_SNMP_ALERT_HIGHEND, [] { return SetSnmpAlert(true); }},
+      {PK_SNMP_ALERT_NOPILOT,
+       [] {
+         return set_bmcAltSnmpNoPilotDevice(&g_bmcAltSnmpNoPilotDeviceRec, kNoPilotLanChannel);
+       }},
   };
   return table;
 }

@@ -54,13 +54,11 @@ constexpr int kAdFields[] = {6196, 6001, 6197, 6003, 6135, 6136, 6137, 6138, 613
 constexpr int kControllerBoxes[] = {6142, 6143, 6144};
 constexpr int kControllerFields[3][3] = {{6145, 6148, 0}, {6146, 6149, 0}, {6147, 6150, 0}};
 constexpr int kControllerEdits[] = {6148, 6149, 6150};
-constexpr int kAdCaptions[] = {6130, 6151, 6205};
-constexpr int kAdRequired[] = {6136, 6139, 6145, 6146, 6147, 6203, 6204};
 
 constexpr char kUnsetAddress[] = "0.0.0.0";
 
 void ColorAdLabels(int id, ColorContext& dc) {
-  ColorLabels(id, dc, kAdCaptions, kAdRequired, std::size(kAdRequired));
+  ColorLabels(id, dc, {6130, 6151, 6205}, {6136, 6139, 6145, 6146, 6147, 6203, 6204});
 }
 
 }  // namespace
@@ -165,11 +163,9 @@ constexpr int kLdapControls[] = {603,  6111, 6112, 6113, 6114, 6115, 6116, 6117,
                                  6122, 6121, 6123, 6124, 6125, 6126, 6127, 6128, 6129, 0};
 constexpr int kLdapFields[] = {6114, 6115, 6116, 6117, 6118, 6119, 6120, 6122, 6121,
                                6123, 6124, 6125, 6126, 6127, 6128, 6129, 0};
-constexpr int kLdapCaptions[] = {603, 6207, 6243};
-constexpr int kLdapRequired[] = {6115, 6118, 6121, 6125, 6128, 6245, 6247};
 
 void ColorLdapLabels(int id, ColorContext& dc) {
-  ColorLabels(id, dc, kLdapCaptions, kLdapRequired, std::size(kLdapRequired));
+  ColorLabels(id, dc, {603, 6207, 6243}, {6115, 6118, 6121, 6125, 6128, 6245, 6247});
 }
 
 }  // namespace

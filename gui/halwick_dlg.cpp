@@ -181,6 +181,10 @@ void CHalwickDlg::OnApply() {
           g_nodeManagerPowerRec.paShutdown == 1) {
         text = IDS_CONFIRM_POWER_THRESHOLD;
       }
+      if (m_kind == PK_SYSTEM_BIOS && is_AdvancedFanCtrl() == 1 &&
+          g_biosBasicRec[kNextBlock].advancedFanControl == 0) {
+        text = IDS_CONFIRM_FAN_CONTROL;
+      }
       const int answer = message_box(this, LoadProgramString(text), TitleText(),
                                      MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
       if (answer != IDOK) return;

@@ -80,6 +80,7 @@ constexpr int kBelowIPv6[] = {5051, 5052, 5021, 5022, 5023, 5053, 5019, 5054, 50
                               5057, 5024, 5025, 5058, 5018, 5059, 5060, 5026, 5086, 5061, 5027, 0};
 constexpr int kIPv6DnsRow[] = {5100, 5099, 5101, 0};
 
+
 constexpr int kLinkTypeSlots = 9;
 constexpr int kIntervalCount = 4;
 constexpr int kUtcZone = 36;
@@ -170,9 +171,8 @@ CNetworkProperty::CNetworkProperty() : CSettingsPage(502) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kAllControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {5017, 5028, 5051, 5056};
-    static constexpr int required[] = {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {5017, 5028, 5051, 5056},
+                {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101});
   });
   for (int id : {5034, 5035}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
   for (int id : {5001, 5002, 5006, 5007}) on_command(id, BN_CLICKED, [this] { IPv6Rule(); });
@@ -457,9 +457,7 @@ CNetworkService::CNetworkService() : CSettingsPage(501) {
   });
   HandlePageEnable(this, kServiceControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {5062, 5073};
-    static constexpr int required[] = {5083, 5084, 5085};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {5062, 5073}, {5083, 5084, 5085});
   });
   for (int id : {5069, 5070}) on_command(id, BN_CLICKED, [this] { HttpsRule(); });
   for (int id : {5064, 5065}) on_command(id, BN_CLICKED, [this] { HttpRule(); });
@@ -555,9 +553,7 @@ CNetworkPropertyMaster::CNetworkPropertyMaster() : CSettingsPage(11000) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kMasterControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {11003, 11032};
-    static constexpr int required[] = {11012, 11015, 11038};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {11003, 11032}, {11012, 11015, 11038});
   });
   for (int id : {11009, 11010}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
   for (int id : {11034, 11035, 11036}) on_command(id, BN_CLICKED, [this] { AddressListRule(); });
@@ -673,9 +669,7 @@ CNetworkPropertyStandby::CNetworkPropertyStandby() : CSettingsPage(11001) {
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kStandbyControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {11043};
-    static constexpr int required[] = {11052, 11055};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {11043}, {11052, 11055});
   });
   for (int id : {11049, 11050}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
 }
@@ -754,9 +748,7 @@ CNetworkPropertyNoPilotDevice::CNetworkPropertyNoPilotDevice() : CSettingsPage(1
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kNoPilotControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {12501};
-    static constexpr int required[] = {12508, 12511};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {12501}, {12508, 12511});
   });
   for (int id : {12505, 12506}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
 }

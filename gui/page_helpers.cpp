@@ -117,3 +117,12 @@ void HandlePageEnable(Dialog* page, const int* all) {
     return 0;
   });
 }
+
+void ColorLabels(int id, ColorContext& dc, std::initializer_list<int> captions,
+                 std::initializer_list<int> required) {
+  if (std::find(captions.begin(), captions.end(), id) != captions.end()) {
+    SetLabelTextColor(dc, LABEL_CAPTION);
+  } else if (std::find(required.begin(), required.end(), id) != required.end()) {
+    SetLabelTextColor(dc, LABEL_REQUIRED);
+  }
+}

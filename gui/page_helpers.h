@@ -3,9 +3,8 @@
 // moves the focus out of view), the main dialog's Apply button, the digit test and moving a
 // group of controls.
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
-#include <iterator>
+#include <initializer_list>
 #include <string>
 
 #include "common/message_list.h"
@@ -42,19 +41,13 @@ void PutField(char (&field)[N], const std::string& text) {
   std::memcpy(field, text.data(), length);
 }
 
-// A refused store shows the validators' messages over the page; the list is freed either way.
+// A refused store (result 1) shows the validators' messages over the page, error icon, on top;
+// the list is freed either way. Returns the result.
 int ReportValidation(platform::ui::Dialog* page, int result, MessageList& list);
-
-// The caption colour for the ids of `captions`, the required colour for those of `required`.
-template <size_t N>
-void ColorLabels(int id, platform::ui::ColorContext& dc, const int (&captions)[N],
-                 const int* required, size_t requiredCount) {
-  if (std::find(std::begin(captions), std::end(captions), id) != std::end(captions)) {
-    SetLabelTextColor(dc, LABEL_CAPTION);
-  } else if (std::find(required, required + requiredCount, id) != required + requiredCount) {
-    SetLabelTextColor(dc, LABEL_REQUIRED);
-  }
-}
 
 // WM_PAGE_ENABLE: every control of the zero-terminated list on (wParam 1) or off.
 void HandlePageEnable(platform::ui::Dialog* page, const int* all);
+
+// Colours a page's caption labels and "[Required]" marks as they paint.
+void ColorLabels(int id, platform::ui::ColorContext& dc, std::initializer_list<int> captions,
+                 std::initializer_list<int> required);

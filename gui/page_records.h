@@ -17,5 +17,31 @@ extern BmcUsrLdapGrpRec g_bmcUsrLdapGrpRec[settings::kDirectoryGroupCount];
 extern EcoStatusRec g_ecoStatusRec;
 extern NodeManagerPowerRec g_nodeManagerPowerRec;
 extern BatteryControllerSettingRec g_batteryControllerSettingRec;
+extern BatteryPackInfoRec g_batteryPackInfoRec;
+extern BatteryControllerInfoRec g_batteryControllerInfoRec;
+// The BIOS and extended function records come in three blocks: the current values, the
+// values after the next reboot (the only ones written) and the defaults.
+enum SettingsBlock : int {
+  kCurrentBlock = 0,
+  kNextBlock = 1,
+  kDefaultBlock = 2,
+  kSettingsBlocks = 3,
+};
+extern BiosBasicRec g_biosBasicRec[kSettingsBlocks];
+extern BiosSrlPortRec g_biosSrlPortRec[kSettingsBlocks];
+extern BiosConsRedirRec g_biosConsRedirRec[kSettingsBlocks];
+extern BmcExtFaultRec g_bmcExtFaultRec[kSettingsBlocks];
+extern BmcExtDiagnosticsRec g_bmcExtDiagnosticsRec[kSettingsBlocks];
+extern BmcExtConfigRec g_bmcExtConfigRec[kSettingsBlocks];
 extern WDTMonitorSetting g_wdtMonitorSetting;
 extern SDMonitorSetting g_sdMonitorSetting;
+// The alert pages: mail, SMTP and SNMP records, the no-pilot acknowledgement record, and the
+// policy table of the four receiver tables with its flag blocks (the normal set, and the
+// shorter set of the high-end SNMP page).
+extern BmcAltMailRec g_bmcAltMailRec;
+extern BmcAltSmtpRec g_bmcAltSmtpRec;
+extern BmcAltSnmpRec g_bmcAltSnmpRec;
+extern BmcAltSnmpNoPilotDeviceRec g_bmcAltSnmpNoPilotDeviceRec;
+extern AlertPolicyEntry g_alertPolicyTable[kAlertPolicyTables * kAlertPolicyRows];
+extern AlertPolicyFlags g_alertPolicyFlags[kAlertPolicyTables];
+extern AlertPolicyFlagsHighend g_alertPolicyFlagsHighend[kAlertPolicyTables];

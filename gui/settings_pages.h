@@ -1,10 +1,16 @@
 #pragma once
 // The 45 settings pages, by class, the template each is created from, and whether the class
 // is its own (declared in its page header) or still an empty page of its template.
+#include "gui/alert_pages.h"
 #include "gui/backup_pages.h"
+#include "gui/battery_pages.h"
+#include "gui/bios_pages.h"
 #include "gui/directory_pages.h"
+#include "gui/extended_pages.h"
+#include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
 #include "gui/settings_page.h"
+#include "gui/system_information_page.h"
 #include "gui/user_pages.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
@@ -23,36 +29,36 @@
   X(CLdap, 6131, OWN)                                               \
   X(CLdapProperty, 609, OWN)                                        \
   X(CLdapGroup, 610, OWN)                                           \
-  X(CAlert, 702, EMPTY)                                             \
-  X(CSmtpAlert, 703, EMPTY)                                         \
-  X(CSmtpAlertTest, 701, EMPTY)                                     \
-  X(CSnmpAlert, 704, EMPTY)                                         \
-  X(CSnmpAlertTest, 705, EMPTY)                                     \
-  X(CSnmpAlertNoPilotDevice, 13000, EMPTY)                          \
+  X(CAlert, 702, OWN)                                               \
+  X(CSmtpAlert, 703, OWN)                                           \
+  X(CSmtpAlertTest, 701, OWN)                                       \
+  X(CSnmpAlert, 704, OWN)                                           \
+  X(CSnmpAlertTest, 705, OWN)                                       \
+  X(CSnmpAlertNoPilotDevice, 13000, OWN)                            \
   X(CSystemOperation, 802, EMPTY)                                   \
   X(CControl, 800, EMPTY)                                           \
   X(CMiscellaneous, 803, EMPTY)                                     \
-  X(CSystemBios, 400, EMPTY)                                        \
+  X(CSystemBios, 400, OWN)                                          \
   X(CEco, 304, EMPTY)                                               \
   X(CEcoInfo, 300, EMPTY)                                           \
   X(CEcoConfig, 305, EMPTY)                                         \
   X(CEcoHighend, 12000, EMPTY)                                      \
   X(CEcoInfoHighend, 12001, EMPTY)                                  \
   X(CEcoConfigurationHighend, 12002, EMPTY)                         \
-  X(CBattery, 200, EMPTY)                                           \
-  X(CBatteryInfo, 201, EMPTY)                                       \
-  X(CBatteryController, 202, EMPTY)                                 \
-  X(CMonitoring, 900, EMPTY)                                        \
-  X(CMonitoringWdt, 902, EMPTY)                                     \
-  X(CMonitoringShutdown, 901, EMPTY)                                \
+  X(CBattery, 200, OWN)                                             \
+  X(CBatteryInfo, 201, OWN)                                         \
+  X(CBatteryController, 202, OWN)                                   \
+  X(CMonitoring, 900, OWN)                                          \
+  X(CMonitoringWdt, 902, OWN)                                       \
+  X(CMonitoringShutdown, 901, OWN)                                  \
   X(CBackupRestore, 170, OWN)                                       \
   X(CBackup, 171, OWN)                                              \
   X(CRestore, 172, OWN)                                             \
-  X(CSystemInformation, 106, EMPTY)                                 \
-  X(CExtended_Functionality, 10000, EMPTY)                          \
-  X(CExtended_Functionality_Fault_Handling, 10007, EMPTY)           \
-  X(CExtended_Functionality_Diagnostics, 10023, EMPTY)              \
-  X(CExtended_Functionality_Configuration, 10031, EMPTY)
+  X(CSystemInformation, 106, OWN)                                   \
+  X(CExtended_Functionality, 10000, OWN)                            \
+  X(CExtended_Functionality_Fault_Handling, 10007, OWN)             \
+  X(CExtended_Functionality_Diagnostics, 10023, OWN)                \
+  X(CExtended_Functionality_Configuration, 10031, OWN)
 
 #define HALWICK_DECLARE_PAGE_OWN(Class, Template)
 #define HALWICK_DECLARE_PAGE_EMPTY(Class, Template)    \

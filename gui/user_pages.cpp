@@ -95,9 +95,7 @@ CUserManagement::CUserManagement() : CSettingsPage(613) {}
 CUserAccountAdd::CUserAccountAdd(CSettingsPage* list, int row)
     : CListSubPage(606, list, row, 6252, 6084) {
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {6252};
-    static constexpr int required[] = {6083, 6087, 6090};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {6252}, {6083, 6087, 6090});
   });
   on_command(6000, BN_CLICKED, [this] { OnDefault(); });
   on_command(6002, BN_CLICKED, [this] { OnOk(); });
@@ -140,9 +138,7 @@ void CUserAccountAdd::OnOk() {
 CUserAccountEdit::CUserAccountEdit(CSettingsPage* list, int row)
     : CListSubPage(608, list, row, 6251, 6005) {
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {6251};
-    static constexpr int required[] = {6255, 6257, 6259};
-    ColorLabels(id, dc, captions, required, std::size(required));
+    ColorLabels(id, dc, {6251}, {6255, 6257, 6259});
   });
   for (int id : {6005, 6006}) on_command(id, BN_CLICKED, [this] { AccountRule(); });
   on_command(6013, BN_CLICKED, [this] { OnDefault(); });
@@ -205,8 +201,7 @@ CUserAccount::CUserAccount() : CSettingsPage(600) {
   });
   HandlePageEnable(this, kListControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    static constexpr int captions[] = {6080};
-    ColorLabels(id, dc, captions, nullptr, 0);
+    ColorLabels(id, dc, {6080}, {});
   });
   for (int row = 0; row < settings::kUserCount; ++row) {
     on_command(kFirstEdit + row, BN_CLICKED, [this, row] { OnEdit(row); });

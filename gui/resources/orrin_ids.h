@@ -4,6 +4,7 @@
 // Dialog templates.
 #define IDD_HALWICK_DIALOG 100
 #define IDD_COMMON_STATUS 951
+#define IDD_ALERT_TEST_STATUS 952
 
 // Pictures.
 #define IDB_LOGO 102
@@ -23,6 +24,9 @@
 // Control of the status dialog.
 #define IDC_STATUS_TEXT 9501
 
+// Control of the alert-test status dialog.
+#define IDC_ALERT_TEST_STATUS_TEXT 9503
+
 // Texts.
 #define IDS_TITLE 144
 #define IDS_NOT_TARGET 145
@@ -30,6 +34,8 @@
 #define IDS_APPLY 147
 #define IDS_EXECUTE 148
 #define IDS_CONFIRM_APPLY 149
+#define IDS_ENABLE 152
+#define IDS_DISABLE 153
 #define IDS_CONFIRM_NETWORK 154
 #define IDS_CONFIRM_POWER_THRESHOLD 155
 #define IDS_TITLE_OEM 156
@@ -51,3 +57,24 @@
 #define IDS_BIOS_NOT_INITIALISED 988
 #define IDS_BIOS_BUSY 989
 #define IDS_SET_COMPLETED 990
+
+// Texts of the alert pages and the alert-test status dialog.
+#define IDS_ENABLE 152
+#define IDS_DISABLE 153
+#define IDS_ONE_RECEIVER 761
+#define IDS_ALL_RECEIVERS 762
+#define IDS_ADD_SEVERITY 763
+#define IDS_NO_SEVERITY 764
+#define IDS_ADD_XPRIORITY 765
+#define IDS_NO_XPRIORITY 766
+#define IDS_UNKNOWN_ERROR 767
+#define IDS_MAIL_TEST_INCOMPLETE 768
+#define IDS_SNMP_TEST_INCOMPLETE 769
+#define IDS_CORVANE_NOTE 774
+#define IDS_CORVANE_NOTE_OEM 775
+#define IDS_SNMP_DESCRIPTION_SHORT 788
+// The four alert levels, in level order.
+#define IDS_LEVEL_ERROR 791
+#define IDS_ALERT_TEST_NOW 978
+#define IDS_ALERT_TEST_SENT 979
+#define IDS_ALERT_TEST_FAILED 980

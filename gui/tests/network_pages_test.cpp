@@ -282,7 +282,7 @@ TEST_F(NetworkPagesTest, OnABladeTheIPv6GroupIsLeftAloneAndTheConnectionTypeIsRe
 TEST_F(NetworkPagesTest, WorkersAnswerByDataSet) {
   EXPECT_EQ(GetConfigFunc(PK_NET_SERVICE), 0);
   EXPECT_EQ(GetConfigFunc(PK_NET_PROP), 0);
-  for (int kind : {PK_OPERATION, PK_SYSTEM_BIOS, PK_MAIL_ALERT, PK_NONE}) {
+  for (int kind : {PK_OPERATION, PK_NONE}) {
     EXPECT_EQ(GetConfigFunc(kind), -1) << kind;
   }
   EXPECT_EQ(SetConfigFunc(PK_ECO_INFO), -1);
@@ -302,7 +302,7 @@ class DualLanPagesTest : public PageTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    Start("highend");
+    StartOn("highend");
   }
   // A member of the master's (2) or the standby's (81) network document.
   std::string Held(int kind, const std::string& path) {
@@ -439,7 +439,7 @@ class NoPilotNetworkPageTest : public PageTest {
   // The BMC's network is on unless the LAN parameter that reports it says otherwise.
   void StartWithNetwork(bool on) {
     if (on) sim::StateStore("nopilot3").set_bytes("lan.1.51", {0});
-    Start("nopilot3");
+    StartOn("nopilot3");
   }
   static std::vector<uint8_t> Lan(int parameter) {
     return sim::StateStore("nopilot3").bytes("lan.1." + std::to_string(parameter)).value_or(

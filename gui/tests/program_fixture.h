@@ -103,20 +103,8 @@ class ProgramTest : public ::testing::Test {
     if (vendorTitle) platform::files::write_file_atomically(root.file("Q.DAT"), "", 0644);
   }
 
-  testing_support::TempSysroot root;
-  platform::clock::TestClock clock;
-  std::unique_ptr<sim::Simulator> machine_;
-};
-
-// A page test: the program installed on the standard machine (or, after Start, another one),
-// its engine initialised; the main dialog is driven through the tree and its buttons.
-class PageTest : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    Start("standard");
-  }
-  void Start(const std::string& profile) {
+  // The program installed on a simulated machine of PROFILE, the library initialised.
+  void StartOn(const std::string& profile) {
     profile_ = profile;
     Become(profile);
     Install(true);
@@ -124,13 +112,14 @@ class PageTest : public ProgramTest {
     getTargetMachine();
     ASSERT_EQ(initializeBmcConfig(), 0);
   }
-  void Select(CHalwickDlg& dlg, int node) {
-    QTreeWidgetItem* item = FindNode(dlg, node);
-    ASSERT_NE(item, nullptr);
+  // Selects the tree node ID of the main dialog, as a click on it does.
+  static void Select(CHalwickDlg& dlg, int id) {
+    QTreeWidgetItem* item = FindNode(dlg, id);
+    ASSERT_NE(item, nullptr) << "node " << id;
     dlg.tree_select(IDC_SETTINGS_TREE, item);
   }
-  // Creates the main dialog and loads the page of NODE from the BMC.
-  void Load(CHalwickDlg& dlg, int node) {
+  // Creates the main dialog and loads the page of NODE; the load must succeed.
+  static void Load(CHalwickDlg& dlg, int node) {
     dlg.create(nullptr);
     Select(dlg, node);
     ASSERT_EQ(dlg.LastGetResult(), 0);
@@ -138,9 +127,31 @@ class PageTest : public ProgramTest {
   static void Click(platform::ui::Dialog& dialog, int id) {
     static_cast<QAbstractButton*>(dialog.control(id))->click();
   }
+  // The texts of the controls, joined by "|".
+  static std::string Texts(platform::ui::Dialog& page, std::initializer_list<int> ids) {
+    std::string out;
+    for (int id : ids) out += (out.empty() ? "" : "|") + page.get_text(id);
+    return out;
+  }
   static void Apply(CHalwickDlg& dlg) {
     dlg.send_message(platform::ui::WM_COMMAND,
                      platform::ui::make_wparam(IDC_APPLY, platform::ui::BN_CLICKED), 0);
+  }
+
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
+  std::unique_ptr<sim::Simulator> machine_;
+  // The profile StartOn installed the program on.
+  std::string profile_ = "standard";
+};
+
+// A page test: the program installed on the standard machine, its engine initialised; the
+// main dialog is driven through the tree and its buttons.
+class PageTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartOn("standard");
   }
 
   // A member of a configuration document that the simulated BMC holds (block `kind`, top key
@@ -195,9 +206,6 @@ class PageTest : public ProgramTest {
     free_MessageList(&list);
     return text;
   }
-
- private:
-  std::string profile_ = "standard";
 };
 
 }  // namespace gui_testing

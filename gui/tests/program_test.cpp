@@ -157,8 +157,8 @@ TEST_F(ProgramTest, OnAHighEndServerTheStandbyNodeSwitchesTheNetworkGroup) {
     EXPECT_EQ(getNetworkKind(), 2);
     dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 130));  // no basic BIOS settings here
     EXPECT_EQ(dlg.Kind(), PK_SYSTEM_BIOS_NOBASIC);
+    EXPECT_EQ(dlg.LastGetResult(), 0);
   };
-  boxes.expect("Failed to get configuration.");
   app.InitInstance();
   EXPECT_TRUE(app.mainDialogShown);
 }

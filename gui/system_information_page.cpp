@@ -1,0 +1,33 @@
+#include "gui/system_information_page.h"
+
+#include <cstring>
+
+#include "engine/machine_info.h"
+
+namespace {
+
+// The SDR version text begins with "SDR Version ".
+constexpr size_t kSdrPrefixLength = 12;
+constexpr size_t kTextSize = 256;
+
+}  // namespace
+
+CSystemInformation::CSystemInformation() : CSettingsPage(106) {}
+
+bool CSystemInformation::on_init_dialog() {
+  char firmware[kTextSize] = {};
+  char auxiliary[kTextSize] = {};
+  char sdr[kTextSize] = {};
+  char bios[kTextSize] = {};
+  str_FwVersion(firmware, auxiliary);
+  str_SdrVersion(sdr);
+  str_BiosVersion(bios);
+  const size_t sdrLength = strnlen(sdr, kTextSize);
+  set_text(1006, std::string(firmware, strnlen(firmware, kTextSize)));
+  set_text(1007, std::string(auxiliary, strnlen(auxiliary, kTextSize)));
+  set_text(1008, std::string(bios, strnlen(bios, kTextSize)));
+  set_text(1005, sdrLength > kSdrPrefixLength
+                     ? std::string(sdr + kSdrPrefixLength, sdrLength - kSdrPrefixLength)
+                     : std::string());
+  return true;
+}
