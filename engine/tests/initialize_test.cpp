@@ -100,7 +100,7 @@ TEST_F(InitializeTest, StandardMachineIsFullyDescribed) {
   EXPECT_EQ(is_AdvancedFanCtrl(), 1);
   char text[256];
   str_SdrVersion(text);
-  EXPECT_STREQ(text, "SDR 01.12");
+  EXPECT_STREQ(text, "SDR Version 01.12");
   str_BiosVersion(text);
   EXPECT_STREQ(text, "4.6.1234");
   EXPECT_EQ(info.meChannel, 6);

@@ -59,8 +59,6 @@
 #define IDS_SET_COMPLETED 990
 
 // Texts of the alert pages and the alert-test status dialog.
-#define IDS_ENABLE 152
-#define IDS_DISABLE 153
 #define IDS_ONE_RECEIVER 761
 #define IDS_ALL_RECEIVERS 762
 #define IDS_ADD_SEVERITY 763

@@ -21,18 +21,17 @@ TEST_F(SystemInformationPageTest, SystemInformationShowsTheVersionsReadAtStart) 
   CSystemInformation& page = dlg.m_CSystemInformation;
   EXPECT_EQ(page.get_text(1006) + "|" + page.get_text(1007) + "|" + page.get_text(1008),
             "04.10|02.01|8.2.0310");
-  // The SDR text of this machine has no "SDR Version " prefix to drop: nothing is left.
-  EXPECT_EQ(page.get_text(1005), "");
+  EXPECT_EQ(page.get_text(1005), "04.01");
 }
 
-// A machine whose SDR version record reads "SDR Version 02.07" shows "02.07".
-TEST_F(SystemInformationPageTest, SystemInformationDropsTheSdrPrefix) {
+// An SDR text no longer than the "SDR Version " prefix leaves nothing to show.
+TEST_F(SystemInformationPageTest, AShortSdrTextShowsEmpty) {
   const std::string dir = root.file("profiles");
   platform::files::make_dirs(dir, 0755);
   std::ifstream in(sim::Simulator::default_profiles_dir() + "/standard.json");
   std::string profile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string from = "\"SDR 01.12\"";
-  profile.replace(profile.find(from), from.size(), "\"SDR Version 02.07\"");
+  const std::string from = "\"SDR Version 01.12\"";
+  profile.replace(profile.find(from), from.size(), "\"SDR 01.12\"");
   platform::files::write_file_atomically(dir + "/sdrtext.json", profile, 0644);
   machine_.reset();
   sim::Simulator::Options options;
@@ -44,7 +43,7 @@ TEST_F(SystemInformationPageTest, SystemInformationDropsTheSdrPrefix) {
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
   dlg.create(nullptr);
-  EXPECT_EQ(dlg.m_CSystemInformation.get_text(1005), "02.07");
+  EXPECT_EQ(dlg.m_CSystemInformation.get_text(1005), "");
 }
 
 }  // namespace

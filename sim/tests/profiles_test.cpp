@@ -45,12 +45,12 @@ std::string hex2(uint8_t a, uint8_t b, const char* format) {
 
 const std::vector<ClassCase> kClasses = {
     {"standard", 0x88, 18, "0701", "01.23", "00.05", true, true, {{45, true}}, {{true, true}},
-     {{simtest::MeAddress{0x2C, 6}}}, "SDR 01.12", {}, "4.6.1234", {}, {}},
+     {{simtest::MeAddress{0x2C, 6}}}, "SDR Version 01.12", {}, "4.6.1234", {}, {}},
     {"blade", 0x89, 18, "0702", "01.10", "00.02", false, true, {{0, false}}, {{false, true}}, {},
-     "SDR 02.03", {}, "5.0.0042", {}, {}},
+     "SDR Version 02.03", {}, "5.0.0042", {}, {}},
     {"zvx", 0x8C, 14, "0703", "02.01", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
     {"manycore", 0x91, 20, "0704", "03.02", "01.00", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
-    {"highend", 0x8F, 22, "0705", "04.10", "02.01", true, {}, {{120, false}}, {}, {}, "SDR 04.01",
+    {"highend", 0x8F, 22, "0705", "04.10", "02.01", true, {}, {{120, false}}, {}, {}, "SDR Version 04.01",
      {}, "8.2.0310", 0, 2},
     {"nopilot3", 0x93, 18, "0706", "05.01", "00.00", {}, {}, {}, {},
      {std::optional<simtest::MeAddress>{}}, {}, "01.05", {}, {}, {}},
