@@ -117,7 +117,13 @@ int SetSnmpAlert(bool highend) {
 
 const std::map<int, ConfigWorker>& GetTable() {
   static const std::map<int, ConfigWorker> table = {
-      {PK_MISC, [] { return get_bmcMisc(&g_bmcMiscRec); }},
+      // A BIOS that could not be read leaves only the AC-LINK choice unknown; the page shows
+      // the rest and says why AC-LINK cannot be changed.
+      {PK_MISC,
+       [] {
+         const int result = get_bmcMisc(&g_bmcMiscRec);
+         return result == 2 && g_bmcMiscRec.standbyPwSv == -1 ? 0 : result;
+       }},
       {PK_NET_PROP,
        [] {
          return Chain({[] { return get_bmcNetProp(&g_bmcNetPropRec, 1); },
@@ -138,6 +144,12 @@ const std::map<int, ConfigWorker>& GetTable() {
          return Chain({[] { return get_bmcUsrLdapProp(&g_bmcUsrLdapPropRec, 1); },
                        [] { return get_bmcUsrLdapGrp(g_bmcUsrLdapGrpRec, 0); }});
        }},
+      {PK_OPERATION,
+       [] {
+         return Chain({[] { return get_bmcOprtKvm(&g_bmcOprtKvmRec, 1); },
+                       [] { return get_bmcOprtMdia(&g_bmcOprtMdiaRec, 0); }});
+       }},
+      {PK_CONTROL, [] { return get_bmcCtrl(&g_bootDevice); }},
       {PK_ECO_INFO,
        [] {
          return Chain({[] { return get_EcoSupportInfo(); },
@@ -203,6 +215,12 @@ const std::map<int, ConfigWorker>& SetTable() {
          return Chain({[] { return set_bmcUsrLdapProp(&g_bmcUsrLdapPropRec, 0); },
                        [] { return set_bmcUsrLdapGrp(g_bmcUsrLdapGrpRec, 1); }});
        }},
+      {PK_OPERATION,
+       [] {
+         return Chain({[] { return set_bmcOprtKvm(&g_bmcOprtKvmRec, 0); },
+                       [] { return set_bmcOprtMdia(&g_bmcOprtMdiaRec); }});
+       }},
+      {PK_CONTROL, [] { return set_bmcCtrl(&g_bootDevice); }},
       {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
       {PK_SYSTEM_BIOS, [] { return SetBios(true); }},
       {PK_SYSTEM_BIOS_NOBASIC, [] { return SetBios(false); }},

@@ -9,6 +9,10 @@ extern BmcNetPropRec g_bmcNetPropRec;
 extern BmcNetIPv6PropRec g_bmcNetIPv6PropRec;
 extern BmcNetTmsetRec g_bmcNetTmsetRec;
 extern BmcNetSrvcRec g_bmcNetSrvcRec;
+extern BmcOprtKvmRec g_bmcOprtKvmRec;
+extern BmcOprtMdiaRec g_bmcOprtMdiaRec;
+// The one-time boot device, 0 (no change) to 7.
+extern uint32_t g_bootDevice;
 extern BmcUsrAcctRec g_bmcUsrAcctRec[settings::kUserCount];
 extern BmcUsrActdPropRec g_bmcUsrActdPropRec;
 extern BmcUsrActdGrpRec g_bmcUsrActdGrpRec[settings::kDirectoryGroupCount];

@@ -9,12 +9,13 @@
 #include "gui/extended_pages.h"
 #include "gui/monitoring_pages.h"
 #include "gui/network_pages.h"
+#include "gui/operation_pages.h"
 #include "gui/settings_page.h"
 #include "gui/system_information_page.h"
 #include "gui/user_pages.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
-  X(CMeridexEngine, 801, EMPTY)                                     \
+  X(CMeridexEngine, 801, OWN)                                       \
   X(CNetwork, 500, OWN)                                             \
   X(CNetworkProperty, 502, OWN)                                     \
   X(CNetworkPropertyMaster, 11000, OWN)                             \
@@ -35,9 +36,9 @@
   X(CSnmpAlert, 704, OWN)                                           \
   X(CSnmpAlertTest, 705, OWN)                                       \
   X(CSnmpAlertNoPilotDevice, 13000, OWN)                            \
-  X(CSystemOperation, 802, EMPTY)                                   \
-  X(CControl, 800, EMPTY)                                           \
-  X(CMiscellaneous, 803, EMPTY)                                     \
+  X(CSystemOperation, 802, OWN)                                     \
+  X(CControl, 800, OWN)                                             \
+  X(CMiscellaneous, 803, OWN)                                       \
   X(CSystemBios, 400, OWN)                                          \
   X(CEco, 304, EMPTY)                                               \
   X(CEcoInfo, 300, EMPTY)                                           \

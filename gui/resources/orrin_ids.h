@@ -5,6 +5,7 @@
 #define IDD_HALWICK_DIALOG 100
 #define IDD_COMMON_STATUS 951
 #define IDD_ALERT_TEST_STATUS 952
+#define IDD_INIT_RESET_SEL_STATUS 953
 
 // Pictures.
 #define IDB_LOGO 102
@@ -21,8 +22,9 @@
 #define IDC_HELP_BUTTON 1004
 #define IDC_BANNER 1011
 
-// Control of the status dialog.
+// Controls of the status dialogs.
 #define IDC_STATUS_TEXT 9501
+#define IDC_INIT_STATUS_TEXT 9502
 
 // Control of the alert-test status dialog.
 #define IDC_ALERT_TEST_STATUS_TEXT 9503
@@ -41,6 +43,21 @@
 #define IDS_TITLE_OEM 156
 #define IDS_VERSION_QUERY 157
 #define IDS_CONFIRM_FAN_CONTROL 158
+#define IDS_INIT_BMC_RUNNING 954
+#define IDS_INIT_BMC_DONE 955
+#define IDS_INIT_BMC_FAILED 956
+#define IDS_INIT_ECO_RUNNING 957
+#define IDS_INIT_ECO_DONE 958
+#define IDS_INIT_ECO_FAILED 959
+#define IDS_RESET_RUNNING 960
+#define IDS_RESET_DONE 961
+#define IDS_RESET_FAILED 962
+#define IDS_SEL_CLEAR_RUNNING 963
+#define IDS_SEL_CLEAR_DONE 964
+#define IDS_SEL_CLEAR_FAILED 965
+#define IDS_OP_INITIALIZE 966
+#define IDS_OP_RESET 967
+#define IDS_OP_SEL_CLEAR 968
 #define IDS_SAVING_TO_FILE 969
 #define IDS_APPLYING_FROM_FILE 970
 #define IDS_LOADING 973

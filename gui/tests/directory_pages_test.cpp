@@ -409,31 +409,8 @@ TEST_F(DirectoryPagesTest, LdapGroupsReachTheBmcOnApply) {
 
 // Both languages carry the same controls; the pictures are kept for review.
 TEST_F(DirectoryPagesTest, TemplatesInEnglishAndJapanese) {
-  const int templates[] = {601, 604, 602, 605, 6131, 609, 610, 611};
-  auto ids = [](int id) {
-    std::vector<std::pair<int, uint32_t>> out;
-    const auto* tmpl = platform::find_dialog(platform::program_module(), id);
-    if (tmpl == nullptr) return out;
-    for (size_t i = 0; i < tmpl->control_count; ++i) {
-      out.emplace_back(tmpl->controls[i].id, tmpl->controls[i].style);
-    }
-    return out;
-  };
-  std::vector<std::pair<int, uint32_t>> english[std::size(templates)];
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
-  for (auto language :
-       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
-    const bool japanese = language == platform::resources::Language::Japanese;
-    for (size_t i = 0; i < std::size(templates); ++i) {
-      const auto controls = ids(templates[i]);
-      EXPECT_FALSE(controls.empty()) << templates[i];
-      if (japanese) {
-        EXPECT_EQ(controls, english[i]) << templates[i];
-      } else {
-        english[i] = controls;
-      }
-    }
+  ForBothLanguages({601, 604, 602, 605, 6131, 609, 610, 611}, [](bool japanese) {
     const char* deleteText = japanese ? "選択したグループを削除しますか?" : kDeleteGroup;
     EXPECT_EQ(LoadProgramString(622), deleteText);
 
@@ -459,7 +436,7 @@ TEST_F(DirectoryPagesTest, TemplatesInEnglishAndJapanese) {
                                ".png";
       EXPECT_TRUE(save_dialog_png(*page, path)) << path;
     }
-  }
+  });
 }
 
 }  // namespace

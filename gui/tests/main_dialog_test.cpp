@@ -17,6 +17,15 @@ namespace {
 
 using namespace platform::ui;
 
+// A miscellaneous record as a load leaves it: management off, power stays off, and no
+// standby power save in the BIOS, so the page neither warns nor refuses.
+int LoadNeutralMisc() {
+  g_bmcMiscRec = BmcMiscRec{};
+  g_bmcMiscRec.valid = 1;
+  g_bmcMiscRec.standbyPwSv = -2;
+  return 0;
+}
+
 class MainDialogTest : public PageTest {
  protected:
   void TearDown() override {
@@ -50,8 +59,7 @@ TEST_F(MainDialogTest, AFailedLoadDisablesThePageAndItsButtonsUntilALoadSucceeds
   EXPECT_EQ(pageEnable, 0);
   EXPECT_EQ(dlg.CurrentPage(), &dlg.m_CMiscellaneous);
 
-  ReplaceGetWorker(PK_MISC, [] { return 0; });
-  boxes.expect("Failed to get configuration.");
+  ReplaceGetWorker(PK_MISC, LoadNeutralMisc);
   Select(dlg, 128);
   Select(dlg, 129);
   EXPECT_EQ(dlg.LastGetResult(), 0);
@@ -62,7 +70,7 @@ TEST_F(MainDialogTest, AFailedLoadDisablesThePageAndItsButtonsUntilALoadSucceeds
 
 TEST_F(MainDialogTest, ApplyConfirmsWithTheTextOfTheDataSetAndStoresOnlyOnOk) {
   ReplaceGetWorker(PK_NET_SERVICE, [] { return 0; });
-  ReplaceGetWorker(PK_MISC, [] { return 0; });
+  ReplaceGetWorker(PK_MISC, LoadNeutralMisc);
   int stores = 0;
   ReplaceSetWorker(PK_NET_SERVICE, [&] { return ++stores, 0; });
   ReplaceSetWorker(PK_MISC, [&] { return ++stores, 0; });

@@ -282,7 +282,7 @@ TEST_F(NetworkPagesTest, OnABladeTheIPv6GroupIsLeftAloneAndTheConnectionTypeIsRe
 TEST_F(NetworkPagesTest, WorkersAnswerByDataSet) {
   EXPECT_EQ(GetConfigFunc(PK_NET_SERVICE), 0);
   EXPECT_EQ(GetConfigFunc(PK_NET_PROP), 0);
-  for (int kind : {PK_OPERATION, PK_NONE}) {
+  for (int kind : {PK_NONE}) {
     EXPECT_EQ(GetConfigFunc(kind), -1) << kind;
   }
   EXPECT_EQ(SetConfigFunc(PK_ECO_INFO), -1);

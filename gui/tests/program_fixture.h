@@ -51,6 +51,39 @@ class InspectingApp : public CHalwickApp {
 };
 
 // A tree item and everything below it, as "id" lines indented by depth.
+// The controls of a program template in the language in force, as (id, style) pairs.
+inline std::vector<std::pair<int, uint32_t>> TemplateControls(int id) {
+  std::vector<std::pair<int, uint32_t>> out;
+  const auto* tmpl = platform::find_dialog(platform::program_module(), id);
+  if (tmpl == nullptr) return out;
+  for (size_t i = 0; i < tmpl->control_count; ++i) {
+    out.emplace_back(tmpl->controls[i].id, tmpl->controls[i].style);
+  }
+  return out;
+}
+
+// Runs `each` in English, then in Japanese (its argument says which), after checking that
+// every one of `templates` holds the same controls in both languages.
+inline void ForBothLanguages(const std::vector<int>& templates,
+                             const std::function<void(bool japanese)>& each) {
+  std::vector<std::vector<std::pair<int, uint32_t>>> english(templates.size());
+  for (auto language :
+       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+    platform::force_ui_language(language);
+    const bool japanese = language == platform::resources::Language::Japanese;
+    for (size_t i = 0; i < templates.size(); ++i) {
+      const auto controls = TemplateControls(templates[i]);
+      EXPECT_FALSE(controls.empty()) << templates[i];
+      if (japanese) {
+        EXPECT_EQ(controls, english[i]) << templates[i];
+      } else {
+        english[i] = controls;
+      }
+    }
+    each(japanese);
+  }
+}
+
 inline void Walk(QTreeWidgetItem* item, int depth, std::vector<std::string>& out) {
   out.push_back(std::string(depth * 2, ' ') +
                 std::to_string(platform::ui::Dialog::tree_item_data(item)));

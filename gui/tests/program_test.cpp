@@ -41,8 +41,8 @@ void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.profile; }
 
 const ProfileCase kCases[] = {
     {"standard", kStandardTree, 110, 133, -1},
-    {"blade", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, PK_MISC},
-    {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, PK_MISC},
+    {"blade", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, -1},
+    {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, -1},
     {"zvx", {"137", "  138", "  139"}, 137, 138, PK_WDT},
     {"highend",
      {"110", "  111", "    1012", "    1013", "    1014", "  114", "    115", "    116",
