@@ -1,6 +1,5 @@
 #include "gui/directory_pages.h"
 
-#include <cstdio>
 #include <iterator>
 
 #include "common/message_list.h"
@@ -19,7 +18,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr uint32_t IDS_GROUP_NUMBER = 614;
 constexpr uint32_t IDS_ADD_GROUP = 615;
 constexpr uint32_t IDS_EDIT_GROUP = 616;
 constexpr uint32_t IDS_ADMINISTRATOR = 617;  // then operator and user
@@ -420,11 +418,7 @@ void DirectoryGroupList::Refresh(bool texts) {
 void DirectoryGroupList::OnEdit(int row) {
   m_row = row;
   m_subPage.reset(m_layout.makeEdit(*this, row));
-  m_subPage->create(parent());
-  show_window(false);
-  m_subPage->move_window(window_rect());
-  m_subPage->show_window(true);
-  m_subPage->update_data(false);
+  m_subPage->Open();
   if (m_layout.refreshAfterEdit) Refresh(true);
 }
 
@@ -448,23 +442,16 @@ CLdapGroup::CLdapGroup() : DirectoryGroupList(kLdapGroups) {}
 
 DirectoryGroupEdit::DirectoryGroupEdit(DirectoryGroupList& list, int row,
                                        const DirectoryGroupLayout& layout)
-    : CSettingsPage(layout.editTemplate), m_list(list), m_row(row), m_layout(layout) {
+    : CListSubPage(layout.editTemplate, &list, row, layout.box, layout.nameEdit),
+      m_layout(layout) {
   on_ctl_color(layout.colorLabels);
-  // A half-edited row is never applied: Apply stays hidden while the sub-page shows.
-  on_message(WM_SHOWWINDOW, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    if (parent() != nullptr) parent()->show(IDC_APPLY, wparam == 0);
-    if (wparam != 0) set_focus(m_layout.nameEdit);
-    return 0;
-  });
   on_command(layout.defaultButton, BN_CLICKED, [this] { OnDefault(); });
   on_command(layout.okButton, BN_CLICKED, [this] { OnOk(); });
-  on_command(layout.cancelButton, BN_CLICKED, [this] { BackToList(); });
+  on_command(layout.cancelButton, BN_CLICKED, [this] { ReturnToList(false); });
 }
 
 bool DirectoryGroupEdit::on_init_dialog() {
-  char caption[32];
-  std::snprintf(caption, sizeof caption, LoadProgramString(IDS_GROUP_NUMBER).c_str(), m_row + 1);
-  set_text(m_layout.box, caption);
+  CListSubPage::on_init_dialog();
   set_limit(m_layout.nameEdit, 255);
   set_limit(m_layout.secondEdit, m_layout.secondLimit);
   for (int i = 0; i < kPrivileges; ++i) {
@@ -506,13 +493,7 @@ void DirectoryGroupEdit::OnOk() {
   if (ReportValidation(this, result, list) != 0) return;
   m_layout.store(m_row, m_name, m_second,
                  static_cast<uint32_t>(combo_selection(m_layout.privilegeList)));
-  m_list.send_message(WM_PAGE_SHOW);
-  BackToList();
-}
-
-void DirectoryGroupEdit::BackToList() {
-  show_window(false);
-  m_list.show_window(true);
+  ReturnToList(true);
 }
 
 CActiveDirectoryGroupEdit::CActiveDirectoryGroupEdit(DirectoryGroupList& list, int row)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/list_sub_page.h"
 #include "gui/settings_page.h"
 
 class CActiveDirectory : public CSettingsPage {
@@ -95,7 +96,7 @@ class CLdapGroup : public DirectoryGroupList {
 };
 
 // The sub-page of one group row: OK validates the row and writes it into the program's record.
-class DirectoryGroupEdit : public CSettingsPage {
+class DirectoryGroupEdit : public CListSubPage {
  public:
   DirectoryGroupEdit(DirectoryGroupList& list, int row, const DirectoryGroupLayout& layout);
 
@@ -106,10 +107,7 @@ class DirectoryGroupEdit : public CSettingsPage {
  private:
   void OnDefault();
   void OnOk();
-  void BackToList();
 
-  DirectoryGroupList& m_list;
-  const int m_row;
   const DirectoryGroupLayout& m_layout;
   std::string m_name, m_second;
   int m_privilege = 0;

@@ -110,6 +110,7 @@ void CHalwickDlg::SelectedTree() {
   bool pageEnabled = true;
 
   for (CSettingsPage* page : Pages()) page->show_window(false);
+  m_CUserAccount.CloseSubPages();
   m_CActiveDirectoryGroup.CloseSubPage();
   m_CLdapGroup.CloseSubPage();
 

@@ -31,6 +31,32 @@ void SetWarningLine(Dialog* page, int id) {
   page->set_text(id, LoadProgramString(isMdx3Disp() != 0 ? IDS_WARNING_MERIDEX : IDS_WARNING_BMC));
 }
 
+// The scroll range of a tall page: down to the bottom of the box ID less the page's margin, a
+// tenth of it per page.
+void SetScrollRangeTo(Dialog* page, int id, int margin) {
+  ScrollInfo info;
+  page->get_scroll_info(info);
+  info.min = 0;
+  info.max = page->control_rect(id).bottom() + 1 - margin;
+  info.page = info.max / 10;
+  info.pos = 0;
+  page->set_scroll_info(info);
+}
+
+// With DHCP the record keeps its addresses: the disabled edits are not the page's values then.
+// Without it the page's addresses are stored, an empty gateway as "0.0.0.0".
+void StoreIPv4(BmcNetPropRec& net, bool dhcp, const std::string& ip, const std::string& mask,
+               const std::string& gw) {
+  if (dhcp) {
+    net.dhcpOff = 0;
+    return;
+  }
+  net.dhcpOff = 1;
+  PutField(net.ip, ip);
+  PutField(net.mask, mask);
+  PutField(net.gw, gw.empty() ? std::string("0.0.0.0") : gw);
+}
+
 // ---- CNetworkProperty's controls ----
 
 constexpr int kAllControls[] = {
@@ -189,13 +215,7 @@ bool CNetworkProperty::on_init_dialog() {
   if (!sntp) show_list(kSntpGroup, false);
   const int margin = sntp ? 140 : 350;
 
-  ScrollInfo info;
-  get_scroll_info(info);
-  info.min = 0;
-  info.max = control_rect(5051).bottom() + 1 - margin;
-  info.page = info.max / 10;
-  info.pos = 0;
-  set_scroll_info(info);
+  SetScrollRangeTo(this, 5051, margin);
 
   const std::pair<int, int> limits[] = {{5037, 15}, {5039, 15}, {5041, 15}, {5046, 15},
                                         {5048, 63},  {5050, 255}, {5003, 39}, {5004, 2},
@@ -288,14 +308,7 @@ intptr_t CNetworkProperty::OnStore() {
 
   // A hidden list keeps the index set at show.
   net.linkTypeIndex = static_cast<uint32_t>(combo_selection(5031));
-  if (get_check(5034) == 0) {
-    net.dhcpOff = 1;
-    PutField(net.ip, m_ip);
-    PutField(net.mask, m_mask);
-    PutField(net.gw, m_gw.empty() ? std::string("0.0.0.0") : m_gw);
-  } else {
-    net.dhcpOff = 0;
-  }
+  StoreIPv4(net, get_check(5034) != 0, m_ip, m_mask, m_gw);
   net.ddnsOff = get_check(5043) != 0 ? 0 : 1;
   PutField(net.dns, m_dns);
   PutField(net.host, m_host);
@@ -501,3 +514,296 @@ void CNetworkService::HttpRule() {
 }
 
 void CNetworkService::SshRule() { enable_list(kSshPort, get_check(5075) != 0); }
+
+// ---- The property pages of the master and standby LANs ----
+
+namespace {
+
+constexpr int IDS_DUAL_WARNING_BMC = 11061;
+constexpr int IDS_DUAL_MANAGEMENT_LAN = 11062;
+constexpr int IDS_DUAL_SHARED_BMC_LAN = 11063;
+
+constexpr int kMasterControls[] = {
+    11002, 11003, 11004, 11005, 11006, 11007, 11008, 11009, 11010, 11011, 11012, 11013, 11014,
+    11015, 11016, 11017, 11018, 11019, 11020, 11021, 11022, 11023, 11024, 11025, 11026, 11027,
+    11028, 11029, 11030, 11031, 11032, 11033, 11034, 11035, 11036, 11037, 11038, 11039, 11040,
+    11041, 0};
+constexpr int kMasterStaticIPv4[] = {11011, 11013, 11014, 11016, 11017, 11018, 11012, 11015, 0};
+constexpr int kMasterDynamicDns[] = {11019, 11020, 11021, 0};
+constexpr int kMasterAddressList[] = {11037, 11039, 11040, 11041, 11038, 0};
+constexpr int kStandbyControls[] = {11042, 11043, 11044, 11045, 11046, 11047, 11048,
+                                    11049, 11050, 11051, 11052, 11053, 11054, 11055,
+                                    11056, 11057, 11058, 11059, 11060, 0};
+constexpr int kStandbyStaticIPv4[] = {11051, 11053, 11054, 11056, 11057, 11058, 11052, 11055, 0};
+
+// The templates carry the engine's warning; a machine without the engine names the BMC.
+void SetDualWarningLine(Dialog* page, int id) {
+  if (isMdx3Disp() == 0) page->set_text(id, LoadProgramString(IDS_DUAL_WARNING_BMC));
+}
+
+std::string DualLanType(const BmcNetPropRec& net) {
+  return LoadProgramString(net.sharedLan != 0 ? IDS_DUAL_SHARED_BMC_LAN : IDS_DUAL_MANAGEMENT_LAN);
+}
+
+}  // namespace
+
+CNetworkPropertyMaster::CNetworkPropertyMaster() : CSettingsPage(11000) {
+  on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
+  on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
+  on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
+  HandlePageEnable(this, kMasterControls);
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {11003, 11032}, {11012, 11015, 11038});
+  });
+  for (int id : {11009, 11010}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+  for (int id : {11034, 11035, 11036}) on_command(id, BN_CLICKED, [this] { AddressListRule(); });
+}
+
+bool CNetworkPropertyMaster::on_init_dialog() {
+  SetDualWarningLine(this, 11002);
+  const std::pair<int, int> limits[] = {{11013, 15}, {11016, 15}, {11018, 15}, {11023, 15},
+                                        {11025, 63}, {11027, 255}, {11039, 255}};
+  for (auto [id, limit] : limits) set_limit(id, limit);
+  SetScrollRangeTo(this, 11032, 380);
+  return true;
+}
+
+void CNetworkPropertyMaster::do_data_exchange(DataExchange& dx) {
+  dx.text(11005, m_lanType);
+  dx.text(11007, m_mac);
+  dx.text(11013, m_ip);
+  dx.text(11016, m_mask);
+  dx.text(11018, m_gw);
+  dx.text(11023, m_dns);
+  dx.text(11025, m_host);
+  dx.text(11027, m_domain);
+  dx.text(11029, m_guid);
+  dx.text(11031, m_dhcpClientId);
+  dx.text(11039, m_addrList);
+  dx.radio(11009, m_dhcp);
+  dx.radio(11020, m_ddns);
+  dx.radio(11034, m_filter);
+}
+
+bool CNetworkPropertyMaster::pre_translate_message(const Message& message) {
+  AutoScrollOnTab(this, message);
+  return false;
+}
+
+intptr_t CNetworkPropertyMaster::OnShow() {
+  send_message(WM_VSCROLL, SB_TOP, 0);
+  const BmcNetPropRec& net = g_bmcNetPropRec;
+  m_lanType = DualLanType(net);
+  m_mac = record_text(net.mac);
+  m_dhcp = static_cast<int>(net.dhcpOff);
+  m_ip = record_text(net.ip);
+  m_mask = record_text(net.mask);
+  m_gw = record_text(net.gw);
+  m_ddns = static_cast<int>(net.ddnsOff);
+  m_dns = record_text(net.dns);
+  m_host = record_text(net.host);
+  m_domain = record_text(net.domain);
+  m_guid = record_text(net.guid);
+  m_dhcpClientId = record_text(net.dhcpClientId);
+  m_filter = static_cast<int>(net.filterType);
+  m_addrList = record_text(net.addrList);
+  update_data(false);
+  DhcpRule();
+  AddressListRule();
+  return 0;
+}
+
+intptr_t CNetworkPropertyMaster::OnStore() {
+  update_data(true);
+  BmcNetPropRec& net = g_bmcNetPropRec;
+  StoreIPv4(net, m_dhcp == 0, m_ip, m_mask, m_gw);
+  net.ddnsOff = m_ddns == 0 ? 0 : 1;
+  PutField(net.dns, m_dns);
+  PutField(net.host, m_host);
+  PutField(net.domain, m_domain);
+  // "Allow All" keeps the stored list.
+  if (m_filter == 1 || m_filter == 2) {
+    net.filterType = static_cast<uint32_t>(m_filter);
+    PutField(net.addrList, m_addrList);
+  } else {
+    net.filterType = 0;
+  }
+  MessageList list = nullptr;
+  int result = check_NetworkPropertyInput(net, &list);
+  result |= check_AccessLimitationInput(net, &list);
+  return ReportValidation(this, result, list);
+}
+
+intptr_t CNetworkPropertyMaster::OnDefault() {
+  update_data(true);
+  m_dhcp = g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0;
+  m_ip = is_PartitionNumber() == 1 ? "192.168.1.120" : "192.168.1.110";
+  m_mask = "255.255.255.0";
+  m_gw = "0.0.0.0";
+  m_ddns = 0;
+  m_dns = "0.0.0.0";
+  m_host.clear();
+  m_domain.clear();
+  m_filter = 0;
+  m_addrList.clear();
+  update_data(false);
+  DhcpRule();
+  AddressListRule();
+  return 0;
+}
+
+void CNetworkPropertyMaster::DhcpRule() {
+  const bool dhcp = get_check(11009) != 0;
+  if (!dhcp) set_radio(11020, 1);
+  enable_list(kMasterStaticIPv4, !dhcp);
+  enable_list(kMasterDynamicDns, dhcp);
+}
+
+void CNetworkPropertyMaster::AddressListRule() {
+  enable_list(kMasterAddressList, get_check(11034) == 0);
+}
+
+CNetworkPropertyStandby::CNetworkPropertyStandby() : CSettingsPage(11001) {
+  on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
+  on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
+  on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
+  HandlePageEnable(this, kStandbyControls);
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {11043}, {11052, 11055});
+  });
+  for (int id : {11049, 11050}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+}
+
+bool CNetworkPropertyStandby::on_init_dialog() {
+  SetDualWarningLine(this, 11042);
+  for (int id : {11053, 11056, 11058}) set_limit(id, 15);
+  return true;
+}
+
+void CNetworkPropertyStandby::do_data_exchange(DataExchange& dx) {
+  dx.text(11045, m_lanType);
+  dx.text(11047, m_mac);
+  dx.text(11053, m_ip);
+  dx.text(11056, m_mask);
+  dx.text(11058, m_gw);
+  dx.text(11060, m_dhcpClientId);
+  dx.radio(11049, m_dhcp);
+}
+
+intptr_t CNetworkPropertyStandby::OnShow() {
+  const BmcNetPropRec& net = g_bmcNetPropRec;
+  m_lanType = DualLanType(net);
+  m_mac = record_text(net.mac);
+  m_dhcp = static_cast<int>(net.dhcpOff);
+  m_ip = record_text(net.ip);
+  m_mask = record_text(net.mask);
+  m_gw = record_text(net.gw);
+  m_dhcpClientId = record_text(net.dhcpClientId);
+  update_data(false);
+  DhcpRule();
+  return 0;
+}
+
+intptr_t CNetworkPropertyStandby::OnStore() {
+  update_data(true);
+  BmcNetPropRec& net = g_bmcNetPropRec;
+  StoreIPv4(net, m_dhcp == 0, m_ip, m_mask, m_gw);
+  MessageList list = nullptr;
+  const int result = check_NetworkPropertyInput(net, &list);
+  return ReportValidation(this, result, list);
+}
+
+intptr_t CNetworkPropertyStandby::OnDefault() {
+  update_data(true);
+  m_dhcp = g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0;
+  m_ip = is_PartitionNumber() == 1 ? "192.168.1.121" : "192.168.1.111";
+  m_mask = "255.255.255.0";
+  m_gw = "0.0.0.0";
+  update_data(false);
+  DhcpRule();
+  return 0;
+}
+
+void CNetworkPropertyStandby::DhcpRule() {
+  enable_list(kStandbyStaticIPv4, get_check(11049) == 0);
+}
+
+// ---- The property page of the machines without the pilot device ----
+
+namespace {
+
+constexpr int IDS_NETWORK_ENABLE = 152;
+constexpr int IDS_NETWORK_DISABLE = 153;
+constexpr int IDS_NETWORK_OFF_IN_BIOS = 12515;
+
+constexpr int kNoPilotControls[] = {12501, 12502, 12503, 12504, 12505, 12506, 12507, 12508,
+                                    12509, 12510, 12511, 12512, 12513, 12514, 0};
+constexpr int kNoPilotStaticIPv4[] = {12507, 12508, 12509, 12510, 12511, 12512, 12513, 12514, 0};
+
+}  // namespace
+
+CNetworkPropertyNoPilotDevice::CNetworkPropertyNoPilotDevice() : CSettingsPage(12500) {
+  on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
+  on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
+  on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
+  HandlePageEnable(this, kNoPilotControls);
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {12501}, {12508, 12511});
+  });
+  for (int id : {12505, 12506}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+}
+
+bool CNetworkPropertyNoPilotDevice::on_init_dialog() {
+  for (int id : {12509, 12512, 12514}) set_limit(id, 15);
+  return true;
+}
+
+void CNetworkPropertyNoPilotDevice::do_data_exchange(DataExchange& dx) {
+  dx.text(12503, m_network);
+  dx.text(12509, m_ip);
+  dx.text(12512, m_mask);
+  dx.text(12514, m_gw);
+  dx.radio(12505, m_dhcp);
+}
+
+intptr_t CNetworkPropertyNoPilotDevice::OnShow() {
+  const BmcNetPropRec& net = g_bmcNetPropRec;
+  m_network = LoadProgramString(net.networkEnable == 0 ? IDS_NETWORK_ENABLE : IDS_NETWORK_DISABLE);
+  m_dhcp = static_cast<int>(net.dhcpOff);
+  m_ip = record_text(net.ip);
+  m_mask = record_text(net.mask);
+  m_gw = record_text(net.gw);
+  update_data(false);
+  // The main dialog has disabled the page already when the network is off.
+  if (net.networkEnable != 0) {
+    message_box(this, LoadProgramString(IDS_NETWORK_OFF_IN_BIOS), TitleText(),
+                MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  } else {
+    DhcpRule();
+  }
+  return 0;
+}
+
+intptr_t CNetworkPropertyNoPilotDevice::OnStore() {
+  update_data(true);
+  BmcNetPropRec& net = g_bmcNetPropRec;
+  StoreIPv4(net, m_dhcp == 0, m_ip, m_mask, m_gw);
+  MessageList list = nullptr;
+  const int result = check_NetworkPropertyNoPilotDeviceInput(net, &list);
+  return ReportValidation(this, result, list);
+}
+
+intptr_t CNetworkPropertyNoPilotDevice::OnDefault() {
+  update_data(true);
+  m_dhcp = 0;
+  m_ip = "192.168.1.1";
+  m_mask = "255.255.255.0";
+  m_gw = "0.0.0.0";
+  update_data(false);
+  DhcpRule();
+  return 0;
+}
+
+void CNetworkPropertyNoPilotDevice::DhcpRule() {
+  enable_list(kNoPilotStaticIPv4, get_check(12505) == 0);
+}

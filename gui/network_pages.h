@@ -1,6 +1,8 @@
 #pragma once
 // The network branch of the settings tree: the group page, the property page (management LAN,
-// IPv6, access limitation, time synchronisation) and the services page (web server and SSH).
+// IPv6, access limitation, time synchronisation) and the services page (web server and SSH);
+// the property pages of the master and standby LANs of machines with two, and the property
+// page of the machines that keep their LAN settings as IPMI LAN parameters.
 #include <string>
 
 #include "gui/settings_page.h"
@@ -73,4 +75,67 @@ class CNetworkService : public CSettingsPage {
   std::string m_httpPort;
   int m_ssh = 0;
   std::string m_sshPort;
+};
+
+// The master side's management LAN: the IPv4 block with dynamic DNS, names, the read-only GUID
+// and DHCP client ID, and the access limitation.
+class CNetworkPropertyMaster : public CSettingsPage {
+ public:
+  CNetworkPropertyMaster();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+  bool pre_translate_message(const platform::ui::Message& message) override;
+
+ private:
+  intptr_t OnShow();
+  intptr_t OnStore();
+  intptr_t OnDefault();
+  void DhcpRule();
+  void AddressListRule();
+
+  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dns, m_host, m_domain, m_guid,
+      m_dhcpClientId, m_addrList;
+  int m_dhcp = 0;
+  int m_ddns = 0;
+  int m_filter = 0;
+};
+
+// The standby side's management LAN: the IPv4 block and the read-only DHCP client ID.
+class CNetworkPropertyStandby : public CSettingsPage {
+ public:
+  CNetworkPropertyStandby();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+
+ private:
+  intptr_t OnShow();
+  intptr_t OnStore();
+  intptr_t OnDefault();
+  void DhcpRule();
+
+  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dhcpClientId;
+  int m_dhcp = 0;
+};
+
+// Whether the BMC's network is on (shown only), DHCP and the IPv4 addresses.
+class CNetworkPropertyNoPilotDevice : public CSettingsPage {
+ public:
+  CNetworkPropertyNoPilotDevice();
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+
+ private:
+  intptr_t OnShow();
+  intptr_t OnStore();
+  intptr_t OnDefault();
+  void DhcpRule();
+
+  std::string m_network, m_ip, m_mask, m_gw;
+  int m_dhcp = 0;
 };

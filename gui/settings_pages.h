@@ -13,17 +13,18 @@
 #include "gui/operation_pages.h"
 #include "gui/settings_page.h"
 #include "gui/system_information_page.h"
+#include "gui/user_pages.h"
 
 #define HALWICK_SETTINGS_PAGES(X)                                     \
   X(CMeridexEngine, 801, OWN)                                       \
   X(CNetwork, 500, OWN)                                             \
   X(CNetworkProperty, 502, OWN)                                     \
-  X(CNetworkPropertyMaster, 11000, EMPTY)                           \
-  X(CNetworkPropertyStandby, 11001, EMPTY)                          \
+  X(CNetworkPropertyMaster, 11000, OWN)                             \
+  X(CNetworkPropertyStandby, 11001, OWN)                            \
   X(CNetworkService, 501, OWN)                                      \
-  X(CNetworkPropertyNoPilotDevice, 12500, EMPTY)                    \
-  X(CUserManagement, 613, EMPTY)                                    \
-  X(CUserAccount, 600, EMPTY)                                       \
+  X(CNetworkPropertyNoPilotDevice, 12500, OWN)                      \
+  X(CUserManagement, 613, OWN)                                      \
+  X(CUserAccount, 600, OWN)                                         \
   X(CActiveDirectory, 601, OWN)                                     \
   X(CActiveDirectoryProperty, 604, OWN)                             \
   X(CActiveDirectoryGroup, 602, OWN)                                \

@@ -1,14 +1,11 @@
 // The network pages from the tree to the simulated BMC and back: load, edit, validate,
 // confirm, store; and the workers' table for the data sets of other pages.
-#include <json-c/json.h>
-
 #include <QAbstractButton>
 #include <cstring>
 #include <sstream>
 
 #include "common/message_list.h"
 #include "common/validate_network.h"
-#include "engine/initialize.h"
 #include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/page_records.h"
@@ -295,6 +292,227 @@ TEST_F(NetworkPagesTest, WorkersAnswerByDataSet) {
   EXPECT_EQ(GetConfigFunc(PK_WDT), 3);
   EXPECT_EQ(GetConfigFunc(PK_SHUTDOWN), 3);
   EXPECT_EQ(g_wdtMonitorSetting.timeout, 77u);
+}
+
+// ---- Machines with a master and a standby management LAN ----
+
+const char* const kConfirmApply = "Apply Configuration?";
+
+class DualLanPagesTest : public PageTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartOn("highend");
+  }
+  // A member of the master's (2) or the standby's (81) network document.
+  std::string Held(int kind, const std::string& path) {
+    return HeldIn(kind, "NETWORKCONFIG", path);
+  }
+};
+
+TEST_F(DualLanPagesTest, MasterPageShowsItsSideAndAppliesItAfterConfirmation) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CNetworkPropertyMaster& page = dlg.m_CNetworkPropertyMaster;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 1012));
+  ASSERT_EQ(dlg.CurrentPage(), &page);
+  EXPECT_EQ(page.get_text(11007), "00:00:5E:00:53:03");
+  EXPECT_EQ(page.get_text(11013), "192.0.2.30");
+  EXPECT_EQ(page.get_text(11025), "bmc-master");
+  EXPECT_EQ(page.get_text(11029), "6f1c2a52-8d3e-4b7a-9c10-5e0053000003");
+  EXPECT_EQ(page.get_text(11031), "bmc-master-client");
+  EXPECT_EQ(page.get_radio(11009), 1);
+  EXPECT_TRUE(page.is_enabled(11013)) << "static addresses are edited";
+  EXPECT_FALSE(page.is_enabled(11020)) << "dynamic DNS goes with DHCP";
+  EXPECT_EQ(page.get_radio(11034), 1);
+  EXPECT_TRUE(page.is_enabled(11039));
+
+  // The page is taller than the page area; at the bottom of its range the last note shows.
+  const int top = page.control_rect(11002).top();
+  page.send_message(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_GT(page.control_rect(11041).top(), 0);
+  EXPECT_LE(page.control_rect(11041).bottom(), page.client_rect().bottom());
+  page.send_message(WM_PAGE_SHOW);
+  EXPECT_EQ(page.control_rect(11002).top(), top) << "showing starts at the top";
+
+  page.set_text(11013, "198.51.100.30");
+  page.set_text(11018, "");
+  page.set_text(11025, "renamed-master");
+  Click(page, 11036);
+  page.set_text(11039, "198.51.100.*");
+  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
+  Apply(dlg);
+
+  EXPECT_EQ(Held(2, "NETWORK.BASIC.IPADDR"), "\"198.51.100.30\"");
+  EXPECT_EQ(Held(2, "NETWORK.BASIC.GATEWAYADDR"), "\"0.0.0.0\"") << "an empty gateway";
+  EXPECT_EQ(Held(2, "NETWORK.BASIC.HOSTNAME"), "\"renamed-master\"");
+  EXPECT_EQ(Held(2, "NETWORK.ADDRFILTER.TYPE"), "\"DENY\"");
+  EXPECT_EQ(Held(2, "NETWORK.ADDRFILTER.ADDRLIST"), "\"198.51.100.*\"");
+  EXPECT_EQ(Held(2, "NETWORK.BASIC.GUID"), "\"6f1c2a52-8d3e-4b7a-9c10-5e0053000003\"");
+  EXPECT_EQ(Held(81, "NETWORK.BASIC.IPADDR"), "<no document>") << "the standby side untouched";
+}
+
+TEST_F(DualLanPagesTest, StandbyPageLoadsAndWritesTheStandbySideOnly) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CNetworkPropertyStandby& page = dlg.m_CNetworkPropertyStandby;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 1013));
+  ASSERT_EQ(dlg.CurrentPage(), &page);
+  EXPECT_EQ(page.get_text(11053), "192.0.2.31");
+  EXPECT_EQ(page.get_text(11060), "bmc-standby-client");
+
+  Click(page, 11049);
+  EXPECT_FALSE(page.is_enabled(11053)) << "DHCP gives the addresses";
+  page.set_text(11053, "203.0.113.1");  // not the page's value while DHCP is on
+  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
+  Apply(dlg);
+  EXPECT_EQ(Held(81, "NETWORK.BASIC.DHCP"), "true");
+  EXPECT_EQ(Held(81, "NETWORK.BASIC.IPADDR"), "\"192.0.2.31\"");
+  EXPECT_EQ(Held(81, "NETWORK.BASIC.HOSTNAME"), "\"bmc-standby\"") << "fields it does not show";
+  EXPECT_EQ(Held(81, "NETWORK.ADDRFILTER.ADDRLIST"), "\"192.0.2.0/24\"");
+  EXPECT_EQ(Held(2, "NETWORK.BASIC.IPADDR"), "<no document>");
+
+  // The master node reloads the shared record from the master's side.
+  Select(dlg, 1012);
+  EXPECT_EQ(dlg.m_CNetworkPropertyMaster.get_text(11013), "192.0.2.30");
+  EXPECT_STREQ(g_bmcNetPropRec.dhcpClientId, "bmc-master-client");
+}
+
+// This machine reports partition 2: its defaults are the second partition's addresses.
+TEST_F(DualLanPagesTest, DefaultsProposeThePartitionsAddressesAndKeepTheReadOnlyTexts) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CNetworkPropertyMaster& master = dlg.m_CNetworkPropertyMaster;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 1012));
+  g_bmcNetPropRec.ipv4DhcpDefaultOff = 1;
+  master.send_message(WM_PAGE_DEFAULT);
+  EXPECT_EQ(master.get_text(11013), "192.168.1.120");
+  EXPECT_EQ(master.get_text(11016) + " " + master.get_text(11018) + " " + master.get_text(11023),
+            "255.255.255.0 0.0.0.0 0.0.0.0");
+  EXPECT_EQ(master.get_radio(11009), 1);
+  EXPECT_EQ(master.get_radio(11034), 0);
+  EXPECT_FALSE(master.is_enabled(11039));
+  EXPECT_EQ(master.get_text(11029), "6f1c2a52-8d3e-4b7a-9c10-5e0053000003");
+  EXPECT_EQ(master.get_text(11031), "bmc-master-client");
+
+  Select(dlg, 1013);
+  CNetworkPropertyStandby& standby = dlg.m_CNetworkPropertyStandby;
+  g_bmcNetPropRec.ipv4DhcpDefaultOff = 0;
+  standby.send_message(WM_PAGE_DEFAULT);
+  EXPECT_EQ(standby.get_text(11053), "192.168.1.121");
+  EXPECT_EQ(standby.get_radio(11049), 0);
+  EXPECT_FALSE(standby.is_enabled(11053));
+  EXPECT_EQ(standby.get_text(11060), "bmc-standby-client");
+}
+
+TEST_F(DualLanPagesTest, AValidationFailureOnTheMasterPageSendsNothing) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CNetworkPropertyMaster& page = dlg.m_CNetworkPropertyMaster;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 1012));
+
+  BmcNetPropRec net = g_bmcNetPropRec;
+  std::strcpy(net.ip, "300.1.1.1");
+  net.filterType = 1;
+  net.addrList[0] = '\0';
+  MessageList expected = nullptr;
+  ASSERT_EQ(check_NetworkPropertyInput(net, &expected) | check_AccessLimitationInput(net, &expected), 1);
+  const std::string text = expected;
+  free_MessageList(&expected);
+  ASSERT_NE(text.find('\n'), std::string::npos) << "both validators speak: " << text;
+
+  page.set_text(11013, "300.1.1.1");
+  page.set_text(11039, "");
+  machine().clear_journal();
+  boxes.expect(text);
+  Apply(dlg);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+  EXPECT_TRUE(machine().journal().empty());
+}
+
+// ---- Machines without the pilot device ----
+
+class NoPilotNetworkPageTest : public PageTest {
+ protected:
+  void SetUp() override { ProgramTest::SetUp(); }
+  // The BMC's network is on unless the LAN parameter that reports it says otherwise.
+  void StartWithNetwork(bool on) {
+    if (on) sim::StateStore("nopilot3").set_bytes("lan.1.51", {0});
+    StartOn("nopilot3");
+  }
+  static std::vector<uint8_t> Lan(int parameter) {
+    return sim::StateStore("nopilot3").bytes("lan.1." + std::to_string(parameter)).value_or(
+        std::vector<uint8_t>{});
+  }
+};
+
+TEST_F(NoPilotNetworkPageTest, ShowsTheLanParametersValidatesAndWritesThemBack) {
+  ASSERT_NO_FATAL_FAILURE(StartWithNetwork(true));
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CNetworkPropertyNoPilotDevice& page = dlg.m_CNetworkPropertyNoPilotDevice;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 112));
+  ASSERT_EQ(dlg.CurrentPage(), &page);
+  EXPECT_EQ(page.get_text(12503), "Enable");
+  EXPECT_EQ(page.get_radio(12505), 1);
+  EXPECT_EQ(page.get_text(12509), "192.168.0.101");
+  EXPECT_TRUE(page.is_enabled(12509));
+
+  // A bad address is refused with the validator's words, before anything is sent.
+  BmcNetPropRec net = g_bmcNetPropRec;
+  std::strcpy(net.ip, "300.1.1.1");
+  MessageList expected = nullptr;
+  ASSERT_EQ(check_NetworkPropertyNoPilotDeviceInput(net, &expected), 1);
+  page.set_text(12509, "300.1.1.1");
+  machine().clear_journal();
+  boxes.expect(expected);
+  free_MessageList(&expected);
+  Apply(dlg);
+  EXPECT_TRUE(machine().journal().empty());
+
+  page.set_text(12509, "198.51.100.20");
+  page.set_text(12514, "");
+  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
+  Apply(dlg);
+  EXPECT_EQ(Lan(3), (std::vector<uint8_t>{198, 51, 100, 20}));
+  EXPECT_EQ(Lan(12), (std::vector<uint8_t>{0, 0, 0, 0})) << "an empty gateway";
+
+  // With DHCP the addresses stay as they were, whatever the disabled edits hold.
+  Click(page, 12505);
+  EXPECT_FALSE(page.is_enabled(12509));
+  page.set_text(12509, "203.0.113.5");
+  boxes.expect(kConfirmApply, IDOK).expect(kCompleted);
+  Apply(dlg);
+  EXPECT_EQ(Lan(4), (std::vector<uint8_t>{2}));
+  EXPECT_EQ(Lan(3), (std::vector<uint8_t>{198, 51, 100, 20}));
+
+  page.send_message(WM_PAGE_DEFAULT);
+  EXPECT_EQ(page.get_radio(12505), 0) << "DHCP on, whatever the BMC's own default";
+  EXPECT_EQ(page.get_text(12509), "192.168.1.1");
+}
+
+TEST_F(NoPilotNetworkPageTest, ANetworkSwitchedOffInTheBiosWarnsAtEverySelectionAndLocksThePage) {
+  ASSERT_NO_FATAL_FAILURE(StartWithNetwork(false));
+  testing_support::MessageBoxResponder boxes;
+  const char* const warning = "BMC network configuration is disabled. Please enable in BIOS Setup.";
+  CHalwickDlg dlg;
+  CNetworkPropertyNoPilotDevice& page = dlg.m_CNetworkPropertyNoPilotDevice;
+  dlg.create(nullptr);
+  for (int selection = 0; selection < 2; ++selection) {
+    boxes.expect(warning);
+    ASSERT_NO_FATAL_FAILURE(Select(dlg, 111));
+    ASSERT_NO_FATAL_FAILURE(Select(dlg, 112));
+    ASSERT_EQ(dlg.LastGetResult(), 0);
+  }
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  EXPECT_EQ(boxes.boxes()[0].owner, &page);
+  EXPECT_EQ(page.get_text(12503), "Disable");
+  EXPECT_EQ(page.get_text(12509), "192.168.0.101") << "the loaded values stay visible";
+  for (int id : {12505, 12506, 12509}) EXPECT_FALSE(page.is_enabled(id)) << id;
+  EXPECT_FALSE(dlg.is_enabled(IDC_APPLY));
+  EXPECT_FALSE(dlg.is_enabled(IDC_DEFAULT));
 }
 
 }  // namespace

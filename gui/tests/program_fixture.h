@@ -138,6 +138,7 @@ class ProgramTest : public ::testing::Test {
 
   // The program installed on a simulated machine of PROFILE, the library initialised.
   void StartOn(const std::string& profile) {
+    profile_ = profile;
     Become(profile);
     Install(true);
     NoteDesktopFacts();
@@ -173,6 +174,8 @@ class ProgramTest : public ::testing::Test {
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
   std::unique_ptr<sim::Simulator> machine_;
+  // The profile StartOn installed the program on.
+  std::string profile_ = "standard";
 };
 
 // A page test: the program installed on the standard machine, its engine initialised; the
@@ -187,7 +190,7 @@ class PageTest : public ProgramTest {
   // A member of a configuration document that the simulated BMC holds (block `kind`, top key
   // `top`), by dotted path below the top key (array members as NAME[i]), as JSON text.
   std::string HeldIn(int kind, const char* top, const std::string& path) {
-    const auto text = sim::StateStore("standard").text("config_block." + std::to_string(kind));
+    const auto text = sim::StateStore(profile_).text("config_block." + std::to_string(kind));
     if (!text) return "<no document>";
     json_object* root = json_tokener_parse(text->c_str());
     json_object* node = nullptr;
@@ -203,8 +206,10 @@ class PageTest : public ProgramTest {
       }
       node = next;
     }
-    std::string value = node != nullptr ? json_object_to_json_string_ext(node, JSON_C_TO_STRING_PLAIN)
-                                        : "<missing>";
+    std::string value =
+        node != nullptr ? json_object_to_json_string_ext(
+                              node, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE)
+                        : "<missing>";
     json_object_put(root);
     return value;
   }

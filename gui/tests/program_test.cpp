@@ -176,6 +176,8 @@ TEST_F(ProgramTest, WithoutThePilotDeviceADisabledNetworkKeepsThePropertyPageDis
     int pageEnable = -1;
     dlg.m_CNetworkPropertyNoPilotDevice.on_message(
         WM_PAGE_ENABLE, [&](uintptr_t w, intptr_t) -> intptr_t { return pageEnable = int(w), 0; });
+    // The page says why it stays disabled.
+    boxes.expect("BMC network configuration is disabled. Please enable in BIOS Setup.");
     dlg.tree_select(IDC_SETTINGS_TREE, FindNode(dlg, 112));
     EXPECT_EQ(dlg.CurrentPage(), &dlg.m_CNetworkPropertyNoPilotDevice);
     EXPECT_EQ(dlg.Kind(), PK_NET_PROP_NOPILOT);
