@@ -50,7 +50,7 @@ intptr_t CHalwickDlg::DoModal() { return do_modal(nullptr); }
 
 std::vector<CSettingsPage*> CHalwickDlg::Pages() {
   std::vector<CSettingsPage*> pages;
-#define HALWICK_PAGE_POINTER(Class, Template, Kind) pages.push_back(&m_##Class);
+#define HALWICK_PAGE_POINTER(Class) pages.push_back(&m_##Class);
   HALWICK_SETTINGS_PAGES(HALWICK_PAGE_POINTER)
 #undef HALWICK_PAGE_POINTER
   return pages;

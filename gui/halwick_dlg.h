@@ -16,7 +16,7 @@ class CHalwickDlg : public platform::ui::Dialog {
 
   intptr_t DoModal();
 
-#define HALWICK_PAGE_MEMBER(Class, Template, Kind) Class m_##Class;
+#define HALWICK_PAGE_MEMBER(Class) Class m_##Class;
   HALWICK_SETTINGS_PAGES(HALWICK_PAGE_MEMBER)
 #undef HALWICK_PAGE_MEMBER
 
