@@ -24,49 +24,6 @@ using namespace platform::ui;
 
 namespace {
 
-// A page text into a record field, cut to the field on a character boundary, the rest zeroed.
-template <size_t N>
-void CopyToField(char (&field)[N], const std::string& text) {
-  size_t length = std::min(text.size(), N - 1);
-  while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    --length;
-  }
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), length);
-}
-
-// A refused store shows the validators' messages over the page; the list is freed either way.
-int ShowValidation(Dialog* page, int result, MessageList& list) {
-  if (result == 1) message_box(page, list ? list : "", TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
-  free_MessageList(&list);
-  return result;
-}
-
-void WarnOverPage(Dialog* page, uint32_t text) {
-  message_box(page, LoadProgramString(text), TitleText(), MB_OK | MB_ICONWARNING | MB_TOPMOST);
-}
-
-void EnableOnMessage(Dialog* page, const int* ids) {
-  page->on_message(WM_PAGE_ENABLE, [page, ids](uintptr_t wparam, intptr_t) -> intptr_t {
-    page->enable_list(ids, wparam == 1);
-    return 0;
-  });
-}
-
-// Labels coloured by their kind; `required` zero-terminated.
-void ColorOnPaint(Dialog* page, std::initializer_list<int> captions, const int* required) {
-  std::vector<int> caps(captions);
-  page->on_ctl_color([caps, required](int id, ColorContext& dc) {
-    if (std::find(caps.begin(), caps.end(), id) != caps.end()) {
-      SetLabelTextColor(dc, LABEL_CAPTION);
-      return;
-    }
-    for (const int* r = required; *r != 0; ++r) {
-      if (*r == id) SetLabelTextColor(dc, LABEL_REQUIRED);
-    }
-  });
-}
-
 // The page's whole list followed by the grid's ids, zero-terminated.
 std::vector<int> WithGrid(std::initializer_list<int> own, const AlertLevelGrid& grid) {
   std::vector<int> ids(own);
@@ -95,7 +52,6 @@ const char* const kMaskedSecret = "********";
 
 // ---- CSmtpAlert's controls ----
 
-constexpr int kSmtpRequired[] = {7395, 7396, 7398, 7400, 7402, 7404, 7406, 7860, 0};
 constexpr int kSmtpAuthentication[] = {7066, 7067, 7068, 7342, 7069, 7343, 7070, 7404, 7406, 0};
 constexpr int kToChecks[] = {7054, 7055, 7056};
 constexpr int kToEdits[] = {7057, 7058, 7059};
@@ -103,7 +59,6 @@ constexpr int kToRequired[] = {7395, 7396, 7398};
 
 // ---- CSnmpAlert's controls ----
 
-constexpr int kSnmpRequired[] = {7387, 7388, 7389, 7390, 7391, 7394, 7395, 0};
 constexpr int kSnmpAcknowledge[] = {7368, 7394, 7369, 7370, 7372, 7395, 7373, 7374, 7392, 7393, 0};
 constexpr int kDstChecks[] = {7378, 7379, 7380};
 constexpr int kDstEdits[] = {7377, 7049, 7051};
@@ -140,8 +95,11 @@ CSmtpAlert::CSmtpAlert() : CSettingsPage(703), m_grid(this, ALERT_GRID_MAIL) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
-  EnableOnMessage(this, m_allControls.data());
-  ColorOnPaint(this, {7321, 7328, 7332, 7337}, kSmtpRequired);
+  HandlePageEnable(this, m_allControls.data());
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {7321, 7328, 7332, 7337},
+                {7395, 7396, 7398, 7400, 7402, 7404, 7406, 7860});
+  });
   for (int r = 0; r < 3; ++r) on_command(kToChecks[r], BN_CLICKED, [this, r] { ReceiverRule(r); });
   for (int id : {7064, 7065}) on_command(id, BN_CLICKED, [this] { AuthenticationRule(); });
   for (int id : {7323, 7324}) on_command(id, BN_CLICKED, [this] { AlertSwitchRule(); });
@@ -285,33 +243,33 @@ intptr_t CSmtpAlert::OnStore() {
   BmcAltMailRec& mail = g_bmcAltMailRec;
   BmcAltSmtpRec& smtp = g_bmcAltSmtpRec;
   mail.valid = static_cast<uint32_t>(m_alert);
-  CopyToField(mail.timeout, m_timeout);
+  PutField(mail.timeout, m_timeout);
   for (int r = 0; r < 3; ++r) {
     mail.toValid[r] = m_toOn[r] != 0 ? 0 : 1;
-    if (m_toOn[r] != 0) CopyToField(mail.to[r], m_to[r]);
+    if (m_toOn[r] != 0) PutField(mail.to[r], m_to[r]);
   }
-  CopyToField(mail.from, m_from);
-  CopyToField(mail.replyTo, m_replyTo);
-  CopyToField(mail.subject, m_subject);
+  PutField(mail.from, m_from);
+  PutField(mail.replyTo, m_replyTo);
+  PutField(mail.subject, m_subject);
   mail.severity = m_severity != 0 ? 0 : 1;
   mail.xPriority = m_xPriority != 0 ? 0 : 1;
   if (m_dateFormat >= 0) mail.dateFormat = static_cast<uint32_t>(m_dateFormat);
-  CopyToField(smtp.server, m_server);
-  CopyToField(smtp.port, m_port);
+  PutField(smtp.server, m_server);
+  PutField(smtp.port, m_port);
   smtp.auth = static_cast<uint32_t>(m_auth);
   if (m_auth == 0) {
     smtp.authMd5 = m_md5 != 0 ? 0 : 1;
     smtp.authLogin = m_login != 0 ? 0 : 1;
     smtp.authPlain = m_plain != 0 ? 0 : 1;
-    CopyToField(smtp.user, m_user);
-    CopyToField(smtp.password, m_password);
+    PutField(smtp.user, m_user);
+    PutField(smtp.password, m_password);
   }
   m_grid.Store(g_alertPolicyTable, settings::kNormalSensorList.count, &g_alertPolicyFlags[0].level);
 
   MessageList list = nullptr;
   int result = check_MailAlertInput(mail, &list);
   result |= check_SmtpServerInput(smtp, mail.valid, &list);
-  return ShowValidation(this, result, list);
+  return ReportValidation(this, result, list);
 }
 
 void CSmtpAlert::ReceiverRule(int receiver) {
@@ -336,8 +294,11 @@ CSnmpAlert::CSnmpAlert() : CSettingsPage(704), m_grid(this, ALERT_GRID_SNMP) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
-  EnableOnMessage(this, m_allControls.data());
-  ColorOnPaint(this, {7349, 7376, 7381}, kSnmpRequired);
+  HandlePageEnable(this, m_allControls.data());
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {7349, 7376, 7381},
+                {7387, 7388, 7389, 7390, 7391, 7394, 7395});
+  });
   for (int id : {7353, 7354}) on_command(id, BN_CLICKED, [this] { AlertSwitchRule(); });
   for (int id : {7366, 7367}) on_command(id, BN_CLICKED, [this] { AcknowledgeRule(); });
   for (int r = 0; r < 3; ++r) on_command(kDstChecks[r], BN_CLICKED, [this, r] { ReceiverRule(r); });
@@ -445,15 +406,15 @@ intptr_t CSnmpAlert::OnStore() {
   BmcAltSnmpRec& snmp = g_bmcAltSnmpRec;
   const bool highend = is_HighendServer() == 1;
   snmp.valid = static_cast<uint32_t>(m_alert);
-  CopyToField(snmp.name, m_name);
-  CopyToField(snmp.community, m_community);
+  PutField(snmp.name, m_name);
+  PutField(snmp.community, m_community);
   snmp.process = static_cast<uint32_t>(m_process);
   snmp.acknowledge = static_cast<uint32_t>(m_acknowledge);
-  CopyToField(snmp.retry, m_retry);
-  CopyToField(snmp.timeout, m_timeout);
+  PutField(snmp.retry, m_retry);
+  PutField(snmp.timeout, m_timeout);
   for (int r = 0; r < 3; ++r) {
     snmp.dstValid[r] = m_dstOn[r] != 0 ? 0 : 1;
-    if (m_dstOn[r] != 0) CopyToField(snmp.dst[r], m_dst[r]);
+    if (m_dstOn[r] != 0) PutField(snmp.dst[r], m_dst[r]);
   }
   if (highend) {
     m_grid.Store(g_alertPolicyTable, settings::kHighendSensorList.count, &g_alertPolicyFlagsHighend[3].level);
@@ -462,7 +423,7 @@ intptr_t CSnmpAlert::OnStore() {
   }
   MessageList list = nullptr;
   const int result = check_SnmpAlertInput(snmp, &list);
-  return ShowValidation(this, result, list);
+  return ReportValidation(this, result, list);
 }
 
 void CSnmpAlert::AlertSwitchRule() {
@@ -488,7 +449,6 @@ constexpr int kNoPilotControls[] = {13001, 13002, 13003, 13004, 13005, 13006, 13
                                     13009, 13010, 13011, 13012, 13013, 13014, 13015, 0};
 constexpr int kNoPilotAcknowledge[] = {13005, 13006, 13007, 13008, 13009,
                                        13010, 13011, 13012, 13013, 13014, 0};
-constexpr int kNoPilotRequired[] = {13006, 13011, 0};
 
 }  // namespace
 
@@ -515,15 +475,15 @@ CSnmpAlertNoPilotDevice::CSnmpAlertNoPilotDevice() : CSettingsPage(13000) {
     BmcAltSnmpRec& current = g_bmcAltSnmpNoPilotDeviceRec.current;
     current.acknowledge = static_cast<uint32_t>(m_acknowledge);
     if (m_acknowledge == 0) {
-      CopyToField(current.retry, m_retry);
-      CopyToField(current.timeout, m_timeout);
+      PutField(current.retry, m_retry);
+      PutField(current.timeout, m_timeout);
     }
     MessageList list = nullptr;
     const int result = check_SnmpAlertNoPilotDeviceInput(&g_bmcAltSnmpNoPilotDeviceRec, &list);
-    return ShowValidation(this, result, list);
+    return ReportValidation(this, result, list);
   });
-  EnableOnMessage(this, kNoPilotControls);
-  ColorOnPaint(this, {13001}, kNoPilotRequired);
+  HandlePageEnable(this, kNoPilotControls);
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {13001}, {13006, 13011}); });
   for (int id : {13003, 13004}) on_command(id, BN_CLICKED, [this] { AcknowledgeRule(); });
 }
 
@@ -552,7 +512,6 @@ constexpr int kMailTestControls[] = {7922, 7925, 7027, 7003, 7011, 7004, 7013, 7
                                      7019, 7020, 7023, 7021, 7024, 7022, 7025, 7010, 7026, 0};
 constexpr int kSnmpTestControls[] = {7921, 7002, 7028, 7030, 7032, 7033, 7035, 7037, 7038, 7039,
                                      7040, 7041, 7042, 7043, 7044, 7045, 7046, 7047, 7048, 0};
-constexpr int kNoRequired[] = {0};
 
 std::string Switch(uint32_t value) { return LoadProgramString(value == 0 ? IDS_ENABLE : IDS_DISABLE); }
 
@@ -612,8 +571,8 @@ void SnmpUsable(bool usable[3]) {
 CSmtpAlertTest::CSmtpAlertTest() : CSettingsPage(701) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_TEST, [this](uintptr_t, intptr_t) { return OnTest(); });
-  EnableOnMessage(this, kMailTestControls);
-  ColorOnPaint(this, {7027}, kNoRequired);
+  HandlePageEnable(this, kMailTestControls);
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {7027}, {}); });
 }
 
 intptr_t CSmtpAlertTest::OnShow() {
@@ -658,8 +617,8 @@ intptr_t CSmtpAlertTest::OnTest() {
 CSnmpAlertTest::CSnmpAlertTest() : CSettingsPage(705) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_TEST, [this](uintptr_t, intptr_t) { return OnTest(); });
-  EnableOnMessage(this, kSnmpTestControls);
-  ColorOnPaint(this, {7028}, kNoRequired);
+  HandlePageEnable(this, kSnmpTestControls);
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {7028}, {}); });
 }
 
 intptr_t CSnmpAlertTest::OnShow() {

@@ -91,14 +91,6 @@ bool RowSupported(int row) {
   return true;
 }
 
-int Ask(Dialog* page, int text) {
-  return message_box(page, LoadProgramString(text), TitleText(),
-                     MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
-}
-
-void Warn(Dialog* page, int text) {
-  message_box(page, LoadProgramString(text), TitleText(), MB_OK | MB_ICONWARNING | MB_TOPMOST);
-}
 
 }  // namespace
 
@@ -243,7 +235,7 @@ int CBackupTargetPage::CheckFolder(const std::string& folder) {
   const std::string userFile = folder + "/" + kRowFiles[kUser];
   if (folder.empty() || folder.front() != '/' || folder.find('\n') != std::string::npos ||
       userFile.size() > kMaxFilePath) {
-    Warn(this, IDS_FOLDER_INVALID);
+    WarnOverPage(this, IDS_FOLDER_INVALID);
     return 1;
   }
   return 0;
@@ -285,7 +277,7 @@ intptr_t CBackup::OnShow() {
 }
 
 intptr_t CBackup::OnStore() {
-  if (Ask(this, IDS_CONFIRM_BACKUP) != IDOK) return 1;
+  if (!AskOverPage(this, IDS_CONFIRM_BACKUP)) return 1;
   update_data(true);
   const std::string folder = get_text(c_.folderBox);
   if (CheckFolder(folder) != 0) return 1;
@@ -293,13 +285,13 @@ intptr_t CBackup::OnStore() {
   struct stat info {};
   if (::stat(folder.c_str(), &info) == 0) {
     if (!S_ISDIR(info.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-      Warn(this, IDS_FOLDER_NOT_WRITABLE);
+      WarnOverPage(this, IDS_FOLDER_NOT_WRITABLE);
       return 1;
     }
   } else {
-    if (Ask(this, IDS_CONFIRM_CREATE_FOLDER) != IDOK) return 1;
+    if (!AskOverPage(this, IDS_CONFIRM_CREATE_FOLDER)) return 1;
     if (::mkdir(folder.c_str(), 0755) != 0) {
-      Warn(this, IDS_CREATE_FOLDER_FAILED);
+      WarnOverPage(this, IDS_CREATE_FOLDER_FAILED);
       return 1;
     }
   }
@@ -308,7 +300,7 @@ intptr_t CBackup::OnStore() {
   FillRequest(folder);
   for (Row row : kOverwriteOrder) {
     if (g_backupTargetBlock.*kRowSkip[row] != 0 || !Exists(m_path[row])) continue;
-    if (Ask(this, IDS_CONFIRM_OVERWRITE) != IDOK) return 1;
+    if (!AskOverPage(this, IDS_CONFIRM_OVERWRITE)) return 1;
     break;
   }
   return 0;
@@ -367,7 +359,7 @@ intptr_t CRestore::OnShow() {
 }
 
 intptr_t CRestore::OnStore() {
-  if (Ask(this, IDS_CONFIRM_RESTORE) != IDOK) return 1;
+  if (!AskOverPage(this, IDS_CONFIRM_RESTORE)) return 1;
   update_data(true);
   const std::string folder = get_text(c_.folderBox);
   if (CheckFolder(folder) != 0) return 1;

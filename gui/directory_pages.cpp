@@ -20,19 +20,12 @@ namespace {
 
 constexpr uint32_t IDS_ADD_GROUP = 615;
 constexpr uint32_t IDS_EDIT_GROUP = 616;
-constexpr uint32_t IDS_ADMINISTRATOR = 617;  // then operator and user
-constexpr uint32_t IDS_USER = 619;
 constexpr uint32_t IDS_LDAP_DISABLED = 620;
 constexpr uint32_t IDS_AD_DISABLED = 621;
 constexpr uint32_t IDS_DELETE_GROUP = 622;
 
 constexpr int kRows = 5;
-constexpr int kPrivileges = 3;
 
-// A privilege outside the list shows as a user.
-std::string PrivilegeText(uint32_t privilege) {
-  return LoadProgramString(privilege < 2 ? IDS_ADMINISTRATOR + privilege : IDS_USER);
-}
 
 }  // namespace
 
@@ -392,8 +385,7 @@ intptr_t DirectoryGroupList::OnShow() {
     update_data(false);
     return 0;
   }
-  message_box(this, LoadProgramString(m_layout.disabledMessage), TitleText(),
-              MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  WarnOverPage(this, m_layout.disabledMessage);
   enable_list(m_layout.allControls, false);
   EnableApplyButton(this, 0);
   return 0;
@@ -424,9 +416,7 @@ void DirectoryGroupList::OnEdit(int row) {
 
 void DirectoryGroupList::OnDelete(int row) {
   m_row = row;
-  const int answer = message_box(this, LoadProgramString(IDS_DELETE_GROUP), TitleText(),
-                                 MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
-  if (answer == IDCANCEL) return;
+  if (!AskOverPage(this, IDS_DELETE_GROUP)) return;
   for (int id : {m_layout.nameField, m_layout.secondField, m_layout.privilegeField}) {
     set_text(id + row, "");
   }
@@ -454,15 +444,13 @@ bool DirectoryGroupEdit::on_init_dialog() {
   CListSubPage::on_init_dialog();
   set_limit(m_layout.nameEdit, 255);
   set_limit(m_layout.secondEdit, m_layout.secondLimit);
-  for (int i = 0; i < kPrivileges; ++i) {
-    combo_add(m_layout.privilegeList, LoadProgramString(IDS_ADMINISTRATOR + i));
-  }
+  AddPrivilegeNames(this, m_layout.privilegeList);
   m_name = m_layout.name(m_row);
   if (!m_name.empty()) {
     m_second = m_layout.second(m_row);
     // A privilege the list does not hold shows as a user, as in the list.
     const uint32_t privilege = m_layout.privilege(m_row);
-    m_privilege = privilege < kPrivileges ? static_cast<int>(privilege) : kPrivileges - 1;
+    m_privilege = PrivilegeIndex(privilege);
     set_text(m_layout.status, LoadProgramString(IDS_EDIT_GROUP));
   } else {
     m_second.clear();

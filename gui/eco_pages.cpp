@@ -15,6 +15,7 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
@@ -24,8 +25,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_ENABLE = 152;
-constexpr int IDS_DISABLE = 153;
 constexpr int IDS_CONFIRM_ECO_INIT = 307;
 constexpr int IDS_THRESHOLD_OUT_OF_RANGE = 308;
 constexpr int IDS_TIP_AGGRESSIVE = 309;
@@ -66,14 +65,6 @@ std::string RangeText(const std::string& low, const std::string& high) {
   return "(" + low + " - " + high + ")";
 }
 
-void ShowWarning(Dialog* page, int textId) {
-  message_box(page, LoadProgramString(textId), TitleText(), MB_OK | MB_ICONWARNING | MB_TOPMOST);
-}
-
-bool Confirm(Dialog* page, const std::string& text, uint32_t defaultButton) {
-  return message_box(page, text, TitleText(),
-                     MB_OKCANCEL | MB_ICONQUESTION | defaultButton | MB_TOPMOST) == IDOK;
-}
 
 void MoveListUp(Dialog* page, const int* ids, int pixels) {
   for (; *ids != 0; ++ids) {
@@ -106,7 +97,7 @@ void CEco::OnInitialize() {
   if (is_NoPilot3Server() == 1) {
     question = isOEM() == 1 ? IDS_CONFIRM_ECO_INIT_NOPILOT_OEM : IDS_CONFIRM_ECO_INIT_NOPILOT;
   }
-  if (!Confirm(this, LoadProgramString(question), 0)) return;
+  if (!AskOverPage(this, question, 0)) return;
   CInitResetSelStatusDlg status(this, STATUS_INIT_ECO);
   status.DoModal();
 }
@@ -228,10 +219,10 @@ void CEcoInfo::RefreshStatus() {
 }
 
 void CEcoInfo::ResetStatistics(int kind) {
-  if (!Confirm(this, LoadProgramString(IDS_CONFIRM_RESET_POWER + kind), MB_DEFBUTTON2)) return;
+  if (!AskOverPage(this, IDS_CONFIRM_RESET_POWER + kind)) return;
   kill_timer(kRefreshTimer);
   if (reset_NodeManagerStat(kind) == -1) {
-    ShowWarning(this, IDS_RESET_POWER_FAILED + kind);
+    WarnOverPage(this, IDS_RESET_POWER_FAILED + kind);
     return;
   }
   RefreshStatus();
@@ -380,7 +371,7 @@ intptr_t CEcoConfig::OnShow() {
   AggressiveRule();
   NonAggressiveRule();
   BootTimeRule();
-  if (check_EcoValueRange(&rec) == -1) ShowWarning(this, IDS_THRESHOLD_OUT_OF_RANGE);
+  if (check_EcoValueRange(&rec) == -1) WarnOverPage(this, IDS_THRESHOLD_OUT_OF_RANGE);
   PnRange();
   PaRange();
   PaCorrectionRange();
@@ -588,7 +579,7 @@ intptr_t CEcoConfigurationHighend::OnShow() {
   update_data(false);
   ThresholdRule();
   if (check_EcoValueRangeHighend(&rec) == -1) {
-    ShowWarning(this, IDS_THRESHOLD_OUT_OF_RANGE_HIGHEND);
+    WarnOverPage(this, IDS_THRESHOLD_OUT_OF_RANGE_HIGHEND);
   }
   return 0;
 }

@@ -12,8 +12,24 @@ using namespace platform::ui;
 namespace {
 
 constexpr int IDS_ROW_CAPTION = 614;  // "No.%d"
+constexpr int IDS_ADMINISTRATOR = 617;  // then operator and user
+constexpr int kPrivilegeCount = 3;
 
 }  // namespace
+
+int PrivilegeIndex(uint32_t privilege) {
+  return privilege < kPrivilegeCount ? static_cast<int>(privilege) : kPrivilegeCount - 1;
+}
+
+std::string PrivilegeText(uint32_t privilege) {
+  return LoadProgramString(IDS_ADMINISTRATOR + PrivilegeIndex(privilege));
+}
+
+void AddPrivilegeNames(Dialog* page, int listId) {
+  for (int i = 0; i < kPrivilegeCount; ++i) {
+    page->combo_add(listId, LoadProgramString(IDS_ADMINISTRATOR + i));
+  }
+}
 
 CListSubPage::CListSubPage(int templateId, CSettingsPage* list, int row, int captionId,
                            int firstInput)

@@ -2,7 +2,17 @@
 // The sub-page of a list page (user accounts, directory groups): it edits one row in the list
 // page's place and writes the row into the program's record; Apply on the list page writes the
 // record to the BMC.
+#include <cstdint>
+#include <string>
+
 #include "gui/settings_page.h"
+
+// The privileges a list row can hold: administrator, operator, user. A stored privilege
+// outside them shows, and opens in an edit sub-page, as a user.
+std::string PrivilegeText(uint32_t privilege);
+int PrivilegeIndex(uint32_t privilege);
+// Fills a drop-down list with the three privilege names, in index order.
+void AddPrivilegeNames(platform::ui::Dialog* page, int listId);
 
 // A sub-page that takes a list page's place to edit one row. While it is shown the main
 // dialog's Apply button is hidden, so a half-edited row can never be applied.

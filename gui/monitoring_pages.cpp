@@ -62,8 +62,7 @@ void ShowRange(Dialog* page, int label, int edit, uint32_t min, uint32_t max) {
 // Apply never reaches the registry while the watchdog driver is not working; both pages ask.
 bool DriverMissing(Dialog* page) {
   if (checkWDTDriver() != 1) return false;
-  message_box(page, LoadProgramString(IDS_WDT_NOT_WORKING), TitleText(),
-              MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  WarnOverPage(page, IDS_WDT_NOT_WORKING);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
@@ -732,8 +733,6 @@ void CNetworkPropertyStandby::DhcpRule() {
 
 namespace {
 
-constexpr int IDS_NETWORK_ENABLE = 152;
-constexpr int IDS_NETWORK_DISABLE = 153;
 constexpr int IDS_NETWORK_OFF_IN_BIOS = 12515;
 
 constexpr int kNoPilotControls[] = {12501, 12502, 12503, 12504, 12505, 12506, 12507, 12508,
@@ -768,7 +767,7 @@ void CNetworkPropertyNoPilotDevice::do_data_exchange(DataExchange& dx) {
 
 intptr_t CNetworkPropertyNoPilotDevice::OnShow() {
   const BmcNetPropRec& net = g_bmcNetPropRec;
-  m_network = LoadProgramString(net.networkEnable == 0 ? IDS_NETWORK_ENABLE : IDS_NETWORK_DISABLE);
+  m_network = LoadProgramString(net.networkEnable == 0 ? IDS_ENABLE : IDS_DISABLE);
   m_dhcp = static_cast<int>(net.dhcpOff);
   m_ip = record_text(net.ip);
   m_mask = record_text(net.mask);
@@ -776,8 +775,7 @@ intptr_t CNetworkPropertyNoPilotDevice::OnShow() {
   update_data(false);
   // The main dialog has disabled the page already when the network is off.
   if (net.networkEnable != 0) {
-    message_box(this, LoadProgramString(IDS_NETWORK_OFF_IN_BIOS), TitleText(),
-                MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    WarnOverPage(this, IDS_NETWORK_OFF_IN_BIOS);
   } else {
     DhcpRule();
   }

@@ -78,9 +78,7 @@ bool CMeridexEngine::on_init_dialog() {
 }
 
 void CMeridexEngine::RunAfterQuestion(uint32_t question, int mode) {
-  const int answer = message_box(this, LoadProgramString(question), TitleText(),
-                                 MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
-  if (answer != IDOK) return;
+  if (!AskOverPage(this, question)) return;
   CInitResetSelStatusDlg status(this, mode);
   status.DoModal();
 }
@@ -366,8 +364,7 @@ intptr_t CMiscellaneous::OnShow() {
   OnManagement(m_management == 0 ? 8007 : 8008);
 
   if (rec.standbyPwSv == 0 || rec.standbyPwSv == -1) {
-    message_box(this, LoadProgramString(rec.standbyPwSv == 0 ? IDS_AC_LINK_FIXED : IDS_AC_LINK_UNKNOWN),
-                TitleText(), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    WarnOverPage(this, rec.standbyPwSv == 0 ? IDS_AC_LINK_FIXED : IDS_AC_LINK_UNKNOWN);
     enable_list(kAcLinkRadios, false);
   }
   return 0;

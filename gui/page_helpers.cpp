@@ -111,6 +111,15 @@ int ReportValidation(Dialog* page, int result, MessageList& list) {
   return result;
 }
 
+void WarnOverPage(Dialog* page, uint32_t textId) {
+  message_box(page, LoadProgramString(textId), TitleText(), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+}
+
+bool AskOverPage(Dialog* page, uint32_t textId, uint32_t defaultButton) {
+  return message_box(page, LoadProgramString(textId), TitleText(),
+                     MB_OKCANCEL | MB_ICONQUESTION | defaultButton | MB_TOPMOST) == IDOK;
+}
+
 void HandlePageEnable(Dialog* page, const int* all) {
   page->on_message(WM_PAGE_ENABLE, [page, all](uintptr_t wparam, intptr_t) -> intptr_t {
     page->enable_list(all, wparam == 1);

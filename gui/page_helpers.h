@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/message_list.h"
+#include "platform/ui/constants.h"
 #include "platform/ui/dialog.h"
 
 // Label colour types: group captions and section titles, and the "[Required]" marks.
@@ -44,6 +45,13 @@ void PutField(char (&field)[N], const std::string& text) {
 // A refused store (result 1) shows the validators' messages over the page, error icon, on top;
 // the list is freed either way. Returns the result.
 int ReportValidation(platform::ui::Dialog* page, int result, MessageList& list);
+
+// A warning over the page: the program's text TEXTID under the program's title, on top.
+void WarnOverPage(platform::ui::Dialog* page, uint32_t textId);
+// A question over the page with OK and Cancel (Cancel the default unless DEFAULTBUTTON says
+// otherwise); true when the answer is OK.
+bool AskOverPage(platform::ui::Dialog* page, uint32_t textId,
+                 uint32_t defaultButton = platform::ui::MB_DEFBUTTON2);
 
 // WM_PAGE_ENABLE: every control of the zero-terminated list on (wParam 1) or off.
 void HandlePageEnable(platform::ui::Dialog* page, const int* all);

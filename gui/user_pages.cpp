@@ -17,11 +17,8 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_ADMINISTRATOR = 617;  // then operator, user
-constexpr int IDS_USER = 619;
 constexpr int IDS_CONFIRM_DELETE_USER = 623;
 
-constexpr int kPrivilegeCount = 3;
 constexpr int kNameLimit = 15;
 constexpr int kPasswordLimit = 19;
 
@@ -40,23 +37,12 @@ constexpr int kListControls[] = {
 constexpr int kAccountFields[] = {6254, 6255, 6261, 6256, 6257, 6262, 6258,
                                   6259, 6263, 6260, 6264, 0};
 
-// Every privilege other than administrator and operator shows as user.
-std::string PrivilegeText(uint32_t privilege) {
-  return LoadProgramString(privilege < 2 ? IDS_ADMINISTRATOR + privilege : IDS_USER);
-}
-
-int PrivilegeIndex(uint32_t privilege) {
-  return privilege < kPrivilegeCount ? static_cast<int>(privilege) : kPrivilegeCount - 1;
-}
-
 // The limits of the account's edits and the privileges of its drop-down list.
 void PrepareAccountFields(Dialog* page, int name, int password, int confirm, int privilege) {
   page->set_limit(name, kNameLimit);
   page->set_limit(password, kPasswordLimit);
   page->set_limit(confirm, kPasswordLimit);
-  for (int i = 0; i < kPrivilegeCount; ++i) {
-    page->combo_add(privilege, LoadProgramString(IDS_ADMINISTRATOR + i));
-  }
+  AddPrivilegeNames(page, privilege);
 }
 
 void TakeAccount(BmcUsrAcctRec& user, const std::string& name, const std::string& password,
@@ -241,9 +227,7 @@ void CUserAccount::OnEdit(int row) {
 }
 
 void CUserAccount::OnDelete(int row) {
-  const int answer = message_box(this, LoadProgramString(IDS_CONFIRM_DELETE_USER), TitleText(),
-                                 MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
-  if (answer == IDCANCEL) return;
+  if (!AskOverPage(this, IDS_CONFIRM_DELETE_USER)) return;
   set_text(kFirstName + row, "");
   set_text(kFirstPrivilege + row, "");
   BmcUsrAcctRec& user = g_bmcUsrAcctRec[row];
