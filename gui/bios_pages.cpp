@@ -74,14 +74,6 @@ constexpr int kBelowBasic[] = {
 constexpr int kPageAreaHeight = 430;
 constexpr int kBottomMargin = 10;
 
-void ShiftUp(Dialog* page, const int* ids, int pixels) {
-  for (const int* id = ids; *id != 0; ++id) {
-    QRect rect = page->control_rect(*id);
-    rect.moveTop(rect.top() - pixels);
-    page->move_control(*id, rect);
-  }
-}
-
 // A record value as the index of a radio pair or a list; anything else is no choice.
 int Choice(uint32_t value, int count) {
   return value < static_cast<uint32_t>(count) ? static_cast<int>(value) : -1;
@@ -178,7 +170,7 @@ bool CSystemBios::on_init_dialog() {
   } else {
     if (!StandbyShown()) {
       show_list(kStandbyRow, false);
-      ShiftUp(this, kFanRow, row);
+      ShiftControlsUp(this, kFanRow, row);
       hidden += row;
     }
     if (!FanShown()) {
@@ -189,7 +181,7 @@ bool CSystemBios::on_init_dialog() {
     box.setHeight(box.height() - hidden);
     move_control(4018, box);
   }
-  ShiftUp(this, kBelowBasic, hidden);
+  ShiftControlsUp(this, kBelowBasic, hidden);
 
   const int bottom = control_rect(4049).bottom() + 1 + kBottomMargin;
   ScrollInfo info;

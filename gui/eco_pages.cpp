@@ -65,15 +65,6 @@ std::string RangeText(const std::string& low, const std::string& high) {
   return "(" + low + " - " + high + ")";
 }
 
-
-void MoveListUp(Dialog* page, const int* ids, int pixels) {
-  for (; *ids != 0; ++ids) {
-    QRect rect = page->control_rect(*ids);
-    rect.moveTop(rect.top() - pixels);
-    page->move_control(*ids, rect);
-  }
-}
-
 }  // namespace
 
 // ---- CEco ----
@@ -293,8 +284,8 @@ bool CEcoConfig::on_init_dialog() {
   const int offset = IsJapaneseUi() == 1 ? kLayoutOffsetJapanese : kLayoutOffset;
   if (is_SafePowerCapping() == 0) {
     show_list(kSafePowerCappingList, false);
-    MoveListUp(this, kBootList, offset);
-    MoveListUp(this, kBootFrameList, offset);
+    ShiftControlsUp(this, kBootList, offset);
+    ShiftControlsUp(this, kBootFrameList, offset);
   }
   if (is_BootTime() == 0) {
     show_list(kBootFrameList, false);

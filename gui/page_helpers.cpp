@@ -92,15 +92,18 @@ int HasNonDigit(const char* text) {
   return 0;
 }
 
-void MoveControlsUp(Dialog* page, const int* ids, int top) {
-  if (ids == nullptr || ids[0] == 0) return;
-  const int shift = page->control_rect(ids[0]).top() - top;
-  if (shift == 0) return;
+void ShiftControlsUp(Dialog* page, const int* ids, int pixels) {
+  if (pixels == 0) return;
   for (const int* id = ids; *id != 0; ++id) {
     QRect rect = page->control_rect(*id);
-    rect.moveTop(rect.top() - shift);
+    rect.moveTop(rect.top() - pixels);
     page->move_control(*id, rect);
   }
+}
+
+void MoveControlsUp(Dialog* page, const int* ids, int top) {
+  if (ids == nullptr || ids[0] == 0) return;
+  ShiftControlsUp(page, ids, page->control_rect(ids[0]).top() - top);
 }
 
 int ReportValidation(Dialog* page, int result, MessageList& list) {

@@ -27,6 +27,9 @@ void AutoScrollOnTab(platform::ui::Dialog* page, const platform::ui::Message& me
 
 void EnableApplyButton(platform::ui::Dialog* page, int enable);
 int HasNonDigit(const char* text);
+// Moves every control of the zero-terminated list up by PIXELS.
+void ShiftControlsUp(platform::ui::Dialog* page, const int* ids, int pixels);
+// Moves them up together so that the first one's top is TOP.
 void MoveControlsUp(platform::ui::Dialog* page, const int* ids, int top);
 
 // Copies a page text into a record field, cut to the field without splitting a character; the
