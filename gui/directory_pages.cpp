@@ -377,7 +377,7 @@ DirectoryGroupList::DirectoryGroupList(const DirectoryGroupLayout& layout)
 
 DirectoryGroupList::~DirectoryGroupList() = default;
 
-void DirectoryGroupList::CloseSubPage() { m_subPage.reset(); }
+void DirectoryGroupList::CloseSubPages() { m_subPage.reset(); }
 
 intptr_t DirectoryGroupList::OnShow() {
   if (*m_layout.propertyValid != 1) {

@@ -67,8 +67,7 @@ class DirectoryGroupEdit;
 class DirectoryGroupList : public CSettingsPage {
  public:
   ~DirectoryGroupList() override;
-  // The sub-page goes with its unsaved input; the main dialog calls this on every selection.
-  void CloseSubPage();
+  void CloseSubPages() override;
   DirectoryGroupEdit* SubPage() const { return m_subPage.get(); }
 
  protected:

@@ -109,10 +109,10 @@ void CHalwickDlg::SelectedTree() {
   bool buttons = true;
   bool pageEnabled = true;
 
-  for (CSettingsPage* page : Pages()) page->show_window(false);
-  m_CUserAccount.CloseSubPages();
-  m_CActiveDirectoryGroup.CloseSubPage();
-  m_CLdapGroup.CloseSubPage();
+  for (CSettingsPage* page : Pages()) {
+    page->show_window(false);
+    page->CloseSubPages();
+  }
 
   const TreeItem item = tree_selection(IDC_SETTINGS_TREE);
   if (item == nullptr) return;

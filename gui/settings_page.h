@@ -6,4 +6,8 @@
 class CSettingsPage : public platform::ui::Dialog {
  public:
   explicit CSettingsPage(int templateId);
+
+  // Destroys the page's open sub-pages with their unsaved input; the main dialog calls it
+  // whenever the tree selection changes. Most pages have none.
+  virtual void CloseSubPages() {}
 };

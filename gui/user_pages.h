@@ -52,9 +52,7 @@ class CUserAccount : public CSettingsPage {
   CUserAccount();
   ~CUserAccount() override;
 
-  // Destroys the open sub-pages with their unsaved input; the main dialog calls it whenever the
-  // tree selection changes.
-  void CloseSubPages();
+  void CloseSubPages() override;
   CUserAccountAdd* AddPage() const { return m_addPage.get(); }
   CUserAccountEdit* EditPage() const { return m_editPage.get(); }
 
