@@ -25,3 +25,10 @@ function(halwick_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()
+
+# halwick_export_list(TARGET MAP): the shared library exports exactly the names of its version
+# script MAP and nothing else (no template instances of the standard library, no helpers).
+function(halwick_export_list target map)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()

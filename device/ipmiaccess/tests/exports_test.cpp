@@ -1,48 +1,11 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <set>
-#include <sstream>
-#include <string>
-
-extern char** environ;
+#include "platform/testing/library_exports.h"
 
 namespace {
 
-// The global symbols a shared library defines, as `nm -D --defined-only` lists them.
-std::set<std::string> defined_exports(const std::string& library) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string nm = "nm", dyn = "-D", defined = "--defined-only", posix = "--format=posix";
-  std::string path = library;
-  char* argv[] = {nm.data(), dyn.data(), defined.data(), posix.data(), path.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "nm", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << "nm failed on " << library;
-    return {};
-  }
-  std::set<std::string> names;
-  std::istringstream lines(text);
-  for (std::string name, type, rest; lines >> name >> type && std::getline(lines, rest);) {
-    // Upper-case types are global; lower-case ones are local to the library.
-    if (type.size() == 1 && std::isupper(static_cast<unsigned char>(type[0]))) names.insert(name);
-  }
-  return names;
-}
+using testing_support::defined_exports;
+using testing_support::version_script_names;
 
 TEST(DeviceExportsTest, EachLibraryExportsExactlyItsFunctions) {
   const std::set<std::string> brastow = {"bmc_Access2", "createParameter", "executionIpmiCommand",
@@ -51,6 +14,9 @@ TEST(DeviceExportsTest, EachLibraryExportsExactlyItsFunctions) {
                                          "msIpmiAccess", "searchMSIpmiDriver", "smbiosAccess"};
   const std::set<std::string> quillon = {"getBiosVersion", "getOsVersion", "getProductName", "getSerialNumber"};
   const std::set<std::string> setup = {"CheckWDTDriver", "HexStrToLong"};
+  EXPECT_EQ(version_script_names(BRASTOW_MAP), brastow);
+  EXPECT_EQ(version_script_names(QUILLON_MAP), quillon);
+  EXPECT_EQ(version_script_names(SETUP_MAP), setup);
   EXPECT_EQ(defined_exports(BRASTOW_FILE), brastow);
   EXPECT_EQ(defined_exports(QUILLON_FILE), quillon);
   EXPECT_EQ(defined_exports(SETUP_FILE), setup);
