@@ -238,6 +238,35 @@ TEST_F(ProgramTest, HelpOpensTheHelpFileOfTheLanguageThroughTheDesktop) {
   }
 }
 
+// The help installed with the program: in each language a table of contents at the top, then
+// one topic per settings page, with the fields the page's template shows.
+TEST_F(ProgramTest, TheHelpHasATopicForEveryPageInBothLanguages) {
+  struct Case {
+    const char* file;
+    const char* contents;
+    const char* wdtField;
+  };
+  const Case cases[] = {
+      {HALWICK_HELP_DIR "/en/ORRIN.html", "<h2>Contents</h2>",
+       "<tr><td>Timeout (required)</td><td>entry / (the installation's limits: 60 - 600 as installed)"},
+      {HALWICK_HELP_DIR "/ja/ORRIN.html", "<h2>目次</h2>",
+       "<tr><td>タイムアウト (必須)</td><td>入力 / (インストール時の制限値: 60 - 600)"},
+  };
+  CHalwickDlg dlg;
+  for (const Case& c : cases) {
+    std::string html;
+    ASSERT_TRUE(platform::files::read_file(c.file, html)) << c.file;
+    const size_t contents = html.find(c.contents);
+    EXPECT_LT(contents, html.find("<section")) << "the table of contents comes first";
+    for (CSettingsPage* page : dlg.Pages()) {
+      const std::string id = "page" + std::to_string(page->template_id());
+      EXPECT_NE(html.find("<a href=\"#" + id + "\">"), std::string::npos) << c.file << " " << id;
+      EXPECT_NE(html.find("<section id=\"" + id + "\">"), std::string::npos) << c.file << " " << id;
+    }
+    EXPECT_NE(html.find(c.wdtField), std::string::npos) << c.file;
+  }
+}
+
 TEST_F(ProgramTest, WithoutADesktopShellThereIsNoHelpButton) {
   // The Windows shell, another spelling and a helper of a shell are no desktop session's shell.
   platform::process_list::force_process_names(
