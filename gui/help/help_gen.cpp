@@ -328,19 +328,6 @@ std::string page(const Help& help, const rc::Script& script, const Words& words)
   return out.str();
 }
 
-bool write_file(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  const std::filesystem::path temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,7 +346,8 @@ int main(int argc, char** argv) {
     for (const Words& words : kLanguages) {
       if (!help.title.contains(words.code)) throw std::runtime_error("no title in " + std::string(words.code));
       const auto file = std::filesystem::path(argv[3]) / words.code / "ORRIN.html";
-      if (!write_file(file, page(help, script, words))) {
+      std::filesystem::create_directories(file.parent_path());
+      if (!rc::write_output(file.string(), page(help, script, words))) {
         std::cerr << file << ": cannot be written\n";
         return 1;
       }
