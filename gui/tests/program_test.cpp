@@ -218,6 +218,7 @@ TEST_F(ProgramTest, HelpOpensTheHelpFileOfTheLanguageThroughTheDesktop) {
       {true, platform::resources::Language::Japanese, {root.file("help/ja/ORRIN.html")}},
       {false, platform::resources::Language::English, {}},
   };
+  platform::process_list::force_process_names(std::vector<std::string>{"init", "plasmashell"});
   StartOn("standard");
   for (const Case& c : cases) {
     platform::registry::delete_key("SOFTWARE\\QYX\\HALWICK");
