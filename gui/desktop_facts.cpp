@@ -1,5 +1,8 @@
 #include "gui/desktop_facts.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/machine_info.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/files.h"
@@ -14,7 +17,9 @@ uint32_t g_lcid = 0;
 void NoteDesktopFacts() {
   g_noExplorer = 1;
   for (const std::string& name : platform::process_list::running_process_names()) {
-    if (name == "explorer.exe") {  // exact, as the shell's own name is
+    // Exact names: each desktop's shell program is spelled one way.
+    if (std::find(std::begin(kDesktopShells), std::end(kDesktopShells), name) !=
+        std::end(kDesktopShells)) {
       g_noExplorer = 0;
       break;
     }

@@ -23,6 +23,13 @@ using namespace platform::ui;
 namespace {
 
 constexpr int kPathChars = 260;
+// The help file of the interface's language, an HTML page that opens at its table of contents.
+std::string HelpFile() {
+  return platform::ui_language() == platform::resources::Language::Japanese
+             ? "help\\ja\\ORRIN.html"
+             : "help\\en\\ORRIN.html";
+}
+constexpr size_t kHelpFileChars = 18;
 const QRect kPageArea(240, 45, 485, 430);
 
 }  // namespace
@@ -69,8 +76,9 @@ bool CHalwickDlg::on_init_dialog() {
   if (!icon.isNull()) window()->setWindowIcon(QIcon(icon));
 
   std::string folder;
-  if (ReadInstallFolder(folder, kPathChars - 16)) {
-    m_helpPath = JoinInstallPath(folder, "help\\ORRIN.chm");
+  // The folder, a separator, the help file and the NUL fit the path buffers.
+  if (ReadInstallFolder(folder, kPathChars - kHelpFileChars - 1)) {
+    m_helpPath = JoinInstallPath(folder, HelpFile());
     m_programPath = JoinInstallPath(folder, "Orrin.exe");
   }
   if (isOEM() != 0) {

@@ -15,19 +15,23 @@ TEST(DesktopFacts, TheShellIsFoundByItsExactNameAndTheLocaleOnce) {
     int noExplorer;
     int japanese;
   };
-  const Case cases[] = {
-      {{"init", "explorer.exe"}, platform::locale::kJapanese, 0, 1},
-      {{"init", "Explorer.exe"}, platform::locale::kEnglishUs, 1, 0},
+  std::vector<Case> cases = {
+      {{"init", "Gnome-shell"}, platform::locale::kEnglishUs, 1, 0},
+      {{"init", "gnome-shell-calendar-server", "explorer.exe"}, platform::locale::kEnglishUs, 1, 0},
       {{"init"}, platform::locale::kJapanese, 1, 1},
   };
+  for (std::string_view shell : kDesktopShells) {
+    cases.push_back({{"init", std::string(shell)}, platform::locale::kJapanese, 0, 1});
+  }
   for (const Case& c : cases) {
     platform::process_list::force_process_names(c.processes);
     platform::locale::force_user_default_locale(c.locale);
     NoteDesktopFacts();
-    platform::process_list::force_process_names(std::vector<std::string>{"explorer.exe"});
+    // Noted once: what runs later changes nothing.
+    platform::process_list::force_process_names(std::vector<std::string>{"gnome-shell"});
     platform::locale::force_user_default_locale(platform::locale::kEnglishUs);
-    EXPECT_EQ(IsNoExplorer(), c.noExplorer);
-    EXPECT_EQ(IsJapaneseUi(), c.japanese);
+    EXPECT_EQ(IsNoExplorer(), c.noExplorer) << c.processes.back();
+    EXPECT_EQ(IsJapaneseUi(), c.japanese) << c.processes.back();
   }
   platform::process_list::force_process_names(std::nullopt);
   platform::locale::force_user_default_locale(std::nullopt);

@@ -109,7 +109,7 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ui_test_app();
-    platform::process_list::force_process_names(std::vector<std::string>{"init", "explorer.exe"});
+    platform::process_list::force_process_names(std::vector<std::string>{"init", "gnome-shell"});
     platform::locale::force_user_default_locale(platform::locale::kEnglishUs);
     platform::force_ui_language(platform::resources::Language::English);
   }

@@ -11,6 +11,7 @@
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/shell_hooks.h"
 
 namespace gui_testing {
 namespace {
@@ -190,16 +191,12 @@ TEST_F(ProgramTest, WithoutThePilotDeviceADisabledNetworkKeepsThePropertyPageDis
   EXPECT_TRUE(app.mainDialogShown);
 }
 
-TEST_F(ProgramTest, TheInstallationFolderHoldsBothLogsAndTheHelpFile) {
+TEST_F(ProgramTest, TheInstallationFolderHoldsBothLogs) {
   Become("standard");
   Install(true);
   testing_support::MessageBoxResponder boxes;
   InspectingApp app;
-  app.inspect = [&](CHalwickDlg& dlg) {
-    EXPECT_EQ(dlg.HelpPath(), root.file("help/ORRIN.chm"));
-    EXPECT_TRUE(dlg.is_shown(IDC_HELP_BUTTON));
-    EXPECT_EQ(dlg.window_text(), "QYX Halwick Version 1.12");
-  };
+  app.inspect = [&](CHalwickDlg& dlg) { EXPECT_EQ(dlg.window_text(), "QYX Halwick Version 1.12"); };
   app.InitInstance();
   std::string text;
   ASSERT_TRUE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), text));
@@ -208,9 +205,75 @@ TEST_F(ProgramTest, TheInstallationFolderHoldsBothLogsAndTheHelpFile) {
   EXPECT_NE(text.find("initializeBmcConfig"), std::string::npos);
 }
 
-TEST_F(ProgramTest, WithoutTheDesktopShellThereIsNoHelpButton) {
-  platform::process_list::force_process_names(std::vector<std::string>{"init", "Explorer.exe"});
+// With a desktop session's shell running, Help asks the desktop to open the help file of the
+// interface's language, installed or not; without an installation there is nothing to open.
+TEST_F(ProgramTest, HelpOpensTheHelpFileOfTheLanguageThroughTheDesktop) {
+  struct Case {
+    bool installed;
+    platform::resources::Language language;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {true, platform::resources::Language::English, {root.file("help/en/ORRIN.html")}},
+      {true, platform::resources::Language::Japanese, {root.file("help/ja/ORRIN.html")}},
+      {false, platform::resources::Language::English, {}},
+  };
+  platform::process_list::force_process_names(std::vector<std::string>{"init", "plasmashell"});
+  StartOn("standard");
+  for (const Case& c : cases) {
+    platform::registry::delete_key("SOFTWARE\\QYX\\HALWICK");
+    if (c.installed) Install(true);
+    platform::force_ui_language(c.language);
+    std::vector<std::string> opened;
+    const HelpHook previous = set_help_hook([&](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    });
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    dlg.create(nullptr);
+    EXPECT_TRUE(dlg.is_shown(IDC_HELP_BUTTON));
+    Click(dlg, IDC_HELP_BUTTON);
+    set_help_hook(previous);
+    EXPECT_EQ(opened, c.opened);
+  }
+}
+
+// The help installed with the program: in each language a table of contents at the top, then
+// one topic per settings page, with the fields the page's template shows.
+TEST_F(ProgramTest, TheHelpHasATopicForEveryPageInBothLanguages) {
+  struct Case {
+    const char* file;
+    const char* contents;
+    const char* wdtField;
+  };
+  const Case cases[] = {
+      {HALWICK_HELP_DIR "/en/ORRIN.html", "<h2>Contents</h2>",
+       "<tr><td>Timeout (required)</td><td>entry / (the installation's limits: 60 - 600 as installed)"},
+      {HALWICK_HELP_DIR "/ja/ORRIN.html", "<h2>目次</h2>",
+       "<tr><td>タイムアウト (必須)</td><td>入力 / (インストール時の制限値: 60 - 600)"},
+  };
+  CHalwickDlg dlg;
+  for (const Case& c : cases) {
+    std::string html;
+    ASSERT_TRUE(platform::files::read_file(c.file, html)) << c.file;
+    const size_t contents = html.find(c.contents);
+    EXPECT_LT(contents, html.find("<section")) << "the table of contents comes first";
+    for (CSettingsPage* page : dlg.Pages()) {
+      const std::string id = "page" + std::to_string(page->template_id());
+      EXPECT_NE(html.find("<a href=\"#" + id + "\">"), std::string::npos) << c.file << " " << id;
+      EXPECT_NE(html.find("<section id=\"" + id + "\">"), std::string::npos) << c.file << " " << id;
+    }
+    EXPECT_NE(html.find(c.wdtField), std::string::npos) << c.file;
+  }
+}
+
+TEST_F(ProgramTest, WithoutADesktopShellThereIsNoHelpButton) {
+  // The Windows shell, another spelling and a helper of a shell are no desktop session's shell.
+  platform::process_list::force_process_names(
+      std::vector<std::string>{"init", "explorer.exe", "Plasmashell", "gnome-shell-calendar-server"});
   Become("standard");
+  Install(true);
   testing_support::MessageBoxResponder boxes;
   InspectingApp app;
   app.inspect = [&](CHalwickDlg& dlg) { EXPECT_FALSE(dlg.is_shown(IDC_HELP_BUTTON)); };

@@ -1,5 +1,7 @@
 // Writes a script's resources as C++ tables of platform/resource_types.h.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/rc/rc_model.h"
@@ -156,6 +158,18 @@ std::string emit_cpp(const Script& script, const std::string& module_name, bool 
         << "const platform::resources::ModuleResources halwick_resources_table = " << module.str() << ";\n";
   }
   return out.str();
+}
+
+bool write_output(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  return !ec;
 }
 
 }  // namespace rc

@@ -26,19 +26,6 @@ std::string depfile_path(const std::string& path) {
   return out;
 }
 
-// Writes through a temporary file, so an interrupted build never leaves half a source behind.
-bool write_file(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,14 +68,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!write_file(output, rc::emit_cpp(script, module, program))) {
+  if (!rc::write_output(output, rc::emit_cpp(script, module, program))) {
     std::cerr << output << ": cannot write\n";
     return 1;
   }
   if (!depfile.empty()) {
     std::string text = depfile_path(output) + ":";
     for (const auto& dep : script.dependencies) text += " \\\n  " + depfile_path(dep);
-    if (!write_file(depfile, text + "\n")) {
+    if (!rc::write_output(depfile, text + "\n")) {
       std::cerr << depfile << ": cannot write\n";
       return 1;
     }

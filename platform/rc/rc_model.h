@@ -100,4 +100,8 @@ std::vector<std::string> check_languages(const Script& script);
 // own module; a library's are found by the loader through their exported symbol.
 std::string emit_cpp(const Script& script, const std::string& module_name, bool program);
 
+// Writes a build output through a temporary file beside it, so an interrupted build never
+// leaves half a file behind. False when it could not be written.
+bool write_output(const std::string& path, const std::string& text);
+
 }  // namespace rc

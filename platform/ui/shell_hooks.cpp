@@ -47,9 +47,10 @@ FolderHook set_folder_hook(FolderHook hook) {
 
 bool open_help(const std::string& path) {
   return call_on_gui_thread([&]() -> intptr_t {
+    if (path.empty()) return 0;
     if (help_hook()) return help_hook()(path) ? 1 : 0;
+    // A missing file is the viewer's to report, as it is for any file it is given.
     const QFileInfo file(QString::fromStdString(path));
-    if (path.empty() || !file.isFile()) return 0;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 1 : 0;
   }) != 0;
 }

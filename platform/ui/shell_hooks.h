@@ -21,8 +21,9 @@ std::optional<std::string> browse_for_folder(const FolderRequest& request);
 using FolderHook = std::function<std::optional<std::string>(const FolderRequest&)>;
 FolderHook set_folder_hook(FolderHook hook);
 
-// Opens a help file at its table of contents with the desktop's opener; a missing file
-// opens nothing. Returns whether an opener was started.
+// Opens a help file with the desktop's opener (the help is an HTML page whose top is its table
+// of contents). An empty path opens nothing; any other path goes to the opener, which reports
+// a missing file itself. Returns whether an opener was started.
 bool open_help(const std::string& path);
 using HelpHook = std::function<bool(const std::string& path)>;
 HelpHook set_help_hook(HelpHook hook);

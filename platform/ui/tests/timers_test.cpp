@@ -162,10 +162,11 @@ TEST_F(TimersTest, FolderBrowserAndHelpGoThroughTheirHooks) {
     opened.push_back(path);
     return true;
   });
-  EXPECT_TRUE(open_help(sysroot_.file("help/ORRIN.chm")));
-  EXPECT_EQ(opened, std::vector<std::string>{sysroot_.file("help/ORRIN.chm")});
+  // A missing file goes to the viewer like any other; no path opens nothing.
+  EXPECT_TRUE(open_help(sysroot_.file("help/en/missing.html")));
+  EXPECT_FALSE(open_help(""));
+  EXPECT_EQ(opened, std::vector<std::string>{sysroot_.file("help/en/missing.html")});
   set_help_hook(nullptr);
-  EXPECT_FALSE(open_help(sysroot_.file("help/missing.chm"))) << "a missing file opens nothing";
 }
 
 }  // namespace
