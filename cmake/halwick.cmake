@@ -10,7 +10,8 @@ endfunction()
 
 # halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK]): one GoogleTest binary; every
 # test case runs as its own CTest test, in its own process, so the sysroot and the test clock
-# never leak between cases.
+# never leak between cases. Devices come only from the tests themselves (in process or on the
+# sysroot's sockets), never from the kernel driver or the SMBIOS tables of the machine.
 function(halwick_test name)
   if(NOT HALWICK_TESTS)
     return()
@@ -22,6 +23,6 @@ function(halwick_test name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/no_leak_check.cpp)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALWICK_DEVICES=sockets"
                TIMEOUT 120)
 endfunction()
