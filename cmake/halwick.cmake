@@ -10,19 +10,19 @@ endfunction()
 
 # halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK]): one GoogleTest binary; every
 # test case runs as its own CTest test, in its own process, so the sysroot and the test clock
-# never leak between cases. Devices come only from the tests themselves (in process or on the
-# sysroot's sockets), never from the kernel driver or the SMBIOS tables of the machine.
+# never leak between cases. Devices come only from the tests themselves (sockets_only.cpp).
 function(halwick_test name)
   if(NOT HALWICK_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS}
+    ${PROJECT_SOURCE_DIR}/platform/testing/sockets_only.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} halwick_testing GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_NO_LEAK_CHECK)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/no_leak_check.cpp)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALWICK_DEVICES=sockets"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()
