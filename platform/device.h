@@ -59,7 +59,7 @@ class HALWICK_EXPORT Handle {
 HALWICK_EXPORT Handle open(const std::string& name);
 
 // Where the devices of a real server (the kernel's IPMI driver, the SMBIOS tables) say why an
-// open or a request failed, one line each. Empty: standard error.
+// open or a request failed, one line each, besides standard error.
 using NoteSink = std::function<void(const std::string& line)>;
 HALWICK_EXPORT void set_note_sink(NoteSink sink);
 

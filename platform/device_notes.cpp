@@ -17,12 +17,10 @@ void set_note_sink(NoteSink sink) {
 }
 
 void note(const std::string& line) {
+  // Also on standard error: a server without an installation folder has no access log yet.
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::lock_guard lock(g_sink_mutex);
-  if (g_sink) {
-    g_sink(line);
-  } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
+  if (g_sink) g_sink(line);
 }
 
 }  // namespace platform::device
