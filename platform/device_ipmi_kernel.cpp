@@ -96,11 +96,16 @@ class KernelIpmiConnection : public Connection {
     const std::vector<uint8_t> data(bytes + 2, bytes + in_size);
     if (netfn == kAppNetFn) {
       switch (cmd) {
-        case kGetMessageFlags: return get_message_flags(lun);
-        case kClearMessageFlags: return clear_message_flags(lun, data);
-        case kGetMessage: return get_message(lun);
-        case kSendMessage: return send_message(lun, data);
-        default: break;
+        case kGetMessageFlags:
+          return get_message_flags(lun);
+        case kClearMessageFlags:
+          return clear_message_flags(lun, data);
+        case kGetMessage:
+          return get_message(lun);
+        case kSendMessage:
+          return send_message(lun, data);
+        default:
+          break;
       }
     }
     ipmi_system_interface_addr bmc{};
@@ -150,8 +155,8 @@ class KernelIpmiConnection : public Connection {
       recv.msg.data = buffer;
       recv.msg.data_len = sizeof buffer;
       const int err = driver_->receive(recv);
-      const bool ours = (err == 0 || err == EMSGSIZE) && recv.recv_type == IPMI_RESPONSE_RECV_TYPE &&
-                        recv.msgid == msgid;
+      const bool ours = (err == 0 || err == EMSGSIZE) &&
+                        recv.recv_type == IPMI_RESPONSE_RECV_TYPE && recv.msgid == msgid;
       if (ours && (err == EMSGSIZE || recv.msg.data_len == 0)) {
         note_error("truncated answer to NetFn %02X command %02X", netfn, cmd);
         return std::nullopt;
@@ -182,7 +187,9 @@ class KernelIpmiConnection : public Connection {
   }
 
   static IoctlReply clear_message_flags(uint8_t lun, const std::vector<uint8_t>& data) {
-    if (data.size() != 1) return local_reply(kAppNetFn, lun, kClearMessageFlags, {kCcRequestLength});
+    if (data.size() != 1) {
+      return local_reply(kAppNetFn, lun, kClearMessageFlags, {kCcRequestLength});
+    }
     std::lock_guard lock(g_kept_mutex);
     if (data[0] & kReceiveMessageAvailable) g_kept.clear();
     return local_reply(kAppNetFn, lun, kClearMessageFlags, {kCcOk});
@@ -231,10 +238,9 @@ class KernelIpmiConnection : public Connection {
   // the requester's address that heads it on the bus.
   static void keep(uint8_t channel, uint8_t requester, uint8_t responder, uint8_t seq_lun,
                    uint8_t responder_lun, const Answer& answer) {
-    std::vector<uint8_t> msg = {requester,
-                                static_cast<uint8_t>((answer.netfn << 2) | (seq_lun & 0x03)), 0,
-                                responder, static_cast<uint8_t>((seq_lun & 0xFC) | responder_lun),
-                                answer.cmd};
+    const auto netfn_lun = static_cast<uint8_t>((answer.netfn << 2) | (seq_lun & 0x03));
+    const auto seq_responder_lun = static_cast<uint8_t>((seq_lun & 0xFC) | responder_lun);
+    std::vector<uint8_t> msg = {requester, netfn_lun, 0, responder, seq_responder_lun, answer.cmd};
     msg[2] = checksum(msg.data(), 2);
     msg.insert(msg.end(), answer.data.begin(), answer.data.end());
     msg.push_back(checksum(msg.data() + 3, msg.size() - 3));

@@ -17,7 +17,8 @@ constexpr size_t kBiosVersionOffset = 84;
 Handler smbios_handler(std::string version) {
   return [version](uint32_t code, const std::vector<uint8_t>&, uint32_t output_size) {
     if (code != kSmbiosRead) return IoctlReply{};
-    std::vector<uint8_t> out(std::max<size_t>(output_size, kBiosVersionOffset + version.size() + 1), 0);
+    std::vector<uint8_t> out(std::max<size_t>(output_size, kBiosVersionOffset + version.size() + 1),
+                             0);
     std::copy(version.begin(), version.end(), out.begin() + kBiosVersionOffset);
     out.resize(output_size);
     return IoctlReply{true, std::move(out)};

@@ -69,7 +69,8 @@ namespace {
 // Why the IPMI driver or the SMBIOS tables of a real server could not be used goes into the
 // access log too, where the failures of the WMI provider are.
 [[maybe_unused]] const bool g_device_notes_logged = [] {
-  platform::device::set_note_sink([](const std::string& line) { writeAccessLog("%s", line.c_str()); });
+  platform::device::set_note_sink(
+      [](const std::string& line) { writeAccessLog("%s", line.c_str()); });
   return true;
 }();
 

@@ -48,7 +48,9 @@ ScriptedIpmi::Responder BmcBehindTheDriver(sim::Simulator& bmc) {
     }
     // 1C 33 cc channel NetFn/LUN cs rsSA seq/LUN cmd completion-code data... cs
     const auto got = bmc.control("IPMIDEV", kIpmiDefault, {0x18, 0x33}, 127);
-    if (!got.ok || got.output.size() < 11 || got.output[2] != 0) return {ScriptedIpmi::answer(r, {0xC3})};
+    if (!got.ok || got.output.size() < 11 || got.output[2] != 0) {
+      return {ScriptedIpmi::answer(r, {0xC3})};
+    }
     return {ScriptedIpmi::answer(r, Bytes(got.output.begin() + 9, got.output.end() - 1))};
   };
 }
@@ -58,9 +60,9 @@ class RealServerTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     // BIOS Information with its version string 2, and the end of the table.
+    const std::string strings("Maker\0R4.6.9\0" "12/01/2026\0\0", 25);
     const std::string table = std::string("\x00\x0A\x00\x00\x01\x02\x00\xF0\x03\xFF", 10) +
-                              std::string("Maker\0" "R4.6.9\0" "12/01/2026\0\0", 25) +
-                              std::string("\x7F\x04\xFF\xFE\x00\x00", 6);
+                              strings + std::string("\x7F\x04\xFF\xFE\x00\x00", 6);
     std::filesystem::create_directories(root.file("sys/firmware/dmi/tables"));
     std::ofstream(root.file("sys/firmware/dmi/tables/DMI"), std::ios::binary) << table;
     platform::smbios::set_sysfs_root(root.file("sys"));

@@ -39,7 +39,8 @@ class DeviceBackendTest : public ::testing::Test {
     if (!h.valid()) return "-";
     Bytes in(343, 0), out(343, 0xEE);
     uint32_t returned = 0;
-    if (!h.ioctl(kSmbiosRead, in.data(), 343, out.data(), 343, &returned) || returned != 343) return "";
+    if (!h.ioctl(kSmbiosRead, in.data(), 343, out.data(), 343, &returned) || returned != 343)
+      return "";
     return reinterpret_cast<const char*>(out.data() + 84);
   }
 

@@ -78,6 +78,7 @@ struct Delivery {
   std::function<std::vector<ScriptedIpmi::Message>(const ScriptedIpmi::Request&)> script;
   std::optional<Bytes> expected;
   const char* note;  // a part of the line that says why it failed
+  int64_t waited_ms = 0;
 };
 
 ScriptedIpmi::Message other(const ScriptedIpmi::Request& r, int recv_type, long msgid) {
@@ -91,13 +92,17 @@ TEST_F(KernelIpmiTest, OnlyTheAnswerWithTheRequestsIdIsTaken) {
   using R = const ScriptedIpmi::Request&;
   const std::vector<Delivery> cases = {
       {"another id first",
-       [](R r) { return std::vector{other(r, IPMI_RESPONSE_RECV_TYPE, r.msgid + 7),
-                                    ScriptedIpmi::answer(r, {0x00, 0x51})}; },
+       [](R r) {
+         return std::vector{other(r, IPMI_RESPONSE_RECV_TYPE, r.msgid + 7),
+                            ScriptedIpmi::answer(r, {0x00, 0x51})};
+       },
        Bytes{0x1C, 0x01, 0x00, 0x51}, nullptr},
       {"an event in between",
-       [](R r) { return std::vector{other(r, IPMI_ASYNC_EVENT_RECV_TYPE, 0),
-                                    other(r, IPMI_CMD_RECV_TYPE, r.msgid),
-                                    ScriptedIpmi::answer(r, {0x00, 0x52})}; },
+       [](R r) {
+         return std::vector{other(r, IPMI_ASYNC_EVENT_RECV_TYPE, 0),
+                            other(r, IPMI_CMD_RECV_TYPE, r.msgid),
+                            ScriptedIpmi::answer(r, {0x00, 0x52})};
+       },
        Bytes{0x1C, 0x01, 0x00, 0x52}, nullptr},
       {"a cut message of another id",
        [](R r) {
@@ -106,8 +111,7 @@ TEST_F(KernelIpmiTest, OnlyTheAnswerWithTheRequestsIdIsTaken) {
          return std::vector{cut, ScriptedIpmi::answer(r, {0x00, 0x53})};
        },
        Bytes{0x1C, 0x01, 0x00, 0x53}, nullptr},
-      {"a completion code",
-       [](R r) { return std::vector{ScriptedIpmi::answer(r, {0xC1})}; },
+      {"a completion code", [](R r) { return std::vector{ScriptedIpmi::answer(r, {0xC1})}; },
        Bytes{0x1C, 0x01, 0xC1}, nullptr},
       {"a truncated answer",
        [](R r) {
@@ -117,11 +121,10 @@ TEST_F(KernelIpmiTest, OnlyTheAnswerWithTheRequestsIdIsTaken) {
        },
        std::nullopt, "truncated answer to NetFn 06 command 01"},
       {"an answer without completion code",
-       [](R r) { return std::vector{ScriptedIpmi::answer(r, {})}; },
-       std::nullopt, "truncated answer"},
-      {"no answer",
-       [](R) { return std::vector<ScriptedIpmi::Message>{}; },
-       std::nullopt, "no answer to NetFn 06 command 01 within 10000 ms"},
+       [](R r) { return std::vector{ScriptedIpmi::answer(r, {})}; }, std::nullopt,
+       "truncated answer"},
+      {"no answer", [](R) { return std::vector<ScriptedIpmi::Message>{}; }, std::nullopt,
+       "no answer to NetFn 06 command 01 within 10000 ms", 10000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +139,7 @@ TEST_F(KernelIpmiTest, OnlyTheAnswerWithTheRequestsIdIsTaken) {
       EXPECT_TRUE(notes_.empty()) << all_notes();
     }
     // Only a missing answer is waited for, and then for a bounded time.
-    EXPECT_EQ(clock_.elapsed_ms() - before, c.note != nullptr && std::string(c.note).find("no answer") == 0 ? 10000 : 0);
+    EXPECT_EQ(clock_.elapsed_ms() - before, c.waited_ms);
   }
 }
 
@@ -146,14 +149,17 @@ TEST_F(KernelIpmiTest, DriverFailuresFailTheOpenOrTheRequestWithAClearNote) {
   driver_.fail_open(EACCES);
   EXPECT_FALSE(dev::open("IPMIDEV").valid());
   ASSERT_EQ(notes_.size(), 2u);
-  EXPECT_NE(notes_[0].find("load the modules ipmi_si and ipmi_devintf"), std::string::npos) << notes_[0];
-  EXPECT_NE(notes_[1].find("no permission to open /dev/ipmi0: run Halwick as root"), std::string::npos)
+  EXPECT_NE(notes_[0].find("load the modules ipmi_si and ipmi_devintf"), std::string::npos)
+      << notes_[0];
+  EXPECT_NE(notes_[1].find("no permission to open /dev/ipmi0: run Halwick as root"),
+            std::string::npos)
       << notes_[1];
 
   driver_.fail_open(0);
   driver_.fail_send(EINVAL);
   EXPECT_EQ(request({0x18, 0x01}), std::nullopt);
-  EXPECT_NE(notes_.back().find("request NetFn 06 command 01 refused"), std::string::npos) << notes_.back();
+  EXPECT_NE(notes_.back().find("request NetFn 06 command 01 refused"), std::string::npos)
+      << notes_.back();
 
   // One BMC behind the driver: module 1's code and a request without a command are not sent.
   driver_.fail_send(0);
@@ -194,8 +200,8 @@ TEST_F(KernelIpmiTest, SendMessageIsCarriedByTheDriverAndItsAnswerWaitsForGetMes
 
   EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x01}));
   // channel, NetFn/LUN, cs1, rsSA, rqSeq/LUN, cmd, completion code, data, cs2
-  EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x00, 0x06, 0xBE, 0x22, 0x2C, 0xA8, 0xC8, 0x00,
-                                          0x57, 0x01, 0x00, 0x42, 0xCA}));
+  EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x00, 0x06, 0xBE, 0x22, 0x2C, 0xA8, 0xC8,
+                                          0x00, 0x57, 0x01, 0x00, 0x42, 0xCA}));
   EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x00}));
   EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
   // The message flags and Get Message never reach the driver: the kernel owns that queue.
@@ -217,7 +223,8 @@ TEST_F(KernelIpmiTest, BridgedRequestsThatGoWrong) {
   EXPECT_EQ(driver_.requests().size(), 1u);
 
   // The engine never answers: the Send Message went out, Get Message finds nothing.
-  driver_.respond([](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
+  driver_.respond(
+      [](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
   EXPECT_EQ(request(send_message(6, 0x2C, msg)), (Bytes{0x1C, 0x34, 0x00}));
   EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
   EXPECT_NE(all_notes().find("no answer to NetFn 2E command C8"), std::string::npos) << all_notes();

@@ -15,7 +15,8 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // A structure: header (type, length, handle), the rest of its formatted area, its strings.
-Bytes structure(uint8_t type, uint16_t handle, const Bytes& rest, const std::vector<std::string>& strings) {
+Bytes structure(uint8_t type, uint16_t handle, const Bytes& rest,
+                const std::vector<std::string>& strings) {
   Bytes s = {type, static_cast<uint8_t>(4 + rest.size()), static_cast<uint8_t>(handle),
              static_cast<uint8_t>(handle >> 8)};
   s.insert(s.end(), rest.begin(), rest.end());
@@ -78,9 +79,8 @@ TEST(SmbiosTablesTest, NormalTableGivesItsStructuresAndIdentity) {
   EXPECT_EQ(id.product_name, "Model X");
   EXPECT_EQ(id.serial_number, "SN0042");
   // A second structure of the same type changes nothing.
-  EXPECT_EQ(smbios::identity_of(parse(join({bios(kBiosStrings), bios({"a", "other"}), end_of_table()})))
-                .bios_version,
-            "4.6.1234");
+  const auto twice = parse(join({bios(kBiosStrings), bios({"a", "other"}), end_of_table()}));
+  EXPECT_EQ(smbios::identity_of(twice).bios_version, "4.6.1234");
 }
 
 TEST(SmbiosTablesTest, StringsThatAreNotThereAreAbsent) {
@@ -132,8 +132,8 @@ TEST(SmbiosTablesTest, EveryCutOfATableGivesTheStructuresThatFitWhole) {
   const Bytes table = join({first, second, end_of_table()});
   for (size_t size = 0; size <= table.size(); ++size) {
     SCOPED_TRACE(size);
-    const size_t whole = (size >= first.size()) + (size >= first.size() + second.size()) +
-                         (size == table.size());
+    const size_t whole =
+        (size >= first.size()) + (size >= first.size() + second.size()) + (size == table.size());
     EXPECT_EQ(parse(table, size).size(), whole);
   }
 }

@@ -12,8 +12,8 @@
 namespace brastow_test {
 namespace {
 
-using testing_support::ScriptedIpmi;
 using ::testing::HasSubstr;
+using testing_support::ScriptedIpmi;
 
 class KernelDriverTest : public MachineTest {
  protected:
@@ -37,13 +37,13 @@ class KernelDriverTest : public MachineTest {
 };
 
 TEST_F(KernelDriverTest, AnswersAndFailuresOfTheDriver) {
-  driver_.respond([](const ScriptedIpmi::Request& r) {
-    return std::vector{ScriptedIpmi::answer(r, {0xC0})};
-  });
+  driver_.respond(
+      [](const ScriptedIpmi::Request& r) { return std::vector{ScriptedIpmi::answer(r, {0xC0})}; });
   ASSERT_EQ(request(), kDeviceAccessOk);  // no WMI provider here: the driver serves the process
   EXPECT_EQ(std::vector<uint8_t>(out_, out_ + out_len_), (std::vector<uint8_t>{0x1C, 0x01, 0xC0}));
 
-  driver_.respond([](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
+  driver_.respond(
+      [](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
   EXPECT_EQ(request(), kDeviceAccessRequestFailed);
   EXPECT_THAT(log_text(), HasSubstr("[ERROR] IPMI driver: no answer to NetFn 06 command 01"));
 
