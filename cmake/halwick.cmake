@@ -10,13 +10,14 @@ endfunction()
 
 # halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK]): one GoogleTest binary; every
 # test case runs as its own CTest test, in its own process, so the sysroot and the test clock
-# never leak between cases.
+# never leak between cases. Devices come only from the tests themselves (sockets_only.cpp).
 function(halwick_test name)
   if(NOT HALWICK_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS}
+    ${PROJECT_SOURCE_DIR}/platform/testing/sockets_only.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} halwick_testing GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_NO_LEAK_CHECK)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/no_leak_check.cpp)

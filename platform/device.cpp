@@ -1,14 +1,17 @@
 #include "platform/device.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "platform/device_backend.h"
 #include "platform/device_frame.h"
 #include "platform/sysroot.h"
 #include "platform/unique_fd.h"
@@ -39,14 +42,19 @@ constexpr int kReplyTimeoutSeconds = 30;
 
 }  // namespace
 
-class Connection {
- public:
-  virtual ~Connection() = default;
-  virtual std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
-                                             uint32_t out_size) = 0;
-};
-
 namespace {
+
+std::optional<IoctlReply> call_handler(const Handler& handler, uint32_t code, const void* in,
+                                       uint32_t in_size, uint32_t out_size) {
+  const auto* bytes = static_cast<const uint8_t*>(in);
+  std::vector<uint8_t> input;
+  if (in_size > 0) input.assign(bytes, bytes + in_size);
+  try {
+    return handler(code, input, out_size);
+  } catch (...) {
+    return std::nullopt;  // fails like a driver that vanished, as over a socket
+  }
+}
 
 class InProcessConnection : public Connection {
  public:
@@ -56,14 +64,7 @@ class InProcessConnection : public Connection {
     // Looked up per request: a device that stops serving fails the handles still open on it.
     auto entry = find_in_process(name_);
     if (!entry) return std::nullopt;
-    const auto* bytes = static_cast<const uint8_t*>(in);
-    std::vector<uint8_t> input;
-    if (in_size > 0) input.assign(bytes, bytes + in_size);
-    try {
-      return entry->handler(code, input, out_size);
-    } catch (...) {
-      return std::nullopt;  // fails like a driver that vanished, as over a socket
-    }
+    return call_handler(entry->handler, code, in, in_size, out_size);
   }
 
  private:
@@ -121,7 +122,28 @@ std::unique_ptr<Connection> connect_socket(const std::string& name) {
   return conn;
 }
 
+// HALWICK_DEVICES forces the simulator's sockets ("sockets") or the real server's drivers
+// ("kernel"); otherwise a socket in the sysroot wins, so the simulator can always stand in.
+bool prefer_socket(const std::string& name) {
+  const char* forced = std::getenv("HALWICK_DEVICES");
+  const std::string choice = forced != nullptr ? forced : "";
+  if (choice == "sockets") return true;
+  if (choice == "kernel") return false;
+  struct stat st{};
+  return ::lstat(sysroot_path("devices/" + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::unique_ptr<Connection> open_real_server_device(const std::string& name) {
+  if (name == "IPMIDEV") return open_kernel_ipmi();
+  return open_from_tables(name);
+}
+
 }  // namespace
+
+std::optional<IoctlReply> HandlerConnection::exchange(uint32_t code, const void* in,
+                                                      uint32_t in_size, uint32_t out_size) {
+  return call_handler(handler_, code, in, in_size, out_size);
+}
 
 Handle::Handle() = default;
 Handle::~Handle() = default;
@@ -158,7 +180,7 @@ Handle open(const std::string& name) {
     }
     return h;
   }
-  h.conn_ = connect_socket(name);
+  h.conn_ = prefer_socket(name) ? connect_socket(name) : open_real_server_device(name);
   return h;
 }
 

@@ -2,9 +2,10 @@
 // Stand-in for CreateFile("\\.\NAME"), DeviceIoControl and CloseHandle.
 //
 // A device is served either in process (a handler registered in the device table, used by unit
-// tests) or by another process over the Unix socket $HALWICK_SYSROOT/devices/NAME (the
-// simulator daemon). The frame format is in docs/devices.md. Opening a name that nothing
-// serves fails the way a missing driver does.
+// tests), by another process over the Unix socket $HALWICK_SYSROOT/devices/NAME (the
+// simulator daemon), or on a real server by the kernel's IPMI driver and the SMBIOS tables.
+// docs/devices.md has the frame format and the choice. Opening a name that nothing serves
+// fails the way a missing driver does.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,11 @@ class HALWICK_EXPORT Handle {
 
 // Opens "\\.\NAME" (pass NAME, e.g. "IPMIDEV"). Check valid() on the result.
 HALWICK_EXPORT Handle open(const std::string& name);
+
+// Where the devices of a real server (the kernel's IPMI driver, the SMBIOS tables) say why an
+// open or a request failed, one line each, besides standard error.
+using NoteSink = std::function<void(const std::string& line)>;
+HALWICK_EXPORT void set_note_sink(NoteSink sink);
 
 // In-process device table. Registration replaces an earlier handler of the same name; an
 // in-process handler wins over a socket of the same name.

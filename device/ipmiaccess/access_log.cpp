@@ -4,6 +4,7 @@
 
 #include "device/ipmiaccess/brastow_internal.h"
 #include "platform/clock.h"
+#include "platform/device.h"
 #include "platform/registry.h"
 
 namespace brastow {
@@ -62,5 +63,17 @@ void writeAccessLog(const char* format, ...) {
   std::fputs(line.c_str(), f);
   std::fclose(f);
 }
+
+namespace {
+
+// Why the IPMI driver or the SMBIOS tables of a real server could not be used goes into the
+// access log too, where the failures of the WMI provider are.
+[[maybe_unused]] const bool g_device_notes_logged = [] {
+  platform::device::set_note_sink(
+      [](const std::string& line) { writeAccessLog("%s", line.c_str()); });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace brastow

@@ -1,0 +1,59 @@
+// ipmiAccess on a real server: the kernel's IPMI driver (scripted here) behind IPMIDEV. Its
+// failures are the ones the library already knows, and the access log says why.
+#include <gmock/gmock.h>
+
+#include <cerrno>
+
+#include "device/ipmiaccess/brastow.h"
+#include "device/ipmiaccess/tests/brastow_fixture.h"
+#include "platform/smbios_tables.h"
+#include "platform/testing/scripted_ipmi.h"
+
+namespace brastow_test {
+namespace {
+
+using ::testing::HasSubstr;
+using testing_support::ScriptedIpmi;
+
+class KernelDriverTest : public MachineTest {
+ protected:
+  KernelDriverTest() { platform::smbios::set_sysfs_root(sysroot_.file("sys")); }
+  ~KernelDriverTest() override { platform::smbios::set_sysfs_root({}); }
+
+  int request() {
+    const uint8_t in[] = {0x18, 0x01};
+    out_len_ = 0;
+    return ipmiAccess(kIpmiIoctlDefault, in, sizeof in, out_, sizeof out_, &out_len_);
+  }
+  std::string log_text() const {
+    std::string all;
+    for (const auto& line : log_lines()) all += line + "\n";
+    return all;
+  }
+
+  ScriptedIpmi driver_;
+  uint8_t out_[127] = {};
+  uint32_t out_len_ = 0;
+};
+
+TEST_F(KernelDriverTest, AnswersAndFailuresOfTheDriver) {
+  driver_.respond(
+      [](const ScriptedIpmi::Request& r) { return std::vector{ScriptedIpmi::answer(r, {0xC0})}; });
+  ASSERT_EQ(request(), kDeviceAccessOk);  // no WMI provider here: the driver serves the process
+  EXPECT_EQ(std::vector<uint8_t>(out_, out_ + out_len_), (std::vector<uint8_t>{0x1C, 0x01, 0xC0}));
+
+  driver_.respond(
+      [](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
+  EXPECT_EQ(request(), kDeviceAccessRequestFailed);
+  EXPECT_THAT(log_text(), HasSubstr("[ERROR] IPMI driver: no answer to NetFn 06 command 01"));
+
+  driver_.fail_open(ENOENT);
+  EXPECT_EQ(request(), kDeviceAccessNoDevice);
+  EXPECT_THAT(log_text(), HasSubstr("load the modules ipmi_si and ipmi_devintf"));
+  driver_.fail_open(EACCES);
+  EXPECT_EQ(request(), kDeviceAccessNoDevice);
+  EXPECT_THAT(log_text(), HasSubstr("no permission to open /dev/ipmi0: run Halwick as root"));
+}
+
+}  // namespace
+}  // namespace brastow_test

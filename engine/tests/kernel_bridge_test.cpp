@@ -1,0 +1,66 @@
+// The bridge to the management engine on a real server: the engine's own exchange (flags, Send
+// Message, Get Message) over the kernel's IPMI driver, with a scripted driver in its place.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/engine_log.h"
+#include "engine/machine_info.h"
+#include "engine/me_bridge.h"
+#include "platform/clock.h"
+#include "platform/smbios_tables.h"
+#include "platform/testing/scripted_ipmi.h"
+#include "platform/testing/temp_sysroot.h"
+
+namespace {
+
+using testing_support::ScriptedIpmi;
+using Bytes = std::vector<uint8_t>;
+
+TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
+  testing_support::TempSysroot root;
+  platform::clock::TestClock clock;
+  const std::string log = root.file("BMC_Access.txt");
+  setLogFilePath(log.c_str());
+  platform::smbios::set_sysfs_root(root.file("sys"));  // no tables: no WMI, so the driver
+  engine::clearMachineInfo();
+  engine::machineInfo().meSlaveAddress = 0x2C;
+  engine::machineInfo().meChannel = 6;
+
+  ScriptedIpmi driver;
+  int bridged = 0;
+  driver.respond([&bridged](const ScriptedIpmi::Request& r) {
+    if (r.addr_type != IPMI_IPMB_ADDR_TYPE) return std::vector{ScriptedIpmi::answer(r, {0xC1})};
+    // The first bridged request goes unanswered; the engine asks again.
+    if (++bridged == 1) return std::vector<ScriptedIpmi::Message>{};
+    return std::vector{ScriptedIpmi::answer(r, {0x00, 0x57, 0x01, 0x00, 0x10, 0xC2, 0x01})};
+  });
+
+  const uint8_t capabilities[] = {0x00, 0x10};  // Get Capabilities, domain 0, type 0x10
+  const engine::NodeManagerAnswer answer = engine::nodeManagerRequest(0xC9, capabilities, 2);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.code(), 0x00);
+  EXPECT_EQ(answer.byte(0), 0x10);
+  EXPECT_EQ(answer.u16(1), 0x01C2);
+  EXPECT_EQ(engine::bridgedReply()[engine::kBridgedCommand], 0xC9);
+
+  // Only the bridged requests reached the driver, addressed to the engine on the IPMB.
+  const auto sent = driver.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  for (const auto& r : sent) {
+    EXPECT_EQ(r.addr_type, IPMI_IPMB_ADDR_TYPE);
+    EXPECT_EQ(r.channel, 6);
+    EXPECT_EQ(r.slave_addr, 0x2C);
+    EXPECT_EQ(r.netfn, 0x2E);
+    EXPECT_EQ(r.cmd, 0xC9);
+    EXPECT_EQ(r.data, (Bytes{0x57, 0x01, 0x00, 0x00, 0x10}));
+  }
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, ::testing::ContainsRegex("Get Message Error(.|\n)*_ipmbAccess\\(\\) OK"));
+  platform::smbios::set_sysfs_root({});
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Inside the device layer: what an open handle talks to, and the devices of a real server.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/device.h"
+
+namespace platform::device {
+
+// One open device: answers control requests; nullopt when the device is gone.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
+                                             uint32_t out_size) = 0;
+};
+
+// A connection to a handler kept by the connection itself.
+class HandlerConnection : public Connection {
+ public:
+  explicit HandlerConnection(Handler handler) : handler_(std::move(handler)) {}
+  std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
+                                     uint32_t out_size) override;
+
+ private:
+  Handler handler_;
+};
+
+// The devices of a real server: IPMIDEV on the kernel's IPMI driver, SMBIOS and WMI from the
+// SMBIOS tables in sysfs. Null when the name has no counterpart here or it cannot be opened
+// (the reason is noted).
+std::unique_ptr<Connection> open_kernel_ipmi();
+std::unique_ptr<Connection> open_from_tables(const std::string& name);
+
+// Passes one line to the note sink.
+void note(const std::string& line);
+
+}  // namespace platform::device

@@ -1,0 +1,272 @@
+// IPMIDEV on the kernel's IPMI driver: each control request becomes one request to the BMC's
+// system interface, and its answer comes back in the layout the driver of the system gives
+// (NetFn/LUN, command, completion code, data). The kernel owns the BMC's receive queue and
+// refuses Send Message and Get Message from user space, so bridged requests are carried by the
+// kernel itself (an IPMB-addressed request) and their answers kept here for the next Get
+// Message. docs/devices.md lists what is mapped.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/device_backend.h"
+#include "platform/kernel_ipmi.h"
+
+namespace platform::device {
+namespace {
+
+constexpr uint32_t kIpmiDefault = 0x810C2004;
+constexpr uint32_t kIpmiModule0 = 0x810C3C44;
+// A bound on every wait for an answer; the kernel's own retries end well before it.
+constexpr int64_t kAnswerWaitMs = 10000;
+// Answers of bridged requests kept at most, as a BMC's receive queue holds.
+constexpr size_t kKeptAnswersMax = 16;
+
+constexpr uint8_t kAppNetFn = 0x06;
+constexpr uint8_t kClearMessageFlags = 0x30;
+constexpr uint8_t kGetMessageFlags = 0x31;
+constexpr uint8_t kGetMessage = 0x33;
+constexpr uint8_t kSendMessage = 0x34;
+constexpr uint8_t kReceiveMessageAvailable = 0x01;
+constexpr uint8_t kCcOk = 0x00;
+constexpr uint8_t kCcNoMessage = 0x80;
+constexpr uint8_t kCcRequestLength = 0xC7;
+constexpr uint8_t kCcInvalidData = 0xCC;
+
+void note_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void note_error(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  note(std::string("[ERROR] IPMI driver: ") + text);
+}
+
+uint8_t checksum(const uint8_t* bytes, size_t n) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return static_cast<uint8_t>(-sum);
+}
+
+// Answers of bridged requests for the next Get Message, process-wide: each control request
+// opens the device anew, as the system does with its driver.
+std::mutex g_kept_mutex;
+std::deque<std::vector<uint8_t>> g_kept;
+long g_next_msgid = 1;
+
+long next_msgid() {
+  std::lock_guard lock(g_kept_mutex);
+  return g_next_msgid++;
+}
+
+// A reply that the backend gives itself: NetFn/LUN of the response, command, then body.
+IoctlReply local_reply(uint8_t netfn, uint8_t lun, uint8_t cmd, std::vector<uint8_t> body) {
+  std::vector<uint8_t> out = {static_cast<uint8_t>(((netfn | 1) << 2) | lun), cmd};
+  out.insert(out.end(), body.begin(), body.end());
+  return {true, std::move(out)};
+}
+
+struct Answer {
+  uint8_t netfn = 0;
+  uint8_t cmd = 0;
+  std::vector<uint8_t> data;  // completion code first
+};
+
+class KernelIpmiConnection : public Connection {
+ public:
+  explicit KernelIpmiConnection(std::unique_ptr<kernel_ipmi::Driver> driver)
+      : driver_(std::move(driver)) {}
+
+  std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
+                                     uint32_t) override {
+    if (code != kIpmiDefault && code != kIpmiModule0) {
+      note_error("control code %08X is not served: the driver reaches one BMC", code);
+      return IoctlReply{};
+    }
+    if (in == nullptr || in_size < 2) return IoctlReply{};
+    const auto* bytes = static_cast<const uint8_t*>(in);
+    const uint8_t netfn = bytes[0] >> 2;
+    const uint8_t lun = bytes[0] & 0x03;
+    const uint8_t cmd = bytes[1];
+    const std::vector<uint8_t> data(bytes + 2, bytes + in_size);
+    if (netfn == kAppNetFn) {
+      switch (cmd) {
+        case kGetMessageFlags:
+          return get_message_flags(lun);
+        case kClearMessageFlags:
+          return clear_message_flags(lun, data);
+        case kGetMessage:
+          return get_message(lun);
+        case kSendMessage:
+          return send_message(lun, data);
+        default:
+          break;
+      }
+    }
+    ipmi_system_interface_addr bmc{};
+    bmc.addr_type = IPMI_SYSTEM_INTERFACE_ADDR_TYPE;
+    bmc.channel = IPMI_BMC_CHANNEL;
+    bmc.lun = lun;
+    bool sent = false;
+    auto answer = transact(&bmc, sizeof bmc, netfn, cmd, data, sent);
+    if (!answer) return IoctlReply{};
+    std::vector<uint8_t> out = {static_cast<uint8_t>((answer->netfn << 2) | lun), answer->cmd};
+    out.insert(out.end(), answer->data.begin(), answer->data.end());
+    return IoctlReply{true, std::move(out)};
+  }
+
+ private:
+  // Sends one request and waits for the answer with its message id; other messages (events,
+  // answers of earlier requests) are passed over. Nothing when it fails; sent tells whether
+  // the driver took the request.
+  std::optional<Answer> transact(void* addr, unsigned addr_len, uint8_t netfn, uint8_t cmd,
+                                 std::vector<uint8_t> data, bool& sent) {
+    sent = false;
+    if (data.size() > IPMI_MAX_MSG_LENGTH) {
+      note_error("request NetFn %02X command %02X is too long", netfn, cmd);
+      return std::nullopt;
+    }
+    const long msgid = next_msgid();
+    ipmi_req req{};
+    req.addr = static_cast<unsigned char*>(addr);
+    req.addr_len = addr_len;
+    req.msgid = msgid;
+    req.msg.netfn = netfn;
+    req.msg.cmd = cmd;
+    req.msg.data_len = static_cast<unsigned short>(data.size());
+    req.msg.data = data.data();
+    if (const int err = driver_->send(req); err != 0) {
+      note_error("request NetFn %02X command %02X refused: %s", netfn, cmd, std::strerror(err));
+      return std::nullopt;
+    }
+    sent = true;
+    const int64_t deadline = clock::monotonic_ms() + kAnswerWaitMs;
+    for (;;) {
+      ipmi_addr from{};
+      uint8_t buffer[IPMI_MAX_MSG_LENGTH];
+      ipmi_recv recv{};
+      recv.addr = reinterpret_cast<unsigned char*>(&from);
+      recv.addr_len = sizeof from;
+      recv.msg.data = buffer;
+      recv.msg.data_len = sizeof buffer;
+      const int err = driver_->receive(recv);
+      const bool ours = (err == 0 || err == EMSGSIZE) &&
+                        recv.recv_type == IPMI_RESPONSE_RECV_TYPE && recv.msgid == msgid;
+      if (ours && (err == EMSGSIZE || recv.msg.data_len == 0)) {
+        note_error("truncated answer to NetFn %02X command %02X", netfn, cmd);
+        return std::nullopt;
+      }
+      if (ours) {
+        const size_t n = recv.msg.data_len < sizeof buffer ? recv.msg.data_len : sizeof buffer;
+        return Answer{recv.msg.netfn, recv.msg.cmd, std::vector<uint8_t>(buffer, buffer + n)};
+      }
+      if (err != 0 && err != EAGAIN && err != EMSGSIZE) {
+        note_error("reading the answer to NetFn %02X command %02X failed: %s", netfn, cmd,
+                   std::strerror(err));
+        return std::nullopt;
+      }
+      const int64_t left = deadline - clock::monotonic_ms();
+      if (left <= 0) {
+        note_error("no answer to NetFn %02X command %02X within %lld ms", netfn, cmd,
+                   static_cast<long long>(kAnswerWaitMs));
+        return std::nullopt;
+      }
+      if (err == EAGAIN) driver_->wait(static_cast<int>(left));
+    }
+  }
+
+  static IoctlReply get_message_flags(uint8_t lun) {
+    std::lock_guard lock(g_kept_mutex);
+    const uint8_t flags = g_kept.empty() ? 0 : kReceiveMessageAvailable;
+    return local_reply(kAppNetFn, lun, kGetMessageFlags, {kCcOk, flags});
+  }
+
+  static IoctlReply clear_message_flags(uint8_t lun, const std::vector<uint8_t>& data) {
+    if (data.size() != 1) {
+      return local_reply(kAppNetFn, lun, kClearMessageFlags, {kCcRequestLength});
+    }
+    std::lock_guard lock(g_kept_mutex);
+    if (data[0] & kReceiveMessageAvailable) g_kept.clear();
+    return local_reply(kAppNetFn, lun, kClearMessageFlags, {kCcOk});
+  }
+
+  static IoctlReply get_message(uint8_t lun) {
+    std::lock_guard lock(g_kept_mutex);
+    if (g_kept.empty()) return local_reply(kAppNetFn, lun, kGetMessage, {kCcNoMessage});
+    std::vector<uint8_t> body = {kCcOk};
+    body.insert(body.end(), g_kept.front().begin(), g_kept.front().end());
+    g_kept.pop_front();
+    return local_reply(kAppNetFn, lun, kGetMessage, std::move(body));
+  }
+
+  // data: channel, then the IPMB frame rsSA, NetFn/LUN, checksum, rqSA, rqSeq/LUN, command,
+  // request data, checksum.
+  IoctlReply send_message(uint8_t lun, const std::vector<uint8_t>& data) {
+    if (data.size() < 8) return local_reply(kAppNetFn, lun, kSendMessage, {kCcRequestLength});
+    const uint8_t* frame = data.data() + 1;
+    const size_t frame_size = data.size() - 1;
+    if (checksum(frame, 2) != frame[2] ||
+        checksum(frame + 3, frame_size - 4) != frame[frame_size - 1]) {
+      return local_reply(kAppNetFn, lun, kSendMessage, {kCcInvalidData});
+    }
+    const uint8_t channel = data[0] & 0x0F;
+    const uint8_t responder = frame[0];
+    const uint8_t netfn_lun = frame[1];
+    const uint8_t requester = frame[3];
+    const uint8_t seq_lun = frame[4];
+    const uint8_t cmd = frame[5];
+    ipmi_ipmb_addr target{};
+    target.addr_type = IPMI_IPMB_ADDR_TYPE;
+    target.channel = channel;
+    target.slave_addr = responder;
+    target.lun = netfn_lun & 0x03;
+    bool sent = false;
+    auto answer = transact(&target, sizeof target, netfn_lun >> 2, cmd,
+                           std::vector<uint8_t>(frame + 6, frame + frame_size - 1), sent);
+    if (!sent) return IoctlReply{};
+    // No answer: the Send Message still went out, and the next Get Message finds nothing.
+    if (answer) keep(channel, requester, responder, seq_lun, netfn_lun & 0x03, *answer);
+    return local_reply(kAppNetFn, lun, kSendMessage, {kCcOk});
+  }
+
+  // Keeps the answer as Get Message delivers it: the channel, then the IPMB response without
+  // the requester's address that heads it on the bus.
+  static void keep(uint8_t channel, uint8_t requester, uint8_t responder, uint8_t seq_lun,
+                   uint8_t responder_lun, const Answer& answer) {
+    const auto netfn_lun = static_cast<uint8_t>((answer.netfn << 2) | (seq_lun & 0x03));
+    const auto seq_responder_lun = static_cast<uint8_t>((seq_lun & 0xFC) | responder_lun);
+    std::vector<uint8_t> msg = {requester, netfn_lun, 0, responder, seq_responder_lun, answer.cmd};
+    msg[2] = checksum(msg.data(), 2);
+    msg.insert(msg.end(), answer.data.begin(), answer.data.end());
+    msg.push_back(checksum(msg.data() + 3, msg.size() - 3));
+    msg[0] = channel;
+    std::lock_guard lock(g_kept_mutex);
+    if (g_kept.size() >= kKeptAnswersMax) g_kept.pop_front();
+    g_kept.push_back(std::move(msg));
+  }
+
+  std::unique_ptr<kernel_ipmi::Driver> driver_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> open_kernel_ipmi() {
+  kernel_ipmi::Opened opened = kernel_ipmi::open_driver();
+  if (opened.driver) return std::make_unique<KernelIpmiConnection>(std::move(opened.driver));
+  if (opened.error == ENOENT) {
+    note_error("no device node (/dev/ipmi0, /dev/ipmi/0, /dev/ipmidev/0): load the modules "
+               "ipmi_si and ipmi_devintf");
+  } else if (opened.error == EACCES || opened.error == EPERM) {
+    note_error("no permission to open %s: run Halwick as root", opened.path.c_str());
+  } else {
+    note_error("%s cannot be opened: %s", opened.path.c_str(), std::strerror(opened.error));
+  }
+  return nullptr;
+}
+
+}  // namespace platform::device

@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <mutex>
+
+#include "platform/device_backend.h"
+
+namespace platform::device {
+namespace {
+
+std::mutex g_sink_mutex;
+NoteSink g_sink;
+
+}  // namespace
+
+void set_note_sink(NoteSink sink) {
+  std::lock_guard lock(g_sink_mutex);
+  g_sink = std::move(sink);
+}
+
+void note(const std::string& line) {
+  // Also on standard error: a server without an installation folder has no access log yet.
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::lock_guard lock(g_sink_mutex);
+  if (g_sink) g_sink(line);
+}
+
+}  // namespace platform::device
