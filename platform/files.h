@@ -34,6 +34,18 @@ HALWICK_EXPORT bool make_dirs(const std::string& path, mode_t mode);
 // Reads a whole regular file.
 HALWICK_EXPORT bool read_file(const std::string& path, std::string& out);
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+HALWICK_EXPORT bool is_utf8(std::string_view text);
+
+enum class TextFileStatus { Ok, Unreadable, Invalid };
+
+// Reads a text file that comes from outside (a file to restore), "\r\n" read as "\n". The open
+// never blocks (a FIFO, a device), and only a regular file of at most max_bytes is read: anything
+// else, and a text holding a NUL byte or bytes that are not UTF-8, is Invalid. Unreadable (not
+// opened, or a read error) leaves the reason in errno.
+HALWICK_EXPORT TextFileStatus read_text_file(const std::string& path, std::size_t max_bytes,
+                                             std::string& out);
+
 // A file written under a temporary name beside its target and put in place by commit():
 // readers see the old content or the new, never a part, and a file left uncommitted (a failed
 // write, an early return) is removed with the target untouched. The temporary file is created
