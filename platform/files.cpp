@@ -188,6 +188,13 @@ AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string& target, mode_t mode) {
   discard();
+  // A folder at the target could never be replaced: refused now, as opening it would be, rather
+  // than after the data was written.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = target + ".tmp-" + random_suffix();
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));

@@ -50,7 +50,8 @@ HALWICK_EXPORT TextFileStatus read_text_file(const std::string& path, std::size_
 // readers see the old content or the new, never a part, and a file left uncommitted (a failed
 // write, an early return) is removed with the target untouched. The temporary file is created
 // exclusively and never through a symlink; the rename replaces a symlink at the target rather
-// than writing where it points. The mode is applied exactly, whatever the umask.
+// than writing where it points. The mode is applied exactly, whatever the umask. A folder at the
+// target is refused by open().
 class HALWICK_EXPORT AtomicFile {
  public:
   AtomicFile() = default;
@@ -64,6 +65,8 @@ class HALWICK_EXPORT AtomicFile {
   bool commit();
   // Removes the temporary file; the target stays as it was.
   void discard();
+  // The temporary file's descriptor (-1 when none is open), for writers that need a stream.
+  int fd() const { return fd_.get(); }
 
  private:
   std::string target_;
