@@ -84,6 +84,21 @@ bool copy_bounded(char* dst, std::size_t size, std::string_view src) {
   return n == src.size();
 }
 
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool make_dirs(const std::string& path, mode_t mode) {
   if (path.empty()) {
     errno = ENOENT;

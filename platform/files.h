@@ -28,6 +28,10 @@ HALWICK_EXPORT std::size_t utf8_prefix(std::string_view text, std::size_t max_by
 // Returns whether the whole of src fit. With size 0 nothing is written.
 HALWICK_EXPORT bool copy_bounded(char* dst, std::size_t size, std::string_view src);
 
+// text as one line of a log file: each line feed and carriage return is written as "\n" and
+// "\r", so that no name or message can end a line or start a forged one.
+HALWICK_EXPORT std::string one_line(std::string_view text);
+
 // Creates a folder and its missing parents with the given mode; existing ones are left as they are.
 HALWICK_EXPORT bool make_dirs(const std::string& path, mode_t mode);
 

@@ -264,6 +264,26 @@ TEST_F(BackupRestoreTest, FolderRecordKeepsTheOtherOperationsLine) {
   settings::record_folder("", "F", false);  // no file named: nothing written
 }
 
+// A folder holding a line end would split its line and plant another key: it is not stored.
+TEST_F(BackupRestoreTest, AFolderWithALineEndIsNeverRecorded) {
+  const std::string ini = root.file("folder.ini");
+  const std::string dir = root.file("tool");
+  platform::files::make_dirs(dir, 0755);
+  const std::string tool_ini = dir + "/bkup_rstr_config.ini";
+  for (const char* folder : {"/new\nRESTORE_PATH=/planted", "/new\r"}) {
+    SCOPED_TRACE(folder);
+    put(ini, "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    put(tool_ini, "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    settings::record_folder(ini.c_str(), folder, false);
+    settings::record_folder(ini.c_str(), folder, true);
+    write_bkup_rstr_config(dir.c_str(), folder, 0);
+    write_bkup_rstr_config(dir.c_str(), folder, 1);
+    EXPECT_EQ(slurp(ini), "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    EXPECT_EQ(slurp(tool_ini), "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    EXPECT_TRUE(engine.logged(std::string("Invalid folder : ") + folder));
+  }
+}
+
 TEST_F(BackupRestoreTest, OutsideToolFolderRecords) {
   const std::string dir = root.file("tool");
   platform::files::make_dirs(dir, 0755);
