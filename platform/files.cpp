@@ -39,6 +39,14 @@ bool sync_folder(const std::string& folder) {
   return ::fsync(dir.get()) == 0;
 }
 
+// Opens path for reading without ever waiting (a FIFO without a writer would wait for one) and
+// fills st; an invalid descriptor when it cannot be opened.
+UniqueFd open_without_waiting(const std::string& path, struct stat& st) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.valid() && ::fstat(fd.get(), &st) != 0) fd.reset();
+  return fd;
+}
+
 std::string random_suffix() {
   static thread_local std::mt19937_64 gen{std::random_device{}()};
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -167,11 +175,9 @@ bool is_utf8(std::string_view text) {
 
 TextFileStatus read_text_file(const std::string& path, std::size_t max_bytes, std::string& out) {
   out.clear();
-  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return TextFileStatus::Unreadable;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return TextFileStatus::Unreadable;
+  UniqueFd fd = open_without_waiting(path, st);
+  if (!fd.valid()) return TextFileStatus::Unreadable;
   if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > max_bytes) {
     return TextFileStatus::Invalid;
   }
@@ -279,6 +285,19 @@ UniqueFile open_file(const std::string& path, const char* mode) {
   std::string m(mode);
   m += 'e';
   return UniqueFile(std::fopen(path.c_str(), m.c_str()));
+}
+
+UniqueFile open_regular_file(const std::string& path) {
+  struct stat st {};
+  UniqueFd fd = open_without_waiting(path, st);
+  if (!fd.valid()) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd.get(), "r");
+  if (file != nullptr) fd.release();
+  return UniqueFile(file);
 }
 
 bool read_line(std::FILE* file, char* buf, std::size_t size) {

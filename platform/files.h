@@ -90,6 +90,10 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 // fopen with the descriptor closed on exec.
 HALWICK_EXPORT UniqueFile open_file(const std::string& path, const char* mode);
 
+// Opens a file that comes from outside for reading, without ever waiting on it: null (errno
+// EINVAL) when it is not a regular file (a FIFO, a device, a folder).
+HALWICK_EXPORT UniqueFile open_regular_file(const std::string& path);
+
 // Reads a line as fgets does in text mode: at most size - 1 bytes, up to and including the
 // newline, always terminated; "\r\n" is read as "\n". False at end of file with nothing read,
 // on a read error, or when size is 0.
