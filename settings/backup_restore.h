@@ -34,7 +34,8 @@ HALWICK_EXPORT void execute_restore(BackupTargetBlock* block, char* failedList,
 HALWICK_EXPORT int write_backupData(const char* data, const char* path, unsigned length,
                                     int binary);
 // A group file as a heap text that the caller releases with free; the current time is taken
-// out of a "network.json". 0 or -1.
+// out of a "network.json". 0 or -1 (also for what is no regular UTF-8 text within
+// kRestoreFileLimit).
 HALWICK_EXPORT int read_backupData(char** text, const char* path);
 // 0 when text is exactly one JSON document of the group kind, else -1.
 HALWICK_EXPORT int check_backupData(int kind, const char* text);
