@@ -13,6 +13,7 @@
 #include "common/validation_primitives.h"
 #include "common/watchdog_driver.h"
 #include "platform/files.h"
+#include "settings/backup_restore.h"
 #include "settings/report_stream.h"
 #include "settings/report_system_info.h"
 
@@ -33,7 +34,7 @@ constexpr const char* kNmi = "NMI";
 constexpr const char* kAfterTimeoutWords[] = {"System", "Reset", "Power off", "Power cycle"};
 
 // Longer lines are not lines of the text: they are ignored whole.
-constexpr size_t kLineBuffer = 1024;
+constexpr size_t kMaxLineLength = 1022;
 
 // The words the monitoring pages show for a value: any enable value but 0 is shown checked, and
 // an action code beyond the list as "System".
@@ -95,15 +96,13 @@ int convert_block(const MonitoringLabel* table, const Block& block, const BlockF
     MonitoringItem item;
     char* field;
   };
+  // The numbers of a disabled block are neither used nor written, so (as the validators do) only
+  // an enabled block's numbers must fit: the writer puts any registry value into the text.
   for (const NumberLine& n : {NumberLine{block.timeout, fields.timeoutText},
                               NumberLine{block.interval, fields.intervalText}}) {
-    if (n.item == kMonitoringItemCount) continue;
+    if (n.item == kMonitoringItemCount || !enabled) continue;
     const MonitoringLabel& entry = table[n.item];
-    if (!entry.found) {
-      if (enabled) return kInvalid;
-      continue;
-    }
-    if (!copy_number(entry, n.field)) return kInvalid;
+    if (!entry.found || !copy_number(entry, n.field)) return kInvalid;
   }
 
   const MonitoringLabel& at = table[block.actionAtTimeout];
@@ -234,25 +233,34 @@ int restoreMonitoring(const char* path) {
   WDTMonitorSetting wdt = {};
   SDMonitorSetting sd = {};
 
-  platform::files::UniqueFile file = platform::files::open_file(path ? path : "", "r");
-  if (!file) {
-    COMMON_LOG("Can not open : %s", path ? path : "");
-    return 1;
+  std::string text;
+  switch (settings::read_restore_file(path ? path : "", text)) {
+    case platform::files::TextFileStatus::Ok:
+      break;
+    case platform::files::TextFileStatus::Unreadable:
+      COMMON_LOG("Can not open : %s", path ? path : "");
+      return 1;
+    case platform::files::TextFileStatus::Invalid:
+      COMMON_LOG("Invalid file : %s", path ? path : "");
+      return 2;
   }
-  char line[kLineBuffer];
-  bool continuing = false;  // inside a line longer than the buffer
-  while (platform::files::read_line(file.get(), line, sizeof line)) {
-    char* newline = std::strchr(line, '\n');
-    const bool complete = newline != nullptr || std::feof(file.get()) != 0;
-    if (newline != nullptr) *newline = '\0';
-    if (!continuing && complete) parseMonitoringLine(line, table, kMonitoringItemCount);
-    continuing = !complete;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    if (end <= kMaxLineLength) {
+      parseMonitoringLine(std::string(rest.substr(0, end)).c_str(), table, kMonitoringItemCount);
+    }
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  file.reset();
+  bool anyFound = false;
   for (const MonitoringLabel& entry : table) {
     COMMON_LOG("key = [%s]  value = [%s]  flg = [%d]", entry.label, entry.value.c_str(),
                entry.found);
+    anyFound = anyFound || entry.found != 0;
   }
+  // A text without any monitoring line is no monitoring backup: it must not switch both
+  // monitors off.
+  if (!anyFound) return 2;
 
   if (convertMonitoringData(table, &wdt, &sd) != 0) return 2;
 

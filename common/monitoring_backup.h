@@ -42,7 +42,8 @@ int putMonitoringData(FILE* out, int sysinfo);
 
 // Restores the settings from a monitoring text. 0 restored; 1 failed (the file cannot be
 // opened, the watchdog driver is missing, a registry write or the driver failed); 2 invalid
-// content (nothing written).
+// content: no regular text file within the restore limit, or no monitoring line, or a bad one
+// (nothing written).
 int restoreMonitoring(const char* path);
 
 // Takes the label before the first ':' and the value after it (up to the next ':'); when the
@@ -50,7 +51,8 @@ int restoreMonitoring(const char* path);
 void parseMonitoringLine(const char* line, MonitoringLabel* table, int count);
 
 // Converts the table into the records (enable, timeout and interval texts, actions). 0; 2 when
-// a word is unknown, a number does not fit its field, or a line of an enabled block is missing.
+// a word is unknown, a number of an enabled block does not fit its field, or a line of an
+// enabled block is missing.
 int convertMonitoringData(const MonitoringLabel* table, WDTMonitorSetting* wdt,
                           SDMonitorSetting* sd);
 

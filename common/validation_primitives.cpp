@@ -1,6 +1,7 @@
 #include "common/validation_primitives.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstring>
 #include <limits>
@@ -112,16 +113,18 @@ int check_Range(const char* text, int32_t minimum, int32_t maximum) {
 
 int check_IPv4Format(const char* text, int wildcard) { return ipv4_valid(text, wildcard) ? 0 : 1; }
 
-// A well-formed IPv6 address as the system's own parser reads it; the IPv4-mapped form
-// ("::FFFF:" at the start) is refused.
+// A well-formed IPv6 address of hexadecimal groups as the system's own parser reads it; a
+// dotted IPv4 tail is no group, and an IPv4-mapped address is refused by its value, however it
+// is spelt ("::FFFF:" at the start is refused as well).
 int check_IPv6Format(const char* text) {
   std::string upper(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (upper.rfind("::FFFF:", 0) == 0) return 1;
+  if (upper.rfind("::FFFF:", 0) == 0 || upper.find('.') != std::string::npos) return 1;
   in6_addr address{};
-  return inet_pton(AF_INET6, text, &address) == 1 ? 0 : 1;
+  if (inet_pton(AF_INET6, text, &address) != 1) return 1;
+  return IN6_IS_ADDR_V4MAPPED(&address) ? 1 : 0;
 }
 
 int check_Alnum(const char* field, const char* text, int required, MessageList* list) {

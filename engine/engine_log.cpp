@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -99,14 +100,15 @@ int PutLog(const char* function, int line, const char* message) {
   std::tm tm = platform::clock::local_time(platform::clock::wall_time());
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+  // A line feed in a name or message (a folder, say) must not split the line.
+  const std::string name = platform::files::one_line(function ? function : "");
   char head[512];
-  int head_length = std::snprintf(head, sizeof head, "%s : %s(%d) : ", stamp,
-                                  function ? function : "", line);
+  int head_length = std::snprintf(head, sizeof head, "%s : %s(%d) : ", stamp, name.c_str(), line);
   if (head_length < 0) return 0;
   size_t used = utf8Cut(head, std::strlen(head), engine::kLogLineMax - 1);
   std::string text(head, used);
-  const char* body = message ? message : "";
-  text.append(body, utf8Cut(body, std::strlen(body), engine::kLogLineMax - 1 - used));
+  const std::string body = platform::files::one_line(message ? message : "");
+  text.append(body, 0, utf8Cut(body.c_str(), body.size(), engine::kLogLineMax - 1 - used));
   text.push_back('\n');
   std::fwrite(text.data(), 1, text.size(), f.get());
   return ++g_log.lineCount;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -36,6 +37,14 @@ bool sync_folder(const std::string& folder) {
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) return false;
   return ::fsync(dir.get()) == 0;
+}
+
+// Opens path for reading without ever waiting (a FIFO without a writer would wait for one) and
+// fills st; an invalid descriptor when it cannot be opened.
+UniqueFd open_without_waiting(const std::string& path, struct stat& st) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.valid() && ::fstat(fd.get(), &st) != 0) fd.reset();
+  return fd;
 }
 
 std::string random_suffix() {
@@ -83,6 +92,21 @@ bool copy_bounded(char* dst, std::size_t size, std::string_view src) {
   return n == src.size();
 }
 
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool make_dirs(const std::string& path, mode_t mode) {
   if (path.empty()) {
     errno = ENOENT;
@@ -116,10 +140,82 @@ bool read_file(const std::string& path, std::string& out) {
   }
 }
 
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    unsigned char low = 0x80;  // the range of the byte after the lead byte
+    unsigned char high = 0xBF;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) low = 0xA0;   // overlong
+      if (c == 0xED) high = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) low = 0x90;   // overlong
+      if (c == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+TextFileStatus read_text_file(const std::string& path, std::size_t max_bytes, std::string& out) {
+  out.clear();
+  struct stat st {};
+  UniqueFd fd = open_without_waiting(path, st);
+  if (!fd.valid()) return TextFileStatus::Unreadable;
+  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > max_bytes) {
+    return TextFileStatus::Invalid;
+  }
+  // The file may grow while it is read: never more than one byte past the limit.
+  std::string data;
+  char buf[8192];
+  while (data.size() <= max_bytes) {
+    const std::size_t want = std::min(sizeof buf, max_bytes + 1 - data.size());
+    const ssize_t n = ::read(fd.get(), buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return TextFileStatus::Unreadable;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  const std::size_t length = data.size();
+  if (length > max_bytes) return TextFileStatus::Invalid;
+  if (data.find('\0') != std::string::npos || !is_utf8(data)) return TextFileStatus::Invalid;
+  out.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (data[i] == '\r' && i + 1 < length && data[i + 1] == '\n') continue;
+    out += data[i];
+  }
+  return TextFileStatus::Ok;
+}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string& target, mode_t mode) {
   discard();
+  // A folder at the target could never be replaced: refused now, as opening it would be, rather
+  // than after the data was written.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = target + ".tmp-" + random_suffix();
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
@@ -189,6 +285,19 @@ UniqueFile open_file(const std::string& path, const char* mode) {
   std::string m(mode);
   m += 'e';
   return UniqueFile(std::fopen(path.c_str(), m.c_str()));
+}
+
+UniqueFile open_regular_file(const std::string& path) {
+  struct stat st {};
+  UniqueFd fd = open_without_waiting(path, st);
+  if (!fd.valid()) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd.get(), "r");
+  if (file != nullptr) fd.release();
+  return UniqueFile(file);
 }
 
 bool read_line(std::FILE* file, char* buf, std::size_t size) {

@@ -84,6 +84,17 @@ int match_row(AlertPolicyEntry* table, int receiver, int rows, const char* cell,
   return -1;
 }
 
+// How many of the cell's policy digits ("0" to "7") are there from at: a shorter entry ends at
+// its terminator, which is neither read as a digit nor overwritten by one.
+int digits_present(const char* cell, size_t at, const PolicyList& list) {
+  int n = 0;
+  while (n < list.digits && at + n < list.cellWidth - 1 && cell[at + n] >= '0' &&
+         cell[at + n] <= '7') {
+    ++n;
+  }
+  return n;
+}
+
 // Column c's flag in receiver table t, or nullptr when the row has no flags yet.
 int32_t* flag(AlertPolicyEntry* table, int t, int row, int c) {
   int32_t* flags = entry(table, t, row).flags;
@@ -182,8 +193,8 @@ int get_bmcAltSensor(AlertPolicyEntry* table, uint32_t* level, const void* mail,
       settings::put_log("get_bmcAltSensor", __LINE__, std::string("Unmatch sensor : ") + text);
       continue;
     }
-    // Only digits inside the cell's text are read.
-    for (int j = 0; j < list.digits && at + j < list.cellWidth - 1; ++j) {
+    const int present = settings::digits_present(cell, at, list);
+    for (int j = 0; j < present; ++j) {
       const int d = cell[at + j] - '0';
       if (mail) {
         const int c = 2 - j;
@@ -208,8 +219,9 @@ int set_bmcAltSensor(AlertPolicyEntry* table, uint32_t level, const void* mail, 
     size_t at = 0;
     const int row = settings::match_row(table, receiver, rows, cell, list.cellWidth, &at);
     if (row < 0) continue;
-    // The cell keeps its terminator: a digit that would take its place is not written.
-    for (int j = 0; j < list.digits && at + j < list.cellWidth - 1; ++j) {
+    // Only the digits the entry holds are replaced; the rest of the entry stays as sent.
+    const int present = settings::digits_present(cell, at, list);
+    for (int j = 0; j < present; ++j) {
       int d = 0;
       if (mail) {
         const int c = 2 - j;

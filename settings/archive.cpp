@@ -40,13 +40,19 @@ bool regular_file_exists(const std::string& path) {
   return regular;
 }
 
+// A name that begins with '-' would reach the archive program as an option: "./" in front names
+// the same file and can never be one.
+std::string not_an_option(const std::string& name) {
+  return name.starts_with('-') ? "./" + name : name;
+}
+
 int pack(const std::string& programDir, const std::string& archive) {
   if (make_bmc_config_zip(programDir.c_str()) == -1) return -1;
   const std::string folder = working_folder(programDir);
   std::vector<std::string> files;
   if (search_bkup_files(folder.c_str(), &files) == -1) return -1;
-  std::vector<std::string> args{"-o", archive, kMarkerName};
-  args.insert(args.end(), files.begin(), files.end());
+  std::vector<std::string> args{"-o", not_an_option(archive), kMarkerName};
+  for (const std::string& file : files) args.push_back(not_an_option(file));
   const int result = run_process(platform::files::join(programDir, "Zumbozip.exe"), args, folder);
   if (result != 0) put_log("execute_zip", __LINE__, "Failed to execute zip command");
   return result;
@@ -58,7 +64,8 @@ int unpack(const std::string& programDir, const std::string& archive) {
   const std::string program = platform::files::join(programDir, "Zumbounz.exe");
   // Only a marker that comes out of this archive counts, not one left by an earlier run.
   unlink(marker.c_str());
-  int result = run_process(program, {"-x", "-o", archive, kMarkerName}, folder);
+  const std::string archivePath = not_an_option(archive);
+  int result = run_process(program, {"-x", "-o", archivePath, kMarkerName}, folder);
   if (result != 0) {
     put_log("execute_zip", __LINE__, "Failed to unzip _bmc_config_zip");
     return result;
@@ -67,7 +74,7 @@ int unpack(const std::string& programDir, const std::string& archive) {
     put_log("execute_zip", __LINE__, text_printf("_bmc_config_zip is none : %s", marker.c_str()));
     return kNoMarker;
   }
-  result = run_process(program, {"-x", "-o", archive}, folder);
+  result = run_process(program, {"-x", "-o", archivePath}, folder);
   if (result != 0) put_log("execute_zip", __LINE__, "Failed to execute unzip command");
   return result;
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 #include "settings/backup_restore.h"
@@ -33,6 +34,12 @@ std::string kept_line(const std::string& path, const char* key, size_t pieceSize
   return file ? find_line(file.get(), key, pieceSize) : std::string();
 }
 
+// A folder is stored as the rest of its line: a line end in it would split the line, and the
+// part after it would be read as a line of its own.
+bool fits_a_line(std::string_view folder) {
+  return folder.find_first_of("\r\n") == std::string_view::npos;
+}
+
 std::string tool_ini_path(const char* dir) {
   return platform::files::join(dir ? dir : "", kToolIniName);
 }
@@ -43,6 +50,10 @@ void record_folder(const char* iniPath, const char* folder, bool restore) {
   if (iniPath == nullptr || *iniPath == '\0') return;
   const std::string path(iniPath, strnlen(iniPath, sizeof BackupTargetBlock{}.iniPath));
   const std::string dir(folder, strnlen(folder, sizeof BackupTargetBlock{}.folder));
+  if (!fits_a_line(dir)) {
+    put_log("record_folder", __LINE__, text_printf("Invalid folder : %s", dir.c_str()));
+    return;
+  }
   std::string kept = kept_line(path, restore ? kBackupKey : kRestoreKey, kRecordPiece);
   std::string content;
   if (restore) {
@@ -85,6 +96,10 @@ extern "C" void write_bkup_rstr_config(const char* dir, const char* folder, int 
   const char* key = which == 0 ? settings::kBackupKey : settings::kRestoreKey;
   const char* other = which == 0 ? settings::kRestoreKey : settings::kBackupKey;
   const std::string path = settings::tool_ini_path(dir);
+  if (!settings::fits_a_line(folder ? folder : "")) {
+    put_log("write_bkup_rstr_config", __LINE__, text_printf("Invalid folder : %s", folder));
+    return;
+  }
   bool opened = false;
   std::string kept = settings::kept_line(path, other, settings::kToolPiece, &opened);
   if (!opened) {

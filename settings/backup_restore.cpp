@@ -13,9 +13,6 @@
 namespace settings {
 namespace {
 
-constexpr size_t kReadPiece = 256;  // a line, or 255 characters of a longer one
-constexpr size_t kInitialText = 2048;
-
 void append_entry(char* list, const char* name) {
   if (list == nullptr) return;
   std::strcat(list, "\n");
@@ -81,36 +78,36 @@ extern "C" int write_backupData(const char* data, const char* path, unsigned len
   return written ? 0 : -1;
 }
 
-extern "C" int read_backupData(char** text, const char* path) {
-  const bool network = settings::base_name(path) == "network.json";
-  platform::files::UniqueFile file = platform::files::open_file(path, "r");
-  if (!file) {
-    put_log("read_backupData", __LINE__, text_printf("fopen error : %s", path));
-    return -1;
+namespace settings {
+
+int read_group_file(char** text, const char* path) {
+  const bool network = base_name(path) == "network.json";
+  std::string content;
+  switch (read_restore_file(path, content)) {
+    case platform::files::TextFileStatus::Ok:
+      break;
+    case platform::files::TextFileStatus::Unreadable:
+      put_log("read_backupData", __LINE__, text_printf("fopen error : %s", path));
+      return -1;
+    case platform::files::TextFileStatus::Invalid:
+      put_log("read_backupData", __LINE__, text_printf("Invalid file : %s", path));
+      return kInvalidFile;
   }
-  size_t capacity = settings::kInitialText;
-  char* buffer = static_cast<char*>(settings::allocate(capacity));
+  char* buffer = static_cast<char*>(allocate(content.size() + 1));
   if (buffer == nullptr) {
     put_log("read_backupData", __LINE__, text_printf("malloc error : %s", path));
     return -1;
   }
-  buffer[0] = '\0';
-  size_t length = 0;
-  char piece[settings::kReadPiece];
-  while (platform::files::read_line(file.get(), piece, sizeof piece)) {
-    const size_t pieceLength = std::strlen(piece);
-    if (settings::extend_buf(buffer, capacity, length + pieceLength) == -1) return -1;
-    std::memcpy(buffer + length, piece, pieceLength + 1);
-    length += pieceLength;
-  }
-  if (std::ferror(file.get())) {
-    put_log("read_backupData", __LINE__, text_printf("fgets error : %s", path));
-    std::free(buffer);
-    return -1;
-  }
-  if (network) settings::remove_current_time(buffer);
+  std::memcpy(buffer, content.c_str(), content.size() + 1);
+  if (network) remove_current_time(buffer);
   *text = buffer;
   return 0;
+}
+
+}  // namespace settings
+
+extern "C" int read_backupData(char** text, const char* path) {
+  return settings::read_group_file(text, path ? path : "") == 0 ? 0 : -1;
 }
 
 extern "C" int check_backupData(int kind, const char* text) {
@@ -150,9 +147,10 @@ extern "C" void execute_restore(BackupTargetBlock* block, char* failedList, char
     if (block->*file.skip != 0) continue;
     const std::string path = settings::file_path(*block, file.name);
     char* text = nullptr;
-    if (read_backupData(&text, path.c_str()) != 0) {
+    const int read = settings::read_group_file(&text, path.c_str());
+    if (read == -1) {
       settings::append_entry(failedList, file.name);
-    } else if (check_backupData(file.kind, text) != 0) {
+    } else if (read == settings::kInvalidFile || check_backupData(file.kind, text) != 0) {
       settings::append_entry(invalidList, file.name);
     } else {
       const int result = settings::engine().setBmcBackupData(file.kind, text);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/config_block.h"
 #include "platform/export.h"
+#include "platform/files.h"
 
 // One backup or restore request: the folder, the file that records it afterwards, and a skip
 // flag per group (0 selects the group).
@@ -32,7 +34,8 @@ HALWICK_EXPORT void execute_restore(BackupTargetBlock* block, char* failedList,
 HALWICK_EXPORT int write_backupData(const char* data, const char* path, unsigned length,
                                     int binary);
 // A group file as a heap text that the caller releases with free; the current time is taken
-// out of a "network.json". 0 or -1.
+// out of a "network.json". 0 or -1 (also for what is no regular UTF-8 text within
+// kRestoreFileLimit).
 HALWICK_EXPORT int read_backupData(char** text, const char* path);
 // 0 when text is exactly one JSON document of the group kind, else -1.
 HALWICK_EXPORT int check_backupData(int kind, const char* text);
@@ -63,6 +66,21 @@ inline constexpr BackupFile kBackupFileSet[] = {
 };
 
 inline constexpr uint32_t kRestorePauseMs = 2000;
+
+// No restore file is larger than the largest block the BMC transfers.
+inline constexpr size_t kRestoreFileLimit = engine::kBlockReadLimit;
+
+// The one reader of the files a restore takes in (group files and the monitoring text): never
+// waits on a FIFO or device and never takes in more than kRestoreFileLimit bytes.
+inline platform::files::TextFileStatus read_restore_file(const std::string& path,
+                                                         std::string& text) {
+  return platform::files::read_text_file(path, kRestoreFileLimit, text);
+}
+
+// read_backupData's reading with its outcome told apart: 0, -1 (not read), or kInvalidFile (not
+// a regular file, too large, a NUL byte or text that is not UTF-8).
+inline constexpr int kInvalidFile = 2;
+int read_group_file(char** text, const char* path);
 
 // Records folder in the ini file at iniPath as the last backup (restore false) or restore
 // folder, keeping the other operation's line. Never fails the operation.

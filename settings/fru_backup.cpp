@@ -81,7 +81,7 @@ std::string file_in(const char* folder, const char* name) {
 }  // namespace
 
 int read_backupData_binary(uint8_t* buffer, const char* path, int length) {
-  platform::files::UniqueFile file = platform::files::open_file(path, "rb");
+  platform::files::UniqueFile file = platform::files::open_regular_file(path);
   if (!file) {
     put_log("read_backupData_binary", __LINE__, text_printf("fopen error : %s", path));
     return -1;

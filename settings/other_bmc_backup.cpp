@@ -135,7 +135,7 @@ extern "C" int execute_other_bmc_restore(const char* folder) {
   const std::string path = platform::files::join(folder ? folder : "", settings::kOtherBmcFile);
   char line[128] = {};
   {
-    platform::files::UniqueFile file = platform::files::open_file(path, "r");
+    platform::files::UniqueFile file = platform::files::open_regular_file(path);
     if (!file) {
       put_log(fn, __LINE__, text_printf("Failed to open(%s)", path.c_str()));
       return -1;

@@ -8,10 +8,13 @@
 extern "C" {
 
 // Opens name with a mode of the standard I/O library ("w", "r", ...) into *stream.
-// 0; -1 (logged) with *stream null.
+// 0; -1 (logged) with *stream null. A file opened for writing ("w...") is created 0600 under a
+// temporary name and replaces name (a link planted there included, never followed) only when
+// file_close finds it written whole.
 HALWICK_EXPORT int file_open(FILE** stream, const char* name, const char* mode);
 
-// Closes the stream; a null stream is ignored.
+// Closes the stream, putting a file opened for writing in place (a failure is logged and leaves
+// the old file); a null stream is ignored.
 HALWICK_EXPORT void file_close(FILE* stream);
 
 // Writes the text as it stands (never as a format, no line end added) to the stream, or to

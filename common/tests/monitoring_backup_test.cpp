@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/tests/monitoring_test_support.h"
 #include "platform/files.h"
+#include "settings/backup_restore.h"
 #include "settings/report_stream.h"
 #include "settings/tests/report_test_support.h"
 #include "settings/tests/sysinfo_fake.h"
@@ -71,6 +77,14 @@ class MonitoringBackupTest : public MonitoringTest {
     return path;
   }
 
+  // Tests that make a system-information read fail put the answers back for the next test.
+  void TearDown() override {
+    sysinfo_fake::product_name = product_name_;
+    sysinfo_fake::serial_number = serial_number_;
+  }
+
+  const std::optional<std::string> product_name_ = sysinfo_fake::product_name;
+  const std::optional<std::string> serial_number_ = sysinfo_fake::serial_number;
   const std::string system_info_ = report_test::system_info_text("01.23");
 };
 
@@ -189,6 +203,54 @@ TEST_F(MonitoringBackupTest, InvalidContentChangesNothing) {
     if (c.logged) {
       EXPECT_NE(log().find(std::string(c.logged) + "\n"), std::string::npos) << log();
     }
+  }
+}
+
+// The numbers of a disabled block are written as the registry holds them; they must not stop
+// the backup from restoring.
+TEST_F(MonitoringBackupTest, ABackupOfDisabledBlocksWithLongNumbersRestoresUnchanged) {
+  sim::Simulator machine("standard");
+  set(kWDTEnable, 0);
+  set(kWDTCountValue, 12345);
+  set(kWDTPollingTime, 99999);
+  set(kSDMonitorEnable, 0);
+  set(kSDCountValue, 65536);
+  const std::string path = file_with(capture([](FILE* out) { putMonitoringData(out, 1); }));
+  const auto before = settings();
+  set(kWDTEnable, 1);
+  set(kSDMonitorEnable, 1);
+
+  EXPECT_EQ(restoreMonitoring(path.c_str()), 0);
+  EXPECT_EQ(settings(), before);
+}
+
+// What is not a monitoring text (no monitoring line, not a regular file, too large, a NUL byte,
+// bytes that are not UTF-8) is invalid, read without waiting, and changes nothing.
+TEST_F(MonitoringBackupTest, WhatIsNoMonitoringTextChangesNothing) {
+  RecordingDriver driver;
+  const std::string path = sysroot_.file(kMonitoringBackupFile);
+  struct Case {
+    const char* label;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"empty", [&] { file_with(""); }},
+      {"system information only", [&] { file_with(system_info_ + kBanner + "[WDT]\n"); }},
+      {"NUL byte", [&] { file_with(kText.substr(0, 40) + std::string(1, '\0') + kText); }},
+      {"not UTF-8", [&] { file_with("Product Name :\xFF\n" + kText); }},
+      {"larger than a restore takes",
+       [&] { file_with(kText + std::string(settings::kRestoreFileLimit, '\n')); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"link to a device", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::remove(path.c_str());
+    c.plant();
+    const auto before = settings();
+    EXPECT_EQ(restoreMonitoring(path.c_str()), 2);
+    EXPECT_EQ(settings(), before);
+    EXPECT_TRUE(driver.requests.empty());
   }
 }
 

@@ -55,7 +55,7 @@ TEST(IPv4FormatTest, DottedQuadsWithAndWithoutWildcards) {
         << c.text << " wildcard " << c.wildcard;
 }
 
-// Well-formed IPv6 addresses are accepted; the IPv4-mapped form "::FFFF:" at the start is not.
+// Well-formed IPv6 addresses of hexadecimal groups are accepted; IPv4-mapped ones are not.
 TEST(IPv6FormatTest, WellFormedAddressesOnly) {
   struct Case {
     const char* text;
@@ -77,6 +77,13 @@ TEST(IPv6FormatTest, WellFormedAddressesOnly) {
       {"12345::1", 1},
       {"::ffff:1.2.3.4", 1},
       {"::FFFF:102:304", 1},
+      // IPv4-mapped by value whatever the spelling; a dotted tail is no hexadecimal group.
+      {"0::ffff:1.2.3.4", 1},
+      {"0:0:0:0:0:ffff:102:304", 1},
+      {"0000:0:0::FFFF:0:0", 1},
+      {"::1.2.3.4", 1},
+      {"64:ff9b::1.2.3.4", 1},
+      {"0:0:0:0:1:ffff:102:304", 0},  // not mapped: a non-zero group before FFFF
       {"g::1", 1},
       {"1:2:3:4:5:6:7:8:", 1},  // a single colon at either end
       {":1:2:3:4:5:6:7:8", 1},

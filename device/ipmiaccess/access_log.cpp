@@ -5,6 +5,7 @@
 #include "device/ipmiaccess/brastow_internal.h"
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace brastow {
@@ -54,7 +55,7 @@ void writeAccessLog(const char* format, ...) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &now);
 
-  std::string line = std::string(stamp) + " : " + message;
+  std::string line = std::string(stamp) + " : " + platform::files::one_line(message);
   cut_utf8(line, kMaxLine - 1);
   line += '\n';
 

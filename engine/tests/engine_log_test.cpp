@@ -48,6 +48,18 @@ TEST_F(EngineLogTest, WritesNothingUntilAPathIsSet) {
   EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
+// A line end in a message (a folder name, say) stays inside its line, so no line can be forged.
+TEST_F(EngineLogTest, ALineEndInAMessageNeverSplitsTheLine) {
+  setLogFilePath(log.c_str());
+  EXPECT_EQ(engine::putLogf("read_backupData", 5, "fopen error : %s",
+                            "/b\n2026/12/17 00:00:00 : forged(1) : x\r/network.json"),
+            1);
+  EXPECT_EQ(getLineCount(log.c_str()), 1);
+  EXPECT_THAT(readLines(log),
+              ElementsAre("2026/12/17 00:00:00 : read_backupData(5) : fopen error : "
+                          "/b\\n2026/12/17 00:00:00 : forged(1) : x\\r/network.json"));
+}
+
 TEST_F(EngineLogTest, WritesTimeFunctionLineAndMessage) {
   EXPECT_EQ(setLogFilePath(log.c_str()), 0);
   EXPECT_EQ(PutLog("getDeviceID", 369, "***** getDeviceID() *****"), 1);

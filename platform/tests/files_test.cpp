@@ -72,6 +72,29 @@ TEST(FilesBoundedCopyTest, NeverSplitsACharacterAndAlwaysTerminates) {
   EXPECT_EQ(std::strlen(buf), 3u);
 }
 
+TEST(FilesUtf8Test, OnlyWellFormedSequencesAreUtf8) {
+  struct Case {
+    const char* text;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII\r\n", true},
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // 2, 3 and 4 bytes
+      {"\xF4\x8F\xBF\xBF", true},                          // U+10FFFF
+      {"\xFF", false},
+      {"\x80", false},                                         // a lone continuation byte
+      {"\xC3", false},                                         // cut short at the end
+      {"\xE2\x82", false},
+      {"\xC3x", false},
+      {"\xC0\xAF", false},                                     // overlong '/'
+      {"\xE0\x80\xAF", false},
+      {"\xF0\x80\x80\xAF", false},
+      {"\xED\xA0\x80", false},                                 // a surrogate
+      {"\xF4\x90\x80\x80", false},                             // past U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(files::is_utf8(c.text), c.utf8) << c.text;
+}
+
 class FilesOnDiskTest : public ::testing::Test {
  protected:
   testing_support::TempSysroot root;

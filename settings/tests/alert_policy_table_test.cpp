@@ -251,17 +251,29 @@ TEST_F(AlertPolicy, HighendRowsBeyondItsListAreNeitherReadNorWritten) {
   EXPECT_EQ(snmp_entries(), (std::vector<std::string>{"C8_6F_7", "01_01_3"}));
 }
 
-// Codes longer than two digits move the policy digits; a cell keeps its terminator whatever the
-// BMC sent.
-TEST_F(AlertPolicy, DigitsNeverTakeTheCellsTerminator) {
+// Only the digits an entry holds are read and replaced, whether the codes are longer than two
+// digits, the entry has fewer digits than its list, or something else stands in their place.
+TEST_F(AlertPolicy, OnlyTheDigitsAnEntryHoldsAreReadAndReplaced) {
   init_compPolicyAlert(t.all(), t.blocks);
-  set_mail_entries({"001_001_4"});
+  set_mail_entries({"001_001_4", "02_01_4", "04_01_4x7", "0a_01_"});
+  set_snmp_entries({"07_6F_", "08_6F_9"});
   uint32_t level = 0;
   ASSERT_EQ(get_bmcAltSensor(t.all(), &level, &kMail, 0, 1), 0);
-  EXPECT_EQ(t.row(2, 0), (std::vector<int32_t>{-2, -2, 0}));  // only the digit the cell holds
-  t.blocks[0].flags[0][2] = 0;
+  ASSERT_EQ(get_bmcAltSensor(t.all(), &level, nullptr, 0, 0), 0);
+  for (int row : {0, 1, 2}) {  // Information from the one digit; Error and Warning unread
+    EXPECT_EQ(t.row(0, row), (std::vector<int32_t>{-2, -2, 1})) << row;
+    EXPECT_EQ(t.row(2, row), (std::vector<int32_t>{-2, -2, 0})) << row;
+  }
+  EXPECT_EQ(t.row(0, 3), (std::vector<int32_t>{-2, -2, -2}));
+  EXPECT_EQ(t.row(3, 18), (std::vector<int32_t>{-2, -2, -2}));
+  EXPECT_EQ(t.row(3, 19), (std::vector<int32_t>{-2, -2, -2}));
+
+  for (int row : {0, 1, 2}) t.blocks[0].flags[row][2] = 0;
   ASSERT_EQ(set_bmcAltSensor(t.all(), 3, &kMail, 0), 0);
-  EXPECT_EQ(mail_entries(), std::vector<std::string>{"001_001_5"});
+  ASSERT_EQ(set_bmcAltSensor(t.all(), 3, nullptr, 0), 0);
+  EXPECT_EQ(mail_entries(),
+            (std::vector<std::string>{"001_001_5", "02_01_5", "04_01_5x7", "0a_01_"}));
+  EXPECT_EQ(snmp_entries(), (std::vector<std::string>{"07_6F_", "08_6F_9"}));
 }
 
 }  // namespace

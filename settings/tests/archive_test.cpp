@@ -132,6 +132,37 @@ TEST(Archive, PackRunsTheZipProgramWithTheMarkerAndEveryFile) {
   EXPECT_TRUE(engine.logged("Failed to execute zip command"));
 }
 
+// Files named like options reach the archive programs as names: a stand-in that reads options
+// as such (getopts) packs them and takes an archive named like an option, too.
+TEST(Archive, NamesThatLookLikeOptionsAreNeverOptions) {
+  settings_test::FakeEngine engine;
+  ProgramFolder folder;
+  const char* const kGetopts = R"(
+OPTIND=1
+while getopts xo: flag; do
+  case "$flag" in o) archive="$OPTARG" ;; x) ;; *) exit 7 ;; esac
+done
+shift $((OPTIND - 1))
+for name in "$@"; do
+  case "$name" in -*) exit 8 ;; esac
+  [ -e "$name" ] || [ "$name" = _bmc_config_zip ] || exit 9
+done
+[ -n "$archive" ] || exit 6
+exit 0)";
+  folder.program("Zumbozip.exe", kGetopts);
+  folder.program("Zumbounz.exe", "printf m > _bmc_config_zip;" + std::string(kGetopts));
+  for (const char* name : {"-x", "-rf", "--", "plain.json"}) put(folder.temp(name), "x");
+
+  EXPECT_EQ(execute_zip(folder.dir().c_str(), "-n.zip", 0), 0);
+  std::vector<std::string> args = folder.args("Zumbozip.exe");
+  ASSERT_EQ(args.size(), 7u);
+  std::sort(args.begin() + 3, args.end());
+  EXPECT_THAT(args, ElementsAre("-o", "./-n.zip", "_bmc_config_zip", "./--", "./-rf", "./-x",
+                                "plain.json"));
+  EXPECT_EQ(execute_zip(folder.dir().c_str(), "-n.zip", 1), 0);
+  EXPECT_THAT(folder.args("Zumbounz.exe"), ElementsAre("-x", "-o", "./-n.zip"));
+}
+
 TEST(Archive, PackingMoreFilesThanAnArchiveTakesFailsWithoutRunningTheProgram) {
   settings_test::FakeEngine engine;
   ProgramFolder folder;

@@ -152,6 +152,35 @@ TEST_F(BackupRestoreTest, RestoreTakesTheCurrentTimeOutOfANetworkFileOnly) {
   std::free(text);
 }
 
+// Whatever stands at a file name, the restore neither waits nor takes in more than a block:
+// what is not a regular text file within the limit is invalid and never sent.
+TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNoSoundTextFileAsInvalid) {
+  ASSERT_EQ(mkfifo(file("useraccount.json").c_str(), 0600), 0);  // no writer: opening would wait
+  ASSERT_EQ(symlink("/dev/zero", file("network.json").c_str()), 0);
+  const std::string document_of_limit = document("ALERTCONFIG");
+  put(file("alert.json"),
+      document_of_limit + std::string(settings::kRestoreFileLimit + 1 - document_of_limit.size(), ' '));
+  put(file("operation.json"), document("OPERATIONCONFIG") + std::string(1, '\0') + "rest");
+  put(file("basic.json"), document("BASICCONFIG", "\"NAME\" : \"\xC0\xAF\""));  // overlong
+  const std::string eco = document("ECOCONFIG", "\"NAME\" : \"caf\xC3\xA9\"");
+  put(file("eco.json"), eco + std::string(settings::kRestoreFileLimit - eco.size(), ' '));
+  ASSERT_EQ(mkdir(file("battery.json").c_str(), 0755), 0);
+  engine.blocks.clear();
+
+  execute_restore(&request, failed, invalid, done);
+  EXPECT_STREQ(failed, "");
+  EXPECT_STREQ(invalid,
+               "\nuseraccount.json\nnetwork.json\nalert.json\noperation.json\nbasic.json"
+               "\nbattery.json");
+  EXPECT_STREQ(done, "\neco.json");
+  EXPECT_EQ(engine.kinds_written, std::vector<int>{6});
+  EXPECT_TRUE(engine.logged("Invalid file : " + file("network.json")));
+
+  char* text = reinterpret_cast<char*>(1);
+  EXPECT_EQ(read_backupData(&text, file("operation.json").c_str()), -1);
+  EXPECT_EQ(text, reinterpret_cast<char*>(1));  // nothing handed back
+}
+
 TEST_F(BackupRestoreTest, LongFilesAreReadWhole) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += std::string(300, 'x') + "\n";
@@ -233,6 +262,26 @@ TEST_F(BackupRestoreTest, FolderRecordKeepsTheOtherOperationsLine) {
     EXPECT_EQ(slurp(ini), c.after);
   }
   settings::record_folder("", "F", false);  // no file named: nothing written
+}
+
+// A folder holding a line end would split its line and plant another key: it is not stored.
+TEST_F(BackupRestoreTest, AFolderWithALineEndIsNeverRecorded) {
+  const std::string ini = root.file("folder.ini");
+  const std::string dir = root.file("tool");
+  platform::files::make_dirs(dir, 0755);
+  const std::string tool_ini = dir + "/bkup_rstr_config.ini";
+  for (const char* folder : {"/new\nRESTORE_PATH=/planted", "/new\r"}) {
+    SCOPED_TRACE(folder);
+    put(ini, "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    put(tool_ini, "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    settings::record_folder(ini.c_str(), folder, false);
+    settings::record_folder(ini.c_str(), folder, true);
+    write_bkup_rstr_config(dir.c_str(), folder, 0);
+    write_bkup_rstr_config(dir.c_str(), folder, 1);
+    EXPECT_EQ(slurp(ini), "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    EXPECT_EQ(slurp(tool_ini), "BACKUP_PATH=/old\nRESTORE_PATH=/kept\n");
+    EXPECT_TRUE(engine.logged(std::string("Invalid folder : ") + folder));
+  }
 }
 
 TEST_F(BackupRestoreTest, OutsideToolFolderRecords) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "platform/files.h"
@@ -34,6 +38,37 @@ TEST_F(ReportStreamTest, TextIsWrittenAsItStands) {
   testing::internal::CaptureStdout();
   put_Data("to standard output\n", nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "to standard output\n");
+}
+
+// A file written through these helpers ("monitoring.bak") is made like the other backup files.
+TEST_F(ReportStreamTest, AWrittenFileIsOwnerOnlyCompleteBeforeItReplacesAndNeverFollowsALink) {
+  const std::string outside = sysroot_.file("outside");
+  ASSERT_TRUE(platform::files::write_file_atomically(outside, "keep"));
+  const std::string path = sysroot_.file("monitoring.bak");
+  ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+  const mode_t umask_before = umask(0);
+
+  FILE* file = nullptr;
+  ASSERT_EQ(file_open(&file, path.c_str(), "w"), 0);
+  put_Data("new text\n", file);
+  std::fflush(file);
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "replaced before it was complete";
+  file_close(file);
+  umask(umask_before);
+
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string text;
+  ASSERT_TRUE(platform::files::read_file(path, text));
+  EXPECT_EQ(text, "new text\n");
+  ASSERT_TRUE(platform::files::read_file(outside, text));
+  EXPECT_EQ(text, "keep");
+  for (const auto& entry : std::filesystem::directory_iterator(sysroot_.file(""))) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("monitoring.bak.")) << entry.path();
+  }
 }
 
 TEST_F(ReportStreamTest, AFileThatCannotBeOpenedIsLogged) {

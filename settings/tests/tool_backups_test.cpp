@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -252,6 +253,22 @@ TEST_F(ToolBackupTest, MalformedOtherBmcFilesChangeNothing) {
   std::remove(file("bmc_other.dat").c_str());
   EXPECT_EQ(execute_other_bmc_restore(root.path().c_str()), -1);
   EXPECT_TRUE(log.logged("Failed to open(" + file("bmc_other.dat") + ")"));
+}
+
+// What is no regular file at a restore's name is refused at once: a FIFO without a writer would
+// hold the restore for ever.
+TEST_F(ToolBackupTest, RestoresNeverWaitOnWhatIsNoRegularFile) {
+  SimMachine& machine = become("standard");
+  for (const char* name : {"bmc_other.dat", "fru_product.dat", "fru_uuid.dat"}) {
+    ASSERT_EQ(mkfifo(file(name).c_str(), 0600), 0) << name;
+  }
+  machine.sim().clear_journal();
+  EXPECT_EQ(execute_other_bmc_restore(root.path().c_str()), -1);
+  EXPECT_TRUE(log.logged("Failed to open(" + file("bmc_other.dat") + ")"));
+  EXPECT_EQ(execute_fru_restore(root.path().c_str(), 0), 3);
+  EXPECT_TRUE(log.logged("fopen error : " + file("fru_uuid.dat")));
+  EXPECT_TRUE(log.logged("fopen error : " + file("fru_product.dat")));
+  EXPECT_TRUE(fru_writes(machine).empty());
 }
 
 TEST_F(ToolBackupTest, OtherBmcRestoreThatReachesNoModuleFails) {

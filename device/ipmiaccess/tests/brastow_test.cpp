@@ -306,11 +306,14 @@ TEST_F(AccessLogTest, LineHasTimeAndMessageAndAtMost300Characters) {
   clock_.advance_ms((14 * 3600 + 3 * 60 + 22) * 1000);
   brastow::writeAccessLog("status : %02X", 0x83u);
   brastow::writeAccessLog("%s", std::string(400, 'x').c_str());
+  // A line end in a message stays inside its line.
+  brastow::writeAccessLog("open : %s", "/a\n12/17/26 14:03:22 : forged\r");
   const auto lines = log_lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "12/17/26 14:03:22 : status : 83");
   EXPECT_EQ(lines[1].size(), 299u);  // with its line feed, 300
   EXPECT_EQ(lines[1].substr(0, 23), "12/17/26 14:03:22 : xxx");
+  EXPECT_EQ(lines[2], "12/17/26 14:03:22 : open : /a\\n12/17/26 14:03:22 : forged\\r");
 }
 
 TEST_F(AccessLogTest, PathFollowsTheRegistryAndKeepsTheLastOneWhenTheKeyGoes) {
