@@ -44,32 +44,34 @@ TEST_F(LimitsTest, AChangeTheStateFileCannotTakeIsRefusedAndNotKept) {
     const char* what;
     Bytes write;
     Bytes read;
-    Bytes before;  // the read's answer before the write (and after a refused one)
-    Bytes after;
+    Bytes after;  // what the read answers once the write went through
   } cases[] = {
       {"BIOS byte", {0xF8, 0x21, 0x01, 0x09, 0x07}, {0xF8, 0x22, 0x01, 0x09, 0x01},
-       {0x00, 0x01, 0x05}, {0x00, 0x01, 0x07}},
+       {0x00, 0x01, 0x07}},
       {"LAN parameter", {0x30, 0x01, 0x01, 0x03, 10, 0, 0, 5}, {0x30, 0x02, 0x01, 0x03, 0, 0},
-       {0x00, 0x11, 192, 168, 0, 101}, {0x00, 0x11, 10, 0, 0, 5}},
+       {0x00, 0x11, 10, 0, 0, 5}},
       {"user name", {0x18, 0x45, 0x03, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {0x18, 0x46, 0x03}, {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {0x00, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {0x18, 0x46, 0x03}, {0x00, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"FRU data (a model kept in memory)", {0x28, 0x12, 0x02, 0x00, 0x02, 0xAB, 0xCD},
+       {0x28, 0x11, 0x02, 0x00, 0x02, 0x02}, {0x00, 0x02, 0xAB, 0xCD}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink(root_.file("bmcsim/standard.state.json").c_str());
+    Bytes before;
     {
       sim::Simulator machine("standard");
-      ASSERT_EQ(answer(c.read), c.before);
+      before = answer(c.read);
+      ASSERT_NE(before, c.after);
       blockStateFile(true);
       EXPECT_EQ(answer(c.write), Bytes{0xC4}) << "out of space";
-      EXPECT_EQ(answer(c.read), c.before) << "the change is not kept in memory either";
+      EXPECT_EQ(answer(c.read), before) << "the change is not kept in memory either";
       blockStateFile(false);
     }
     {
       sim::Simulator machine("standard");
-      EXPECT_EQ(answer(c.read), c.before);
-      EXPECT_EQ(answer(c.write), Bytes{0x00});
+      EXPECT_EQ(answer(c.read), before);
+      EXPECT_EQ(answer(c.write), c.write[1] == 0x12 ? (Bytes{0x00, 0x02}) : Bytes{0x00});
     }
     sim::Simulator machine("standard");
     EXPECT_EQ(answer(c.read), c.after);
