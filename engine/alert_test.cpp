@@ -5,6 +5,7 @@
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/maintenance.h"
+#include "engine/reply_length.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ int ask(const uint8_t (&request)[N], bool status) {
   uint8_t count = 0;
   const int result = engine::sendCommand(request, N, response, nullptr, &count);
   if (!status) return result;
-  return result == 0 && count >= 4 ? response[3] : -1;
+  return result == 0 && engine::replyHolds(count, 4) ? response[3] : -1;
 }
 
 int alertImmediate(uint8_t destination, bool status) {

@@ -9,6 +9,7 @@
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
 #include "engine/node_manager.h"
+#include "engine/reply_length.h"
 
 namespace {
 
@@ -21,9 +22,15 @@ enum class Query { Item, Settings, Approx };
 struct BatteryReply {
   int result = -1;
   uint8_t response[engine::kIpmiBufferSize] = {};
+  int length = 0;
   int start = 0;
 
-  uint8_t completionCode() const { return response[2]; }
+  // Succeeded with its first n data bytes there (a shorter success is logged under the caller).
+  bool holds(int n, const char* function = __builtin_FUNCTION(),
+             int line = __builtin_LINE()) const {
+    return result == 0 && engine::replyHolds(length, start + n, function, line);
+  }
+  uint8_t completionCode() const { return length >= 3 ? response[2] : 0; }
   uint8_t data(int k) const {
     const int at = start + k;
     return at < engine::kIpmiBufferSize ? response[at] : 0;
@@ -39,6 +46,7 @@ BatteryReply send(std::vector<uint8_t> request, int start) {
   reply.start = start;
   BmcCommandDesc desc{request.data(), reply.response, static_cast<uint8_t>(request.size()), 0};
   reply.result = bmcCommand(&desc);
+  reply.length = desc.responseLength;
   return reply;
 }
 
@@ -81,9 +89,9 @@ void check_BatteryModel() {
 
 int get_BatteryStrInfo(char* text, const uint8_t* item) {
   ENGINE_LOG("***** get_BatteryStrInfo() *****");
-  const BatteryReply r = query(Query::Item, *item);
-  if (r.result != 0) return -1;
   constexpr int kLength = 8;
+  const BatteryReply r = query(Query::Item, *item);
+  if (!r.holds(kLength)) return -1;
   for (int k = 0; k < kLength; ++k) text[k] = static_cast<char>(r.data(k));
   text[kLength] = '\0';
   return 0;
@@ -93,7 +101,7 @@ int get_BatteryStrInfo(char* text, const uint8_t* item) {
 int get_BatteryNumInfo(char* text, const uint8_t* item) {
   ENGINE_LOG("***** get_BatteryNumInfo() *****");
   const BatteryReply r = query(Query::Item, *item);
-  if (r.result != 0) return -1;
+  if (!r.holds(2)) return -1;
   std::snprintf(text, sizeof BatteryControllerInfoRec{}.ratedCapacity, "%d", r.u16(0));
   return 0;
 }
@@ -101,7 +109,7 @@ int get_BatteryNumInfo(char* text, const uint8_t* item) {
 int get_BatteryControllerFWInfo(BatteryControllerInfoRec* rec) {
   ENGINE_LOG("***** get_BatteryControllerFWInfo() *****");
   const BatteryReply r = query(Query::Item, 0x00);
-  if (r.result != 0) return -1;
+  if (!r.holds(3)) return -1;
   std::snprintf(rec->firmware, sizeof rec->firmware, "%02X.%02X", r.data(1), r.data(2));
   return 0;
 }
@@ -109,7 +117,7 @@ int get_BatteryControllerFWInfo(BatteryControllerInfoRec* rec) {
 int get_BatteryControllerPowerInfo(BatteryControllerInfoRec* rec) {
   ENGINE_LOG("***** get_BatteryControllerPowerInfo() *****");
   const BatteryReply r = query(Query::Item, 0x19);
-  if (r.result != 0) return -1;
+  if (!r.holds(12)) return -1;
   putNumber(rec->chargePower, std::max({orZero(r.u16(2)), orZero(r.u16(4)), orZero(r.u16(6))}));
   putNumber(rec->peakVa, r.u16(8));
   putNumber(rec->ratedPower, r.u16(10));
@@ -121,7 +129,7 @@ int get_BatteryControllerApproxInfo(BatteryControllerInfoRec* rec) {
   std::snprintf(rec->backupTimeCurrent, sizeof rec->backupTimeCurrent, "-");
   std::snprintf(rec->backupTimeMaximum, sizeof rec->backupTimeMaximum, "-");
   const BatteryReply r = query(Query::Approx);
-  if (r.result != 0) return -1;
+  if (!r.holds(4)) return -1;
   putBackupTime(rec->backupTimeCurrent, sizeof rec->backupTimeCurrent, r.u16(0));
   putBackupTime(rec->backupTimeMaximum, sizeof rec->backupTimeMaximum, r.u16(2));
   return 0;
@@ -135,6 +143,7 @@ int get_BatteryPackStatusInfo(BatteryPackInfoRec* rec) {
     if (r.completionCode() == kNotMounted) pack.status = 3;
     return -1;
   }
+  if (!r.holds(2)) return -1;
   const uint8_t c = r.data(0);
   const uint8_t s = r.data(1);
   pack.status = (s & 0x80) ? 2 : (s & 0x40) ? 1 : 0;
@@ -147,9 +156,9 @@ int get_BatteryPackChargeInfo(BatteryPackInfoRec* rec) {
   ENGINE_LOG("***** get_BatteryPackChargeInfo() *****");
   BatteryPackEntry& pack = rec->pack[0];
   const BatteryReply full = query(Query::Item, 0x59);
-  if (full.result != 0) return -1;
+  if (!full.holds(2)) return -1;
   const BatteryReply percent = query(Query::Item, 0x58);
-  if (percent.result != 0) return -1;
+  if (!percent.holds(2)) return -1;
   const uint32_t f = full.u16(0);
   const uint32_t p = percent.u16(0);
   putNumber(pack.fullChargeCapacity, f);
@@ -161,7 +170,7 @@ int get_BatteryPackChargeInfo(BatteryPackInfoRec* rec) {
 int get_BatteryPackVoltageInfo(BatteryPackInfoRec* rec) {
   ENGINE_LOG("***** get_BatteryPackVoltageInfo() *****");
   const BatteryReply r = query(Query::Item, 0x56);
-  if (r.result != 0) return -1;
+  if (!r.holds(4)) return -1;
   std::snprintf(rec->pack[0].voltage, sizeof rec->pack[0].voltage, "%u", r.u32(0));
   return 0;
 }
@@ -169,7 +178,7 @@ int get_BatteryPackVoltageInfo(BatteryPackInfoRec* rec) {
 int get_BatteryPackCurrentInfo(BatteryPackInfoRec* rec) {
   ENGINE_LOG("***** get_BatteryPackCurrentInfo() *****");
   const BatteryReply r = query(Query::Item, 0x57);
-  if (r.result != 0) return -1;
+  if (!r.holds(4)) return -1;
   std::snprintf(rec->pack[0].current, sizeof rec->pack[0].current, "%d",
                 static_cast<int32_t>(r.u32(0)));
   return 0;
@@ -179,7 +188,7 @@ int get_BatteryController(BatteryControllerSettingRec* rec) {
   *rec = BatteryControllerSettingRec{};
   ENGINE_LOG("***** get_BatteryController() *****");
   const BatteryReply r = query(Query::Settings);
-  if (r.result != 0) return -1;
+  if (!r.holds(7)) return -1;
   const uint8_t flags = r.data(0);
   rec->shutdownOff = (flags & 0x01) ? 0 : 1;
   rec->bootOff = (flags & 0x02) ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
 #include "engine/maintenance.h"
+#include "engine/reply_length.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -14,7 +15,8 @@ int readBiosByte(uint8_t bank, uint8_t offset, uint8_t* value) {
   const uint8_t request[5] = {0xF8, 0x22, bank, offset, 1};
   uint8_t response[kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &count) != 0 || count < 5) {
+  if (sendCommand(request, sizeof request, response, nullptr, &count) != 0 ||
+      !replyHolds(count, 5)) {
     return -1;
   }
   *value = response[4];

@@ -5,6 +5,7 @@
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
+#include "engine/reply_length.h"
 #include "platform/clock.h"
 
 namespace {
@@ -42,6 +43,8 @@ Start startTransfer(uint8_t command, uint8_t kind, uint8_t* handle, const char* 
     BlockRequest start(command, 0, kind);
     int rc = start.send();
     if (rc == 0) {
+      // Without its handle byte the transfer cannot go on.
+      if (!replyHolds(start.desc.responseLength, 4)) return Start::Failed;
       *handle = start.status();
       return Start::Started;
     }
@@ -61,7 +64,7 @@ int prepareRead(uint8_t handle) {
   for (int poll = 1; poll <= kBlockPrepPolls; ++poll) {
     BlockRequest prep(kBlockRead, 1, handle);
     int rc = prep.send();
-    if (rc != 0) {
+    if (rc != 0 || !replyHolds(prep.desc.responseLength, 4)) {
       putLogf("getBmcBackupData", __LINE__, "GetBmcBackupData bmcCommand(prep) error : %d\n", rc);
       return -1;
     }

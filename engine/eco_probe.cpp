@@ -10,6 +10,7 @@
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/reply_length.h"
 
 using engine::machineInfo;
 using engine::NodeManagerAnswer;
@@ -35,7 +36,11 @@ NodeManagerAnswer capabilities(uint8_t type) {
   return engine::nodeManagerRequest(engine::kNmGetCapabilities, body, sizeof body);
 }
 
-bool succeeded(const NodeManagerAnswer& a) { return a.result == 0 && a.code() == 0; }
+// Answered with completion code 0 and its first `bytes` Node Manager data bytes.
+bool succeeded(const NodeManagerAnswer& a, int bytes, const char* function = __builtin_FUNCTION(),
+               int line = __builtin_LINE()) {
+  return a.result == 0 && a.code() == 0 && engine::answerHolds(a, bytes, function, line);
+}
 
 }  // namespace
 
@@ -45,7 +50,9 @@ int check_NodeManagerAccessInfo() {
   ENGINE_LOG("***** check_NodeManagerAccessInfo() *****");
   uint8_t request[2] = {0xF8, 0xC7};
   uint8_t response[engine::kIpmiBufferSize] = {};
-  if (bmcRequest(request, sizeof request, response) != 0) return -1;
+  uint8_t count = 0;
+  if (bmcRequest(request, sizeof request, response, &count) != 0) return -1;
+  if (!engine::replyHolds(count, 4)) return -1;
   ENGINE_LOG("ME FW Health EventData:[%02x]", response[3]);
   for (uint8_t state : kHealthyStates) {
     if (response[3] == state) return 0;
@@ -58,7 +65,8 @@ void check_MemThrInfo() {
   uint8_t request[2] = {0x18, 0x01};
   uint8_t reply[engine::kIpmiBufferSize] = {};
   BmcCommandDesc desc{request, reply, sizeof request, 0};
-  if (_ipmbAccess(&desc) != 0) {
+  // Byte 11 of the engine's Get Device ID data.
+  if (_ipmbAccess(&desc) != 0 || !engine::replyHolds(desc.responseLength, 20)) {
     machineInfo().unsupported.MemThr = 1;
     return;
   }
@@ -78,6 +86,7 @@ int getPower_ConsumptionInfo() {
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
   if (bmcRequest(request, sizeof request, response, &count) != 0) return -1;
+  if (!engine::replyHolds(count, 17)) return -1;
   engine::MachineInfo& info = machineInfo();
   std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
                 response[9] | response[10] << 8);
@@ -90,7 +99,7 @@ int getPower_ConsumptionInfo() {
 int check_EcoConfigValue(uint32_t* values) {
   ENGINE_LOG("***** check_EcoConfigValue() *****");
   const NodeManagerAnswer a = capabilities(engine::kSafeCapPolicyType);
-  if (!succeeded(a)) {
+  if (!succeeded(a, 9)) {
     ENGINE_LOG("check_EcoConfigValue(Get Node Manager Capabilities) error.");
     return -1;
   }
@@ -114,7 +123,7 @@ int get_MaxStatReportPeriod() {
                             {engine::kSafeCapPolicyType, info.safeCapStatsPeriod}};
   for (const Period& p : periods) {
     const NodeManagerAnswer a = capabilities(p.type);
-    const bool ok = succeeded(a);
+    const bool ok = succeeded(a, 17);
     if (ok) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
     if (p.type == engine::kBootTimePolicyType) {
       info.unsupported.BootTime = ok ? 0 : 1;

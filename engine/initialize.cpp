@@ -10,6 +10,7 @@
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/reply_length.h"
 
 using engine::machineInfo;
 
@@ -19,6 +20,12 @@ struct Reply {
   int result = -1;
   uint8_t bytes[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
+
+  // Succeeded with its first n bytes there (a shorter success is logged under the caller).
+  bool holds(int n, const char* function = __builtin_FUNCTION(),
+             int line = __builtin_LINE()) const {
+    return result == 0 && engine::replyHolds(length, n, function, line);
+  }
 };
 
 template <size_t N>
@@ -146,7 +153,7 @@ int check_GetInformation() {
 int getPowerRestDelay() {
   ENGINE_LOG("***** getPowerRestDelay() *****");
   const Reply r = send({0xF8, 0x02});
-  if (r.result != 0) return -1;
+  if (!r.holds(5)) return -1;
   machineInfo().powerRestoreDelay = r.bytes[4];
   machineInfo().unsupported.RandomSupport = (r.length >= 7 && r.bytes[6] == 1) ? 0 : 1;
   return 0;
@@ -155,9 +162,9 @@ int getPowerRestDelay() {
 int getSdrVersion() {
   ENGINE_LOG("***** getSdrVersion() *****");
   const Reply reserve = send({0x28, 0x22});
-  if (reserve.result != 0) return -1;
+  if (!reserve.holds(5)) return -1;
   const Reply r = send({0x28, 0x23, reserve.bytes[3], reserve.bytes[4], 0xFF, 0xFF, 0x00, 0xFF});
-  if (r.result != 0) return -1;
+  if (!r.holds(10)) return -1;
   engine::MachineInfo& info = machineInfo();
   // The text after the record's 3-byte manufacturer ID, as far as the reply and the field hold.
   constexpr int kTextStart = 13;
@@ -183,15 +190,17 @@ int get_BiosVersion() {
 int getShLan_Support() {
   ENGINE_LOG("***** getShLan_Support() *****");
   const Reply r = send({0xF8, 0x29});
-  machineInfo().unsupported.SharedLan = (r.result == 0 && (r.bytes[3] & 0x01)) ? 0 : 1;
-  return r.result;
+  const bool read = r.holds(4);
+  machineInfo().unsupported.SharedLan = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
+  return read ? 0 : -1;
 }
 
 int getSntp_Support() {
   ENGINE_LOG("***** getSntp_Support() *****");
   const Reply r = send({0xF8, 0x31});
-  machineInfo().unsupported.Sntp = (r.result == 0 && (r.bytes[3] & 0x01)) ? 0 : 1;
-  return r.result;
+  const bool read = r.holds(4);
+  machineInfo().unsupported.Sntp = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
+  return read ? 0 : -1;
 }
 
 int getBiosSupportInfo() {
@@ -200,7 +209,7 @@ int getBiosSupportInfo() {
   caps.StandbyPwSv = 1;
   caps.AdvancedFanCtrl = 1;
   const Reply r = send({0xF8, 0x2E, 0x04, 0x00, 0x00, 0x06});
-  if (r.result != 0) return -1;
+  if (!r.holds(11)) return -1;
   if (r.bytes[10] & 0x40) caps.StandbyPwSv = 0;
   if ((r.bytes[6] & 0x0F) && (r.bytes[10] & 0x01)) caps.AdvancedFanCtrl = 0;
   return 0;
@@ -209,15 +218,17 @@ int getBiosSupportInfo() {
 int get_HighendSystemSize() {
   ENGINE_LOG("***** get_HighendSystemSize() *****");
   const Reply r = send({0xD8, 0x40});
-  if (r.result == 0 && r.bytes[3] == 1) machineInfo().systemSizeFlag = 1;
-  return r.result;
+  if (!r.holds(4)) return -1;
+  if (r.bytes[3] == 1) machineInfo().systemSizeFlag = 1;
+  return 0;
 }
 
 int get_PartitionNumber() {
   ENGINE_LOG("***** get_PartitionNumber() *****");
   const Reply r = send({0xD8, 0x44});
-  if (r.result == 0 && r.bytes[3] == 2) machineInfo().partitionFlag = 1;
-  return r.result;
+  if (!r.holds(4)) return -1;
+  if (r.bytes[3] == 2) machineInfo().partitionFlag = 1;
+  return 0;
 }
 
 }  // extern "C"

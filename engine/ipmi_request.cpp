@@ -5,6 +5,7 @@
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
+#include "engine/reply_length.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
 
@@ -199,7 +200,7 @@ void checkBmcModules(int* active0, int* active1) {
     uint8_t request[2] = {0xF0, 0x17};
     uint8_t response[engine::kIpmiBufferSize] = {};
     BmcCommandDesc desc{request, response, sizeof request, 0};
-    if (bmcCommand(&desc) != 0) {
+    if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 4)) {
       g_modules.active[0] = -1;
       if (active0) *active0 = -1;
     } else {
@@ -222,7 +223,7 @@ int get_GetMessageFlag(uint8_t* flags) {
   uint8_t request[2] = {0x18, 0x31};
   uint8_t response[engine::kIpmiBufferSize] = {};
   BmcCommandDesc desc{request, response, sizeof request, 0};
-  if (bmcCommand(&desc) != 0) return -1;
+  if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 4)) return -1;
   if (flags) *flags = response[3];
   return 0;
 }

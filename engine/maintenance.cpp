@@ -5,6 +5,7 @@
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
+#include "engine/reply_length.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -38,7 +39,8 @@ int reserveSel(uint8_t reservation[2]) {
   const uint8_t request[2] = {0x28, 0x42};
   uint8_t response[kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 || length < 5) {
+  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 ||
+      !replyHolds(length, 5)) {
     return -1;
   }
   reservation[0] = response[3];
@@ -185,7 +187,8 @@ int getNvram_AgentIp(uint8_t* address1, uint8_t* address2) {
   const uint8_t request[5] = {0xC0, 0xEC, 0x10, 0x00, 0x08};
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 || length < 12) {
+  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 ||
+      !engine::replyHolds(length, 12)) {
     ENGINE_LOG("Read Agent IP error");
     return -1;
   }
@@ -218,7 +221,8 @@ int get_LedStatus(uint8_t* status) {
   const uint8_t request[3] = {0xC8, 0x40, 0x80};
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 || length < 5) {
+  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 ||
+      !engine::replyHolds(length, 5)) {
     ENGINE_LOG("get_LedStatus error.");
     return -1;
   }

@@ -7,6 +7,7 @@
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/maintenance.h"
+#include "engine/reply_length.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
   if (fruRequest(request, sizeof request, response, &length, "readFruData",
-                 "Read FRU Data Command error") != 0) {
+                 "Read FRU Data Command error") != 0 ||
+      !engine::replyHolds(length, static_cast<int>(kFruReadHeader))) {
     return -1;
   }
   // The BMC may return fewer bytes than asked; only what it returned is copied.

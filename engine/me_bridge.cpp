@@ -7,6 +7,7 @@
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
+#include "engine/reply_length.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -133,7 +134,7 @@ int get_SdrInfo() {
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t info[2] = {0x28, 0x20};
   BmcCommandDesc desc{info, response, sizeof info, 0};
-  if (bmcCommand(&desc) != 0) return -1;
+  if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 6)) return -1;
   const int count = response[5] * 256 + response[4];
 
   uint8_t recordId[2] = {0, 0};
@@ -141,12 +142,13 @@ int get_SdrInfo() {
   for (int done = 0; done < count;) {
     uint8_t reserve[2] = {0x28, 0x22};
     desc = {reserve, response, sizeof reserve, 0};
-    if (bmcCommand(&desc) != 0) return -1;
+    if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 5)) return -1;
     const uint8_t reservation[2] = {response[3], response[4]};
 
     uint8_t get[8] = {0x28, 0x23, reservation[0], reservation[1], recordId[0], recordId[1], 0, 5};
     desc = {get, response, sizeof get, 0};
     bool ok = bmcCommand(&desc) == 0;
+    if (ok && !engine::replyHolds(desc.responseLength, 10)) return -1;
     if (ok && response[8] == engine::kMeRecordType) {
       const int length = response[9];
       get[6] = 5;

@@ -10,6 +10,7 @@
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
+#include "engine/reply_length.h"
 
 using engine::machineInfo;
 using engine::NodeManagerAnswer;
@@ -28,6 +29,7 @@ constexpr int kClearPoliciesMax = 255;
 NodeManagerAnswer request(uint8_t command, std::initializer_list<uint8_t> body) {
   return nodeManagerRequest(command, body.begin(), static_cast<int>(body.size()));
 }
+
 
 template <size_t N>
 void putNumber(char (&field)[N], long long value) {
@@ -77,6 +79,10 @@ uint16_t period(const char* text) {
 
 SafeCapValues& safeCapValues() { return g_safe_cap; }
 
+bool answerHolds(const NodeManagerAnswer& a, int bytes, const char* function, int line) {
+  return replyHolds(a.length, kBridgedData + bytes, function, line);
+}
+
 uint32_t leadingNumber(const char* text, size_t width) {
   uint32_t value = 0;
   for (size_t i = 0; i < width && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -109,7 +115,7 @@ int get_NodeManagerStatus(EcoStatusRec* rec) {
       continue;
     }
     const NodeManagerAnswer a = request(kNmGetStatistics, {b.mode, 0x00, 0x00});
-    if (a.result != 0) return -1;
+    if (a.result != 0 || (a.code() == 0 && !answerHolds(a, 8))) return -1;
     ENGINE_LOG("Get Node Manager Statistics Completion Code:[%02x]", a.code());
     putStatistics(a, b.texts[0], b.texts[1], b.texts[2], b.texts[3]);
   }
@@ -137,6 +143,7 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
     ENGINE_LOG("Get Node Manager Policy Completion Code:[%02x]", a.code());
     if (a.code() != 0 && a.code() != kNoPolicy) return -1;
     const bool missing = a.code() == kNoPolicy;
+    if (!missing && !answerHolds(a, 9)) return -1;
     const uint32_t off = (a.byte(0) & kPolicyEnabled) ? 0 : 1;
     switch (id) {
       case 1:
@@ -178,7 +185,7 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
 int get_EcoSettingRange(NodeManagerPowerRec* rec) {
   ENGINE_LOG("***** get_EcoSettingRange() *****");
   const NodeManagerAnswer a = request(kNmGetCapabilities, {0x00, kPowerPolicyType});
-  if (a.result != 0 || a.code() != 0) {
+  if (a.result != 0 || a.code() != 0 || !answerHolds(a, 13)) {
     ENGINE_LOG("get_EcoSettingRange(Get Node Manager Capabilities) error.");
     return -1;
   }
@@ -277,7 +284,8 @@ int clear_NodeManagerNoPilotDevice() {
     while (count < kClearPoliciesMax) {
       ++count;
       const NodeManagerAnswer a = request(kNmGetPolicy, {domain, id});
-      if (a.result != 0) {
+      // The next policy ID of a missing one, or the policy's values to write back.
+      if (a.result != 0 || !answerHolds(a, a.code() == kNoPolicy ? 1 : 13)) {
         error = -1;
         break;
       }

@@ -38,6 +38,12 @@ inline constexpr uint8_t kStatsPower = 0x01;
 inline constexpr uint8_t kStatsCpu = 0x1D;
 inline constexpr uint8_t kStatsMemory = 0x1E;
 
+struct NodeManagerAnswer;
+// The answer holds its first `bytes` Node Manager data bytes; a shorter one is logged under the
+// calling function.
+bool answerHolds(const NodeManagerAnswer& a, int bytes, const char* function = __builtin_FUNCTION(),
+                 int line = __builtin_LINE());
+
 // The value of a text's leading decimal digits (0 when it starts otherwise).
 uint32_t leadingNumber(const char* text, size_t width);
 

@@ -1,16 +1,19 @@
 #include "platform/device.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/device_backend.h"
 #include "platform/device_frame.h"
 #include "platform/sysroot.h"
@@ -37,8 +40,35 @@ std::shared_ptr<const Entry> find_in_process(const std::string& name) {
   return it == table().end() ? nullptr : it->second;
 }
 
-// A reply that never comes must not hang the caller for ever; a real driver times out too.
-constexpr int kReplyTimeoutSeconds = 30;
+// A reply that never comes must not hang the caller for ever; a real driver times out too. The
+// limit holds for the whole reply, so a server that drips its bytes cannot stretch it.
+constexpr int64_t kReplyTimeoutMs = 30000;
+
+// Receives exactly size bytes before the deadline (platform::clock milliseconds).
+bool receive_by(int fd, void* data, size_t size, int64_t deadline) {
+  auto* p = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    const int64_t left = deadline - clock::monotonic_ms();
+    if (left <= 0) return false;
+    pollfd waiting{fd, POLLIN, 0};
+    const int wait_ms = static_cast<int>(std::min<int64_t>(left, kReplyTimeoutMs));
+    const int ready = ::poll(&waiting, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::recv(fd, p, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::optional<uint32_t> receive_u32_by(int fd, int64_t deadline) {
+  uint8_t b[4];
+  if (!receive_by(fd, b, sizeof b, deadline)) return std::nullopt;
+  return frame::get_u32(b);
+}
 
 }  // namespace
 
@@ -89,13 +119,14 @@ class SocketConnection : public Connection {
     const auto request = frame::encode_request(code, in, in_size, out_size);
     const int fd = fd_.get();
     if (!frame::write_all(fd, request.data(), request.size())) return std::nullopt;
-    auto status = frame::read_u32(fd);
+    const int64_t deadline = clock::monotonic_ms() + kReplyTimeoutMs;
+    auto status = receive_u32_by(fd, deadline);
     if (!status) return std::nullopt;
-    auto length = frame::read_u32(fd);
-    if (!length) return std::nullopt;
-    auto output = frame::read_payload(fd, *length);
-    if (!output) return std::nullopt;
-    return IoctlReply{*status == 1, std::move(*output)};
+    auto length = receive_u32_by(fd, deadline);
+    if (!length || *length > frame::kMaxPayload) return std::nullopt;
+    std::vector<uint8_t> output(*length);
+    if (*length > 0 && !receive_by(fd, output.data(), output.size(), deadline)) return std::nullopt;
+    return IoctlReply{*status == 1, std::move(output)};
   }
 
   UniqueFd fd_;
@@ -112,12 +143,10 @@ std::unique_ptr<Connection> connect_socket(const std::string& name) {
   if (!owned.valid()) return nullptr;
   const int fd = owned.get();
   auto conn = std::make_unique<SocketConnection>(std::move(owned));
-  timeval tv{kReplyTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
   const auto hello = frame::encode_open();
   if (!frame::write_all(fd, hello.data(), hello.size())) return nullptr;
-  auto answer = frame::read_u32(fd);
+  auto answer = receive_u32_by(fd, clock::monotonic_ms() + kReplyTimeoutMs);
   if (!answer || *answer != frame::kOpenAccepted) return nullptr;
   return conn;
 }

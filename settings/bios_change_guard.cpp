@@ -2,7 +2,10 @@
 // while it holds the guard leaves the bit set, so this program records in the registry which of
 // its processes took the guard and when; a guard found set with such a record whose process is
 // gone, or older than kBiosGuardStaleSeconds, is stale and taken over. A guard set by another
-// program (or another machine) carries no record here and is always busy.
+// program (or another machine) carries no record here and is always busy. The record speaks
+// only for a bit that has stayed set since its catch: whenever this program sees the bit clear
+// (at a catch, or at a release), the record is dropped, so a guard set later by someone else is
+// never taken for ours.
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,6 +60,16 @@ void record_guard() {
 
 void forget_guard() { platform::registry::delete_key(kBiosGuardKey); }
 
+// After a failed release: the guard stays ours to take over only while the bit is still seen
+// set (the write may have gone through with its reply lost).
+void keep_record_only_while_set() {
+  uint8_t current = 0;
+  if (engine::readBiosByte(engine::kBiosBankNext, engine::kBiosStatusOffset, &current) == 0 &&
+      (current & engine::kBiosBeingChanged) == 0) {
+    forget_guard();
+  }
+}
+
 }  // namespace
 
 void note_bios_write() { written_here = true; }
@@ -72,6 +85,9 @@ int catch_biosInProg(uint8_t* status) {
     if (!recorded_guard_is_stale()) return 1;
     put_log("catch_biosInProg", __LINE__,
             text_printf("taking over a stale BIOS change guard : %x", value));
+  } else {
+    // Whoever sets the bit from now on is not the holder of an earlier record.
+    forget_guard();
   }
   value |= engine::kBiosBeingChanged;
   if (setBios_inProgress(value) != 0) return -1;
@@ -86,8 +102,10 @@ int release_biosInProg(uint8_t status, int changed) {
   // Bits the BIOS changed since the catch stay as they are now.
   uint8_t value = status;
   uint8_t current = 0;
+  bool seen_clear = false;
   if (engine::readBiosByte(engine::kBiosBankNext, engine::kBiosStatusOffset, &current) == 0) {
     value = current;
+    seen_clear = (current & engine::kBiosBeingChanged) == 0;
   }
   value &= static_cast<uint8_t>(~engine::kBiosBeingChanged);
   if (changed == 1 || written_here) value |= kBiosChangedBit;
@@ -98,6 +116,11 @@ int release_biosInProg(uint8_t status, int changed) {
   written_here = false;
   if (result != 0) {
     put_log("release_biosInProg", __LINE__, text_printf("setBios_inProgress Error : %d", result));
+    if (seen_clear) {
+      forget_guard();  // cleared by someone else since the catch: the record speaks for nothing
+    } else {
+      keep_record_only_while_set();
+    }
     return result;
   }
   forget_guard();

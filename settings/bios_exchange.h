@@ -34,8 +34,8 @@ inline constexpr uint8_t kBiosChangedBit = 0x02;
 
 // Called by the setters before they write block 1.
 void note_bios_write();
-// A guard this program recorded is taken over when the process that took it is gone or it is
-// older than this: a whole BIOS write takes a few seconds.
+// A guard this program recorded, and has not seen clear since, is taken over when the process
+// that took it is gone or it is older than this: a whole BIOS write takes a few seconds.
 inline constexpr int64_t kBiosGuardStaleSeconds = 600;
 // Where the record is kept: the taking process's id and the wall time it took the guard.
 inline constexpr const char* kBiosGuardKey = "SOFTWARE\\QYX\\HALWICK\\BiosChangeGuard";

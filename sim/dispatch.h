@@ -15,6 +15,7 @@ inline constexpr uint8_t kOk = 0x00;
 inline constexpr uint8_t kDataNotAvailable = 0x80;  // Get Message: the receive queue is empty
 inline constexpr uint8_t kNak = 0x83;               // nobody acknowledged on the IPMB
 inline constexpr uint8_t kNodeBusy = 0xC0;
+inline constexpr uint8_t kOutOfSpace = 0xC4;
 inline constexpr uint8_t kInvalidCommand = 0xC1;
 inline constexpr uint8_t kReservationCancelled = 0xC5;
 inline constexpr uint8_t kRequestLength = 0xC7;

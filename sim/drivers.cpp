@@ -6,7 +6,17 @@ namespace sim {
 
 namespace {
 constexpr size_t kWatchdogSetSize = 6;
+constexpr uint32_t kLedStatusSize = 8;
+// An IPMI message with its header; the largest the engine reads is a 127-byte buffer.
+constexpr uint32_t kIpmiReplyLimit = 256;
 }  // namespace
+
+uint32_t reply_limit(const std::string& device) {
+  if (device == "SMBIOS") return kSmbiosReplySize;
+  if (device == "KORCTRL") return kLedStatusSize;
+  if (device == "WDTDEV") return 1;
+  return kIpmiReplyLimit;
+}
 
 bool driver_present(const Profile& profile, const std::string& device) {
   if (device == "SMBIOS") return profile.text("bios_version").has_value();
@@ -19,9 +29,11 @@ platform::device::IoctlReply smbios_request(const Profile& profile, uint32_t cod
                                             uint32_t output_size) {
   if (code != kSmbiosRead) return {};
   const std::string version = profile.text("bios_version").value_or("");
-  std::vector<uint8_t> out(std::max<size_t>(output_size, kSmbiosVersionOffset + version.size() + 1), 0);
-  std::copy(version.begin(), version.end(), out.begin() + kSmbiosVersionOffset);
-  out.resize(output_size);
+  std::vector<uint8_t> out(kSmbiosReplySize, 0);
+  // The text keeps its terminating NUL inside the block.
+  const size_t room = kSmbiosReplySize - kSmbiosVersionOffset - 1;
+  std::copy_n(version.begin(), std::min(version.size(), room), out.begin() + kSmbiosVersionOffset);
+  out.resize(std::min<size_t>(output_size, kSmbiosReplySize));
   return {true, std::move(out)};
 }
 
@@ -29,7 +41,7 @@ platform::device::IoctlReply led_status_request(const Profile& profile, uint32_t
                                                 uint32_t output_size) {
   if (code != kLedStatus || output_size < 4) return {};
   const auto word = static_cast<uint32_t>(profile.number("led_status").value_or(0));
-  std::vector<uint8_t> out(8, 0);
+  std::vector<uint8_t> out(kLedStatusSize, 0);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(word >> (8 * i));
   return {true, std::move(out)};
 }

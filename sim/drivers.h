@@ -16,6 +16,12 @@ inline constexpr uint32_t kLedStatus = 0x801060D8;
 inline constexpr uint32_t kSetWatchdog = 0x810C2424;
 inline constexpr uint32_t kResetWatchdog = 0x810C2420;
 inline constexpr size_t kSmbiosVersionOffset = 84;
+// The SMBIOS driver answers with one block of this size.
+inline constexpr size_t kSmbiosReplySize = 343;
+
+// The most a device returns for one control request: a client's larger output size gets no more,
+// so it cannot make the simulator allocate what it asks for.
+uint32_t reply_limit(const std::string& device);
 
 // Whether the profile's machine has the driver at all.
 bool driver_present(const Profile& profile, const std::string& device);

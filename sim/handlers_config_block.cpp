@@ -3,7 +3,9 @@
 // read chunk by chunk and ended; a write is opened, written chunk by chunk, ended, and applied
 // when its completion is polled. Texts come from the state file, else from the profile's
 // `config_blocks` section, else from the factory documents (sim/documents). A written document
-// is merged into the one held and goes to the state file; a read sees the current time.
+// is merged into the one held and goes to the state file; a read sees the current time. A
+// transfer that no request has touched for kAbandonMs of platform::clock is dropped, as a BMC
+// drops the transfer of a client that died, so the next start is not refused for ever.
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +25,9 @@ constexpr uint8_t kRead = 0x35;
 constexpr uint8_t kWrite = 0x34;
 constexpr uint32_t kChunk = 16;
 constexpr uint8_t kBusy = 0x80;  // another transfer is open
+// A live client touches its transfer at least every second (its polls wait 1 s), except while
+// a test scripts up to 20 preparation polls that never reach this store.
+constexpr int64_t kAbandonMs = 25000;
 
 // Status bytes of the preparation and completion polls.
 constexpr uint8_t kReady = 0;
@@ -54,12 +59,24 @@ class BlockStore {
     uint8_t kind;
     std::string text;  // read: the block as it was at the start; write: what has arrived
     bool prepared = false;
+    int64_t touched_ms = 0;
   };
 
   static std::string text(Bmc& bmc, uint8_t kind);
   IpmiReply start(Bmc& bmc, uint8_t cmd, uint8_t kind);
   bool is_open(uint8_t cmd, uint8_t handle) const {
     return open_ && open_->cmd == cmd && open_->handle == handle;
+  }
+  // Drops a transfer that its client has not touched for kAbandonMs; another client's start
+  // does not keep it alive.
+  void drop_abandoned() {
+    if (open_ && platform::clock::monotonic_ms() - open_->touched_ms >= kAbandonMs) open_.reset();
+  }
+  // A request on the open transfer: it is alive.
+  bool touch(uint8_t cmd, uint8_t handle) {
+    if (!is_open(cmd, handle)) return false;
+    open_->touched_ms = platform::clock::monotonic_ms();
+    return true;
   }
 
   std::optional<Transfer> open_;
@@ -81,14 +98,16 @@ IpmiReply BlockStore::start(Bmc& bmc, uint8_t cmd, uint8_t kind) {
   open_ = Transfer{handle, cmd, kind,
                    cmd == kRead ? document_for_read(text(bmc, kind), platform::clock::wall_time())
                                 : std::string()};
+  open_->touched_ms = platform::clock::monotonic_ms();
   return IpmiReply::ok({handle});
 }
 
 IpmiReply BlockStore::read(Bmc& bmc, const IpmiRequest& r) {
+  drop_abandoned();
   if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
   const uint8_t phase = r.data[0];
   if (phase == 0) return start(bmc, kRead, r.data[1]);
-  if (!is_open(kRead, r.data[1])) return IpmiReply::error(cc::kInvalidData);
+  if (!touch(kRead, r.data[1])) return IpmiReply::error(cc::kInvalidData);
   switch (phase) {
     case 1:
       open_->prepared = true;
@@ -114,6 +133,7 @@ IpmiReply BlockStore::read(Bmc& bmc, const IpmiRequest& r) {
 }
 
 IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
+  drop_abandoned();
   if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
   const uint8_t phase = r.data[0];
   const uint8_t id = r.data[1];
@@ -128,7 +148,7 @@ IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
     applying_.erase(it);
     return IpmiReply::ok({kReady});
   }
-  if (!is_open(kWrite, id)) return IpmiReply::error(cc::kInvalidData);
+  if (!touch(kWrite, id)) return IpmiReply::error(cc::kInvalidData);
   switch (phase) {
     case 1: {
       if (r.data.size() < 6 || r.data.size() > 6 + kChunk) {

@@ -46,21 +46,29 @@ void restore(Maintenance& m, const StateStore& state, const MaintenanceSettings&
 
 // The configuration blocks the system wrote (kept by the block store under "config_block.N")
 // give way to the profile's texts again.
-void forget_configuration_blocks(StateStore& state) {
+bool forget_configuration_blocks(StateStore& state) {
+  bool saved = true;
   for (int kind = 0; kind < 256; ++kind) {
     const std::string key = "config_block." + std::to_string(kind);
-    if (state.text(key)) state.erase(key);
+    if (state.text(key)) saved = state.erase(key) && saved;
   }
+  return saved;
 }
 
-// After a successful command: what it changed goes to the state file.
-void save(const Maintenance& m, StateStore& state, const IpmiRequest& r, bool factory) {
+// After a successful command: what it changed goes to the state file; false when it could not.
+bool save(const Maintenance& m, StateStore& state, const IpmiRequest& r, bool factory) {
+  bool saved = true;
   if (r.netfn == 0x0A && r.cmd == 0x12 && !r.data.empty()) {
-    if (const auto* image = m.fru().device(r.data[0])) state.set_bytes(fru_key(r.data[0]), *image);
+    if (const auto* image = m.fru().device(r.data[0])) {
+      saved = state.set_bytes(fru_key(r.data[0]), *image) && saved;
+    }
   }
-  if (factory) forget_configuration_blocks(state);
-  if (factory || (r.netfn == 0x30 && r.cmd == 0xEB)) state.set_bytes(kNvramKey, m.nvram());
-  if (factory || r.netfn == 0x3C) state.set_number(kFlagsKey, m.config_flags());
+  if (factory) saved = forget_configuration_blocks(state) && saved;
+  if (factory || (r.netfn == 0x30 && r.cmd == 0xEB)) {
+    saved = state.set_bytes(kNvramKey, m.nvram()) && saved;
+  }
+  if (factory || r.netfn == 0x3C) saved = state.set_number(kFlagsKey, m.config_flags()) && saved;
+  return saved;
 }
 
 }  // namespace
@@ -74,10 +82,14 @@ void register_maintenance_handlers(Bmc& bmc) {
 
   for (const auto& [netfn, cmd] : Maintenance::commands()) {
     bmc.commands().add(netfn, cmd, [model](Bmc& b, const IpmiRequest& r) {
+      const Maintenance before = *model;
       auto reply = model->handle(r.netfn, r.cmd, r.data);
       if (!reply) return IpmiReply::error(cc::kInvalidCommand);
       const auto restart = model->take_restart();
-      if (reply->cc == cc::kOk) save(*model, b.state(), r, restart && restart->factory);
+      if (reply->cc == cc::kOk && !save(*model, b.state(), r, restart && restart->factory)) {
+        *model = before;  // a change the state file did not take is refused, not half kept
+        return IpmiReply::error(cc::kOutOfSpace);
+      }
       if (restart) b.begin_reset(restart->silent_ms);
       return IpmiReply{reply->cc, std::move(reply->data)};
     });

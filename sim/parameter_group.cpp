@@ -1,5 +1,6 @@
 #include "sim/parameter_group.h"
 
+#include "platform/clock.h"
 #include "sim/bmc.h"
 
 namespace sim {
@@ -36,8 +37,16 @@ std::optional<std::vector<uint8_t>> ParameterGroup::value(Bmc& bmc, uint8_t para
   return s->initial;
 }
 
+void ParameterGroup::release_abandoned_set() {
+  if ((set_in_progress_ & 0x03) != 0 &&
+      platform::clock::monotonic_ms() - written_ms_ >= kSetInProgressAbandonMs) {
+    set_in_progress_ = 0;
+  }
+}
+
 IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
                               uint8_t block_selector, std::vector<uint8_t> head) {
+  release_abandoned_set();
   std::vector<uint8_t> data = std::move(head);
   if (parameter == 0) {
     uint8_t value = set_in_progress_;
@@ -63,6 +72,8 @@ IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
 }
 
 IpmiReply ParameterGroup::set(Bmc& bmc, uint8_t parameter, const std::vector<uint8_t>& data) {
+  release_abandoned_set();
+  written_ms_ = platform::clock::monotonic_ms();
   if (parameter == 0) {
     if (data.size() != 1) return IpmiReply::error(cc::kRequestLength);
     set_in_progress_ = data[0] & 0x03;

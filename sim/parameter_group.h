@@ -2,7 +2,10 @@
 // Standard configuration parameters of one group (PEF, a LAN channel, the system boot options)
 // as a BMC keeps them: Get and Set by parameter number with set and block selectors, values kept
 // in the state file once the owner writes them, and parameter 0 (set in progress) held in memory.
-// Another party can be made to hold the set-in-progress lock for a number of reads.
+// Another party can be made to hold the set-in-progress lock for a number of reads. A set in
+// progress with no write to the group for kSetInProgressAbandonMs of platform::clock is
+// released, as a BMC releases the lock of a client that died (only its holder writes; others
+// only read parameter 0 while they wait).
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,6 +29,9 @@ struct ParameterSpec {
 };
 
 inline constexpr uint8_t kParameterNotSupported = 0x80;
+// Longer than the engine's wait for a set in progress to end (about 4 s), so a live holder is
+// still seen busy; its own brackets write to the group at least every second.
+inline constexpr int64_t kSetInProgressAbandonMs = 5000;
 
 class ParameterGroup {
  public:
@@ -49,9 +55,12 @@ class ParameterGroup {
   std::string key(uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
                   int selectors) const;
 
+  void release_abandoned_set();
+
   std::string prefix_;
   std::map<uint8_t, ParameterSpec> specs_;
   uint8_t set_in_progress_ = 0;
+  int64_t written_ms_ = 0;
   int busy_reads_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sim {
@@ -118,13 +119,23 @@ bool Simulator::open(const std::string& device) {
 dev::IoctlReply Simulator::control(const std::string& device, uint32_t code,
                                    const std::vector<uint8_t>& input, uint32_t output_size) {
   std::lock_guard lock(mutex_);
+  output_size = std::min(output_size, reply_limit(device));
+  state_.begin_change();
   dev::IoctlReply reply = knobs_.take_ioctl_failure(device)
                               ? dev::IoctlReply{}
                               : answer(device, code, input, output_size);
+  if (!state_.end_change()) reply = refused(device, reply);
   if (reply.output.size() > output_size) reply.output.resize(output_size);
   if (!reply.ok) reply.output.clear();
   journal_.add({device, code, input, reply.ok, reply.output});
   return reply;
+}
+
+// A change that did not reach the state file is refused: an IPMI request answers "out of
+// space" with no data, a driver's control request fails.
+dev::IoctlReply Simulator::refused(const std::string& device, const dev::IoctlReply& reply) {
+  if (device != "IPMIDEV" || !reply.ok || reply.output.size() < 2) return {};
+  return {true, {reply.output[0], reply.output[1], cc::kOutOfSpace}};
 }
 
 dev::IoctlReply Simulator::answer(const std::string& device, uint32_t code,

@@ -74,6 +74,8 @@ class Simulator {
  private:
   platform::device::IoctlReply answer(const std::string& device, uint32_t code,
                                       const std::vector<uint8_t>& input, uint32_t output_size);
+  static platform::device::IoctlReply refused(const std::string& device,
+                                              const platform::device::IoctlReply& reply);
 
   mutable std::mutex mutex_;
   Profile profile_;

@@ -22,7 +22,42 @@ StateStore::StateStore(const std::string& profile)
   }
 }
 
-StateStore::~StateStore() { json_object_put(values_); }
+StateStore::~StateStore() {
+  json_object_put(before_change_);
+  json_object_put(values_);
+}
+
+void StateStore::begin_change() {
+  json_object_put(before_change_);
+  before_change_ = nullptr;
+  changing_ = true;
+  change_failed_ = false;
+}
+
+bool StateStore::end_change() {
+  changing_ = false;
+  if (!change_failed_) {
+    json_object_put(before_change_);
+    before_change_ = nullptr;
+    return true;
+  }
+  change_failed_ = false;
+  if (before_change_ != nullptr) {
+    json_object_put(values_);
+    values_ = before_change_;
+    before_change_ = nullptr;
+    save();  // a write that did reach the file before the failure is taken back as well
+  }
+  return false;
+}
+
+void StateStore::before_set() {
+  if (changing_ && before_change_ == nullptr &&
+      json_object_deep_copy(values_, &before_change_, nullptr) != 0) {
+    before_change_ = nullptr;
+    change_failed_ = true;  // without the old values the change could not be taken back
+  }
+}
 
 json_object* StateStore::find(const std::string& key) const {
   json_object* v = nullptr;
@@ -52,17 +87,20 @@ std::optional<std::vector<uint8_t>> StateStore::bytes(const std::string& key) co
 }
 
 bool StateStore::set_number(const std::string& key, int64_t value) {
+  before_set();
   json_object_object_add(values_, key.c_str(), json_object_new_int64(value));
   return save();
 }
 
 bool StateStore::set_text(const std::string& key, const std::string& value) {
+  before_set();
   json_object_object_add(values_, key.c_str(),
                          json_object_new_string_len(value.data(), static_cast<int>(value.size())));
   return save();
 }
 
 bool StateStore::set_bytes(const std::string& key, const std::vector<uint8_t>& value) {
+  before_set();
   json_object* array = json_object_new_array();
   for (uint8_t b : value) json_object_array_add(array, json_object_new_int(b));
   json_object_object_add(values_, key.c_str(), array);
@@ -70,11 +108,18 @@ bool StateStore::set_bytes(const std::string& key, const std::vector<uint8_t>& v
 }
 
 bool StateStore::erase(const std::string& key) {
+  before_set();
   json_object_object_del(values_, key.c_str());
   return save();
 }
 
 bool StateStore::save() {
+  const bool saved = write_file();
+  if (!saved && changing_) change_failed_ = true;
+  return saved;
+}
+
+bool StateStore::write_file() const {
   const std::string dir = platform::sysroot_path("bmcsim");
   ::mkdir(dir.c_str(), 0700);
   const std::string tmp = path_ + ".tmp";

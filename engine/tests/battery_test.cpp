@@ -81,7 +81,9 @@ TEST_F(BatteryTest, ControllerAndPackInTheGroupForm) {
   EXPECT_EQ(pack.pack[0].status, 0u);
   ASSERT_EQ(get_BatteryPackChargeInfo(&pack), 0);
   EXPECT_STREQ(pack.pack[0].remainingCharge, "1200");
-  // An item the unit does not have.
+  // An item the unit does not answer.
+  sim().script_completion_codes(0x2E, 0x21, {0x0A, 0x3C, 0x00, 0x47, 0x0A, 0x00, 0x56},
+                                Bytes(10, 0xCE));
   EXPECT_EQ(get_BatteryPackVoltageInfo(&pack), -1);
   EXPECT_STREQ(pack.pack[0].voltage, "");
 

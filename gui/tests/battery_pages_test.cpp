@@ -68,6 +68,21 @@ TEST_F(BatteryPagesTest, InformationPageShowsThePackAndTheController) {
   }
 }
 
+// The machine of device ID 0x20 asks its battery unit in the group form; both records load.
+TEST_F(ProgramTest, InformationPageLoadsOnTheGroupFormMachine) {
+  ASSERT_NO_FATAL_FAILURE(StartOn("nopilot3-id20"));
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CBatteryInfo& page = dlg.m_CBatteryInfo;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 135));
+  EXPECT_EQ(Texts(page, {2039, 2040, 2041, 2042, 2043, 2044, 2045, 2046}),
+            "Normal|Fully Charged|No Need|1200 mAh|1200 mAh|1200 mAh|12000 mV|50 mA");
+  EXPECT_EQ(Texts(page, {2047, 2048, 2049, 2050, 2051, 2052}),
+            "UPSCO|PACK-B|NI-MH|500 Hours|5 Times|2 Times");
+  EXPECT_EQ(Texts(page, {2080, 2081, 2082, 2083, 2084, 2085, 2086, 2087, 2088, 2089}),
+            "UPSCO|UPS-2|02.01|NI-MH|5:00|1:00|3000 mAh|1200 W|2000 W|200 W");
+}
+
 TEST_F(BatteryPagesTest, APackThatIsNotMountedLoadsAndShowsDashesBesideTheController) {
   testing_support::MessageBoxResponder boxes;
   // Every attempt of the request layer gets "not mounted".

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/testing/temp_sysroot.h"
 
@@ -143,17 +146,27 @@ TEST(DeviceTest, ServerStartsOverAStaleSocketButNotOverALiveOne) {
   EXPECT_TRUE(dev::open("DEV").valid()) << "the losing server must not remove the live socket";
 }
 
-// A server written from docs/devices.md alone: checks the bytes of the handshake and of one
-// request, answers it, then drops the connection in the middle of the next exchange.
-TEST(DeviceTest, ServerThatDropsTheConnectionMakesIoctlFail) {
-  testing_support::TempSysroot root;
+// A raw listening socket for device NAME of the sysroot; -1 when it cannot listen.
+int listen_as(testing_support::TempSysroot& root, const char* name) {
   ::mkdir(root.file("devices").c_str(), 0700);
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, root.file("devices/RAW").c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
+  std::strcpy(addr.sun_path, root.file(std::string("devices/") + name).c_str());
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener, 1) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+// A server written from docs/devices.md alone: checks the bytes of the handshake and of one
+// request, answers it, then drops the connection in the middle of the next exchange.
+TEST(DeviceTest, ServerThatDropsTheConnectionMakesIoctlFail) {
+  testing_support::TempSysroot root;
+  const int listener = listen_as(root, "RAW");
+  ASSERT_GE(listener, 0);
 
   std::vector<uint8_t> handshake(8), request(15);
   std::thread server([&] {
@@ -200,4 +213,53 @@ TEST(DeviceTest, HandlerThatThrowsFailsTheRequestOnBothTransports) {
   EXPECT_FALSE(call(local, 7, {}, 1).ok);
   EXPECT_TRUE(call(local, 1, {}, 1).ok);
   dev::stop_serving_in_process("LOCAL");
+}
+
+// The reply limit (30 s of platform::clock) holds for the whole reply: a server that drips its
+// bytes cannot hold a client, and everyone waiting behind it, longer than that.
+TEST(DeviceTest, OneDeadlinePerReplyHoldsAgainstADrippingServer) {
+  struct Case {
+    int64_t step_ms;  // clock time the server lets pass before each byte of its reply
+    bool ok;
+  } cases[] = {{2000, true}, {5000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step_ms);
+    testing_support::TempSysroot root;
+    platform::clock::TestClock clock;
+    const int listener = listen_as(root, "DRIP");
+    ASSERT_GE(listener, 0);
+
+    std::thread server([&] {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      uint8_t handshake[8];
+      ::recv(fd, handshake, sizeof handshake, MSG_WAITALL);
+      const uint8_t accepted[] = {1, 0, 0, 0};
+      ::send(fd, accepted, sizeof accepted, MSG_NOSIGNAL);
+      uint8_t request[12];
+      ::recv(fd, request, sizeof request, MSG_WAITALL);
+      const uint8_t reply[] = {1, 0, 0, 0, 4, 0, 0, 0, 0x1C, 0x01, 0x00, 0x20};  // 12 bytes
+      for (uint8_t byte : reply) {
+        // The time passes once the client has taken the byte before (or has gone).
+        int unread = 0;
+        while (::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread > 0) std::this_thread::yield();
+        clock.advance_ms(c.step_ms);
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) break;
+      }
+      ::close(fd);
+    });
+
+    dev::Handle h = dev::open("DRIP");
+    ASSERT_TRUE(h.valid());
+    const int64_t start = platform::clock::monotonic_ms();
+    const Outcome o = call(h, 1, {}, 4);
+    EXPECT_EQ(o.ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(o.returned, 4u);
+    } else {
+      EXPECT_LE(platform::clock::monotonic_ms() - start, 30000 + c.step_ms);
+    }
+    h.close();
+    server.join();
+    ::close(listener);
+  }
 }

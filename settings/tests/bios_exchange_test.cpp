@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -338,6 +339,53 @@ TEST_F(BiosExchange, AStaleGuardOfThisProgramIsTakenOver) {
     platform::registry::delete_key(settings::kBiosGuardKey);
   }
   EXPECT_NE(logText().find("stale"), std::string::npos);
+}
+
+// Our record speaks only for a guard that stayed set since our catch: once this program has seen
+// the bit clear, a guard that someone else sets afterwards is busy, never taken over.
+TEST_F(BiosExchange, AGuardSetByOthersAfterOursWasSeenClearIsBusy) {
+  const int64_t now = platform::clock::wall_time();
+  struct Case {
+    const char* what;
+    std::function<void(BiosExchange&)> before;  // ends with our record left behind
+  } cases[] = {
+      {"a catch saw the bit clear but could not set it",
+       [now](BiosExchange& t) {
+         recordGuard(static_cast<uint32_t>(getpid()), now);  // left by an earlier failed release
+         t.failWrites({1, 2});
+         uint8_t status = 0;
+         EXPECT_EQ(catch_biosInProg(&status), -1);
+       }},
+      {"the release saw the bit cleared by someone else and failed",
+       [](BiosExchange& t) {
+         uint8_t status = 0;
+         ASSERT_EQ(catch_biosInProg(&status), 0);
+         ASSERT_EQ(engine::writeBiosByte(2, 0x01), 0);
+         t.failWrites({1, 2});
+         EXPECT_NE(release_biosInProg(status, 0), 0);
+       }},
+      {"the release's write went through but its reply was lost",
+       [](BiosExchange& t) {
+         uint8_t status = 0;
+         ASSERT_EQ(catch_biosInProg(&status), 0);
+         t.failWrites({1, 2});
+         // The read before the write sees the guard; the one after it sees the write done.
+         t.sim().script(sim::Target::Bmc, sim::Match{kBiosNetFn, kBiosRead, {1, 2}},
+                        {sim::Answer::normal(), sim::Answer::reply({1, 0x03})});
+         EXPECT_NE(release_biosInProg(status, 1), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    become("standard");
+    c.before(*this);
+    sim().clear_knobs();
+    ASSERT_EQ(engine::writeBiosByte(2, 0x05), 0);  // another program takes the guard
+    uint8_t status = 0x33;
+    EXPECT_EQ(catch_biosInProg(&status), 1);
+    EXPECT_EQ(bank1(2), 0x05);
+    platform::registry::delete_key(settings::kBiosGuardKey);
+  }
 }
 
 TEST_F(BiosExchange, GuardFailures) {

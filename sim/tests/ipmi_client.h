@@ -22,6 +22,11 @@ std::optional<Bytes> ioctl(const std::string& device, uint32_t code, const Bytes
 inline std::optional<Bytes> ipmi(const Bytes& request, uint32_t code = kDefault) {
   return ioctl("IPMIDEV", code, request);
 }
+// The completion code and data of one request; empty when no reply came.
+inline Bytes answer(const Bytes& request) {
+  auto r = ipmi(request);
+  return r && r->size() >= 3 ? Bytes(r->begin() + 2, r->end()) : Bytes{};
+}
 
 // The version text of the last SDR record (reserve, then Get SDR of record FFFF).
 std::optional<std::string> sdr_version();

@@ -8,6 +8,7 @@
 #include "sim/tests/ipmi_client.h"
 
 using simtest::Bytes;
+using simtest::answer;
 using simtest::ipmi;
 
 namespace {
@@ -18,11 +19,6 @@ class ParametersTest : public testing::Test {
   platform::clock::TestClock clock_;
 };
 
-// Completion code and data.
-Bytes answer(const Bytes& request) {
-  auto r = ipmi(request);
-  return r && r->size() >= 3 ? Bytes(r->begin() + 2, r->end()) : Bytes{};
-}
 
 }  // namespace
 
