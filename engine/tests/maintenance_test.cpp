@@ -352,9 +352,9 @@ TEST_F(MaintenanceTest, ReadsShrinkToTheSizeTheBmcTakes) {
   for (size_t i = 0; i < area.size(); ++i) area[i] = static_cast<uint8_t>(0x40 + i);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    SimMachine& machine = become("standard", R"("maintenance": {"fru_read_limit": )" +
-                                                 std::to_string(c.limit) + R"(, "fru_limit_code": )" +
-                                                 std::to_string(c.code) + "}");
+    SimMachine& machine =
+        become("standard", R"("maintenance": {"fru_read_limit": )" + std::to_string(c.limit) +
+                               R"(, "fru_limit_code": )" + std::to_string(c.code) + "}");
     ASSERT_EQ(writeFruData(area.data(), 0x120, static_cast<int>(area.size()), 2), 0);
     machine.sim().clear_journal();
     const std::string logBefore = logText();

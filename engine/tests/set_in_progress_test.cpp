@@ -61,7 +61,7 @@ TEST_F(RollbackTest, BracketWritesReadBackChangedWithOrWithoutCommitWriteSupport
       {"no commit write (0x81)",
        R"("set_in_progress": {"rollback": true, "commit_write": false, "commit_write_code": 129})"},
       {"no commit write (0xCC)",
-       R"("set_in_progress": {"rollback": false, "commit_write": false, "commit_write_code": 204})"},
+       R"("set_in_progress": {"commit_write": false, "commit_write_code": 204})"},
   };
   for (const Bmc& bmc : bmcs) {
     for (const Writer& w : kWriters) {
