@@ -5,6 +5,7 @@
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
+#include "engine/machine_info.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
@@ -45,6 +46,22 @@ bool isRequest(const uint8_t* request, uint32_t length, uint8_t netFn, uint8_t c
 bool isQuietUnsupported(const uint8_t* request, uint32_t length, uint8_t code) {
   return code == kCcParamNotSupported && length == 5 &&
          (request[0] == 0x18 || request[1] == 0x40 || request[2] == 1);
+}
+
+// Set PEF Configuration Parameters, Set LAN Configuration Parameters (with its channel) or Set
+// System Boot Options of parameter 0 with the value 2.
+bool isCommitWrite(const uint8_t* request, uint32_t length) {
+  if (isRequest(request, length, 0x04, 0x12) || isRequest(request, length, 0x00, 0x08)) {
+    return length == 4 && request[2] == 0 && request[3] == 2;
+  }
+  return isRequest(request, length, 0x0C, 0x01) && length == 5 && request[3] == 0 &&
+         request[4] == 2;
+}
+
+bool isRefusalTheCallerHandles(const uint8_t* request, uint32_t length, uint8_t code) {
+  if (engine::isParameterRefusal(code) && isCommitWrite(request, length)) return true;
+  return engine::isFruSizeRefusal(code) &&
+         (isRequest(request, length, 0x0A, 0x11) || isRequest(request, length, 0x0A, 0x12));
 }
 
 }  // namespace
@@ -118,6 +135,7 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     const uint8_t code = response[2];
     if (code == kCcSuccess) return 0;
     if (isQuietUnsupported(request, requestLength, code)) return -1;
+    if (isRefusalTheCallerHandles(request, requestLength, code)) return -1;
     if (code == kCcNodeBusy) {
       // Busy is no failure while attempts are left; after the last it is one.
       if (attempt + 1 < kIpmiAttempts) {
@@ -189,10 +207,8 @@ void checkBmcModules(int* active0, int* active1) {
   int* words[2] = {active0, active1};
   for (int module = 0; module < 2; ++module) {
     setBmcModule(module);
-    uint8_t request[2] = {0x18, 0x01};  // Get Device ID
-    uint8_t response[engine::kIpmiBufferSize] = {};
-    BmcCommandDesc desc{request, response, sizeof request, 0};
-    g_modules.active[module] = bmcCommand(&desc) == 0 ? 0 : -1;
+    // Through getDeviceID, so the identification follows the module that answered.
+    g_modules.active[module] = getDeviceID() == 0 ? 0 : -1;
     if (words[module]) *words[module] = g_modules.active[module];
   }
   if (g_modules.active[0] == 0 && g_modules.active[1] == 0) {

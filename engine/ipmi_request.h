@@ -51,6 +51,18 @@ inline constexpr uint8_t kLastErrCompletionCode = 7;
 
 inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
 
+// Refusals that no retry changes. The request layer ends such a request at its first answer,
+// without a retry or a last-error record, where its caller carries on without it: a commit write
+// (parameter 0, value 2) that a BMC without parameter rollback refuses by the parameter rules,
+// and a Read or Write FRU Data count that the BMC does not take (the FRU commands go on in
+// smaller pieces).
+constexpr bool isParameterRefusal(uint8_t code) {
+  return code == 0x80 || code == 0x81 || code == 0x82 || code == 0xCC || code == 0xD5;
+}
+constexpr bool isFruSizeRefusal(uint8_t code) {
+  return code == 0xC7 || code == 0xC8 || code == 0xCA;
+}
+
 // The driver control code for the current module selection (kIpmiIoctlDefault, ...Module0,
 // ...Module1 of the IPMI access library).
 uint32_t ipmiControlCode();

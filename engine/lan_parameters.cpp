@@ -84,6 +84,15 @@ int set_LanConfigProgress(uint8_t value, uint8_t channel) {
   return writeParameter(lanParameters(channel), engine::kSetInProgressParameter, &value, 1);
 }
 
+namespace engine {
+
+int withLanSetInProgress(uint8_t channel, const char* function,
+                         const std::function<int()>& change) {
+  return withCallerSetInProgress(lanParameters(channel), function, "LAN", change);
+}
+
+}  // namespace engine
+
 int get_LanConfigNetworkIpAddr(char* text, uint8_t channel) {
   ENGINE_LOG("***** get_LanConfigNetworkIpAddr() *****");
   return getAddress(engine::kLanIpAddress, text, channel);

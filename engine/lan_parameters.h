@@ -2,6 +2,7 @@
 // LAN configuration parameters per channel: the IPv4 address, mask, gateway and address source,
 // the network enable, and the SNMP alert destinations; addresses travel as dotted text.
 #include <cstdint>
+#include <functional>
 
 #include "platform/export.h"
 
@@ -57,5 +58,9 @@ inline constexpr uint8_t kNoPilotAlertChannel = 1;
 inline constexpr int kAddressTextSize = 16;
 inline constexpr int kTimeoutTextSize = 3;
 inline constexpr int kRetriesTextSize = 2;
+
+// The settings exchange's set-in-progress bracket around its writes to one channel.
+int withLanSetInProgress(uint8_t channel, const char* function,
+                         const std::function<int()>& change);
 
 }  // namespace engine

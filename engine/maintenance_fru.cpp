@@ -1,6 +1,7 @@
-// FRU data: reads fall back from FRU device 2 to device 3; writes go in 16-byte chunks. The
-// offset travels as the standard two bytes, low then high, so areas above 255 (the product and
-// UUID areas of the outside-tool backups) land where they belong.
+// FRU data: reads fall back from FRU device 2 to device 3; writes go in 16-byte chunks; a size
+// the BMC does not take is tried again in smaller pieces. The offset travels as the standard two
+// bytes, low then high, so areas above 255 (the product and UUID areas of the outside-tool
+// backups) land where they belong.
 #include <algorithm>
 #include <cstring>
 
@@ -13,47 +14,85 @@ namespace {
 
 // The data of one Read FRU Data reply: after NetFn, command, completion code and count.
 constexpr uint32_t kFruReadHeader = 4;
+// Many BMCs take less than the size first asked for; pieces are halved down to this.
+constexpr uint32_t kFruSmallestPiece = 8;
 
-// One FRU request, tried again while the FRU is busy: 0 or -1.
-int fruRequest(const uint8_t* request, uint8_t length, uint8_t* response, uint8_t* replyLength,
-               const char* function, const char* errorLine) {
+enum class FruAnswer { Done, Failed, TooLarge };
+
+// One FRU request, tried again while the FRU is busy. A count the BMC does not take is left to
+// the caller, which goes on in smaller pieces.
+FruAnswer fruRequest(const uint8_t* request, uint8_t length, uint8_t* response,
+                     uint8_t* replyLength, const char* function, const char* errorLine) {
   for (int attempt = 0; attempt < engine::kFruTries; ++attempt) {
     uint8_t code = 0;
-    if (engine::sendCommand(request, length, response, &code, replyLength) == 0) return 0;
+    if (engine::sendCommand(request, length, response, &code, replyLength) == 0) {
+      return FruAnswer::Done;
+    }
+    if (engine::isFruSizeRefusal(code)) return FruAnswer::TooLarge;
     if (code != engine::kCcFruBusy) {
       engine::putLogf(function, __LINE__, "%s", errorLine);
-      return -1;
+      return FruAnswer::Failed;
     }
     engine::putLogf(function, __LINE__, "FRU Busy retry : %d", attempt);
   }
-  return -1;
+  return FruAnswer::Failed;
 }
 
-// One device: 0 when read, -1 when it failed or stayed busy.
-int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t count) {
-  engine::putLogf("readFruData", __LINE__, "***** readFruData(Device:%d) *****", device);
-  const uint8_t request[6] = {0x28,
-                              0x11,
-                              device,
-                              static_cast<uint8_t>(offset & 0xFF),
-                              static_cast<uint8_t>((offset >> 8) & 0xFF),
-                              static_cast<uint8_t>(std::min<uint32_t>(count, 0xFF))};
-  uint8_t response[engine::kIpmiBufferSize] = {};
-  uint8_t length = 0;
-  if (fruRequest(request, sizeof request, response, &length, "readFruData",
-                 "Read FRU Data Command error") != 0 ||
-      !engine::replyHolds(length, static_cast<int>(kFruReadHeader))) {
-    return -1;
+// The piece to try after the BMC refused `refused` bytes; 0 when nothing smaller is left.
+uint32_t smallerPiece(uint32_t refused, const char* function, const char* errorLine) {
+  if (refused <= kFruSmallestPiece) {
+    engine::putLogf(function, __LINE__, "%s", errorLine);
+    return 0;
   }
-  // The BMC may return fewer bytes than asked; only what it returned is copied.
-  const uint32_t available = length > kFruReadHeader ? length - kFruReadHeader : 0;
-  const uint32_t n = std::min({static_cast<uint32_t>(response[3]), count, available});
-  if (n > 0) std::memcpy(buffer, response + kFruReadHeader, n);
+  const uint32_t piece = std::max(refused / 2, kFruSmallestPiece);
+  engine::putLogf(function, __LINE__, "FRU Size retry : %d", static_cast<int>(piece));
+  return piece;
+}
+
+// One device: 0 when read, -1 when it failed or stayed busy. piece is the size of one request;
+// it shrinks when the BMC refuses it and stays small for the rest of the read.
+int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t count,
+                  uint32_t& piece) {
+  engine::putLogf("readFruData", __LINE__, "***** readFruData(Device:%d) *****", device);
+  uint32_t done = 0;
+  do {
+    const uint32_t want = std::min(piece, count - done);
+    const uint32_t at = offset + done;
+    const uint8_t request[6] = {0x28,
+                                0x11,
+                                device,
+                                static_cast<uint8_t>(at & 0xFF),
+                                static_cast<uint8_t>((at >> 8) & 0xFF),
+                                static_cast<uint8_t>(want)};
+    uint8_t response[engine::kIpmiBufferSize] = {};
+    uint8_t length = 0;
+    const char* const errorLine = "Read FRU Data Command error";
+    switch (fruRequest(request, sizeof request, response, &length, "readFruData", errorLine)) {
+      case FruAnswer::Failed:
+        return -1;
+      case FruAnswer::TooLarge:
+        if (const uint32_t smaller = smallerPiece(want, "readFruData", errorLine); smaller > 0) {
+          piece = smaller;
+          continue;
+        }
+        return -1;
+      case FruAnswer::Done:
+        if (!engine::replyHolds(length, static_cast<int>(kFruReadHeader))) return -1;
+        break;
+    }
+    // The BMC may return fewer bytes than asked (the end of its data); only what it returned
+    // is copied, and the read ends there.
+    const uint32_t available = length > kFruReadHeader ? length - kFruReadHeader : 0;
+    const uint32_t n = std::min({static_cast<uint32_t>(response[3]), want, available});
+    if (n > 0) std::memcpy(buffer + done, response + kFruReadHeader, n);
+    done += n;
+    if (n < want) break;
+  } while (done < count);
   return 0;
 }
 
-// One chunk: 0 or -1.
-int writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, int length) {
+// One chunk of at most kFruChunk bytes.
+FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, int length) {
   uint8_t request[5 + engine::kFruChunk] = {0x28, 0x12, device,
                                             static_cast<uint8_t>(offset & 0xFF),
                                             static_cast<uint8_t>((offset >> 8) & 0xFF)};
@@ -70,9 +109,10 @@ extern "C" {
 
 int readFruData(uint8_t* buffer, uint32_t offset, uint32_t count) {
   if (!buffer) return -1;
+  uint32_t piece = std::min<uint32_t>(count, 0xFF);
   int result = -1;
   for (uint8_t device : {uint8_t{2}, uint8_t{3}}) {
-    result = readFruDevice(device, buffer, offset, count);
+    result = readFruDevice(device, buffer, offset, count, piece);
     if (result == 0) break;
   }
   return result;
@@ -82,11 +122,22 @@ int writeFruData(const uint8_t* data, uint32_t offset, int length, uint32_t devi
   engine::putLogf("writeFruData", __LINE__, "***** writeFruData(Device:%d) *****",
                   static_cast<int>(device));
   if (length < 0 || (length > 0 && !data)) return -1;
-  for (int done = 0; done < length; done += engine::kFruChunk) {
-    const int chunk = std::min(engine::kFruChunk, length - done);
-    const int result = writeFruChunk(static_cast<uint8_t>(device),
-                                     offset + static_cast<uint32_t>(done), data + done, chunk);
-    if (result != 0) return result;
+  uint32_t piece = engine::kFruChunk;
+  for (int done = 0; done < length;) {
+    const int chunk = std::min(static_cast<int>(piece), length - done);
+    switch (writeFruChunk(static_cast<uint8_t>(device), offset + static_cast<uint32_t>(done),
+                          data + done, chunk)) {
+      case FruAnswer::Failed:
+        return -1;
+      case FruAnswer::TooLarge:
+        piece = smallerPiece(static_cast<uint32_t>(chunk), "writeFruData",
+                             "Write FRU Data Command error");
+        if (piece == 0) return -1;
+        continue;
+      case FruAnswer::Done:
+        done += chunk;
+        break;
+    }
   }
   return 0;
 }

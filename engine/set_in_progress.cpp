@@ -43,12 +43,13 @@ int readParameter(const ParameterFamily& family, uint8_t parameter, uint8_t setS
 }
 
 int writeParameter(const ParameterFamily& family, uint8_t parameter, const uint8_t* data,
-                   size_t length) {
+                   size_t length, uint8_t* completionCode) {
   std::vector<uint8_t> request = requestHead(family, family.setCommand, parameter);
   request.insert(request.end(), data, data + length);
   if (request.size() > kIpmiBufferSize) return -1;
   uint8_t response[kIpmiBufferSize] = {};
-  return sendCommand(request.data(), static_cast<uint8_t>(request.size()), response);
+  return sendCommand(request.data(), static_cast<uint8_t>(request.size()), response,
+                     completionCode);
 }
 
 ProgressWait waitForSetComplete(const ParameterFamily& family, uint8_t* last) {
@@ -76,6 +77,34 @@ int waitForSetComplete(const ParameterFamily& family, const char* function, cons
   return 0;
 }
 
+namespace {
+
+// Marks the set in progress on the value read, makes the change, commits it and takes the mark
+// off again, whatever the change returned.
+int openCommitClose(const ParameterFamily& family, const char* function, uint8_t progress,
+                    const std::function<int()>& change) {
+  const uint8_t opening = progress | kSetInProgressBit;
+  if (writeParameter(family, kSetInProgressParameter, &opening, 1) != 0) {
+    putLogf(function, __LINE__, "Failed to Set In Progress");
+    return -1;
+  }
+  int result = change();
+  uint8_t code = 0;
+  if (writeParameter(family, kSetInProgressParameter, &kCommitWrite, 1, &code) != 0 &&
+      !isParameterRefusal(code)) {
+    putLogf(function, __LINE__, "Failed to Commit Write");
+    if (result == 0) result = -1;
+  }
+  const uint8_t closing = progress & static_cast<uint8_t>(~kSetInProgressBit);
+  if (writeParameter(family, kSetInProgressParameter, &closing, 1) != 0) {
+    putLogf(function, __LINE__, "Failed to Set Complete");
+    return -1;
+  }
+  return result;
+}
+
+}  // namespace
+
 int withSetInProgress(const ParameterFamily& family, const char* function,
                       const std::function<int()>& change) {
   uint8_t progress = 0;
@@ -89,18 +118,14 @@ int withSetInProgress(const ParameterFamily& family, const char* function,
     case ProgressWait::Free:
       break;
   }
-  const uint8_t opening = progress | kSetInProgressBit;
-  if (writeParameter(family, kSetInProgressParameter, &opening, 1) != 0) {
-    putLogf(function, __LINE__, "Failed to Set In Progress");
-    return -1;
-  }
-  const int result = change();
-  const uint8_t closing = progress & static_cast<uint8_t>(~kSetInProgressBit);
-  if (writeParameter(family, kSetInProgressParameter, &closing, 1) != 0) {
-    putLogf(function, __LINE__, "Failed to Set Complete");
-    return -1;
-  }
-  return result;
+  return openCommitClose(family, function, progress, change);
+}
+
+int withCallerSetInProgress(const ParameterFamily& family, const char* function,
+                            const char* name, const std::function<int()>& change) {
+  uint8_t progress = 0;
+  if (waitForSetComplete(family, function, name, &progress) != 0) return -1;
+  return openCommitClose(family, function, progress, change);
 }
 
 }  // namespace engine

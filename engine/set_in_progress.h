@@ -27,12 +27,16 @@ ParameterFamily bootParameters();
 // does not hold them all.
 int readParameter(const ParameterFamily& family, uint8_t parameter, uint8_t setSelector,
                   uint8_t blockSelector, uint8_t* out, size_t length);
-// Writes a parameter: the parameter number, then `length` data bytes.
+// Writes a parameter: the parameter number, then `length` data bytes. completionCode receives
+// the reply's code (0xFF when none came).
 int writeParameter(const ParameterFamily& family, uint8_t parameter, const uint8_t* data,
-                   size_t length);
+                   size_t length, uint8_t* completionCode = nullptr);
 
 inline constexpr uint8_t kSetInProgressParameter = 0;
 inline constexpr uint8_t kSetInProgressBit = 0x01;
+// A BMC with parameter rollback keeps a bracket's writes only when this comes before set
+// complete; one without it may refuse it.
+inline constexpr uint8_t kCommitWrite = 0x02;
 inline constexpr int kSetInProgressReads = 5;
 inline constexpr uint32_t kSetInProgressWaitMs = 1000;
 
@@ -49,9 +53,15 @@ int waitForSetComplete(const ParameterFamily& family, const char* function, cons
                        uint8_t* progress);
 
 // The bracket around `change`, logging under `function`: -1 when parameter 0 cannot be read,
-// stays in progress or cannot be marked; otherwise the result of the change, or -1 when the
-// closing write fails (the BMC must not stay locked while the caller hears of success).
+// stays in progress or cannot be marked; otherwise the change is committed (commit write, whose
+// refusal by a BMC without rollback is no failure) and the mark taken off, and the result is
+// that of the change, or -1 when the commit or the closing write fails (the changes would be
+// lost, or the BMC stay locked, while the caller hears of success).
 int withSetInProgress(const ParameterFamily& family, const char* function,
                       const std::function<int()>& change);
+// The same bracket for the settings exchange's series of writes: its wait logs "Failed to get
+// Set In Progress(NAME)." or "Success of Set In Progress(NAME)." as the callers' wait does.
+int withCallerSetInProgress(const ParameterFamily& family, const char* function,
+                            const char* name, const std::function<int()>& change);
 
 }  // namespace engine

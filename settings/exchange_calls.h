@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 // The engine functions the settings pages call besides the group transfer: machine
 // capabilities, PEF, the BIOS parameter area and the LAN configuration parameters. Reached
@@ -16,8 +17,8 @@ struct ExchangeCalls {
   int (*setPEF_Enable)(uint8_t enable);
   int (*get_biosStatus)();
   int (*getBios_StandbyPwSv)(uint8_t bank);
-  int (*get_LanConfigProgress)(uint8_t* progress, uint8_t channel);
-  int (*set_LanConfigProgress)(uint8_t value, uint8_t channel);
+  int (*withLanSetInProgress)(uint8_t channel, const char* function,
+                              const std::function<int()>& change);
   int (*get_LanConfigNetworkEnable)(uint32_t* enabled, uint8_t channel);
   int (*get_LanConfigNetworkDhcp)(uint32_t* staticSwitch, uint8_t channel);
   int (*set_LanConfigNetworkDhcp)(const uint32_t* staticSwitch, uint8_t channel);

@@ -44,24 +44,20 @@ int set_bmcNetPropNoPilotDevice(BmcNetPropRec* rec, uint8_t channel) {
     put_log("set_bmcNetPropNoPilotDevice", __LINE__, "invalid IPv4 address");
     return -1;
   }
-  uint8_t progress = 0;
-  if (int result = calls.get_LanConfigProgress(&progress, channel); result != 0) return result;
-  if (int result = calls.set_LanConfigProgress(static_cast<uint8_t>(progress | 0x01), channel);
-      result != 0) {
-    return result;
-  }
-  uint32_t previous_static = 0;
-  int result = calls.get_LanConfigNetworkDhcp(&previous_static, channel);
-  if (result == 0) result = calls.set_LanConfigNetworkDhcp(&rec->dhcpOff, channel);
-  if (result == 0 && to_static) {
-    result = calls.set_LanConfigNetworkIpAddr(rec->ip, channel);
-    if (result == 0) result = calls.set_LanConfigNetworkSubnetAddr(rec->mask, channel);
-    if (result == 0) result = calls.set_LanConfigNetworkDefaultGatewayAddr(rec->gw, channel);
-    if (result != 0 && previous_static == 0) {
-      put_log("set_bmcNetPropNoPilotDevice", __LINE__, text_printf("address error ret=%d", result));
-      calls.set_LanConfigNetworkDhcp(&previous_static, channel);
+  return calls.withLanSetInProgress(channel, "set_bmcNetPropNoPilotDevice", [&] {
+    uint32_t previous_static = 0;
+    int result = calls.get_LanConfigNetworkDhcp(&previous_static, channel);
+    if (result == 0) result = calls.set_LanConfigNetworkDhcp(&rec->dhcpOff, channel);
+    if (result == 0 && to_static) {
+      result = calls.set_LanConfigNetworkIpAddr(rec->ip, channel);
+      if (result == 0) result = calls.set_LanConfigNetworkSubnetAddr(rec->mask, channel);
+      if (result == 0) result = calls.set_LanConfigNetworkDefaultGatewayAddr(rec->gw, channel);
+      if (result != 0 && previous_static == 0) {
+        put_log("set_bmcNetPropNoPilotDevice", __LINE__,
+                text_printf("address error ret=%d", result));
+        calls.set_LanConfigNetworkDhcp(&previous_static, channel);
+      }
     }
-  }
-  calls.set_LanConfigProgress(progress, channel);
-  return result;
+    return result;
+  });
 }

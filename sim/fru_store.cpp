@@ -55,7 +55,9 @@ MaintenanceReply FruStore::read(const std::vector<uint8_t>& data) const {
   const uint32_t offset = data[1] | (data[2] << 8);
   const uint32_t count = data[3];
   if (offset >= image->size()) return MaintenanceReply::error(mcc::kOutOfRange);
-  if (count > kMaxRead) return MaintenanceReply::error(mcc::kCannotReturnCount);
+  if (count > std::min(read_limit_, kMaxRead)) {
+    return MaintenanceReply::error(count > kMaxRead ? mcc::kCannotReturnCount : limit_code_);
+  }
   const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(image->size()) - offset);
   std::vector<uint8_t> out = {static_cast<uint8_t>(n)};
   out.insert(out.end(), image->begin() + offset, image->begin() + offset + n);

@@ -14,6 +14,12 @@ class FruStore {
   // The most data one Read FRU Data reply carries inside a 127-byte response.
   static constexpr uint32_t kMaxRead = 123;
 
+  // Many BMCs take smaller reads: a larger count answers `code` (0xCA, 0xC8 or 0xC7).
+  void set_read_limit(uint32_t limit, uint8_t code) {
+    read_limit_ = limit;
+    limit_code_ = code;
+  }
+
   // An image with a common header pointing at an internal-use area (with a 21-byte UUID block
   // after its version byte) and a product area of 88 bytes, each with a valid checksum.
   static std::vector<uint8_t> default_image(uint32_t size, uint32_t internal_offset,
@@ -30,6 +36,8 @@ class FruStore {
 
  private:
   std::map<uint8_t, std::vector<uint8_t>> devices_;
+  uint32_t read_limit_ = kMaxRead;
+  uint8_t limit_code_ = mcc::kCannotReturnCount;
 };
 
 }  // namespace sim

@@ -24,7 +24,8 @@ std::vector<ParameterSpec> boot_parameters(const Profile& p) {
 
 void register_boot_handlers(Bmc& bmc) {
   const Profile& p = bmc.profile();
-  auto boot = std::make_shared<ParameterGroup>("boot", boot_parameters(p), busy_reads_of(p, "boot"));
+  auto boot = std::make_shared<ParameterGroup>(
+      "boot", boot_parameters(p), busy_reads_of(p, "boot"), set_in_progress_rules_of(p));
   bmc.commands().add(0x00, 0x09, [boot](Bmc& b, const IpmiRequest& r) {
     if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
     const uint8_t parameter = r.data[0] & 0x7F;

@@ -47,7 +47,8 @@ void register_lan_handlers(Bmc& bmc) {
   for (uint8_t channel : p.bytes("lan.channels").value_or(std::vector<uint8_t>{1, 2})) {
     channels->emplace(channel, ParameterGroup("lan." + std::to_string(channel),
                                               lan_parameters(p, channel),
-                                              busy_reads_of(p, "lan")));
+                                              busy_reads_of(p, "lan"),
+                                              set_in_progress_rules_of(p)));
   }
   auto group = [channels](uint8_t channel) -> ParameterGroup* {
     auto it = channels->find(channel & 0x0F);

@@ -31,6 +31,10 @@ MaintenanceSettings settings_of(const Profile& p) {
   s.fru_product_offset = static_cast<uint32_t>(
       p.number("maintenance.fru_product_offset").value_or(s.fru_product_offset));
   s.fru_devices = p.bytes("maintenance.fru_devices").value_or(s.fru_devices);
+  s.fru_read_limit =
+      static_cast<uint32_t>(p.number("maintenance.fru_read_limit").value_or(s.fru_read_limit));
+  s.fru_limit_code =
+      static_cast<uint8_t>(p.number("maintenance.fru_limit_code").value_or(s.fru_limit_code));
   s.agent_addresses = p.bytes("maintenance.agent_addresses").value_or(s.agent_addresses);
   s.eco_led = static_cast<uint8_t>(p.number("maintenance.eco_led").value_or(s.eco_led));
   return s;

@@ -61,7 +61,8 @@ class AlertTests {
 
 void register_pef_handlers(Bmc& bmc) {
   const Profile& p = bmc.profile();
-  auto pef = std::make_shared<ParameterGroup>("pef", pef_parameters(p), busy_reads_of(p, "pef"));
+  auto pef = std::make_shared<ParameterGroup>("pef", pef_parameters(p), busy_reads_of(p, "pef"),
+                                              set_in_progress_rules_of(p));
   auto snmp = std::make_shared<AlertTests>(p.bytes("alerts.snmp_status").value_or(kDefaultStatuses));
   auto mail = std::make_shared<AlertTests>(p.bytes("alerts.mail_status").value_or(kDefaultStatuses));
 

@@ -31,6 +31,7 @@ Maintenance::Maintenance(MaintenanceSettings settings)
                     FruStore::default_image(settings_.fru_size, settings_.fru_internal_offset,
                                             settings_.fru_product_offset));
   }
+  fru_.set_read_limit(settings_.fru_read_limit, settings_.fru_limit_code);
   factory_reset();
 }
 

@@ -23,6 +23,8 @@ struct MaintenanceSettings {
   uint32_t fru_internal_offset = 0x10;
   uint32_t fru_product_offset = 0x120;
   std::vector<uint8_t> fru_devices = {2, 3};
+  uint32_t fru_read_limit = FruStore::kMaxRead;  // the largest Read FRU Data count answered
+  uint8_t fru_limit_code = mcc::kCannotReturnCount;  // the answer to a larger one
   std::vector<uint8_t> agent_addresses = std::vector<uint8_t>(8, 0);
   uint8_t eco_led = 2;              // 0 disabled, 1 working, 2 enabled, 3 invalid
 };

@@ -6,8 +6,8 @@
 namespace sim {
 
 ParameterGroup::ParameterGroup(std::string key_prefix, std::vector<ParameterSpec> specs,
-                               int busy_reads)
-    : prefix_(std::move(key_prefix)), busy_reads_(busy_reads) {
+                               int busy_reads, SetInProgressRules rules)
+    : prefix_(std::move(key_prefix)), busy_reads_(busy_reads), rules_(rules) {
   for (auto& s : specs) {
     s.initial.resize(s.length, 0);
     specs_[s.number] = std::move(s);
@@ -32,7 +32,10 @@ std::optional<std::vector<uint8_t>> ParameterGroup::value(Bmc& bmc, uint8_t para
                                                           uint8_t block_selector) const {
   const ParameterSpec* s = spec(parameter);
   if (s == nullptr) return std::nullopt;
-  auto stored = bmc.state().bytes(key(parameter, set_selector, block_selector, s->selectors));
+  const std::string k = key(parameter, set_selector, block_selector, s->selectors);
+  // The writer sees its own uncommitted values.
+  if (auto it = pending_.find(k); it != pending_.end()) return it->second;
+  auto stored = bmc.state().bytes(k);
   if (stored && stored->size() == s->length) return stored;
   return s->initial;
 }
@@ -41,6 +44,7 @@ void ParameterGroup::release_abandoned_set() {
   if ((set_in_progress_ & 0x03) != 0 &&
       platform::clock::monotonic_ms() - written_ms_ >= kSetInProgressAbandonMs) {
     set_in_progress_ = 0;
+    pending_.clear();  // a dead client's uncommitted writes are rolled back, as at set complete
   }
 }
 
@@ -71,13 +75,31 @@ IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
   return IpmiReply::ok(std::move(data));
 }
 
+IpmiReply ParameterGroup::set_in_progress(Bmc& bmc, uint8_t value) {
+  switch (value & 0x03) {
+    case 0:  // set complete: without a commit write, a rollback BMC forgets the bracket's writes
+      pending_.clear();
+      set_in_progress_ = 0;
+      return IpmiReply::ok();
+    case 1:
+      set_in_progress_ = 1;
+      return IpmiReply::ok();
+    case 2:  // commit write: the bracket stays open
+      if (!rules_.commit_write) return IpmiReply::error(rules_.commit_write_code);
+      for (const auto& [k, v] : pending_) bmc.state().set_bytes(k, v);
+      pending_.clear();
+      return IpmiReply::ok();
+    default:
+      return IpmiReply::error(cc::kInvalidData);
+  }
+}
+
 IpmiReply ParameterGroup::set(Bmc& bmc, uint8_t parameter, const std::vector<uint8_t>& data) {
   release_abandoned_set();
   written_ms_ = platform::clock::monotonic_ms();
   if (parameter == 0) {
     if (data.size() != 1) return IpmiReply::error(cc::kRequestLength);
-    set_in_progress_ = data[0] & 0x03;
-    return IpmiReply::ok();
+    return set_in_progress(bmc, data[0]);
   }
   const ParameterSpec* s = spec(parameter);
   if (s == nullptr) return IpmiReply::error(kParameterNotSupported);
@@ -88,13 +110,28 @@ IpmiReply ParameterGroup::set(Bmc& bmc, uint8_t parameter, const std::vector<uin
   if (selectors >= 1 && (set_selector < s->first_selector || set_selector > s->last_selector)) {
     return IpmiReply::error(cc::kOutOfRange);
   }
-  bmc.state().set_bytes(key(parameter, set_selector, block_selector, s->selectors),
-                        {data.begin() + static_cast<long>(selectors), data.end()});
+  const std::string k = key(parameter, set_selector, block_selector, s->selectors);
+  std::vector<uint8_t> v(data.begin() + static_cast<long>(selectors), data.end());
+  // Rollback needs commit write: a BMC without it keeps what is written as it comes.
+  if (rules_.rollback && rules_.commit_write && (set_in_progress_ & 0x01) != 0) {
+    pending_[k] = std::move(v);
+  } else {
+    bmc.state().set_bytes(k, v);
+  }
   return IpmiReply::ok();
 }
 
 int busy_reads_of(const Profile& profile, const std::string& group) {
   return static_cast<int>(profile.number(group + ".busy_reads").value_or(0));
+}
+
+SetInProgressRules set_in_progress_rules_of(const Profile& profile) {
+  SetInProgressRules rules;
+  rules.rollback = profile.flag("set_in_progress.rollback").value_or(rules.rollback);
+  rules.commit_write = profile.flag("set_in_progress.commit_write").value_or(rules.commit_write);
+  rules.commit_write_code = static_cast<uint8_t>(
+      profile.number("set_in_progress.commit_write_code").value_or(rules.commit_write_code));
+  return rules;
 }
 
 }  // namespace sim

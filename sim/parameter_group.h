@@ -5,7 +5,9 @@
 // Another party can be made to hold the set-in-progress lock for a number of reads. A set in
 // progress with no write to the group for kSetInProgressAbandonMs of platform::clock is
 // released, as a BMC releases the lock of a client that died (only its holder writes; others
-// only read parameter 0 while they wait).
+// only read parameter 0 while they wait). A BMC with parameter rollback holds what is written
+// inside a set-in-progress bracket until a commit write (2) and drops it when set complete (0)
+// follows without one.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,12 +35,20 @@ inline constexpr uint8_t kParameterNotSupported = 0x80;
 // still seen busy; its own brackets write to the group at least every second.
 inline constexpr int64_t kSetInProgressAbandonMs = 5000;
 
+// How parameter 0 behaves ("set_in_progress.rollback", ".commit_write", ".commit_write_code").
+struct SetInProgressRules {
+  bool rollback = false;
+  bool commit_write = true;                       // whether commit write (2) is supported
+  uint8_t commit_write_code = kParameterNotSupported;  // the answer when it is not
+};
+
 class ParameterGroup {
  public:
   // key_prefix names the values in the state file ("pef", "lan.1", "boot"); head is what a Get
   // reply carries before the data (the revision; for boot options also the parameter number).
   // busy_reads: reads of parameter 0 that another party's set in progress answers first.
-  ParameterGroup(std::string key_prefix, std::vector<ParameterSpec> specs, int busy_reads);
+  ParameterGroup(std::string key_prefix, std::vector<ParameterSpec> specs, int busy_reads,
+                 SetInProgressRules rules = {});
 
   // Get: the data of the parameter (the selectors it is kept under first).
   IpmiReply get(Bmc& bmc, uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
@@ -52,6 +62,7 @@ class ParameterGroup {
 
  private:
   const ParameterSpec* spec(uint8_t parameter) const;
+  IpmiReply set_in_progress(Bmc& bmc, uint8_t value);
   std::string key(uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
                   int selectors) const;
 
@@ -62,9 +73,13 @@ class ParameterGroup {
   uint8_t set_in_progress_ = 0;
   int64_t written_ms_ = 0;
   int busy_reads_ = 0;
+  SetInProgressRules rules_;
+  std::map<std::string, std::vector<uint8_t>> pending_;  // written, not yet committed
 };
 
 // The busy reads of a group from the profile ("pef.busy_reads").
 int busy_reads_of(const Profile& profile, const std::string& group);
+// The set-in-progress rules of the profile, shared by PEF, LAN and boot options.
+SetInProgressRules set_in_progress_rules_of(const Profile& profile);
 
 }  // namespace sim

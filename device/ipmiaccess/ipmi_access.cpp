@@ -101,7 +101,8 @@ int getFtLedInfo() {
   uint32_t returned = 0;
   const bool sent = device.ioctl(brastow::kFtLedIoctl, request, sizeof request, status, sizeof status, &returned);
   device.close();
-  if (!sent) return -1;
+  // A reply too short to hold the status word is no status.
+  if (!sent || returned < sizeof(int32_t)) return -1;
   int32_t word = 0;
   std::memcpy(&word, status, sizeof word);
   return word;

@@ -11,6 +11,7 @@
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
+#include "engine/machine_info.h"
 #include "engine/tests/fake_transport.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
@@ -142,6 +143,41 @@ TEST_F(RequestLayerTest, UnsupportedParameterStopsAtOnceOnlyForItsRequests) {
   EXPECT_EQ(linesWith(log, "retry!!!").size(), 20u);
 }
 
+// A commit write that a BMC without rollback refuses, and a FRU count a BMC does not take, are
+// answers their callers go on from: no retry, no record, no line. Anything else is retried.
+TEST_F(RequestLayerTest, RefusalsTheCallerHandlesStopAtOnce) {
+  struct Case {
+    std::vector<uint8_t> request;
+    uint8_t code;
+    size_t attempts;
+  };
+  const Case cases[] = {
+      {{0x10, 0x12, 0x00, 0x02}, 0x80, 1},        // PEF commit write
+      {{0x30, 0x01, 0x02, 0x00, 0x02}, 0x81, 1},  // LAN commit write, channel 2
+      {{0x00, 0x08, 0x00, 0x02}, 0xCC, 1},        // boot options commit write
+      {{0x10, 0x12, 0x00, 0x02}, 0xD5, 1},
+      {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xCA, 1},  // Read FRU Data
+      {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC8, 1},
+      {{0x28, 0x12, 0x02, 0x00, 0x00, 0x01, 0x02}, 0xC7, 1},  // Write FRU Data
+      {{0x10, 0x12, 0x00, 0x02}, 0xC3, 10},       // a timeout may pass
+      {{0x10, 0x12, 0x00, 0x00}, 0x80, 10},       // set complete is no commit write
+      {{0x10, 0x12, 0x01, 0x02}, 0x80, 10},       // another parameter
+      {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC9, 10},  // out of range is no size refusal
+      {{0x28, 0x40}, 0xCA, 10},                   // not a FRU command
+  };
+  size_t retried = 0;
+  for (const Case& c : cases) {
+    FakeTransport local;
+    local.script({answer(c.code)});
+    setAgentLastError(0, 0, 0, 0);
+    EXPECT_EQ(send(c.request), -1);
+    EXPECT_EQ(local.sent().size(), c.attempts) << testing::PrintToString(c.request) << int(c.code);
+    EXPECT_EQ(lastError()[0], c.attempts == 1 ? 0 : 7) << testing::PrintToString(c.request);
+    if (c.attempts > 1) retried += c.attempts;
+  }
+  EXPECT_EQ(linesWith(log, "retry!!!").size(), retried);
+}
+
 TEST_F(RequestLayerTest, ShortResponsesAndTransportFailuresEndAtOnce) {
   bmc.script({Reply{0, {0x1C, 0x01}}});
   EXPECT_EQ(send({0x18, 0x01}), -1);
@@ -225,15 +261,26 @@ TEST_F(RequestLayerTest, SecretsNeverReachTheLogOrTheRecord) {
   EXPECT_EQ(dumps[23].substr(dumps[23].find("Output")), "Output size = 14 : FC 35 ");
 }
 
+// A Get Device ID answer of 18 bytes with this firmware revision.
+Reply deviceIdAnswer(uint8_t firmwareMinor) {
+  return answer(0x00, {0x88, 0x01, 0x01, firmwareMinor, 0x02, 0xBF, 0xA5, 0x1C, 0x00, 0x01,
+                       0x07, 0x00, 0x05, 0x00, 0x00});
+}
+
 TEST_F(RequestLayerTest, ControlCodeFollowsTheModuleSelection) {
   // Module 0 answers Get Device ID, module 1 does not: module 0 becomes the common module.
   bmc.serve([](uint32_t code, const std::vector<uint8_t>&) {
-    return code == kIpmiIoctlModule1 ? Reply{-3, {}} : answer(0x00, {0x20});
+    return code == kIpmiIoctlModule1 ? Reply{-3, {}} : deviceIdAnswer(0x45);
   });
   int active0 = 5, active1 = 5;
   checkBmcModules(&active0, &active1);
   EXPECT_EQ(active0, 0);
   EXPECT_EQ(active1, -1);
+  // The probe is getDeviceID's: the identification comes from the module that answered.
+  EXPECT_EQ(linesWith(log, "***** getDeviceID() *****").size(), 2u);
+  char firmware[6] = {}, auxiliary[6] = {};
+  str_FwVersion(firmware, auxiliary);
+  EXPECT_STREQ(firmware, "01.45");
   EXPECT_EQ(isBmcActive(0), 0);
   EXPECT_EQ(isBmcActive(1), -1);
   EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlModule0);
@@ -253,7 +300,7 @@ TEST_F(RequestLayerTest, BothModulesActiveAskTheBmcWhichIsCommon) {
         EXPECT_EQ(code, kIpmiIoctlModule0);
         return answer(0x00, {answer_byte});
       }
-      return answer(0x00, {0x20});
+      return deviceIdAnswer(0x23);
     });
     int active0 = 5, active1 = 5;
     checkBmcModules(&active0, &active1);
@@ -272,6 +319,13 @@ TEST_F(RequestLayerTest, NoActiveModuleLeavesTheDefaultCode) {
   EXPECT_EQ(active1, -1);
   EXPECT_EQ(engine::ipmiControlCode(), kIpmiIoctlDefault);
   EXPECT_EQ(linesWith(log, "g_common_bmc_mod is -1").size(), 1u);
+
+  // An answer of a length Get Device ID never has is no answer of a module.
+  bmc.serve([](uint32_t, const std::vector<uint8_t>&) { return answer(0x00, {0x20}); });
+  checkBmcModules(&active0, &active1);
+  EXPECT_EQ(active0, -1);
+  EXPECT_EQ(active1, -1);
+  EXPECT_EQ(linesWith(log, "Response Data size is invalid.").size(), 2u);
 }
 
 TEST_F(RequestLayerTest, FailedModuleMask) {

@@ -293,7 +293,7 @@ TEST_F(MaintenanceTest, AnAreaWrittenAbove255ReadsBackWhereItWasWritten) {
   Bytes back(88, 0);
   ASSERT_EQ(readFruData(back.data(), 0x120, 88), 0);
   EXPECT_EQ(back, area);
-  EXPECT_THAT(machine.requestsOf(0x0A, 0x11).back(), ElementsAre(0x28, 0x11, 2, 0x20, 0x01, 88));
+  EXPECT_THAT(machine.requestsOf(0x0A, 0x11).front(), ElementsAre(0x28, 0x11, 2, 0x20, 0x01, 88));
   // Nothing landed at 0x20, where the offset would point without its high byte.
   ASSERT_EQ(readFruData(back.data(), 0x20, 88), 0);
   EXPECT_NE(back, area);
@@ -333,6 +333,73 @@ TEST_F(MaintenanceTest, TheFirstFailingChunkEndsTheWrite) {
   Bytes back(16, 0);
   ASSERT_EQ(readFruData(back.data(), 1024 - 20, 16), 0);
   EXPECT_EQ(back, Bytes(16, 0x5A));
+}
+
+// A BMC that takes smaller reads than asked: the same range again in halves, down to 8 bytes,
+// and the smaller size for the rest of the read; each refusal is asked once.
+TEST_F(MaintenanceTest, ReadsShrinkToTheSizeTheBmcTakes) {
+  struct Case {
+    uint32_t limit;
+    int code;
+    std::vector<int> counts;  // the Read FRU Data counts sent, in order
+  } cases[] = {
+      {32, 0xCA, {88, 44, 22, 22, 22, 22}},
+      {16, 0xC8, {88, 44, 22, 11, 11, 11, 11, 11, 11, 11, 11}},
+      {8, 0xC7, {88, 44, 22, 11, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}},
+      {123, 0xCA, {88}},
+  };
+  Bytes area(88);
+  for (size_t i = 0; i < area.size(); ++i) area[i] = static_cast<uint8_t>(0x40 + i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    SimMachine& machine =
+        become("standard", R"("maintenance": {"fru_read_limit": )" + std::to_string(c.limit) +
+                               R"(, "fru_limit_code": )" + std::to_string(c.code) + "}");
+    ASSERT_EQ(writeFruData(area.data(), 0x120, static_cast<int>(area.size()), 2), 0);
+    machine.sim().clear_journal();
+    const std::string logBefore = logText();
+    Bytes back(88, 0);
+    ASSERT_EQ(readFruData(back.data(), 0x120, 88), 0);
+    EXPECT_EQ(back, area);
+    std::vector<int> counts;
+    uint32_t offset = 0x120;
+    for (const Bytes& r : machine.requestsOf(0x0A, 0x11)) {
+      counts.push_back(r[5]);
+      if (r[5] <= c.limit) {
+        EXPECT_EQ(r[3] | (r[4] << 8), static_cast<int>(offset)) << "pieces follow each other";
+        offset += r[5];
+      }
+    }
+    EXPECT_EQ(counts, c.counts);
+    const std::string text = logText().substr(logBefore.size());
+    EXPECT_EQ(countOf(text, "retry!!!"), 0);
+    EXPECT_EQ(countOf(text, "Read FRU Data Command error"), 0);
+    EXPECT_EQ(countOf(text, "readFruData(Device:3)"), 0);
+  }
+
+  // Even 8 bytes are too many: the read fails on both devices.
+  become("standard", R"("maintenance": {"fru_read_limit": 4})");
+  Bytes back(8, 0);
+  EXPECT_EQ(readFruData(back.data(), 0, 8), -1);
+  EXPECT_EQ(countOf(logText(), "Read FRU Data Command error"), 2);
+}
+
+TEST_F(MaintenanceTest, WritesShrinkOnlyWhenTheBmcRefusesTheirSize) {
+  SimMachine& machine = become("standard");
+  machine.sim().script_completion_codes(0x0A, 0x12, {}, {0xC7});
+  Bytes data(40);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_EQ(writeFruData(data.data(), 0x40, 40, 2), 0);
+  std::vector<size_t> sizes;
+  for (const Bytes& r : machine.requestsOf(0x0A, 0x12)) sizes.push_back(r.size() - 5);
+  EXPECT_EQ(sizes, (std::vector<size_t>{16, 8, 8, 8, 8, 8}));
+  Bytes back(40, 0);
+  ASSERT_EQ(readFruData(back.data(), 0x40, 40), 0);
+  EXPECT_EQ(back, data);
+
+  machine.sim().script_completion_codes(0x0A, 0x12, {}, {0xC8, 0xC8});
+  EXPECT_EQ(writeFruData(data.data(), 0x40, 40, 2), -1);
+  EXPECT_THAT(logText(), HasSubstr("Write FRU Data Command error"));
 }
 
 TEST_F(MaintenanceTest, ABusyFruIsTriedAgain) {

@@ -20,6 +20,7 @@ class PefTest : public engine_testing::ParameterTest {};
 
 const Bytes kReadProgress = {0x10, 0x13, 0x00, 0x00, 0x00};
 const Bytes kOpen = {0x10, 0x12, 0x00, 0x01};
+const Bytes kCommit = {0x10, 0x12, 0x00, 0x02};
 const Bytes kClose = {0x10, 0x12, 0x00, 0x00};
 
 // --- the set-in-progress bracket -------------------------------------------------------------
@@ -38,9 +39,9 @@ struct BracketRow {
 TEST_F(PefTest, TheBracketWaitsOpensAndAlwaysClosesWhatItOpened) {
   const Bytes enable = {0x10, 0x12, 0x01, 0x0F};
   const BracketRow rows[] = {
-      {"free", "", {}, 0, 1, 0, {kOpen, enable, kClose}, nullptr},
+      {"free", "", {}, 0, 1, 0, {kOpen, enable, kCommit, kClose}, nullptr},
       {"busy twice", R"("pef": {"busy_reads": 2, "control": 14})", {}, 0, 3, 2000,
-       {kOpen, enable, kClose}, nullptr},
+       {kOpen, enable, kCommit, kClose}, nullptr},
       {"busy throughout", R"("pef": {"busy_reads": 5})", {}, -1, 5, 4000, {}, "Retry failed"},
       // One read: the request layer's ten attempts.
       {"progress unreadable", "", [](PefTest& t) { t.failNext(0x04, 0x13, {0x00}); }, -1, 10, 0,
@@ -48,12 +49,12 @@ TEST_F(PefTest, TheBracketWaitsOpensAndAlwaysClosesWhatItOpened) {
       {"opening refused", "", [](PefTest& t) { t.failNext(0x04, 0x12, {0x00, 0x01}); }, -1, 1,
        0, {kOpen}, "Failed to Set In Progress"},
       {"change fails", "", [](PefTest& t) { t.failNext(0x04, 0x13, {0x01}); }, -1, 1, 0,
-       {kOpen, kClose}, nullptr},
+       {kOpen, kCommit, kClose}, nullptr},
       {"change write fails", "", [](PefTest& t) { t.failNext(0x04, 0x12, {0x01}); }, -1, 1, 0,
-       {kOpen, enable, kClose}, nullptr},
+       {kOpen, enable, kCommit, kClose}, nullptr},
       // The BMC would stay locked: the caller must not hear of success.
       {"closing refused", "", [](PefTest& t) { t.failNext(0x04, 0x12, {0x00, 0x00}); }, -1, 1,
-       0, {kOpen, enable, kClose}, "Failed to Set Complete"},
+       0, {kOpen, enable, kCommit, kClose}, "Failed to Set Complete"},
   };
   for (const BracketRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -86,7 +87,7 @@ TEST_F(PefTest, EnableSetsOrClearsOnlyBitZeroOfPefControl) {
   ASSERT_EQ(setPEF_Enable(1), 0);
   EXPECT_EQ(getPEF_Enable(), 0);
   ASSERT_EQ(setPEF_Enable(7), 0);  // anything but 1 disables
-  EXPECT_EQ(sent(0x04, 0x12)[4], (Bytes{0x10, 0x12, 0x01, 0x0E}));
+  EXPECT_EQ(sent(0x04, 0x12)[5], (Bytes{0x10, 0x12, 0x01, 0x0E}));
   EXPECT_EQ(getPEF_Enable(), 1);
 
   failNext(0x04, 0x13, {0x01});
@@ -180,7 +181,7 @@ TEST_F(PefTest, AlertStringsCarryTheNameInBlockOneAndTestAlertInBlockTwo) {
     ASSERT_EQ(setPEF_AlertStrings(row.name), 0);
     Bytes block1 = {0x10, 0x12, 0x0D, 0x02, 0x01};
     block1.insert(block1.end(), row.block1.begin(), row.block1.end());
-    EXPECT_THAT(sent(0x04, 0x12), ElementsAre(kOpen, block1, block2, kClose));
+    EXPECT_THAT(sent(0x04, 0x12), ElementsAre(kOpen, block1, block2, kCommit, kClose));
   }
 
   become();

@@ -307,4 +307,40 @@ TEST_F(AlertsOnTheBmc, ReceiverFailuresRestoreTheirMarks) {
   EXPECT_EQ(get_bmcAltSnmpMc(&back), -1);
 }
 
+// On a BMC with parameter rollback the LAN and PEF writes of the alert pages count only when
+// committed; a BMC that refuses commit write costs no retries and no failure.
+TEST_F(AlertsOnTheBmc, LanAndPefWritesReadBackChangedOnABmcWithRollback) {
+  for (const char* rules : {R"({"rollback": true})",
+                            R"({"rollback": true, "commit_write": false})"}) {
+    SCOPED_TRACE(rules);
+    become("standard", std::string(R"("lan": {"1": {"destinations": 15}}, "set_in_progress": )") +
+                           rules);
+    BmcAltSnmpNoPilotDeviceRec r{};
+    ASSERT_EQ(get_bmcAltSnmpNoPilotDevice(&r, 1), 0);
+    r.current.acknowledge = 0;
+    std::strcpy(r.current.timeout, "20");
+    std::strcpy(r.current.retry, "5");
+    ASSERT_EQ(set_bmcAltSnmpNoPilotDevice(&r, 1), 0) << log();
+    BmcAltSnmpNoPilotDeviceRec back{};
+    ASSERT_EQ(get_bmcAltSnmpNoPilotDevice(&back, 1), 0);
+    EXPECT_EQ(back.current.acknowledge, 0u);
+    EXPECT_STREQ(back.current.timeout, "20");
+    EXPECT_STREQ(back.current.retry, "5");
+
+    BmcAltSnmpRec receivers{};
+    receivers.dstValid[0] = 0;
+    std::strcpy(receivers.dst[0], "192.0.2.10");
+    receivers.dstValid[1] = receivers.dstValid[2] = 1;
+    ASSERT_EQ(set_bmcAltSnmpMc(&receivers), 0) << log();
+    BmcAltSnmpRec programmed{};
+    ASSERT_EQ(get_bmcAltSnmpMc(&programmed), 0);
+    EXPECT_EQ(programmed.dstValid[0], 0u);
+    EXPECT_STREQ(programmed.dst[0], "192.0.2.10");
+
+    EXPECT_EQ(sent(0x04, 0x12, {0x00, 0x02}).size(), 1u);
+    EXPECT_EQ(sent(0x0C, 0x01, {0x01, 0x00, 0x02}).size(), 2u);
+    EXPECT_EQ(log().find("retry!!!"), std::string::npos);
+  }
+}
+
 }  // namespace

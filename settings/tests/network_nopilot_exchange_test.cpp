@@ -60,6 +60,7 @@ TEST_F(NoPilotNetworkTest, ReadsTheLanParametersAndWritesStaticAddressesBack) {
       {3, 198, 51, 100, 20},
       {6, 255, 255, 0, 0},
       {12, 198, 51, 100, 254},
+      {0, 2},  // committed
       {0, 0},  // the mark taken off again
   };
   EXPECT_EQ(lan_writes(), expected);
@@ -72,7 +73,7 @@ TEST_F(NoPilotNetworkTest, ReadsTheLanParametersAndWritesStaticAddressesBack) {
   put_text(rec.ip, "not an address");
   sim().clear_journal();
   ASSERT_EQ(set_bmcNetPropNoPilotDevice(&rec, kChannel), 0);
-  EXPECT_EQ(lan_writes(), (std::vector<Bytes>{{0, 1}, {4, 2}, {0, 0}}));
+  EXPECT_EQ(lan_writes(), (std::vector<Bytes>{{0, 1}, {4, 2}, {0, 2}, {0, 0}}));
   ASSERT_EQ(get_bmcNetPropNoPilotDevice(&back, kChannel), 0);
   EXPECT_EQ(back.dhcpOff, 0u);
   EXPECT_STREQ(back.ip, "198.51.100.20");
@@ -98,9 +99,10 @@ TEST_F(NoPilotNetworkTest, StaticAddressingNeverGoesOutWithoutItsAddresses) {
   sim().clear_journal();
   EXPECT_EQ(set_bmcNetPropNoPilotDevice(&rec, kChannel), -1);
   const std::vector<Bytes> writes = lan_writes();
-  ASSERT_GE(writes.size(), 4u);
+  ASSERT_GE(writes.size(), 5u);
   EXPECT_EQ(writes.front(), (Bytes{0, 1}));
-  EXPECT_EQ(writes[writes.size() - 2], (Bytes{4, 2}));
+  EXPECT_EQ(writes[writes.size() - 3], (Bytes{4, 2}));
+  EXPECT_EQ(writes[writes.size() - 2], (Bytes{0, 2}));
   EXPECT_EQ(writes.back(), (Bytes{0, 0}));
   BmcNetPropRec back;
   ASSERT_EQ(get_bmcNetPropNoPilotDevice(&back, kChannel), 0);
@@ -121,6 +123,28 @@ TEST_F(NoPilotNetworkTest, FailuresStopAtTheirStepWithTheirCode) {
   BmcNetPropRec back;
   EXPECT_EQ(get_bmcNetPropNoPilotDevice(&back, kChannel), -1);
   EXPECT_STREQ(back.mask, "") << "not read after the failure";
+}
+
+TEST_F(NoPilotNetworkTest, WritesReadBackChangedOnABmcWithRollback) {
+  for (const char* rules : {R"({"rollback": true})",
+                            R"({"rollback": true, "commit_write": false})"}) {
+    SCOPED_TRACE(rules);
+    become("nopilot3", 2, std::string(R"("set_in_progress": )") + rules);
+    BmcNetPropRec rec{};
+    rec.dhcpOff = 1;
+    put_text(rec.ip, "203.0.113.5");
+    put_text(rec.mask, "255.255.255.128");
+    put_text(rec.gw, "203.0.113.1");
+    ASSERT_EQ(set_bmcNetPropNoPilotDevice(&rec, kChannel), 0) << log_text();
+    size_t commits = 0;
+    for (const Bytes& w : lan_writes()) commits += w == Bytes{0, 2};
+    EXPECT_EQ(commits, 1u) << "no retries of a commit write the BMC refuses";
+    BmcNetPropRec back{};
+    ASSERT_EQ(get_bmcNetPropNoPilotDevice(&back, kChannel), 0);
+    EXPECT_STREQ(back.ip, "203.0.113.5");
+    EXPECT_STREQ(back.mask, "255.255.255.128");
+    EXPECT_STREQ(back.gw, "203.0.113.1");
+  }
 }
 
 }  // namespace

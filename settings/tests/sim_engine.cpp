@@ -25,7 +25,8 @@ SimEngineTest::~SimEngineTest() {
   setNetworkKind(2);
 }
 
-void SimEngineTest::become(const std::string& profile, int network_kind) {
+void SimEngineTest::become(const std::string& profile, int network_kind,
+                           const std::string& patch) {
   machine_.reset();
   engine::clearMachineInfo();
   // The machine's factory documents in the blocks that the pages exchange.
@@ -39,7 +40,9 @@ void SimEngineTest::become(const std::string& profile, int network_kind) {
     json_object_put(text);
   }
   const std::string name = profile + "-exchange" + std::to_string(++machines_);
-  engine_testing::writeProfile(profiles, name, profile, "{\"config_blocks\": {" + blocks + "}}");
+  engine_testing::writeProfile(profiles, name, profile,
+                               "{\"config_blocks\": {" + blocks + "}" +
+                                   (patch.empty() ? "" : ", " + patch) + "}");
   machine_ = std::make_unique<engine_testing::SimMachine>(name, profiles);
   ASSERT_EQ(getDeviceID(), 0);
   ASSERT_EQ(checkTargetMachine(engine::machineInfo().deviceId), 0);

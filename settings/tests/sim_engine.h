@@ -31,8 +31,8 @@ class SimEngineTest : public ::testing::Test {
   ~SimEngineTest() override;
 
   // A fresh machine of a shipped profile holding its factory documents, identified, with the
-  // network kind set.
-  void become(const std::string& profile, int network_kind = 2);
+  // network kind set; patch (JSON members) is merged over the profile.
+  void become(const std::string& profile, int network_kind = 2, const std::string& patch = {});
 
   sim::Simulator& sim() { return machine_->sim(); }
   size_t requests() const { return machine_->requestCount(); }

@@ -44,9 +44,10 @@ class ToolBackupTest : public ::testing::Test {
     if (patch.empty()) {
       machine_ = std::make_unique<SimMachine>(profile);
     } else {
-      engine_testing::writeProfile(root.file("profiles"), profile + "-test", profile,
-                                   "{" + patch + "}");
-      machine_ = std::make_unique<SimMachine>(profile + "-test", root.file("profiles"));
+      // A name of its own, so no state of an earlier machine carries over.
+      const std::string name = profile + "-test" + std::to_string(++machines_);
+      engine_testing::writeProfile(root.file("profiles"), name, profile, "{" + patch + "}");
+      machine_ = std::make_unique<SimMachine>(name, root.file("profiles"));
     }
     EXPECT_EQ(getDeviceID(), 0);
     if (probe) checkBmcModules(nullptr, nullptr);
@@ -59,6 +60,7 @@ class ToolBackupTest : public ::testing::Test {
   platform::clock::TestClock clock;
   settings_test::FakeEngine log;  // only its log is used: the engine itself is real
   std::unique_ptr<SimMachine> machine_;
+  int machines_ = 0;
 };
 
 // What the Write FRU Data requests put where: device -> offset -> byte.
@@ -108,6 +110,9 @@ TEST_F(ToolBackupTest, FruBackupAndRestoreWriteTheSameBytesAtTheSameOffsets) {
       {"standard",
        R"("maintenance": {"fru_size": 2048, "fru_internal_offset": 64, "fru_product_offset": 1152})",
        64, 1152},
+      // A BMC that answers at most 16 bytes per read.
+      {"standard", R"("maintenance": {"fru_read_limit": 16, "fru_limit_code": "0xC8"})", 0x10,
+       0x120},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + c.patch);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
@@ -115,4 +118,22 @@ TEST_F(MaintenanceHandlersTest, FruDataAndNvramOutliveTheSimulatorButTheNvramNot
   EXPECT_EQ(data_of(ipmi({0xC0, 0xEC, 0x10, 0x00, 4})), (Bytes{4, 0, 0, 0, 0}));
   // FRU data is not configuration: the clear leaves it.
   EXPECT_EQ(data_of(ipmi({0x28, 0x11, 3, 0x20, 0x01, 2})), (Bytes{2, 0xAB, 0xCD}));
+}
+
+TEST_F(MaintenanceHandlersTest, FruReadsAboveTheProfilesLimitAreRefusedWithItsCode) {
+  const std::string dir = root_.file("profiles");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/capped.json")
+      << R"({"device_id": {"device_id": 136, "product_id": 1},)"
+      << R"( "maintenance": {"fru_read_limit": 16, "fru_limit_code": "0xC8"}})";
+  sim::Simulator::Options options;
+  options.profiles_dir = dir;
+  sim::Simulator machine("capped", options);
+  EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 17})), 0xC8);
+  EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 124})), 0xCA) << "beyond any reply";
+  EXPECT_EQ(data_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 16})).size(), 17u);
+  EXPECT_EQ(code_of(ipmi({0x28, 0x12, 2, 0x00, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                          14, 15, 16, 17})),
+            0x00)
+      << "writes are not limited";
 }

@@ -2,6 +2,9 @@
 // restart, what the BMC refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
@@ -19,14 +22,18 @@ class ParametersTest : public testing::Test {
   platform::clock::TestClock clock_;
 };
 
+Bytes cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 }  // namespace
 
 TEST_F(ParametersTest, WrittenSettingsSurviveARestartButSetInProgressDoesNot) {
   {
     sim::Simulator machine("standard");
-    EXPECT_EQ(answer({0x30, 0x01, 0x01, 0x00, 0x01}), Bytes{0x00});
     EXPECT_EQ(answer({0x30, 0x01, 0x01, 0x03, 10, 0, 0, 5}), Bytes{0x00});
+    EXPECT_EQ(answer({0x30, 0x01, 0x01, 0x00, 0x01}), Bytes{0x00});
     EXPECT_EQ(answer({0x10, 0x12, 0x01, 0x00}), Bytes{0x00});
     EXPECT_EQ(answer({0x00, 0x08, 0x05, 0x80, 0x08, 0, 0, 0}), Bytes{0x00});
     EXPECT_EQ(answer({0xF8, 0x21, 0x01, 0x09, 0x07}), Bytes{0x00});
@@ -76,4 +83,65 @@ TEST_F(ParametersTest, AlertStatusFollowsTheSequenceOfTheLastStart) {
   EXPECT_EQ(answer({0x10, 0x16, 0x02, 0x01, 0x82}), Bytes{0x00});  // a new start runs again
   EXPECT_EQ(answer({0x10, 0x16, 0x02, 0x41, 0x82}), (Bytes{0x00, 0xFF}));
   EXPECT_EQ(answer({0x10, 0x16, 0x02, 0x42, 0x82}), (Bytes{0x00, 0x00}));  // another destination
+}
+
+// Parameter rollback: what is written inside a set-in-progress bracket counts only after a
+// commit write; set complete without one drops it. A BMC that refuses commit write cannot roll
+// back. Alike for PEF, LAN and boot options.
+TEST_F(ParametersTest, RollbackKeepsOnlyCommittedWritesOfABracket) {
+  const std::string dir = root_.file("profiles");
+  std::filesystem::create_directories(dir);
+  const char* head = R"({"device_id": {"device_id": 136, "product_id": 1}, "set_in_progress": )";
+  std::ofstream(dir + "/keeps.json") << head << R"({"rollback": false}})";
+  std::ofstream(dir + "/rollback.json") << head << R"({"rollback": true}})";
+  std::ofstream(dir + "/nocommit.json")
+      << head << R"({"rollback": true, "commit_write": false, "commit_write_code": "0x81"}})";
+  struct Group {
+    Bytes set;   // Set ... Configuration Parameters up to the parameter number
+    Bytes get;   // Get ... of the parameter, selectors included
+    uint8_t parameter;
+    Bytes before, after;  // the reply data of the Get before and after
+  };
+  const Group groups[] = {
+      {{0x10, 0x12}, {0x10, 0x13, 0x01, 0x00, 0x00}, 0x01, {0x11, 0x01}, {0x11, 0x00}},
+      {{0x30, 0x01, 0x01}, {0x30, 0x02, 0x01, 0x04, 0x00, 0x00}, 0x04, {0x11, 0x01}, {0x11, 0x02}},
+      {{0x00, 0x08}, {0x00, 0x09, 0x03, 0x00, 0x00}, 0x03, {0x01, 0x03, 0x00}, {0x01, 0x03, 0x08}},
+  };
+  auto set = [](const Group& g, uint8_t parameter, uint8_t value) {
+    Bytes r = g.set;
+    r.push_back(parameter);
+    r.push_back(value);
+    return answer(r);
+  };
+  sim::Simulator::Options options;
+  options.profiles_dir = dir;
+  struct Case {
+    const char* profile;
+    bool commit;
+    Bytes commit_answer;
+    bool kept;
+  } cases[] = {
+      {"keeps", false, {}, true},          {"rollback", false, {}, false},
+      {"rollback", true, {0x00}, true},    {"nocommit", true, {0x81}, true},
+  };
+  for (const Case& c : cases) {
+    sim::Simulator machine(c.profile, options);
+    for (const Group& g : groups) {
+      SCOPED_TRACE(std::string(c.profile) + " " + testing::PrintToString(g.set));
+      const uint8_t value = g.after.back();
+      ASSERT_EQ(set(g, 0, 1), Bytes{0x00});
+      ASSERT_EQ(set(g, g.parameter, value), Bytes{0x00});
+      EXPECT_EQ(answer(g.get), cat(Bytes{0x00}, g.after)) << "the writer sees its value";
+      if (c.commit) {
+        EXPECT_EQ(set(g, 0, 2), c.commit_answer);
+      }
+      ASSERT_EQ(set(g, 0, 0), Bytes{0x00});
+      EXPECT_EQ(answer(g.get), cat(Bytes{0x00}, c.kept ? g.after : g.before));
+    }
+  }
+  // Outside a bracket a write counts at once.
+  sim::Simulator machine("rollback", options);
+  EXPECT_EQ(answer({0x10, 0x12, 0x01, 0x02}), Bytes{0x00});
+  EXPECT_EQ(answer({0x10, 0x13, 0x01, 0x00, 0x00}), (Bytes{0x00, 0x11, 0x02}));
+  EXPECT_EQ(answer({0x10, 0x12, 0x00, 0x03}), Bytes{0xCC}) << "reserved";
 }

@@ -296,6 +296,9 @@ TEST_F(IpmiAccessTest, LedStatusIsTheFirstWordOfTheDriverReply) {
   EXPECT_EQ(received_[0].input.size(), 8u);
   EXPECT_EQ(received_[0].output_size, 8u);
 
+  serve_bytes("KORCTRL", {0x05, 0x01, 0x00});
+  EXPECT_EQ(getFtLedInfo(), -1) << "a short reply holds no status word";
+
   serve("KORCTRL", [](const Received&) { return IoctlReply{false, {}}; });
   EXPECT_EQ(getFtLedInfo(), -1);
 }
