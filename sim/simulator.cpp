@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "sim/handlers.h"
+
 namespace sim {
 
 namespace dev = platform::device;
@@ -107,6 +109,11 @@ void Simulator::clear_knobs() {
 WatchdogRecord Simulator::watchdog() const {
   std::lock_guard lock(mutex_);
   return watchdog_record(state_);
+}
+
+std::string Simulator::held_document(uint8_t kind) const {
+  std::lock_guard lock(mutex_);
+  return sim::held_document(profile_, state_, kind);
 }
 
 bool Simulator::open(const std::string& device) {
