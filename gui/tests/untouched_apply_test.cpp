@@ -20,6 +20,7 @@ namespace {
 using namespace platform::ui;
 
 const char* const kCompleted = "Set of configurations has been completed.";
+const int kMailAlertNode = 123;
 // Every block kind a BMC may hold.
 const uint8_t kBlockKinds[] = {0, 1, 2, 3, 4, 6, 8, 80, 81, 82};
 
@@ -157,6 +158,9 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
   for (const auto& [node, name] : nodes) {
     const auto loaded = Load(dlg, root, node);
     if (dlg.ApplyMode() != COMMON_SET) continue;
+    // A machine without mail alerts holds no mail settings, yet its tree keeps the mail page:
+    // that page has nothing of the machine's to apply back.
+    if (node == kMailAlertNode && is_MailAlert() == 0) continue;
     ++storing;
     // Pages whose load fails are the load walk's concern; only what loaded is applied here.
     if (dlg.LastGetResult() != 0 || !dlg.is_shown(IDC_APPLY) || !dlg.is_enabled(IDC_APPLY)) {
