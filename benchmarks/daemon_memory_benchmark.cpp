@@ -3,6 +3,7 @@
 // IPMI access library, which takes WMI when the machine offers it). Each path gets a fresh
 // daemon and sysroot. Results: docs/performance.md.
 //   daemon_memory_benchmark [--requests N] [--profile NAME]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kSamples = 10;
+constexpr long kPeakEvery = 500;
 
 struct Memory {
   long rss_kib = -1;   // VmRSS
@@ -56,20 +58,21 @@ bool run(const char* path, bool (*request)(), long requests, const std::string& 
     std::fprintf(stderr, "bmcsim did not start\n");
     return false;
   }
-  const Memory start = memory_of(daemon.pid());
-  std::printf("| %s | 0 | %ld |\n", path, start.rss_kib);
+  // The kernel updates VmHWM lazily, so the peak is also taken from frequent samples.
+  long peak = memory_of(daemon.pid()).rss_kib;
+  std::printf("| %s | 0 | %ld |\n", path, peak);
   for (long i = 1; i <= requests; ++i) {
     if (!request()) {
       std::fprintf(stderr, "%s: request %ld failed\n", path, i);
       return false;
     }
+    if (i % kPeakEvery == 0) peak = std::max(peak, memory_of(daemon.pid()).rss_kib);
     if (i % (requests / kSamples) == 0) {
       std::printf("| %s | %ld | %ld |\n", path, i, memory_of(daemon.pid()).rss_kib);
       std::fflush(stdout);
     }
   }
-  const Memory end = memory_of(daemon.pid());
-  std::printf("| %s | peak | %ld |\n", path, end.peak_kib);
+  std::printf("| %s | peak | %ld |\n", path, std::max(peak, memory_of(daemon.pid()).peak_kib));
   return daemon.stop() == 0;
 }
 
