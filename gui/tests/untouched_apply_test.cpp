@@ -3,10 +3,12 @@
 // A machine whose stored data lie outside its own ranges shows up here first.
 #include <json-c/json.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/monitoring_registry.h"
@@ -129,7 +131,7 @@ class UntouchedApplyTest : public PageTest, public ::testing::WithParamInterface
 
   // Loads the page of `node` afresh (through a node that loads nothing): the BMC's answer to
   // each request of the load other than block reads, whose documents are compared by field.
-  std::vector<Read> Load(CHalwickDlg& dlg, int neutral, int node) {
+  std::vector<Read> LoadReads(CHalwickDlg& dlg, int neutral, int node) {
     Select(dlg, neutral);
     machine().clear_journal();
     Select(dlg, node);
@@ -152,11 +154,20 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
     nodes.emplace_back(static_cast<int>(Dialog::tree_item_data(*it)),
                        (*it)->text(0).toStdString());
   }
-  const int root = nodes.front().first;  // the root page loads nothing
+  // A node that loads nothing, to select between two loads of the same page.
+  int neutral = -1;
+  for (const auto& [node, name] : nodes) {
+    Select(dlg, node);
+    if (dlg.LoadMode() == COMMON_NONE) {
+      neutral = node;
+      break;
+    }
+  }
+  ASSERT_NE(neutral, -1) << GetParam() << ": every node loads";
   int storing = 0;
   int applied = 0;
   for (const auto& [node, name] : nodes) {
-    const auto loaded = Load(dlg, root, node);
+    const auto loaded = LoadReads(dlg, neutral, node);
     if (dlg.ApplyMode() != COMMON_SET) continue;
     // A machine without mail alerts holds no mail settings, yet its tree keeps the mail page:
     // that page has nothing of the machine's to apply back.
@@ -189,9 +200,9 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
       EXPECT_TRUE(before.count(field) != 0) << where << ": " << field << " appeared as " << value;
     }
     // What the BMC answers outside its documents: the same to a second load.
-    const auto reloaded = Load(dlg, root, node);
-    ASSERT_EQ(reloaded.size(), loaded.size()) << where << ": the second load asked differently";
-    for (size_t i = 0; i < loaded.size(); ++i) {
+    const auto reloaded = LoadReads(dlg, neutral, node);
+    EXPECT_EQ(reloaded.size(), loaded.size()) << where << ": the second load asked differently";
+    for (size_t i = 0; i < loaded.size() && i < reloaded.size(); ++i) {
       const auto text = [](const Read& r) { return r.answer ? Hex(*r.answer) : "no answer"; };
       EXPECT_TRUE(reloaded[i].request == loaded[i].request && SameAnswer(loaded[i], reloaded[i]))
           << where << ": request " << Hex(loaded[i].request) << " answered " << text(loaded[i])
@@ -207,7 +218,9 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
 INSTANTIATE_TEST_SUITE_P(Profiles, UntouchedApplyTest, ::testing::ValuesIn(TargetProfiles()),
                          [](const auto& info) {
                            std::string name = info.param;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
                            return name;
                          });
 
