@@ -50,12 +50,26 @@ bool wmi_request() {
          returned >= 3 && response[2] == 0;
 }
 
+// Whether the machine offers the IPMI WMI provider, so that ipmiAccess takes the WMI path.
+bool wmi_offered() {
+  platform::wmi::co_initialize();
+  platform::wmi::Services* services = nullptr;
+  const bool found = searchMSIpmiDriver(&services) == 0;
+  platform::wmi::release(services);
+  platform::wmi::co_uninitialize();
+  return found;
+}
+
 // One path against a fresh daemon: a line per tenth of the run, then the peak.
 bool run(const char* path, bool (*request)(), long requests, const std::string& profile) {
   testing_support::TempSysroot root;
   simtest::Daemon daemon(BMCSIM_BINARY, root.path(), profile);
   if (!daemon.ready()) {
     std::fprintf(stderr, "bmcsim did not start\n");
+    return false;
+  }
+  if (request == wmi_request && !wmi_offered()) {
+    std::fprintf(stderr, "profile %s offers no IPMI WMI provider\n", profile.c_str());
     return false;
   }
   // The kernel updates VmHWM lazily, so the peak is also taken from frequent samples.
