@@ -191,7 +191,7 @@ void MachineProvider::fail(Step step, HRESULT code) {
 
 std::vector<MachineProvider::IpmiCall> MachineProvider::ipmi_calls() const {
   std::lock_guard lock(mutex_);
-  return calls_;
+  return {calls_.begin(), calls_.end()};
 }
 
 HRESULT MachineProvider::step(Step step) {
@@ -282,6 +282,7 @@ HRESULT MachineProvider::exec_method(const std::string& ns, const std::string& o
   }
   {
     std::lock_guard lock(mutex_);
+    if (calls_.size() >= kCallCapacity) calls_.pop_front();
     calls_.push_back(call);
   }
   std::vector<uint8_t> response = handler ? handler(call) : std::vector<uint8_t>{0xC1};

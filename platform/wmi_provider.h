@@ -5,6 +5,7 @@
 // Frames (one control request per client step, see wmi_wire.h): control code 0x574D0000 | step;
 // the input is the step's arguments, the output a 32-bit little-endian HRESULT followed by the
 // step's results. Texts are a 32-bit length and UTF-8 bytes; variants a type byte and a value.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,7 +85,9 @@ class HALWICK_EXPORT MachineProvider : public Provider {
   void set_ipmi_handler(IpmiHandler handler);
   // Every later call of the step fails with code (kOk removes the failure).
   void fail(Step step, HRESULT code);
-  // RequestResponseEx calls received so far.
+  // The most recent RequestResponseEx calls, oldest first; older ones go once this many are
+  // kept, so a provider that serves for months stays small.
+  static constexpr size_t kCallCapacity = 1000;
   std::vector<IpmiCall> ipmi_calls() const;
 
   HRESULT step(Step step) override;
@@ -102,7 +105,7 @@ class HALWICK_EXPORT MachineProvider : public Provider {
   Machine machine_;
   IpmiHandler handler_;
   std::vector<std::pair<Step, HRESULT>> failures_;
-  std::vector<IpmiCall> calls_;
+  std::deque<IpmiCall> calls_;
 };
 
 // The device handler that serves a provider (for a SocketServer or the in-process table).

@@ -1,6 +1,7 @@
 // bmcsim: serves the simulated machine's device sockets until SIGTERM or SIGINT.
 //   bmcsim --sysroot DIR --profile NAME [--profiles DIR]
 //   bmcsim ctl --sysroot DIR COMMAND [ARGS...]
+#include <malloc.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
   setenv("HALWICK_SYSROOT", sysroot.c_str(), 1);
   if (ctl) return rest.empty() ? usage() : control_client(rest);
   if (profile.empty()) return usage();
+
+  // Every connection is served on a thread of its own, and glibc would give such threads
+  // arenas of their own, each keeping what it freed for itself: over months of requests the
+  // daemon would grow until every arena had reached its own peak. Requests are served one at a
+  // time anyway (one handler lock), so one arena costs nothing.
+  mallopt(M_ARENA_MAX, 1);
 
   // The signals are taken by sigwait below; every thread started from here inherits the mask.
   sigset_t stop_signals;

@@ -63,7 +63,7 @@ void merge_into(json_object* held, json_object* written) {
 const char* document_name(std::string_view machine, uint8_t kind) {
   const bool highend = machine == "highend";
   switch (kind) {
-    case 0: return "basic_standard";
+    case 0: return highend ? "basic_highend" : "basic_standard";
     case 2:
       if (highend) return "network_highend";
       if (machine == "blade") return "network_blade";

@@ -2,9 +2,14 @@
 // The command groups of the BMC and of the management engine. Each group lives in a file of
 // its own (handlers_GROUP.cpp) with one registration function; a new group adds its file to
 // sim/CMakeLists.txt and one line to register_all_handlers.
+#include <cstdint>
+#include <string>
+
 namespace sim {
 
 class Bmc;
+class Profile;
+class StateStore;
 
 void register_app_handlers(Bmc& bmc);      // App NetFn 0x06: identification, messaging
 void register_sdr_handlers(Bmc& bmc);      // Storage NetFn 0x0A: SDR repository
@@ -21,5 +26,9 @@ void register_boot_handlers(Bmc& bmc);     // system boot options
 void register_bios_handlers(Bmc& bmc);     // the BIOS parameter area
 
 void register_all_handlers(Bmc& bmc);
+
+// The configuration block of a kind as the BMC holds it now: the last document written, else
+// the profile's, else the factory one; empty when the machine has none.
+std::string held_document(const Profile& profile, const StateStore& state, uint8_t kind);
 
 }  // namespace sim

@@ -17,7 +17,7 @@ constexpr uint8_t kWritableBank = 1;
 
 // Signature 5Ah, area valid; serial A enabled at 3F8h on IRQ 4, serial B enabled at 2F8h on
 // IRQ 3; no console redirection; POST-end controls; both power controls on.
-const std::vector<uint8_t> kDefaultBank = {0x5A, 0x00, 0x01, 0x00, 0x13, 0x07, 0x34, 0x51,
+const std::vector<uint8_t> kDefaultBank = {0x5A, 0x00, 0x01, 0x00, 0x13, 0x07, 0x34, 0x57,
                                            0x04, 0x05, 0x09, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 std::string bank_key(uint8_t bank) { return "bios.bank" + std::to_string(bank); }

@@ -62,7 +62,9 @@ class BlockStore {
     int64_t touched_ms = 0;
   };
 
-  static std::string text(Bmc& bmc, uint8_t kind);
+  static std::string text(Bmc& bmc, uint8_t kind) {
+    return held_document(bmc.profile(), bmc.state(), kind);
+  }
   IpmiReply start(Bmc& bmc, uint8_t cmd, uint8_t kind);
   bool is_open(uint8_t cmd, uint8_t handle) const {
     return open_ && open_->cmd == cmd && open_->handle == handle;
@@ -83,12 +85,6 @@ class BlockStore {
   std::map<uint8_t, Transfer> applying_;  // ended writes by handle, until their completion poll
   uint8_t next_handle_ = 1;
 };
-
-std::string BlockStore::text(Bmc& bmc, uint8_t kind) {
-  if (auto stored = bmc.state().text(state_key(kind))) return *stored;
-  if (auto listed = bmc.profile().text("config_blocks." + std::to_string(kind))) return *listed;
-  return factory_document(bmc.profile().name(), kind);
-}
 
 IpmiReply BlockStore::start(Bmc& bmc, uint8_t cmd, uint8_t kind) {
   if (open_) return IpmiReply::error(kBusy);
@@ -169,6 +165,12 @@ IpmiReply BlockStore::write(Bmc& bmc, const IpmiRequest& r) {
 }
 
 }  // namespace
+
+std::string held_document(const Profile& profile, const StateStore& state, uint8_t kind) {
+  if (auto stored = state.text(state_key(kind))) return *stored;
+  if (auto listed = profile.text("config_blocks." + std::to_string(kind))) return *listed;
+  return factory_document(profile.name(), kind);
+}
 
 void register_config_block_handlers(Bmc& bmc) {
   auto store = std::make_shared<BlockStore>();

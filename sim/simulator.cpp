@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sim/handlers.h"
+
 namespace sim {
 
 namespace dev = platform::device;
@@ -108,6 +110,11 @@ void Simulator::clear_knobs() {
 WatchdogRecord Simulator::watchdog() const {
   std::lock_guard lock(mutex_);
   return watchdog_record(state_);
+}
+
+std::string Simulator::held_document(uint8_t kind) const {
+  std::lock_guard lock(mutex_);
+  return sim::held_document(profile_, state_, kind);
 }
 
 bool Simulator::open(const std::string& device) {

@@ -65,6 +65,8 @@ class Simulator {
   void clear_knobs();
 
   WatchdogRecord watchdog() const;
+  // The configuration block of a kind as the BMC holds it (empty when the machine has none).
+  std::string held_document(uint8_t kind) const;
 
   // What both transports call: one control request, and one open.
   platform::device::IoctlReply control(const std::string& device, uint32_t code,

@@ -415,7 +415,7 @@ TEST_F(OperationPagesTest, MiscellaneousLoadsAppliesAndKeepsTheKeyWhileManagemen
   StandbyPowerSaveOff();
   ASSERT_NO_FATAL_FAILURE(Load(dlg, 129));
   EXPECT_EQ(page.get_radio(8009), 2);
-  EXPECT_EQ(page.get_radio(8003), 1);
+  EXPECT_EQ(page.get_radio(8003), 2) << "as the machine holds it";
   EXPECT_EQ(page.get_text(8006), "45");
   EXPECT_EQ(page.get_check(8036), 0);
   EXPECT_EQ(page.get_text(8032), "(" + std::to_string(g_bmcMiscRec.delayTime) + " - 600)");

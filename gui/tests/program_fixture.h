@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -103,6 +105,20 @@ inline QTreeWidgetItem* FindNode(CHalwickDlg& dlg, int id) {
     if (platform::ui::Dialog::tree_item_data(*it) == id) return *it;
   }
   return nullptr;
+}
+
+// The profiles of the machines the program runs on (those that are no target are left out),
+// for walks over every machine.
+inline std::vector<std::string> TargetProfiles() {
+  std::vector<std::string> names;
+  const std::string dir = sim::Simulator::default_profiles_dir();
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string name = entry.path().stem().string();
+    if (sim::Profile::load(name, dir).flag("target").value_or(false)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class ProgramTest : public ::testing::Test {

@@ -105,6 +105,22 @@ TEST_F(WmiTest, MethodCallCarriesInParametersAndReturnsOutParameters) {
   EXPECT_EQ(provider_->ipmi_calls()[0].data, (std::vector<uint8_t>{7, 8}));
 }
 
+// A provider that serves for months keeps only its most recent calls.
+TEST_F(WmiTest, TheProviderKeepsOnlyItsMostRecentCalls) {
+  const std::string path = "root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"";
+  const size_t served = wmi::MachineProvider::kCallCapacity + 5;
+  for (size_t i = 0; i < served; ++i) {
+    wmi::Properties in = {{"Command", Variant::of_byte(static_cast<uint8_t>(i))}};
+    wmi::Properties out;
+    ASSERT_EQ(provider_->exec_method("ROOT\\WMI", path, "RequestResponseEx", in, out),
+              wmi::hr::kOk);
+  }
+  const auto calls = provider_->ipmi_calls();
+  ASSERT_EQ(calls.size(), wmi::MachineProvider::kCallCapacity);
+  EXPECT_EQ(calls.front().command, 5) << "the oldest went first";
+  EXPECT_EQ(calls.back().command, static_cast<uint8_t>(served - 1));
+}
+
 TEST_F(WmiTest, EachStepFailsWithTheChosenCode) {
   const wmi::HRESULT code = static_cast<wmi::HRESULT>(0x80041099);
   const Step steps[] = {Step::CreateLocator, Step::ConnectServer, Step::SetProxyBlanket, Step::GetObject,

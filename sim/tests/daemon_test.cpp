@@ -1,9 +1,6 @@
 // The daemon: serves the same bytes over its sockets as the library in process, takes control
 // words from `bmcsim ctl`, stops on SIGTERM and keeps its state across a restart.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,68 +9,20 @@
 
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
+#include "sim/tests/daemon_process.h"
 #include "sim/tests/ipmi_client.h"
 
-extern char** environ;
-
 using simtest::Bytes;
+using simtest::exit_status;
+using simtest::spawn;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args, int* stdout_fd) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  int fds[2] = {-1, -1};
-  if (stdout_fd != nullptr) {
-    if (::pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-  }
-  pid_t pid = -1;
-  if (posix_spawn(&pid, BMCSIM_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (stdout_fd != nullptr) {
-    ::close(fds[1]);
-    *stdout_fd = fds[0];
-  }
-  return pid;
-}
-
-int exit_status(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// A running bmcsim; ready once it has printed its ready line (all sockets listen by then).
-class Daemon {
+// The daemon built beside this test.
+class Daemon : public simtest::Daemon {
  public:
-  Daemon(const std::string& sysroot, const std::string& profile) {
-    pid_ = spawn({BMCSIM_BINARY, "--sysroot", sysroot, "--profile", profile}, &out_);
-    std::string line;
-    char c;
-    while (::read(out_, &c, 1) == 1 && c != '\n') line += c;
-    ready_ = line.rfind("bmcsim: ready", 0) == 0;
-  }
-  ~Daemon() {
-    if (pid_ > 0) stop();
-    ::close(out_);
-  }
-  bool ready() const { return ready_; }
-  int stop() {
-    ::kill(pid_, SIGTERM);
-    const int status = exit_status(pid_);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool ready_ = false;
+  Daemon(const std::string& sysroot, const std::string& profile)
+      : simtest::Daemon(BMCSIM_BINARY, sysroot, profile) {}
 };
 
 int ctl(const std::string& sysroot, std::vector<std::string> words, std::string* output = nullptr) {
