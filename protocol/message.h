@@ -1,0 +1,92 @@
+#pragma once
+// Request bytes built from a command's name, and replies read only where they hold bytes: a
+// BMC may answer "success" with fewer bytes than the command defines, and what such a reply
+// lacks must count as a failed read, never as zeros.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "protocol/ipmi.h"
+
+namespace protocol {
+
+// An IPMI request: NetFn and LUN, command, data.
+class Request {
+ public:
+  explicit Request(Command command, uint8_t lun = 0)
+      : bytes_{netFnLun(command.netFn, lun), command.code} {}
+
+  Request& add(uint8_t byte) {
+    bytes_.push_back(byte);
+    return *this;
+  }
+  Request& add(std::initializer_list<uint8_t> bytes) {
+    bytes_.insert(bytes_.end(), bytes);
+    return *this;
+  }
+  Request& add(std::span<const uint8_t> bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  // Little-endian, as IPMI sends its multi-byte fields.
+  Request& addLe16(uint16_t value) {
+    return add({static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
+  }
+
+  uint8_t* data() { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// An IPMI response as the IPMI access library returns it: NetFn and LUN, command, completion
+// code, data from byte 3. Offsets count from byte 0 of the response.
+class ReplyReader {
+ public:
+  static constexpr size_t kCompletionCode = 2;
+  static constexpr size_t kData = 3;
+
+  ReplyReader(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(bytes ? length : 0) {}
+  explicit ReplyReader(std::span<const uint8_t> bytes) : ReplyReader(bytes.data(), bytes.size()) {}
+
+  size_t size() const { return length_; }
+  // True when the reply holds its first `bytes` bytes.
+  bool holds(size_t bytes) const { return length_ >= bytes; }
+
+  std::optional<uint8_t> completionCode() const { return byte(kCompletionCode); }
+  bool succeeded() const { return completionCode() == cc::kOk; }
+
+  std::optional<uint8_t> byte(size_t offset) const {
+    if (!holds(offset + 1)) return std::nullopt;
+    return bytes_[offset];
+  }
+  std::optional<uint16_t> le16(size_t offset) const {
+    if (!holds(offset + 2)) return std::nullopt;
+    return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+  }
+  // Copies `count` bytes from `offset`; false, with nothing copied, when the reply ends first.
+  bool copy(size_t offset, void* out, size_t count) const {
+    if (!holds(offset + count)) return false;
+    if (count != 0) std::memcpy(out, bytes_ + offset, count);
+    return true;
+  }
+  // The bytes from `offset` to the end; empty when the reply ends before.
+  std::span<const uint8_t> from(size_t offset) const {
+    if (!holds(offset)) return {};
+    return {bytes_ + offset, length_ - offset};
+  }
+
+ private:
+  const uint8_t* bytes_;
+  size_t length_;
+};
+
+}  // namespace protocol
