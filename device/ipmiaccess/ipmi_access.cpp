@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
@@ -13,15 +14,15 @@ constexpr int kTries = 3;
 constexpr uint32_t kRetryWaitMs = 500;
 constexpr uint32_t kFtLedIoctl = 0x801060D8;
 
-// The transport choice: made by the first ipmiAccess of the process, never changed.
-bool g_probe_done = false;
+// The transport choice: made by the first ipmiAccess of the process, never changed. First calls
+// of two threads at once probe once; the other waits for the choice.
+std::once_flag g_probe_once;
 bool g_use_wmi = false;
 
 void probe_transport() {
   platform::wmi::co_initialize();
   platform::wmi::Services* services = nullptr;
   const int found = searchMSIpmiDriver(&services);
-  g_probe_done = true;
   g_use_wmi = found == 0;
   release_wmi_request_objects();
   platform::wmi::release(services);
@@ -80,7 +81,7 @@ int ipmiAccess(uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out, 
   if (in == nullptr || out == nullptr || outLen == nullptr || inLen == 0 || outSize == 0) {
     return kDeviceAccessBadArgument;
   }
-  if (!brastow::g_probe_done) brastow::probe_transport();
+  std::call_once(brastow::g_probe_once, brastow::probe_transport);
   if (brastow::g_use_wmi) return brastow::wmi_request(in, inLen, out, outSize, outLen);
   return brastow::device_request("IPMIDEV", ioctl, in, inLen, out, outSize, outLen);
 }
