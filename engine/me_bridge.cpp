@@ -161,9 +161,15 @@ int _ipmbAccess(BmcCommandDesc* desc) {
   // so no other thread or process sends or takes answers in between; the requests inside it
   // take the lock again on this thread.
   platform::NamedMutex mutex;
-  if (mutex.create(engine::kIpmiMutexName) != platform::NamedMutex::Status::Ok) return -1;
+  if (mutex.create(engine::kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
+    BRIDGE_LOG("%s cannot be opened", engine::kIpmiMutexName);
+    return -1;
+  }
   platform::NamedMutexLock lock(mutex);
-  if (!lock.owns()) return -1;
+  if (!lock.owns()) {
+    BRIDGE_LOG("%s cannot be acquired", engine::kIpmiMutexName);
+    return -1;
+  }
 
   engine::Exchange exchange{desc, engine::g_bridged_reply, 0, {}, 0, -1};
   int result = -1;
