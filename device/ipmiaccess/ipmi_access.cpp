@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -16,8 +17,9 @@ constexpr uint32_t kFtLedIoctl = 0x801060D8;
 
 // The transport choice: made by the first ipmiAccess of the process, never changed. First calls
 // of two threads at once probe once; the other waits for the choice.
-std::once_flag g_probe_once;
-bool g_use_wmi = false;
+std::mutex g_probe_mutex;
+std::atomic<bool> g_probe_done{false};
+bool g_use_wmi = false;  // written before g_probe_done is set
 
 void probe_transport() {
   platform::wmi::co_initialize();
@@ -27,6 +29,17 @@ void probe_transport() {
   release_wmi_request_objects();
   platform::wmi::release(services);
   platform::wmi::co_uninitialize();
+}
+
+bool use_wmi() {
+  if (!g_probe_done.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_probe_mutex);
+    if (!g_probe_done.load(std::memory_order_relaxed)) {
+      probe_transport();
+      g_probe_done.store(true, std::memory_order_release);
+    }
+  }
+  return g_use_wmi;
 }
 
 int wmi_request(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSize, uint32_t* outLen) {
@@ -81,8 +94,7 @@ int ipmiAccess(uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out, 
   if (in == nullptr || out == nullptr || outLen == nullptr || inLen == 0 || outSize == 0) {
     return kDeviceAccessBadArgument;
   }
-  std::call_once(brastow::g_probe_once, brastow::probe_transport);
-  if (brastow::g_use_wmi) return brastow::wmi_request(in, inLen, out, outSize, outLen);
+  if (brastow::use_wmi()) return brastow::wmi_request(in, inLen, out, outSize, outLen);
   return brastow::device_request("IPMIDEV", ioctl, in, inLen, out, outSize, outLen);
 }
 

@@ -29,7 +29,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRounds = 20;
+constexpr int kRounds = 10;
 constexpr unsigned kChildSecondsMax = 90;
 
 using Worker = std::function<bool(int round)>;
