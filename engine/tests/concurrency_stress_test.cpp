@@ -19,6 +19,7 @@
 #include "engine/initialize.h"
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
+#include "engine/me_bridge.h"
 #include "engine/node_manager.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
@@ -66,6 +67,12 @@ bool policiesRight(int) {
          std::string(p.powerMax) == "450";
 }
 
+// The engine's address found again in the SDR repository while bridged requests read it.
+bool engineAddressRight(int) {
+  const engine::MeAddress me = engine::meAddress();
+  return get_SdrInfo() == 0 && me.slaveAddress == 0x2C && me.channel == 6;
+}
+
 // Runs each worker on a thread of its own for kRounds rounds; the number of wrong answers.
 int runWorkers(const std::vector<Worker>& workers) {
   std::atomic<int> wrong{0};
@@ -81,8 +88,9 @@ int runWorkers(const std::vector<Worker>& workers) {
   return wrong.load();
 }
 
-const std::vector<Worker> kMixedWorkers = {deviceIdRight, deviceIdWhileSwitchingModules,
-                                           statisticsRight, policiesRight, statisticsRight};
+const std::vector<Worker> kMixedWorkers = {deviceIdRight,   deviceIdWhileSwitchingModules,
+                                           statisticsRight, policiesRight,
+                                           statisticsRight, engineAddressRight};
 
 class ConcurrencyStressTest : public ::testing::Test {
  protected:
