@@ -154,7 +154,6 @@ const uint8_t* bridgedReply() { return g_bridged_reply; }
 
 }  // namespace engine
 
-
 int _ipmbAccess(BmcCommandDesc* desc) {
   if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2) return -1;
   // The whole exchange (flags, Send Message, the polls for its answer) holds the request lock,
