@@ -1,6 +1,7 @@
 #include "engine/ipmi_request.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "device/ipmiaccess/brastow.h"
@@ -22,11 +23,12 @@ struct AgentLastError {
 };
 static_assert(sizeof(AgentLastError) == 20);
 
+// Each field is read by requests on any thread while another may change it.
 struct BmcModuleState {
-  int commonModule = -1;  // g_common_bmc_mod
-  int selected = -1;
-  int active[2] = {-1, -1};
-  int failedMask = -1;
+  std::atomic<int> commonModule{-1};  // g_common_bmc_mod
+  std::atomic<int> selected{-1};
+  std::atomic<int> active[2] = {-1, -1};
+  std::atomic<int> failedMask{-1};
 };
 
 AgentLastError g_last_error;
@@ -195,11 +197,7 @@ void setErrorBmcMod(int module) {
   }
 }
 
-int getErrorBmcMod() {
-  int mask = g_modules.failedMask;
-  g_modules.failedMask = 0;
-  return mask - 1;
-}
+int getErrorBmcMod() { return g_modules.failedMask.exchange(0) - 1; }
 
 void checkBmcModules(int* active0, int* active1) {
   ENGINE_LOG("***** checkBmcModules() *****");
@@ -230,7 +228,7 @@ void checkBmcModules(int* active0, int* active1) {
       g_modules.commonModule = 1;
     }
   }
-  ENGINE_LOG("g_common_bmc_mod is %d", g_modules.commonModule);
+  ENGINE_LOG("g_common_bmc_mod is %d", g_modules.commonModule.load());
   clearBmcModule();
 }
 

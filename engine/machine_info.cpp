@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/engine_log.h"
@@ -16,6 +17,7 @@ namespace engine {
 namespace {
 
 MachineInfo g_info{};
+std::mutex g_me_address_mutex;  // guards clearing the record and its engine address
 int g_oem_flag = 0;
 int g_display_variant_flag = 0;
 int g_network_kind = kNetworkKindDefault;
@@ -58,7 +60,21 @@ void copyText(char* out, size_t size, const char* text, size_t length) {
 
 MachineInfo& machineInfo() { return g_info; }
 
-void clearMachineInfo() { g_info = MachineInfo{}; }
+void clearMachineInfo() {
+  std::lock_guard lock(g_me_address_mutex);
+  g_info = MachineInfo{};
+}
+
+MeAddress meAddress() {
+  std::lock_guard lock(g_me_address_mutex);
+  return {g_info.meSlaveAddress, g_info.meChannel};
+}
+
+void setMeAddress(MeAddress address) {
+  std::lock_guard lock(g_me_address_mutex);
+  g_info.meSlaveAddress = address.slaveAddress;
+  g_info.meChannel = address.channel;
+}
 
 bool isDeviceId20() { return g_info.deviceId == 0x20; }
 

@@ -65,6 +65,16 @@ MachineInfo& machineInfo();
 // Zeros the record; the marker-file flags and the network kind are kept.
 void clearMachineInfo();
 
+// Where the management engine sits on the IPMB (meSlaveAddress, meChannel of the record), read
+// and written as one, so a bridged request on one thread never sees half of a change that the
+// initialisation makes on another.
+struct MeAddress {
+  uint8_t slaveAddress;
+  uint8_t channel;
+};
+MeAddress meAddress();
+void setMeAddress(MeAddress address);
+
 // Computed from the record each time; the record is never told its class.
 MachineClass machineClass();
 bool isDeviceId20();

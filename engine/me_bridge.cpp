@@ -2,45 +2,51 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <vector>
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
+#include "platform/named_mutex.h"
 
 namespace engine {
 namespace {
 
 uint8_t g_bridged_reply[kIpmiBufferSize];
 
-// One bridged exchange (flags, Send Message, Get Message, flags) at a time in this process, so
-// that two threads never take each other's answers out of the receive queue.
-std::mutex g_bridge_mutex;
-
-// How many queued answers of other requests one attempt reads past before giving up; the
-// BMC's receive queue holds no more.
+// How many queued answers of other requests one look at the queue reads past; the BMC's receive
+// queue holds no more.
 constexpr int kStaleAnswersMax = 16;
+// How long one attempt keeps polling for its answer before it sends the request again. Every
+// bridged request carries the same sequence number, so an answer that comes after the request
+// was sent again cannot be told apart: waiting for it keeps a slow engine's answers in step.
+constexpr uint32_t kAnswerPatienceMs = 500;
 // Reservations the SDR search renews for one record before it gives up.
 constexpr int kReservationRetriesMax = 16;
 
 constexpr uint8_t kGetMessageEmpty = 0x80;
+constexpr uint8_t kReceiveMessageAvailable = 0x01;
 constexpr uint8_t kReservationCancelled = 0xC5;
 constexpr uint8_t kMeRecordType = 0xC0;
 constexpr uint8_t kMeRecordSubtype = 0x0D;
 constexpr uint8_t kManufacturer[3] = {0x57, 0x01, 0x00};
 
+// Log lines of the exchange carry the name of the bridge itself, whichever helper writes them.
+#define BRIDGE_LOG(...) ::engine::putLogf("_ipmbAccess", __LINE__, __VA_ARGS__)
+
 enum class Step { Done, Abort, NextAttempt };
+enum class Poll { Answer, Nothing, Failed };
 
 bool readAndClearFlags() {
   uint8_t flags = 0;
   if (get_GetMessageFlag(&flags) != 0) {
-    ENGINE_LOG("Get Message Error");
+    BRIDGE_LOG("Get Message Error");
     return false;
   }
   if (clear_MessageFlag(&flags) != 0) {
-    ENGINE_LOG("Clear Message Error");
+    BRIDGE_LOG("Clear Message Error");
     return false;
   }
   return true;
@@ -54,51 +60,91 @@ bool answers(const uint8_t* reply, int length, const uint8_t* request) {
          (reply[4] >> 2) == ((request[0] >> 2) | 1);
 }
 
-// Fetches this request's answer from the receive queue into reply; true when it came.
-bool fetchAnswer(const uint8_t* request, uint8_t* reply, uint8_t& length) {
-  for (int i = 0; i < kStaleAnswersMax; ++i) {
-    uint8_t get[2] = {0x18, 0x33};
-    std::memset(reply, 0, kIpmiBufferSize);
-    BmcCommandDesc desc{get, reply, sizeof get, 0};
-    if (bmcCommand(&desc) != 0) {
-      if (desc.responseLength >= 3 && reply[2] == kGetMessageEmpty) ENGINE_LOG("Get Message Error");
-      return false;
+// One bridged request: the Send Messages of its attempts (all the same request) and the answers
+// taken for them.
+struct Exchange {
+  const BmcCommandDesc* desc;
+  uint8_t* reply;
+  uint8_t length = 0;
+  std::vector<int64_t> sentMs;  // when each accepted Send Message went out
+  size_t answered = 0;          // answers taken, oldest Send Message first
+  int64_t latencyMs = -1;       // how long the engine took for the first answer taken
+};
+
+// Reads the receive queue until this request's answer is in reply, looking at the message flags
+// every kBridgeWaitMs until deadline (monotonic ms). Answers of other requests are skipped.
+Poll pollAnswer(Exchange& x, uint8_t* reply, int64_t deadline) {
+  for (;;) {
+    uint8_t flags = 0;
+    if (get_GetMessageFlag(&flags) != 0) return Poll::Failed;
+    for (int i = 0; (flags & kReceiveMessageAvailable) && i < kStaleAnswersMax; ++i) {
+      uint8_t get[2] = {0x18, 0x33};
+      std::memset(reply, 0, kIpmiBufferSize);
+      BmcCommandDesc desc{get, reply, sizeof get, 0};
+      if (bmcCommand(&desc) != 0) {
+        if (desc.responseLength >= 3 && reply[2] == kGetMessageEmpty) break;
+        return Poll::Failed;
+      }
+      if (answers(reply, desc.responseLength, x.desc->request)) {
+        if (x.answered < x.sentMs.size()) {
+          if (x.latencyMs < 0) x.latencyMs = platform::clock::monotonic_ms() - x.sentMs[x.answered];
+          ++x.answered;
+        }
+        x.length = desc.responseLength;
+        return Poll::Answer;
+      }
+      BRIDGE_LOG("Sequence Number Error");
     }
-    length = desc.responseLength;
-    if (answers(reply, length, request)) return true;
-    ENGINE_LOG("Sequence Number Error");
+    if (platform::clock::monotonic_ms() >= deadline) return Poll::Nothing;
+    platform::clock::sleep_ms(kBridgeWaitMs);
   }
-  return false;
 }
 
-Step attempt(const BmcCommandDesc* desc, uint8_t* reply, uint8_t& length, int& result) {
-  ENGINE_LOG("_ipmbAccess()");
+// Takes the answers still owed to the earlier Send Messages of this exchange out of the queue
+// before the lock is given up, so the next request (of this or another process) never finds
+// them. The engine's observed latency says how long they may take.
+void drainOwedAnswers(Exchange& x) {
+  if (x.latencyMs < 0 || x.answered >= x.sentMs.size()) return;
+  const int64_t deadline = x.sentMs.back() + x.latencyMs + kBridgeWaitMs;
+  uint8_t scratch[kIpmiBufferSize];
+  const uint8_t length = x.length;
+  while (x.answered < x.sentMs.size() && pollAnswer(x, scratch, deadline) == Poll::Answer) {
+  }
+  x.length = length;
+}
+
+Step attempt(Exchange& x, int& result) {
+  const BmcCommandDesc* desc = x.desc;
+  BRIDGE_LOG("_ipmbAccess()");
   putDataLog(desc->request, desc->requestLength, 0);
   result = -1;
   if (!readAndClearFlags()) return Step::Abort;
-  const MachineInfo& info = machineInfo();
-  const int sent =
-      ipmbAccess_SendMsg(desc->request, desc->requestLength, info.meSlaveAddress, info.meChannel);
+  const MeAddress me = meAddress();
+  const int sent = ipmbAccess_SendMsg(desc->request, desc->requestLength, me.slaveAddress, me.channel);
   if (sent == -1) {
-    ENGINE_LOG("Send Message Error");
+    BRIDGE_LOG("Send Message Error");
     return Step::Abort;
   }
   if (sent != 0) {
     result = -2;
     return Step::NextAttempt;
   }
+  x.sentMs.push_back(platform::clock::monotonic_ms());
   platform::clock::sleep_ms(kBridgeWaitMs);
-  if (!fetchAnswer(desc->request, reply, length)) {
-    ENGINE_LOG("_ipmbAccess() Error");
+  const Poll poll = pollAnswer(x, x.reply, x.sentMs.back() + kAnswerPatienceMs);
+  if (poll != Poll::Answer) {
+    if (poll == Poll::Nothing) BRIDGE_LOG("Get Message Error");
+    BRIDGE_LOG("_ipmbAccess() Error");
     return Step::NextAttempt;
   }
-  const uint8_t code = reply[kBridgedCode];
+  const uint8_t code = x.reply[kBridgedCode];
   if (code != 0 && code != 0x80) {
-    ENGINE_LOG("_ipmbAccess() Error");
+    BRIDGE_LOG("_ipmbAccess() Error");
     return Step::NextAttempt;
   }
+  drainOwedAnswers(x);
   if (!readAndClearFlags()) return Step::Abort;
-  ENGINE_LOG("_ipmbAccess() OK");
+  BRIDGE_LOG("_ipmbAccess() OK");
   result = 0;
   return Step::Done;
 }
@@ -109,20 +155,31 @@ const uint8_t* bridgedReply() { return g_bridged_reply; }
 
 }  // namespace engine
 
-using engine::machineInfo;
-
 int _ipmbAccess(BmcCommandDesc* desc) {
   if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2) return -1;
-  std::lock_guard<std::mutex> lock(engine::g_bridge_mutex);
+  // The whole exchange (flags, Send Message, the polls for its answer) holds the request lock,
+  // so no other thread or process sends or takes answers in between; the requests inside it
+  // take the lock again on this thread.
+  platform::NamedMutex mutex;
+  if (mutex.create(engine::kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
+    BRIDGE_LOG("%s cannot be opened", engine::kIpmiMutexName);
+    return -1;
+  }
+  platform::NamedMutexLock lock(mutex);
+  if (!lock.owns()) {
+    BRIDGE_LOG("%s cannot be acquired", engine::kIpmiMutexName);
+    return -1;
+  }
+
+  engine::Exchange exchange{desc, engine::g_bridged_reply, 0, {}, 0, -1};
   int result = -1;
-  uint8_t length = 0;
   for (int i = 0; i < engine::kIpmiAttempts; ++i) {
-    const engine::Step step = engine::attempt(desc, engine::g_bridged_reply, length, result);
+    const engine::Step step = engine::attempt(exchange, result);
     if (step != engine::Step::NextAttempt) break;
   }
   if (desc->response != nullptr) {
     std::memcpy(desc->response, engine::g_bridged_reply, engine::kIpmiBufferSize);
-    desc->responseLength = length;
+    desc->responseLength = exchange.length;
   }
   return result;
 }
@@ -158,8 +215,7 @@ int get_SdrInfo() {
       if (ok && desc.responseLength >= 12 &&
           std::memcmp(&response[5], engine::kManufacturer, 3) == 0 &&
           response[8] == engine::kMeRecordSubtype) {
-        machineInfo().meSlaveAddress = response[10];
-        machineInfo().meChannel = static_cast<uint8_t>(response[11] >> 4);
+        engine::setMeAddress({response[10], static_cast<uint8_t>(response[11] >> 4)});
         return 0;
       }
     }
@@ -182,7 +238,7 @@ int get_SdrInfo() {
 
 int set_EnableMessageChannelReceive() {
   ENGINE_LOG("***** set_EnableMessageChannelReceive() *****");
-  uint8_t request[4] = {0x18, 0x32, machineInfo().meChannel, 0x01};
+  uint8_t request[4] = {0x18, 0x32, engine::meAddress().channel, 0x01};
   uint8_t response[engine::kIpmiBufferSize] = {};
   BmcCommandDesc desc{request, response, sizeof request, 0};
   return bmcCommand(&desc);

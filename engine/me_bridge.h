@@ -20,7 +20,8 @@ inline constexpr uint8_t kBridgedSequence = 0xA8;  // sequence 0x2A, LUN 2 of ev
 
 const uint8_t* bridgedReply();
 
-// How long the bridge waits between Send Message and Get Message.
+// How long the bridge waits after Send Message before it looks for the answer, and between two
+// looks.
 inline constexpr uint32_t kBridgeWaitMs = 50;
 
 }  // namespace engine

@@ -83,32 +83,41 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   if (answer.kind == Answer::Kind::Short && answer.length < msg.size()) {
     msg.resize(std::max<size_t>(answer.length, 1));
   }
-  if (receive_queue_.size() >= kReceiveQueueDepth) receive_queue_.pop_front();
   const int64_t latency = knobs_.me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
-  receive_queue_.push_back({platform::clock::monotonic_ms() + latency, std::move(msg)});
+  const int64_t arrives = platform::clock::monotonic_ms() + latency;
+  // A later Send Message with a shorter latency overtakes; equal times keep their order.
+  auto at = std::upper_bound(in_flight_.begin(), in_flight_.end(), arrives,
+                             [](int64_t t, const AnswerInFlight& a) { return t < a.arrives_ms; });
+  in_flight_.insert(at, {arrives, std::move(msg)});
   return cc::kOk;
 }
 
-bool Bmc::message_ready() const {
+void Bmc::deliver_arrived() {
   const int64_t now = platform::clock::monotonic_ms();
-  return std::any_of(receive_queue_.begin(), receive_queue_.end(),
-                     [now](const QueuedAnswer& a) { return a.ready_ms <= now; });
+  while (!in_flight_.empty() && in_flight_.front().arrives_ms <= now) {
+    if (receive_queue_.size() < kReceiveQueueDepth) {
+      receive_queue_.push_back(std::move(in_flight_.front().data));
+    }
+    in_flight_.pop_front();
+  }
+}
+
+bool Bmc::message_ready() {
+  deliver_arrived();
+  return !receive_queue_.empty();
 }
 
 std::optional<std::vector<uint8_t>> Bmc::take_message() {
-  const int64_t now = platform::clock::monotonic_ms();
-  for (auto it = receive_queue_.begin(); it != receive_queue_.end(); ++it) {
-    if (it->ready_ms > now) continue;
-    std::vector<uint8_t> data = std::move(it->data);
-    receive_queue_.erase(it);
-    return data;
-  }
-  return std::nullopt;
+  deliver_arrived();
+  if (receive_queue_.empty()) return std::nullopt;
+  std::vector<uint8_t> data = std::move(receive_queue_.front());
+  receive_queue_.pop_front();
+  return data;
 }
 
 void Bmc::clear_ready_messages() {
-  const int64_t now = platform::clock::monotonic_ms();
-  std::erase_if(receive_queue_, [now](const QueuedAnswer& a) { return a.ready_ms <= now; });
+  deliver_arrived();
+  receive_queue_.clear();
 }
 
 uint16_t Bmc::reserve_sdr() {
@@ -118,6 +127,7 @@ uint16_t Bmc::reserve_sdr() {
 
 void Bmc::begin_reset(int64_t duration_ms) {
   knobs_.silent_until(platform::clock::monotonic_ms() + duration_ms);
+  in_flight_.clear();
   receive_queue_.clear();
 }
 

@@ -41,10 +41,12 @@ class Bmc {
   // code of the Send Message itself.
   uint8_t send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame);
   // The receive queue: Get Message data (channel, then the answer frame without its first
-  // address byte), oldest first. An answer joins it once the engine's latency has passed.
-  bool message_ready() const;
+  // address byte) in the order the answers arrived. An answer arrives once the engine's latency
+  // has passed since its Send Message; one that finds the queue full is lost, as on a BMC.
+  bool message_ready();
   std::optional<std::vector<uint8_t>> take_message();
-  // Clear Message Flags: drops the answers that have arrived.
+  // Clear Message Flags: drops the answers that have arrived; those still on their way come
+  // later.
   void clear_ready_messages();
 
   uint16_t reserve_sdr();
@@ -59,11 +61,15 @@ class Bmc {
   Knobs& knobs_;
   DispatchTable commands_;
   DispatchTable me_commands_;
-  struct QueuedAnswer {
-    int64_t ready_ms;
+  // Moves the answers whose time has come into the receive queue.
+  void deliver_arrived();
+
+  struct AnswerInFlight {
+    int64_t arrives_ms;
     std::vector<uint8_t> data;
   };
-  std::deque<QueuedAnswer> receive_queue_;
+  std::deque<AnswerInFlight> in_flight_;  // by arrival time, then by Send Message
+  std::deque<std::vector<uint8_t>> receive_queue_;
   uint16_t sdr_reservation_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "device/ipmiaccess/brastow_internal.h"
 #include "platform/clock.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr size_t kMaxLine = 300;      // characters of one line, its line feed included
 constexpr size_t kMaxPathName = 260;  // bytes of the installation folder value
 
+// Read before each line by whichever thread logs, and replaced when the folder changed.
+std::mutex g_log_path_mutex;
 std::string g_log_path;
 
 // Cuts s to at most n bytes without splitting a UTF-8 character.
@@ -36,14 +39,19 @@ void refresh_access_log_path() {
       folder.size() >= kMaxPathName) {
     return;
   }
+  std::lock_guard lock(g_log_path_mutex);
   g_log_path = folder + "/logs/BMC_Access.txt";
 }
 
-const std::string& access_log_path() { return g_log_path; }
+std::string access_log_path() {
+  std::lock_guard lock(g_log_path_mutex);
+  return g_log_path;
+}
 
 void writeAccessLog(const char* format, ...) {
   refresh_access_log_path();
-  if (g_log_path.empty()) return;
+  const std::string path = access_log_path();
+  if (path.empty()) return;
 
   char message[kMaxLine];
   va_list args;
@@ -59,7 +67,7 @@ void writeAccessLog(const char* format, ...) {
   cut_utf8(line, kMaxLine - 1);
   line += '\n';
 
-  FILE* f = std::fopen(g_log_path.c_str(), "a");
+  FILE* f = std::fopen(path.c_str(), "a");
   if (f == nullptr) return;
   std::fputs(line.c_str(), f);
   std::fclose(f);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
@@ -9,6 +10,9 @@ uint8_t Work_BMC_OutputData[kOutputDataSize];
 uint32_t Work_BMC_OutputDataCount = 0;
 
 namespace {
+
+// One IPMB function at a time fills and reads the reply buffer.
+std::mutex g_output_mutex;
 
 constexpr uint8_t kSendMessageNetFn = 0x06 << 2;
 constexpr uint8_t kSendMessage = 0x34;
@@ -55,9 +59,15 @@ extern "C" {
 int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t channel) {
   if (msg == nullptr || length < 2 || length > kMaxMessage) return -1;
   const std::vector<uint8_t> frame = send_message_frame(msg, length, rsSA, channel);
+  std::lock_guard lock(g_output_mutex);
   const int status = send_to_bmc(frame.data(), static_cast<uint32_t>(frame.size()));
   if (status != 0) {
     writeAccessLog("status : %02X", static_cast<unsigned>(status));
+    return -1;
+  }
+  // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
+  if (Work_BMC_OutputDataCount < 3) {
+    writeAccessLog("Work_BMC_OutputData size : %u", static_cast<unsigned>(Work_BMC_OutputDataCount));
     return -1;
   }
   if (Work_BMC_OutputData[2] != 0) {
@@ -69,6 +79,7 @@ int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t cha
 
 int ipmbAccess_ReadMsg(uint8_t p) {
   const uint8_t request[] = {kOemNetFn, kReadMsg, p};
+  std::lock_guard lock(g_output_mutex);
   if (send_to_bmc(request, sizeof request) != 0) return -1;
   if (Work_BMC_OutputData[2] == 0x80) return 1;
   if (Work_BMC_OutputData[2] != 0) return -1;
@@ -77,6 +88,7 @@ int ipmbAccess_ReadMsg(uint8_t p) {
 
 int ipmbAccess_ClearMsg(uint8_t p) {
   const uint8_t request[] = {kOemNetFn, kClearMsg, p};
+  std::lock_guard lock(g_output_mutex);
   if (send_to_bmc(request, sizeof request) != 0 || Work_BMC_OutputData[2] != 0) return -1;
   return 0;
 }

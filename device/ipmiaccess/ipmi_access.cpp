@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
@@ -13,19 +15,31 @@ constexpr int kTries = 3;
 constexpr uint32_t kRetryWaitMs = 500;
 constexpr uint32_t kFtLedIoctl = 0x801060D8;
 
-// The transport choice: made by the first ipmiAccess of the process, never changed.
-bool g_probe_done = false;
-bool g_use_wmi = false;
+// The transport choice: made by the first ipmiAccess of the process, never changed. First calls
+// of two threads at once probe once; the other waits for the choice.
+std::mutex g_probe_mutex;
+std::atomic<bool> g_probe_done{false};
+bool g_use_wmi = false;  // written before g_probe_done is set
 
 void probe_transport() {
   platform::wmi::co_initialize();
   platform::wmi::Services* services = nullptr;
   const int found = searchMSIpmiDriver(&services);
-  g_probe_done = true;
   g_use_wmi = found == 0;
   release_wmi_request_objects();
   platform::wmi::release(services);
   platform::wmi::co_uninitialize();
+}
+
+bool use_wmi() {
+  if (!g_probe_done.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_probe_mutex);
+    if (!g_probe_done.load(std::memory_order_relaxed)) {
+      probe_transport();
+      g_probe_done.store(true, std::memory_order_release);
+    }
+  }
+  return g_use_wmi;
 }
 
 int wmi_request(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSize, uint32_t* outLen) {
@@ -80,8 +94,7 @@ int ipmiAccess(uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out, 
   if (in == nullptr || out == nullptr || outLen == nullptr || inLen == 0 || outSize == 0) {
     return kDeviceAccessBadArgument;
   }
-  if (!brastow::g_probe_done) brastow::probe_transport();
-  if (brastow::g_use_wmi) return brastow::wmi_request(in, inLen, out, outSize, outLen);
+  if (brastow::use_wmi()) return brastow::wmi_request(in, inLen, out, outSize, outLen);
   return brastow::device_request("IPMIDEV", ioctl, in, inLen, out, outSize, outLen);
 }
 

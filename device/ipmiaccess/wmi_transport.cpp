@@ -16,11 +16,13 @@ constexpr const char* kMethodName = "RequestResponseEx";
 constexpr uint8_t kBmcAddress = 0x20;
 constexpr uint32_t kDataTrailer[] = {1, 10000000, 10000000, 5000000, 30};
 
-// Kept from searchMSIpmiDriver and createParameter to the end of executionIpmiCommand.
-wmi::Object* g_class_object = nullptr;
-wmi::Object* g_in_params = nullptr;
+// Kept from searchMSIpmiDriver and createParameter to the end of executionIpmiCommand. A request
+// runs on its caller's thread from its first step to its last, so each thread keeps its own:
+// two threads' requests in flight never share them.
+thread_local wmi::Object* g_class_object = nullptr;
+thread_local wmi::Object* g_in_params = nullptr;
 // The completion code of the last reply that carried one.
-uint8_t g_completion_code = 0;
+thread_local uint8_t g_completion_code = 0;
 
 // Logs a failed step with its HRESULT as the 32-bit value it is, and returns its code.
 int step_failed(int code, const char* call, wmi::HRESULT hr) {

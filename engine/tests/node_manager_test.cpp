@@ -14,6 +14,7 @@ namespace {
 
 using engine_testing::Bytes;
 using engine_testing::PowerTest;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -281,20 +282,37 @@ TEST_F(NodeManagerTest, AnswerOfAnotherRequestIsNotTaken) {
   NodeManagerPowerRec rec{};
   ASSERT_EQ(get_EcoSettingRange(&rec), 0);
   EXPECT_STREQ(rec.powerMax, "450");
-  EXPECT_THAT(logText(), HasSubstr("Sequence Number Error"));
+  // Every line of the exchange is written under the bridge's own name.
+  EXPECT_THAT(logText(), ContainsRegex(R"(_ipmbAccess\([0-9]+\) : Sequence Number Error)"));
+  EXPECT_THAT(logText(), ContainsRegex(R"(_ipmbAccess\([0-9]+\) : _ipmbAccess\(\) OK)"));
+  EXPECT_THAT(logText(), Not(HasSubstr("readAndClearFlags")));
 }
 
 TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
   initialize();
-  // An engine slower than the bridge's wait never answers in time.
-  sim().set_me_latency(1000);
+  // An engine that answers after every attempt has given up.
+  sim().set_me_latency(60000);
   NodeManagerPowerRec rec{};
   EXPECT_EQ(get_EcoSettingRange(&rec), -1);
   EXPECT_EQ(bridged(0xC9).size(), 10u);
-  EXPECT_THAT(logText(), HasSubstr("Get Message Error"));
+  EXPECT_THAT(logText(), ContainsRegex(R"(_ipmbAccess\([0-9]+\) : Get Message Error)"));
   // A short delay is covered by the wait.
+  sim().clear_knobs();
   sim().set_me_latency(40);
+  sim().clear_journal();
   EXPECT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_EQ(bridged(0xC9).size(), 1u);
+  // One slower than an attempt's patience: the request goes out again, the first answer is
+  // taken and the second is read away before the exchange ends.
+  sim().set_me_latency(700);
+  sim().clear_journal();
+  EXPECT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_EQ(bridged(0xC9).size(), 2u);
+  EXPECT_STREQ(rec.powerMax, "450");
+  clock.advance_ms(5000);
+  uint8_t flags = 0xFF;
+  ASSERT_EQ(get_GetMessageFlag(&flags), 0);
+  EXPECT_EQ(flags & 0x01, 0) << "no answer left in the receive queue";
 
   // The flags cannot be read: no Send Message at all.
   sim().clear_knobs();
@@ -302,6 +320,38 @@ TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
   sim().script_completion_codes(0x06, 0x31, {}, Bytes(10, 0xC1));
   EXPECT_EQ(get_EcoSettingRange(&rec), -1);
   EXPECT_TRUE(machine().requestsOf(0x06, 0x34).empty());
+}
+
+// What the two ECO pages show, as one text, so a shifted block or policy shows in the diff.
+std::string ecoReadings(int* result) {
+  EcoStatusRec s{};
+  NodeManagerPowerRec p{};
+  const int status = get_NodeManagerStatus(&s);
+  const int power = get_NodeManagerPowerInfo(&p);
+  *result = status != 0 ? status : power;
+  return std::string("power ") + s.powerCurrent + "/" + s.powerMaximum + " cpu " + s.cpuCurrent + "/" +
+         s.cpuMaximum + " mem " + s.memCurrent + "/" + s.memMaximum + " policy1 " + p.paPower + "/" +
+         p.paTime + " missing " + std::to_string(p.paMissing) + std::to_string(p.pnMissing) +
+         std::to_string(p.coresMissing) + std::to_string(p.safeCapMissing) + " range " + p.powerMin +
+         "-" + p.powerMax;
+}
+
+TEST_F(NodeManagerTest, LateAnswersAreNeverTakenForTheNextRequest) {
+  initialize();
+  int result = -1;
+  const std::string expected = ecoReadings(&result);
+  ASSERT_EQ(result, 0);
+  ASSERT_EQ(expected, "power 230/310 cpu 10/40 mem 5/20 policy1 400/6 missing 0110 range 110-450");
+  for (int latency : {0, 60, 80, 120, 300}) {
+    sim().set_me_latency(latency);
+    for (int round = 0; round < 3; ++round) {
+      const std::string read = ecoReadings(&result);
+      EXPECT_EQ(result, 0) << latency << " ms, round " << round;
+      if (result == 0) {
+        EXPECT_EQ(read, expected) << latency << " ms, round " << round;
+      }
+    }
+  }
 }
 
 TEST_F(NodeManagerTest, ThreadsDoNotTakeEachOthersAnswers) {

@@ -71,6 +71,35 @@ TEST_F(NodeManagerHandlersTest, AnswersArriveAfterTheEngineLatency) {
   EXPECT_EQ(ipmi(simtest::send_message_frame({0x18, 0x01}, 0x30, kChannel))->at(2), 0x83);
 }
 
+TEST_F(NodeManagerHandlersTest, LateAnswersQueueAsOnABmc) {
+  sim::Simulator machine("standard");
+  // Answers come in the order they arrive: a slow one is overtaken by a later, faster one.
+  machine.set_me_latency(120);
+  ipmi(simtest::send_message_frame({0xB8, 0xC9, 0x57, 0x01, 0x00, 0x00, 0x10}, kAddress, kChannel));
+  machine.set_me_latency(20);
+  ipmi(simtest::send_message_frame({0x18, 0x01}, kAddress, kChannel));
+  clock_.advance_ms(50);
+  // Clearing the flags drops only what has arrived; the slow answer is still on its way.
+  EXPECT_EQ(ipmi({0x18, 0x30, 0x01})->at(2), 0x00);
+  EXPECT_EQ(ipmi({0x18, 0x31})->at(3), 0x00);
+  clock_.advance_ms(100);
+  const Bytes late = *ipmi({0x18, 0x33});
+  ASSERT_GT(late.size(), 9u);
+  EXPECT_EQ(late[8], 0xC9);
+  EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x80);
+
+  // A full queue loses the answers that arrive after it filled; the first ones stay.
+  machine.set_me_latency(0);
+  for (uint8_t i = 0; i < 20; ++i) {
+    ipmi(simtest::send_message_frame({0xB8, 0xC2, 0x57, 0x01, 0x00, 0x00, i}, kAddress, kChannel));
+  }
+  int queued = 0;
+  for (std::optional<Bytes> m = ipmi({0x18, 0x33}); m && m->at(2) == 0x00; m = ipmi({0x18, 0x33})) {
+    ++queued;
+  }
+  EXPECT_EQ(queued, 16);
+}
+
 TEST_F(NodeManagerHandlersTest, BmcReportsOnTheEngine) {
   sim::Simulator machine("standard");
   EXPECT_EQ(*ipmi({0xF8, 0xC7}), (Bytes{0xFC, 0xC7, 0x00, 0x00}));

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
@@ -92,6 +94,32 @@ TEST_F(IpmiAccessTest, ProbeFailureChoosesTheDriverAndLogsOnlyTheStep) {
   wmi_->fail(Step::GetObject, wmi::hr::kOk);
   EXPECT_EQ(request(kGetDeviceId), 0);
   EXPECT_EQ(received_.size(), 2u);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] GetObject() : 80041002"}));
+}
+
+TEST_F(IpmiAccessTest, FirstCallsOfSeveralThreadsProbeOnce) {
+  constexpr int kThreads = 4;
+  wmi_->fail(Step::GetObject, wmi::hr::kNotFound);  // each probe logs its failed step
+  serve_wmi();
+  served_.push_back("IPMIDEV");
+  platform::device::serve_in_process("IPMIDEV", [](uint32_t, const std::vector<uint8_t>&, uint32_t) {
+    return IoctlReply{true, {0x1C, 0x01, 0x00}};
+  });
+  std::atomic<int> started{0};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      for (++started; started < kThreads;) std::this_thread::yield();
+      uint8_t out[8];
+      uint32_t len = 0;
+      if (ipmiAccess(kIpmiIoctlDefault, kGetDeviceId.data(), 2, out, sizeof out, &len) == 0 && len == 3) {
+        ++answered;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(answered, kThreads);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] GetObject() : 80041002"}));
 }
 

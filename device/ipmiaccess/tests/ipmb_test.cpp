@@ -46,6 +46,16 @@ TEST_F(IpmbTest, SendMessageFailuresAreLogged) {
                                                    "12/17/26 00:00:01 : status : FFFFFFFE"}));
 }
 
+TEST_F(IpmbTest, SendMessageReplyWithoutACompletionCodeIsNoAcceptance) {
+  std::vector<uint8_t> reply;
+  serve("IPMIDEV", [&reply](const Received&) { return IoctlReply{true, reply}; });
+  for (const std::vector<uint8_t>& r : {std::vector<uint8_t>{}, {0x1C}, {0x1C, 0x34}}) {
+    reply = r;
+    EXPECT_EQ(ipmbAccess_SendMsg(kNodeManagerRequest.data(), 8, 0x2C, 6), -1) << r.size() << " bytes";
+  }
+  EXPECT_EQ(log_lines().back(), "12/17/26 00:00:00 : Work_BMC_OutputData size : 2");
+}
+
 TEST_F(IpmbTest, MessagesThatCannotFormAFrameAreNotSent) {
   serve_bytes("IPMIDEV", {0x1C, 0x34, 0x00});
   const std::vector<uint8_t> big(253, 0);

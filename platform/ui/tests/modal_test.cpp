@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <atomic>
 #include <future>
 #include <gtest/gtest-spi.h>
 
@@ -141,11 +142,11 @@ TEST_F(ModalTest, WorkerGoingOnAfterEndingItsDialogIsServedBeforeDoModalReturns)
   EXPECT_EQ(late_answer, 7);
   EXPECT_EQ(late_text, "Loading the parameters.");
 
-  intptr_t after = -1;
+  std::atomic<intptr_t> after{-1};
   std::thread t([&] { after = status.send_message(kGetResult, 5, 0); });
   wait_serving_calls([&] { return after != -1; });
   t.join();
-  EXPECT_EQ(after, 0) << "a dialog that has ended answers nothing";
+  EXPECT_EQ(after.load(), 0) << "a dialog that has ended answers nothing";
 }
 
 TEST_F(ModalTest, MessagesWithoutAHandlerAnswerZeroAndHandlersAnswerTheirResult) {
@@ -155,11 +156,11 @@ TEST_F(ModalTest, MessagesWithoutAHandlerAnswerZeroAndHandlersAnswerTheirResult)
   EXPECT_EQ(page.send_message(0x412, 1, 2), 3);
   EXPECT_EQ(page.send_message(0x410), 0);
   EXPECT_EQ(page.send_message(0x413, 1, 1), 0);
-  intptr_t from_worker = -1;
+  std::atomic<intptr_t> from_worker{-1};
   std::thread t([&] { from_worker = page.send_message(0x412, 40, 2); });
   wait_serving_calls([&] { return from_worker != -1; });
   t.join();
-  EXPECT_EQ(from_worker, 42);
+  EXPECT_EQ(from_worker.load(), 42);
 }
 
 // Keys reach the page's pre-translation first, then its parent's, then the dialog's own
