@@ -9,7 +9,8 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kApp = 0x06;
+using protocol::AppCommand;
+
 constexpr uint8_t kReceiveMessageAvailable = 0x01;
 
 IpmiReply get_device_id(Bmc& bmc, const IpmiRequest&) {
@@ -61,12 +62,12 @@ IpmiReply enable_message_channel_receive(Bmc& bmc, const IpmiRequest& r) {
 
 void register_app_handlers(Bmc& bmc) {
   auto& t = bmc.commands();
-  t.add(kApp, 0x01, get_device_id);
-  t.add(kApp, 0x30, clear_message_flags);
-  t.add(kApp, 0x31, get_message_flags);
-  t.add(kApp, 0x32, enable_message_channel_receive);
-  t.add(kApp, 0x33, get_message);
-  t.add(kApp, 0x34, send_message);
+  t.add(AppCommand::GetDeviceId, get_device_id);
+  t.add(AppCommand::ClearMessageFlags, clear_message_flags);
+  t.add(AppCommand::GetMessageFlags, get_message_flags);
+  t.add(AppCommand::EnableMessageChannelReceive, enable_message_channel_receive);
+  t.add(AppCommand::GetMessage, get_message);
+  t.add(AppCommand::SendMessage, send_message);
 }
 
 }  // namespace sim

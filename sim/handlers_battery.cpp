@@ -28,7 +28,7 @@ IpmiReply item(Bmc& bmc, uint8_t number, std::vector<uint8_t> head) {
   char key[32];
   std::snprintf(key, sizeof key, "battery.items.0x%02X", number);
   const auto data = bmc.profile().bytes(key);
-  if (!data) return IpmiReply::error(cc::kNotMounted);
+  if (!data) return IpmiReply::error(cc::kResponseNotProvided);
   head.insert(head.end(), data->begin(), data->end());
   return IpmiReply::ok(std::move(head));
 }
@@ -53,7 +53,7 @@ IpmiReply with_head(std::vector<uint8_t> head, const std::vector<uint8_t>& data)
 
 IpmiReply backup_times(Bmc& bmc, std::vector<uint8_t> head) {
   auto times = bmc.profile().bytes("battery.backup_times");
-  if (!times) return IpmiReply::error(cc::kNotMounted);
+  if (!times) return IpmiReply::error(cc::kResponseNotProvided);
   return with_head(std::move(head), *times);
 }
 
