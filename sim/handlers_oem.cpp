@@ -1,7 +1,7 @@
 // The OEM capability probes of the engine's initialisation: power-restore delay, shared LAN,
-// SNTP, BIOS support (NetFn 0x3E), system size and partition (NetFn 0x36), and the common
-// module of a machine with two BMC modules (NetFn 0x3C). A machine whose profile lacks the
-// section does not know the command (0xC1).
+// SNTP, BIOS support, system size and partition (high-end machines), and the common module of
+// a machine with two BMC modules. A machine whose profile lacks the section does not know the
+// command (invalid command).
 #include "sim/bmc.h"
 #include "sim/handlers.h"
 #include "sim/handlers_node_manager.h"
@@ -10,9 +10,9 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kOem = 0x3E;
-constexpr uint8_t kOemHighend = 0x36;
-constexpr uint8_t kOemModules = 0x3C;
+using protocol::OemCommand;
+using protocol::OemControlCommand;
+using protocol::OemHighendCommand;
 
 IpmiReply power_restore_delay(Bmc& bmc, const IpmiRequest&) {
   const Profile& p = bmc.profile();
@@ -62,13 +62,13 @@ CommandHandler byte_value(const char* key) {
 
 void register_oem_handlers(Bmc& bmc) {
   auto& t = bmc.commands();
-  t.add(kOem, 0x02, power_restore_delay);
-  t.add(kOem, 0x29, support_bit("shared_lan"));
-  t.add(kOem, 0x31, support_bit("sntp"));
-  t.add(kOem, 0x2E, bios_support);
-  t.add(kOemHighend, 0x40, byte_value("system_size"));
-  t.add(kOemHighend, 0x44, byte_value("partition"));
-  t.add(kOemModules, 0x17, byte_value("modules.common_reply"));
+  t.add(OemCommand::GetPowerRestoreDelay, power_restore_delay);
+  t.add(OemCommand::GetSharedLanSupport, support_bit("shared_lan"));
+  t.add(OemCommand::GetSntpSupport, support_bit("sntp"));
+  t.add(OemCommand::GetBiosSupport, bios_support);
+  t.add(OemHighendCommand::GetSystemSize, byte_value("system_size"));
+  t.add(OemHighendCommand::GetPartition, byte_value("partition"));
+  t.add(OemControlCommand::GetCommonModule, byte_value("modules.common_reply"));
 }
 
 }  // namespace sim

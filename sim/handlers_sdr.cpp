@@ -1,4 +1,4 @@
-// Storage NetFn 0x0A: the SDR repository of the profile (info, reserve, get).
+// Storage NetFn: the SDR repository of the profile (info, reserve, get).
 #include <algorithm>
 
 #include "sim/bmc.h"
@@ -8,7 +8,8 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kStorage = 0x0A;
+using protocol::StorageCommand;
+
 constexpr uint16_t kLastRecord = 0xFFFF;
 
 IpmiReply get_sdr_repository_info(Bmc& bmc, const IpmiRequest&) {
@@ -62,9 +63,9 @@ IpmiReply get_sdr(Bmc& bmc, const IpmiRequest& r) {
 
 void register_sdr_handlers(Bmc& bmc) {
   auto& t = bmc.commands();
-  t.add(kStorage, 0x20, get_sdr_repository_info);
-  t.add(kStorage, 0x22, reserve_sdr_repository);
-  t.add(kStorage, 0x23, get_sdr);
+  t.add(StorageCommand::GetSdrRepositoryInfo, get_sdr_repository_info);
+  t.add(StorageCommand::ReserveSdrRepository, reserve_sdr_repository);
+  t.add(StorageCommand::GetSdr, get_sdr);
 }
 
 }  // namespace sim
