@@ -11,7 +11,7 @@ void DispatchTable::add(protocol::Command command, CommandHandler handler) {
 bool DispatchTable::has(protocol::Command command) const { return handlers_.count(command) != 0; }
 
 IpmiReply DispatchTable::dispatch(Bmc& bmc, const IpmiRequest& request) const {
-  auto it = handlers_.find({static_cast<protocol::NetFn>(request.netfn), request.cmd});
+  auto it = handlers_.find(request.command());
   if (it == handlers_.end()) return IpmiReply::error(cc::kInvalidCommand);
   return it->second(bmc, request);
 }

@@ -19,6 +19,8 @@ struct IpmiRequest {
   uint8_t lun = 0;
   uint8_t cmd = 0;
   std::vector<uint8_t> data;
+
+  protocol::Command command() const { return {static_cast<protocol::NetFn>(netfn), cmd}; }
 };
 
 struct IpmiReply {

@@ -67,7 +67,8 @@ IpmiReply write_settings(Bmc& bmc, const std::vector<uint8_t>& values) {
 IpmiReply oem_read(Bmc& bmc, const IpmiRequest& r) {
   if (!has_form(bmc, "oem")) return IpmiReply::error(cc::kInvalidCommand);
   if (!r.data.empty()) return IpmiReply::error(cc::kRequestLength);
-  return r.cmd == 0xAC ? with_head({}, settings(bmc)) : backup_times(bmc, {});
+  return r.command() == protocol::OemCommand::ReadBatterySettings ? with_head({}, settings(bmc))
+                                                                  : backup_times(bmc, {});
 }
 
 IpmiReply oem_write(Bmc& bmc, const IpmiRequest& r) {
@@ -108,12 +109,15 @@ IpmiReply group_query(Bmc& bmc, const IpmiRequest& r) {
 }  // namespace
 
 void register_battery_handlers(Bmc& bmc) {
-  bmc.commands().add(0x3E, 0xAA, oem_item_query);
-  bmc.commands().add(0x2E, 0x21, group_query);
-  bmc.commands().add(0x3E, 0xAB, oem_write);
-  bmc.commands().add(0x3E, 0xAC, oem_read);
-  bmc.commands().add(0x3E, 0xAD, oem_read);
-  bmc.commands().add(0x2E, 0x20, group_write);
+  using protocol::OemCommand;
+  using protocol::OemGroupCommand;
+  auto& t = bmc.commands();
+  t.add(OemCommand::QueryBatteryItem, oem_item_query);
+  t.add(OemGroupCommand::QueryBatteryGroup, group_query);
+  t.add(OemCommand::WriteBatterySettings, oem_write);
+  t.add(OemCommand::ReadBatterySettings, oem_read);
+  t.add(OemCommand::ReadBatteryBackupTimes, oem_read);
+  t.add(OemGroupCommand::WriteBatteryGroup, group_write);
 }
 
 }  // namespace sim
