@@ -20,11 +20,10 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kOem = 0x3E;
-constexpr uint8_t kRead = 0x35;
-constexpr uint8_t kWrite = 0x34;
+// A transfer remembers which of the two commands opened it.
+constexpr uint8_t kRead = static_cast<uint8_t>(protocol::OemCommand::ReadConfigBlock);
+constexpr uint8_t kWrite = static_cast<uint8_t>(protocol::OemCommand::WriteConfigBlock);
 constexpr uint32_t kChunk = 16;
-constexpr uint8_t kBusy = 0x80;  // another transfer is open
 // A live client touches its transfer at least every second (its polls wait 1 s), except while
 // a test scripts up to 20 preparation polls that never reach this store.
 constexpr int64_t kAbandonMs = 25000;
@@ -87,7 +86,7 @@ class BlockStore {
 };
 
 IpmiReply BlockStore::start(Bmc& bmc, uint8_t cmd, uint8_t kind) {
-  if (open_) return IpmiReply::error(kBusy);
+  if (open_) return IpmiReply::error(cc::kBlockBusy);
   if (!known_kind(kind)) return IpmiReply::error(cc::kInvalidData);
   const uint8_t handle = next_handle_;
   next_handle_ = next_handle_ == 0xFF ? 1 : next_handle_ + 1;
@@ -175,8 +174,10 @@ std::string held_document(const Profile& profile, const StateStore& state, uint8
 void register_config_block_handlers(Bmc& bmc) {
   auto store = std::make_shared<BlockStore>();
   auto& t = bmc.commands();
-  t.add(kOem, kRead, [store](Bmc& b, const IpmiRequest& r) { return store->read(b, r); });
-  t.add(kOem, kWrite, [store](Bmc& b, const IpmiRequest& r) { return store->write(b, r); });
+  t.add(protocol::OemCommand::ReadConfigBlock,
+        [store](Bmc& b, const IpmiRequest& r) { return store->read(b, r); });
+  t.add(protocol::OemCommand::WriteConfigBlock,
+        [store](Bmc& b, const IpmiRequest& r) { return store->write(b, r); });
 }
 
 }  // namespace sim
