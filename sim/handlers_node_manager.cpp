@@ -1,4 +1,4 @@
-// The management engine's Node Manager (NetFn 0x2E behind the IPMB, manufacturer ID 57 01 00):
+// The management engine's Node Manager (OEM group NetFn behind the IPMB, its manufacturer ID):
 // capabilities, policies, statistics and the clear; and the BMC's own reports about the
 // engine: its health, the power consumption block and the CPU core counts. Policies and
 // statistics resets are kept in the state file; the profile's section `node_manager` gives
@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "protocol/me_record.h"
 #include "sim/bmc.h"
 #include "sim/handlers.h"
 
@@ -19,13 +21,10 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kNodeManager = 0x2E;
-constexpr uint8_t kOem = 0x3E;
-const std::vector<uint8_t> kManufacturer = {0x57, 0x01, 0x00};
+using protocol::OemGroupCommand;
+const std::vector<uint8_t> kManufacturer(std::begin(protocol::kMeManufacturer),
+                                         std::end(protocol::kMeManufacturer));
 
-constexpr uint8_t kNoPolicy = 0x80;
-constexpr uint8_t kUnknownTrigger = 0x81;
-constexpr uint8_t kLimitOutOfRange = 0x84;
 constexpr uint8_t kPolicyEnabled = 0x10;
 
 constexpr const char* kPoliciesKey = "node_manager.policies";
@@ -132,7 +131,7 @@ IpmiReply get_capabilities(Bmc& bmc, const IpmiRequest& r) {
   if (!well_formed(r, 5)) return IpmiReply::error(cc::kInvalidData);
   const std::string key = capability_key(r.data[4]);
   json_object* caps = bmc.profile().node(key);
-  if (caps == nullptr) return IpmiReply::error(kUnknownTrigger);
+  if (caps == nullptr) return IpmiReply::error(cc::kUnknownTrigger);
   std::vector<uint8_t> data = {1};  // one policy of this type at a time
   put16(data, static_cast<uint32_t>(member(caps, "max_power", 0)));
   put16(data, static_cast<uint32_t>(member(caps, "min_power", 0)));
@@ -168,7 +167,7 @@ IpmiReply get_policy(Bmc& bmc, const IpmiRequest& r) {
     put16(data, p.period);
     return answer(std::move(data));
   }
-  return answer({next_policy(policies, domain, id)}, kNoPolicy);
+  return answer({next_policy(policies, domain, id)}, cc::kNoPolicy);
 }
 
 IpmiReply set_policy(Bmc& bmc, const IpmiRequest& r) {
@@ -187,7 +186,7 @@ IpmiReply set_policy(Bmc& bmc, const IpmiRequest& r) {
   auto it = std::find_if(policies.begin(), policies.end(),
                          [&](const Policy& q) { return q.domain == p.domain && q.id == p.id; });
   if (p.trigger == 0) {  // removes the policy
-    if (it == policies.end()) return answer({}, kNoPolicy);
+    if (it == policies.end()) return answer({}, cc::kNoPolicy);
     policies.erase(it);
     save_policies(bmc, policies);
     return answer();
@@ -196,7 +195,7 @@ IpmiReply set_policy(Bmc& bmc, const IpmiRequest& r) {
   const bool power_policy = p.trigger == 0x50 || p.trigger == 0x30;
   if (power_policy && caps != nullptr &&
       (p.limit > member(caps, "max_power", 0xFFFF) || p.limit < member(caps, "min_power", 0))) {
-    return answer({}, kLimitOutOfRange);
+    return answer({}, cc::kLimitOutOfRange);
   }
   if (it == policies.end()) {
     policies.push_back(p);
@@ -222,7 +221,7 @@ IpmiReply policy_control(Bmc& bmc, const IpmiRequest& r) {
     auto it = std::find_if(policies.begin(), policies.end(), [&](const Policy& q) {
       return q.domain == domain && q.id == r.data[5];
     });
-    if (it == policies.end()) return answer({}, kNoPolicy);
+    if (it == policies.end()) return answer({}, cc::kNoPolicy);
     it->enabled = enable;
     save_policies(bmc, policies);
   } else {
@@ -327,16 +326,16 @@ IpmiReply power_consumption_block(Bmc& bmc) {
 
 void register_node_manager_handlers(Bmc& bmc) {
   auto& me = bmc.me_commands();
-  me.add(kNodeManager, 0xC0, policy_control);
-  me.add(kNodeManager, 0xC1, set_policy);
-  me.add(kNodeManager, 0xC2, get_policy);
-  me.add(kNodeManager, 0xC7, reset_statistics);
-  me.add(kNodeManager, 0xC8, get_statistics);
-  me.add(kNodeManager, 0xC9, get_capabilities);
-  me.add(kNodeManager, 0xDF, clear);
+  me.add(OemGroupCommand::EnablePolicyControl, policy_control);
+  me.add(OemGroupCommand::SetPolicy, set_policy);
+  me.add(OemGroupCommand::GetPolicy, get_policy);
+  me.add(OemGroupCommand::ResetStatistics, reset_statistics);
+  me.add(OemGroupCommand::GetStatistics, get_statistics);
+  me.add(OemGroupCommand::GetCapabilities, get_capabilities);
+  me.add(OemGroupCommand::ClearPolicies, clear);
   auto& t = bmc.commands();
-  t.add(kOem, 0xC7, engine_health);
-  t.add(kOem, 0x0D, cpu_cores);
+  t.add(protocol::OemCommand::GetEngineHealth, engine_health);
+  t.add(protocol::OemCommand::GetCpuCores, cpu_cores);
 }
 
 }  // namespace sim
