@@ -1,4 +1,4 @@
-// LAN configuration parameters (Transport NetFn 0x0C) per LAN channel: addresses, masks,
+// LAN configuration parameters (Transport NetFn) per LAN channel: addresses, masks,
 // gateways, the address source, the community, the alert destinations and the IPv6/IPv4
 // addressing enables. The profile's "lan.channels" lists the channels (1 and 2 by default);
 // "lan.CH.ip", ".mask", ".gateway", ".source", ".destinations" set their first values.
@@ -55,13 +55,15 @@ void register_lan_handlers(Bmc& bmc) {
     return it == channels->end() ? nullptr : &it->second;
   };
 
-  bmc.commands().add(0x0C, 0x02, [group](Bmc& b, const IpmiRequest& r) {
+  bmc.commands().add(protocol::TransportCommand::GetLanConfigurationParameters,
+                     [group](Bmc& b, const IpmiRequest& r) {
     if (r.data.size() != 4) return IpmiReply::error(cc::kRequestLength);
     ParameterGroup* g = group(r.data[0]);
     if (g == nullptr) return IpmiReply::error(cc::kInvalidData);
     return g->get(b, r.data[1], r.data[2], r.data[3], {kLanRevision});
   });
-  bmc.commands().add(0x0C, 0x01, [group](Bmc& b, const IpmiRequest& r) {
+  bmc.commands().add(protocol::TransportCommand::SetLanConfigurationParameters,
+                     [group](Bmc& b, const IpmiRequest& r) {
     if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
     ParameterGroup* g = group(r.data[0]);
     if (g == nullptr) return IpmiReply::error(cc::kInvalidData);

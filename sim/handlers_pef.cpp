@@ -1,6 +1,6 @@
-// Platform event filtering (NetFn 0x04): the PEF configuration parameters (control, action
+// Platform event filtering (Sensor/Event NetFn): the PEF configuration parameters (control, action
 // control, event filters, alert policies, system GUID, alert strings), and the alert tests:
-// Alert Immediate and the OEM test mail (NetFn 0x3E 0x52). Each started test answers its status
+// Alert Immediate and the OEM test mail. Each started test answers its status
 // requests from a sequence that the profile can set ("alerts.snmp_status", "alerts.mail_status";
 // the last status repeats), so tests can end a test in success, failure or no response.
 #include <algorithm>
@@ -60,22 +60,25 @@ class AlertTests {
 }  // namespace
 
 void register_pef_handlers(Bmc& bmc) {
+  using protocol::SensorEventCommand;
   const Profile& p = bmc.profile();
   auto pef = std::make_shared<ParameterGroup>("pef", pef_parameters(p), busy_reads_of(p, "pef"),
                                               set_in_progress_rules_of(p));
   auto snmp = std::make_shared<AlertTests>(p.bytes("alerts.snmp_status").value_or(kDefaultStatuses));
   auto mail = std::make_shared<AlertTests>(p.bytes("alerts.mail_status").value_or(kDefaultStatuses));
 
-  bmc.commands().add(0x04, 0x13, [pef](Bmc& b, const IpmiRequest& r) {
+  bmc.commands().add(SensorEventCommand::GetPefConfigurationParameters,
+                     [pef](Bmc& b, const IpmiRequest& r) {
     if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
     return pef->get(b, r.data[0] & 0x7F, r.data[1], r.data[2], {kPefRevision});
   });
-  bmc.commands().add(0x04, 0x12, [pef](Bmc& b, const IpmiRequest& r) {
+  bmc.commands().add(SensorEventCommand::SetPefConfigurationParameters,
+                     [pef](Bmc& b, const IpmiRequest& r) {
     if (r.data.empty()) return IpmiReply::error(cc::kRequestLength);
     return pef->set(b, r.data[0] & 0x7F, {r.data.begin() + 1, r.data.end()});
   });
   // Alert Immediate: channel, destination (bit 6: the status of the last alert), string.
-  bmc.commands().add(0x04, 0x16, [snmp](Bmc&, const IpmiRequest& r) {
+  bmc.commands().add(SensorEventCommand::AlertImmediate, [snmp](Bmc&, const IpmiRequest& r) {
     if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
     const uint8_t destination = r.data[1] & 0x0F;
     if (r.data[1] & kStatusRequest) return IpmiReply::ok({snmp->status(destination)});
@@ -83,7 +86,7 @@ void register_pef_handlers(Bmc& bmc) {
     return IpmiReply::ok();
   });
   // Test mail: receivers as bits 0 to 2 (bit 6: the status of the last test).
-  bmc.commands().add(0x3E, 0x52, [mail](Bmc&, const IpmiRequest& r) {
+  bmc.commands().add(protocol::OemCommand::TestMail, [mail](Bmc&, const IpmiRequest& r) {
     if (r.data.size() != 1) return IpmiReply::error(cc::kRequestLength);
     const uint8_t receivers = r.data[0] & 0x07;
     if (receivers == 0) return IpmiReply::error(cc::kInvalidData);

@@ -62,7 +62,7 @@ IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
     return IpmiReply::ok(std::move(data));
   }
   const ParameterSpec* s = spec(parameter);
-  if (s == nullptr) return IpmiReply::error(kParameterNotSupported);
+  if (s == nullptr) return IpmiReply::error(cc::kParameterNotSupported);
   if (s->selectors >= 1) {
     if (set_selector < s->first_selector || set_selector > s->last_selector) {
       return IpmiReply::error(cc::kOutOfRange);
@@ -102,7 +102,7 @@ IpmiReply ParameterGroup::set(Bmc& bmc, uint8_t parameter, const std::vector<uin
     return set_in_progress(bmc, data[0]);
   }
   const ParameterSpec* s = spec(parameter);
-  if (s == nullptr) return IpmiReply::error(kParameterNotSupported);
+  if (s == nullptr) return IpmiReply::error(cc::kParameterNotSupported);
   const size_t selectors = static_cast<size_t>(s->selectors);
   if (data.size() != selectors + s->length) return IpmiReply::error(cc::kRequestLength);
   const uint8_t set_selector = selectors >= 1 ? data[0] : 0;

@@ -30,7 +30,6 @@ struct ParameterSpec {
   std::vector<uint8_t> initial;  // the value before the owner writes one (zero-filled)
 };
 
-inline constexpr uint8_t kParameterNotSupported = 0x80;
 // Longer than the engine's wait for a set in progress to end (about 4 s), so a live holder is
 // still seen busy; its own brackets write to the group at least every second.
 inline constexpr int64_t kSetInProgressAbandonMs = 5000;
@@ -39,7 +38,7 @@ inline constexpr int64_t kSetInProgressAbandonMs = 5000;
 struct SetInProgressRules {
   bool rollback = false;
   bool commit_write = true;                       // whether commit write (2) is supported
-  uint8_t commit_write_code = kParameterNotSupported;  // the answer when it is not
+  uint8_t commit_write_code = cc::kParameterNotSupported;  // the answer when it is not
 };
 
 class ParameterGroup {
