@@ -1,4 +1,4 @@
-// App NetFn 0x06: Get Device ID, message flags, Send Message, Get Message and the receive
+// App NetFn: Get Device ID, message flags, Send Message, Get Message and the receive
 // enable of a message channel.
 #include <string>
 

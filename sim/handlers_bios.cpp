@@ -1,7 +1,6 @@
-// The BIOS parameter area (OEM NetFn 0x3E): three banks of bytes (0 current, 1 after the next
-// reboot, 2 default) read with command 0x22 [bank, offset, count] and written with 0x21 [bank,
-// offset, value], where only bank 1 takes writes. "bios.bank0" to "bios.bank2" in the profile
-// give a bank's first bytes; bank 1 is kept in the state file once written.
+// The BIOS parameter area (OEM NetFn): three banks of bytes (0 current, 1 after the next
+// reboot, 2 default) read [bank, offset, count] and written [bank, offset, value], where only
+// bank 1 takes writes. "bios.bank0" to "bios.bank2" in the profile give a bank's first bytes; bank 1 is kept in the state file once written.
 #include <string>
 
 #include "sim/bmc.h"
@@ -61,8 +60,8 @@ IpmiReply write_area(Bmc& b, const IpmiRequest& r) {
 }  // namespace
 
 void register_bios_handlers(Bmc& bmc) {
-  bmc.commands().add(0x3E, 0x22, read_area);
-  bmc.commands().add(0x3E, 0x21, write_area);
+  bmc.commands().add(protocol::OemCommand::ReadBiosArea, read_area);
+  bmc.commands().add(protocol::OemCommand::WriteBiosArea, write_area);
 }
 
 }  // namespace sim

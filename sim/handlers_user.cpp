@@ -1,4 +1,4 @@
-// User commands (App NetFn 0x06): access and payload access per channel, and the name,
+// User commands (App NetFn): access and payload access per channel, and the name,
 // password and enable of each user ID ("users.count" in the profile, 15 by default). The
 // password stays in the state file (created 0600) and never leaves the BMC.
 #include <string>
@@ -11,7 +11,6 @@ namespace sim {
 namespace {
 
 constexpr size_t kTextBytes = 16;
-constexpr uint8_t kPasswordMismatch = 0x80;
 
 std::string user_key(uint8_t id, const char* item) {
   return "users." + std::to_string(id) + "." + item;
@@ -74,7 +73,7 @@ IpmiReply set_password(Bmc& b, const IpmiRequest& r) {
     case 2: b.state().set_bytes(user_key(id, "password"), text); break;
     case 3:
       if (b.state().bytes(user_key(id, "password")) != text) {
-        return IpmiReply::error(kPasswordMismatch);
+        return IpmiReply::error(cc::kPasswordMismatch);
       }
       break;
   }
@@ -100,12 +99,14 @@ IpmiReply set_payload_access(Bmc& b, const IpmiRequest& r) {
 }  // namespace
 
 void register_user_handlers(Bmc& bmc) {
-  bmc.commands().add(0x06, 0x43, set_access);
-  bmc.commands().add(0x06, 0x44, get_access);
-  bmc.commands().add(0x06, 0x45, set_name);
-  bmc.commands().add(0x06, 0x46, get_name);
-  bmc.commands().add(0x06, 0x47, set_password);
-  bmc.commands().add(0x06, 0x4C, set_payload_access);
+  using protocol::AppCommand;
+  auto& t = bmc.commands();
+  t.add(AppCommand::SetUserAccess, set_access);
+  t.add(AppCommand::GetUserAccess, get_access);
+  t.add(AppCommand::SetUserName, set_name);
+  t.add(AppCommand::GetUserName, get_name);
+  t.add(AppCommand::SetUserPassword, set_password);
+  t.add(AppCommand::SetUserPayloadAccess, set_payload_access);
 }
 
 }  // namespace sim
