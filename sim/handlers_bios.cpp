@@ -1,6 +1,7 @@
 // The BIOS parameter area (OEM NetFn): three banks of bytes (0 current, 1 after the next
 // reboot, 2 default) read [bank, offset, count] and written [bank, offset, value], where only
-// bank 1 takes writes. "bios.bank0" to "bios.bank2" in the profile give a bank's first bytes; bank 1 is kept in the state file once written.
+// bank 1 takes writes. "bios.bank0" to "bios.bank2" in the profile give a bank's first bytes;
+// bank 1 is kept in the state file once written.
 #include <string>
 
 #include "sim/bmc.h"
