@@ -156,37 +156,43 @@ constexpr NetFn responseNetFn(NetFn request) {
   return static_cast<NetFn>(static_cast<uint8_t>(request) | 0x01);
 }
 
-// Completion codes. Codes from 0x80 to 0xBE mean what the command defines, so each is named by
-// the role it plays there.
+// Completion codes: plain bytes, as they are compared with and passed on beside the codes that
+// replies carry. Codes from 0x80 to 0xBE mean what the command defines, so each is named by the
+// role it plays there.
 namespace cc {
-enum CompletionCode : uint8_t {
-  kOk = 0x00,
-  kNodeBusy = 0xC0,
-  kInvalidCommand = 0xC1,
-  kOutOfSpace = 0xC4,
-  kReservationCancelled = 0xC5,
-  kRequestLength = 0xC7,
-  kRequestTooLong = 0xC8,
-  kOutOfRange = 0xC9,
-  kCannotReturnCount = 0xCA,
-  kNotPresent = 0xCB,
-  kInvalidData = 0xCC,
-  kResponseNotProvided = 0xCE,  // the battery controller: no pack mounted
-  kNotInPresentState = 0xD5,
-  kUnspecified = 0xFF,
+inline constexpr uint8_t kOk = 0x00;
+inline constexpr uint8_t kNodeBusy = 0xC0;
+inline constexpr uint8_t kInvalidCommand = 0xC1;
+inline constexpr uint8_t kOutOfSpace = 0xC4;
+inline constexpr uint8_t kReservationCancelled = 0xC5;
+inline constexpr uint8_t kRequestLength = 0xC7;
+inline constexpr uint8_t kRequestTooLong = 0xC8;
+inline constexpr uint8_t kOutOfRange = 0xC9;
+inline constexpr uint8_t kCannotReturnCount = 0xCA;
+inline constexpr uint8_t kNotPresent = 0xCB;
+inline constexpr uint8_t kInvalidData = 0xCC;
+inline constexpr uint8_t kResponseNotProvided = 0xCE;  // the battery controller: no pack mounted
+inline constexpr uint8_t kNotInPresentState = 0xD5;
+inline constexpr uint8_t kUnspecified = 0xFF;
 
-  kDataNotAvailable = 0x80,       // Get Message: the receive queue is empty
-  kParameterNotSupported = 0x80,  // configuration parameters
-  kNotSetComplete = 0x81,         // configuration parameters: another set is in progress
-  kReadOnlyParameter = 0x82,      // configuration parameters
-  kNak = 0x83,                    // Send Message: nobody acknowledged on the IPMB
-  kFruBusy = 0x81,                // Write FRU Data
-  kPasswordMismatch = 0x80,       // Set User Password: the test failed
-  kBlockBusy = 0x80,              // configuration blocks: another transfer is open
-  kNoPolicy = 0x80,               // Node Manager: the policy does not exist
-  kUnknownTrigger = 0x81,         // Node Manager
-  kLimitOutOfRange = 0x84,        // Node Manager
-};
+// Get Message: the receive queue is empty.
+inline constexpr uint8_t kDataNotAvailable = 0x80;
+// Send Message: nobody acknowledged on the IPMB.
+inline constexpr uint8_t kNak = 0x83;
+// Configuration parameters (PEF, LAN, boot options).
+inline constexpr uint8_t kParameterNotSupported = 0x80;
+inline constexpr uint8_t kNotSetComplete = 0x81;  // another set is in progress
+inline constexpr uint8_t kReadOnlyParameter = 0x82;
+// Write FRU Data: the device is busy.
+inline constexpr uint8_t kFruBusy = 0x81;
+// Set User Password: the password test failed.
+inline constexpr uint8_t kPasswordMismatch = 0x80;
+// Configuration blocks: another transfer is open.
+inline constexpr uint8_t kBlockBusy = 0x80;
+// Node Manager.
+inline constexpr uint8_t kNoPolicy = 0x80;
+inline constexpr uint8_t kUnknownTrigger = 0x81;
+inline constexpr uint8_t kLimitOutOfRange = 0x84;
 }  // namespace cc
 
 }  // namespace protocol
