@@ -49,14 +49,14 @@ const std::vector<uint8_t>* FruStore::device(uint8_t device) const {
 }
 
 MaintenanceReply FruStore::read(const std::vector<uint8_t>& data) const {
-  if (data.size() != 4) return MaintenanceReply::error(mcc::kRequestLength);
+  if (data.size() != 4) return MaintenanceReply::error(cc::kRequestLength);
   const auto* image = device(data[0]);
-  if (!image) return MaintenanceReply::error(mcc::kNotPresent);
+  if (!image) return MaintenanceReply::error(cc::kNotPresent);
   const uint32_t offset = data[1] | (data[2] << 8);
   const uint32_t count = data[3];
-  if (offset >= image->size()) return MaintenanceReply::error(mcc::kOutOfRange);
+  if (offset >= image->size()) return MaintenanceReply::error(cc::kOutOfRange);
   if (count > std::min(read_limit_, kMaxRead)) {
-    return MaintenanceReply::error(count > kMaxRead ? mcc::kCannotReturnCount : limit_code_);
+    return MaintenanceReply::error(count > kMaxRead ? cc::kCannotReturnCount : limit_code_);
   }
   const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(image->size()) - offset);
   std::vector<uint8_t> out = {static_cast<uint8_t>(n)};
@@ -65,12 +65,12 @@ MaintenanceReply FruStore::read(const std::vector<uint8_t>& data) const {
 }
 
 MaintenanceReply FruStore::write(const std::vector<uint8_t>& data) {
-  if (data.size() < 4) return MaintenanceReply::error(mcc::kRequestLength);
+  if (data.size() < 4) return MaintenanceReply::error(cc::kRequestLength);
   auto it = devices_.find(data[0]);
-  if (it == devices_.end()) return MaintenanceReply::error(mcc::kNotPresent);
+  if (it == devices_.end()) return MaintenanceReply::error(cc::kNotPresent);
   const uint32_t offset = data[1] | (data[2] << 8);
   const size_t count = data.size() - 3;
-  if (offset + count > it->second.size()) return MaintenanceReply::error(mcc::kOutOfRange);
+  if (offset + count > it->second.size()) return MaintenanceReply::error(cc::kOutOfRange);
   std::copy(data.begin() + 3, data.end(), it->second.begin() + offset);
   return MaintenanceReply::ok({static_cast<uint8_t>(count)});
 }

@@ -37,7 +37,7 @@ class FruStore {
  private:
   std::map<uint8_t, std::vector<uint8_t>> devices_;
   uint32_t read_limit_ = kMaxRead;
-  uint8_t limit_code_ = mcc::kCannotReturnCount;
+  uint8_t limit_code_ = cc::kCannotReturnCount;
 };
 
 }  // namespace sim

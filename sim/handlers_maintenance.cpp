@@ -62,16 +62,18 @@ bool forget_configuration_blocks(StateStore& state) {
 // After a successful command: what it changed goes to the state file; false when it could not.
 bool save(const Maintenance& m, StateStore& state, const IpmiRequest& r, bool factory) {
   bool saved = true;
-  if (r.netfn == 0x0A && r.cmd == 0x12 && !r.data.empty()) {
+  if (r.command() == protocol::StorageCommand::WriteFruData && !r.data.empty()) {
     if (const auto* image = m.fru().device(r.data[0])) {
       saved = state.set_bytes(fru_key(r.data[0]), *image) && saved;
     }
   }
   if (factory) saved = forget_configuration_blocks(state) && saved;
-  if (factory || (r.netfn == 0x30 && r.cmd == 0xEB)) {
+  if (factory || r.command() == protocol::OemNvramCommand::WriteNvram) {
     saved = state.set_bytes(kNvramKey, m.nvram()) && saved;
   }
-  if (factory || r.netfn == 0x3C) saved = state.set_number(kFlagsKey, m.config_flags()) && saved;
+  if (factory || r.command() == protocol::OemControlCommand::SetConfigurationFlag) {
+    saved = state.set_number(kFlagsKey, m.config_flags()) && saved;
+  }
   return saved;
 }
 
@@ -84,10 +86,10 @@ void register_maintenance_handlers(Bmc& bmc) {
   model->sel().cancel_reservations(
       static_cast<int>(bmc.profile().number("maintenance.sel_cancelled_reservations").value_or(0)));
 
-  for (const auto& [netfn, cmd] : Maintenance::commands()) {
-    bmc.commands().add(netfn, cmd, [model](Bmc& b, const IpmiRequest& r) {
+  for (const protocol::Command command : Maintenance::commands()) {
+    bmc.commands().add(command, [model](Bmc& b, const IpmiRequest& r) {
       const Maintenance before = *model;
-      auto reply = model->handle(r.netfn, r.cmd, r.data);
+      auto reply = model->handle(r.command(), r.data);
       if (!reply) return IpmiReply::error(cc::kInvalidCommand);
       const auto restart = model->take_restart();
       if (reply->cc == cc::kOk && !save(*model, b.state(), r, restart && restart->factory)) {

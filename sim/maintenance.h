@@ -24,7 +24,7 @@ struct MaintenanceSettings {
   uint32_t fru_product_offset = 0x120;
   std::vector<uint8_t> fru_devices = {2, 3};
   uint32_t fru_read_limit = FruStore::kMaxRead;  // the largest Read FRU Data count answered
-  uint8_t fru_limit_code = mcc::kCannotReturnCount;  // the answer to a larger one
+  uint8_t fru_limit_code = cc::kCannotReturnCount;  // the answer to a larger one
   std::vector<uint8_t> agent_addresses = std::vector<uint8_t>(8, 0);
   uint8_t eco_led = 2;              // 0 disabled, 1 working, 2 enabled, 3 invalid
 };
@@ -41,11 +41,11 @@ class Maintenance {
 
   explicit Maintenance(MaintenanceSettings settings);
 
-  // The (NetFn, command) pairs answered here.
-  static const std::vector<std::pair<uint8_t, uint8_t>>& commands();
+  // The commands answered here.
+  static const std::vector<protocol::Command>& commands();
 
   // nullopt when the command is not one of these.
-  std::optional<MaintenanceReply> handle(uint8_t netfn, uint8_t cmd,
+  std::optional<MaintenanceReply> handle(protocol::Command command,
                                          const std::vector<uint8_t>& data);
 
   // The restart that the last reset or clear began, once.

@@ -14,13 +14,13 @@ MaintenanceReply SelLog::reserve() {
 }
 
 MaintenanceReply SelLog::clear(const std::vector<uint8_t>& data) {
-  if (data.size() != 6) return MaintenanceReply::error(mcc::kRequestLength);
+  if (data.size() != 6) return MaintenanceReply::error(cc::kRequestLength);
   const uint16_t id = static_cast<uint16_t>(data[0] | (data[1] << 8));
   if (!reservation_valid_ || id != reservation_) {
-    return MaintenanceReply::error(mcc::kReservationCancelled);
+    return MaintenanceReply::error(cc::kReservationCancelled);
   }
   if (data[2] != 'C' || data[3] != 'L' || data[4] != 'R') {
-    return MaintenanceReply::error(mcc::kInvalidData);
+    return MaintenanceReply::error(cc::kInvalidData);
   }
   switch (data[5]) {
     case 0xAA:
@@ -36,7 +36,7 @@ MaintenanceReply SelLog::clear(const std::vector<uint8_t>& data) {
       }
       break;
     default:
-      return MaintenanceReply::error(mcc::kInvalidData);
+      return MaintenanceReply::error(cc::kInvalidData);
   }
   return MaintenanceReply::ok({static_cast<uint8_t>(erasing_ ? 0 : 1)});
 }
