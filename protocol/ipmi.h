@@ -162,6 +162,7 @@ constexpr NetFn responseNetFn(NetFn request) {
 namespace cc {
 inline constexpr uint8_t kOk = 0x00;
 inline constexpr uint8_t kNodeBusy = 0xC0;
+inline constexpr uint8_t kTimeout = 0xC3;
 inline constexpr uint8_t kInvalidCommand = 0xC1;
 inline constexpr uint8_t kOutOfSpace = 0xC4;
 inline constexpr uint8_t kReservationCancelled = 0xC5;

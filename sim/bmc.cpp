@@ -35,8 +35,8 @@ std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vecto
   if (knobs_.silent(platform::clock::monotonic_ms())) return std::nullopt;
   if (input.size() < 2) return std::nullopt;
 
-  IpmiRequest req{static_cast<uint8_t>(input[0] >> 2), static_cast<uint8_t>(input[0] & 3), input[1],
-                  {input.begin() + 2, input.end()}};
+  IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(input[0])), protocol::lunOf(input[0]),
+                  input[1], {input.begin() + 2, input.end()}};
   const Answer answer = knobs_.next_answer(Target::Bmc, req).value_or(Answer::normal());
   if (answer.kind == Answer::Kind::Drop) return std::nullopt;
   IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
@@ -60,8 +60,8 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   const MeProfile& me = profile_.me();
   if (!me.present || channel != me.channel || frame[0] != me.address) return cc::kNak;
 
-  IpmiRequest req{static_cast<uint8_t>(frame[1] >> 2), static_cast<uint8_t>(frame[1] & 3), frame[5],
-                  {frame.begin() + 6, frame.end() - 1}};
+  IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(frame[1])), protocol::lunOf(frame[1]),
+                  frame[5], {frame.begin() + 6, frame.end() - 1}};
   const uint8_t requester = frame[3];
   const uint8_t seq_lun = frame[4];
   const Answer answer = knobs_.next_answer(Target::Me, req).value_or(Answer::normal());
@@ -73,7 +73,7 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   // The answer as Get Message delivers it: the channel, then the IPMB response without the
   // requester's address that heads it on the bus.
   std::vector<uint8_t> msg = {requester,
-                              static_cast<uint8_t>(((req.netfn | 1) << 2) | (seq_lun & 3)), 0,
+                              response_netfn_byte(req.netfn, protocol::lunOf(seq_lun)), 0,
                               me.address,
                               static_cast<uint8_t>((seq_lun & 0xFC) | req.lun), req.cmd, reply.cc};
   msg[2] = checksum(msg.begin(), msg.begin() + 2);

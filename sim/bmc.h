@@ -20,7 +20,7 @@ inline constexpr uint32_t kIpmiModule1 = 0x810C3C48;
 
 // The response NetFn/LUN byte that a driver returns: request NetFn + 1, the request's LUN.
 inline uint8_t response_netfn_byte(uint8_t netfn, uint8_t lun) {
-  return static_cast<uint8_t>(((netfn | 1) << 2) | (lun & 3));
+  return protocol::netFnLun(protocol::responseNetFn(static_cast<protocol::NetFn>(netfn)), lun);
 }
 
 class Bmc {

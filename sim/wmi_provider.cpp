@@ -1,5 +1,7 @@
 #include "sim/wmi_provider.h"
 
+#include "protocol/ipmi.h"
+
 namespace sim {
 
 namespace wmi = platform::wmi;
@@ -8,7 +10,7 @@ namespace {
 
 constexpr uint32_t kIpmiDefaultCode = 0x810C2004;
 constexpr uint32_t kIpmiReplySize = 127;
-constexpr uint8_t kNoAnswer = 0xC3;  // timeout while processing the command
+constexpr uint8_t kNoAnswer = protocol::cc::kTimeout;
 
 }  // namespace
 
@@ -30,8 +32,9 @@ WmiService::WmiService(Simulator& simulator, const Simulator::Options& options)
     : provider_(std::make_shared<wmi::MachineProvider>(wmi_machine(simulator.profile()))),
       in_process_(options.in_process) {
   provider_->set_ipmi_handler([&simulator](const wmi::MachineProvider::IpmiCall& call) {
-    std::vector<uint8_t> request = {static_cast<uint8_t>(call.net_function << 2 | (call.lun & 0x03)),
-                                    call.command};
+    std::vector<uint8_t> request = {
+        protocol::netFnLun(static_cast<protocol::NetFn>(call.net_function), call.lun),
+        call.command};
     request.insert(request.end(), call.data.begin(), call.data.end());
     const auto reply = simulator.control("IPMIDEV", kIpmiDefaultCode, request, kIpmiReplySize);
     // ResponseData is the completion code and the data, without NetFn and command.
