@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "protocol/me_record.h"
+
 namespace sim {
 
 namespace {
@@ -174,9 +176,11 @@ Profile Profile::load(const std::string& name, const std::string& dir) {
       if (json_object_object_get_ex(entry, "me_record", &v)) {
         // The OEM record by which the engine finds the management engine on the IPMB.
         if (!p.me_.present) fail(file, where + " names the management engine, but there is none");
-        type = 0xC0;
-        body = {0x57, 0x01, 0x00, 0x0D, 0x01, p.me_.address,
-                static_cast<uint8_t>(p.me_.channel << 4), 0x00};
+        type = protocol::kMeRecordType;
+        body = {protocol::kMeManufacturer[0], protocol::kMeManufacturer[1],
+                protocol::kMeManufacturer[2], protocol::kMeRecordSubtype,
+                protocol::kMeRecordVersion, p.me_.address,
+                static_cast<uint8_t>(p.me_.channel << protocol::kMeRecordChannelShift), 0x00};
       } else {
         auto t = parse_number(json_object_object_get_ex(entry, "type", &v) ? v : nullptr);
         if (!t || *t < 0 || *t > 255) fail(file, where + ".type is missing");
