@@ -39,9 +39,6 @@ class DispatchTable {
   // A later registration of the same NetFn and command replaces the earlier one.
   void add(protocol::Command command, CommandHandler handler);
   bool has(protocol::Command command) const;
-  void add(uint8_t netfn, uint8_t cmd, CommandHandler handler) {
-    add(protocol::Command{static_cast<protocol::NetFn>(netfn), cmd}, std::move(handler));
-  }
   // Unknown commands answer 0xC1.
   IpmiReply dispatch(Bmc& bmc, const IpmiRequest& request) const;
 
