@@ -14,9 +14,20 @@ int sendCommand(const uint8_t* request, uint8_t requestLength, uint8_t* response
                 uint8_t* completionCode, uint8_t* responseLength) {
   BmcCommandDesc desc{const_cast<uint8_t*>(request), response, requestLength, 0};
   const int result = bmcCommand(&desc);
-  if (completionCode) *completionCode = desc.responseLength >= 3 ? response[2] : 0xFF;
+  if (completionCode) {
+    *completionCode = protocol::ReplyReader(response, desc.responseLength)
+                          .completionCode()
+                          .value_or(protocol::cc::kUnspecified);
+  }
   if (responseLength) *responseLength = desc.responseLength;
   return result;
+}
+
+int sendCommand(const protocol::Request& request, uint8_t* response, uint8_t* completionCode,
+                uint8_t* responseLength) {
+  if (request.size() > kIpmiBufferSize) return -1;
+  return sendCommand(request.data(), static_cast<uint8_t>(request.size()), response,
+                     completionCode, responseLength);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
+#include "protocol/message.h"
 
 extern "C" {
 
@@ -53,6 +54,9 @@ inline constexpr uint8_t kCcReservationCancelled = 0xC5;
 // One request through bmcCommand. completionCode receives the reply's completion code, or 0xFF
 // when no reply of at least three bytes came; responseLength the byte count.
 int sendCommand(const uint8_t* request, uint8_t requestLength, uint8_t* response,
+                uint8_t* completionCode = nullptr, uint8_t* responseLength = nullptr);
+// The same for a built request; -1 when it does not fit the request layer's buffers.
+int sendCommand(const protocol::Request& request, uint8_t* response,
                 uint8_t* completionCode = nullptr, uint8_t* responseLength = nullptr);
 
 }  // namespace engine
