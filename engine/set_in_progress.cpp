@@ -1,8 +1,5 @@
 #include "engine/set_in_progress.h"
 
-#include <cstring>
-#include <vector>
-
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/maintenance.h"
@@ -10,17 +7,26 @@
 
 namespace engine {
 
-ParameterFamily pefParameters() { return {0x10, 0x13, 0x12, false, 0, 4}; }
-ParameterFamily lanParameters(uint8_t channel) { return {0x30, 0x02, 0x01, true, channel, 4}; }
-ParameterFamily bootParameters() { return {0x00, 0x09, 0x08, false, 0, 5}; }
+ParameterFamily pefParameters() {
+  return {protocol::SensorEventCommand::GetPefConfigurationParameters,
+          protocol::SensorEventCommand::SetPefConfigurationParameters, false, 0, 4};
+}
+ParameterFamily lanParameters(uint8_t channel) {
+  return {protocol::TransportCommand::GetLanConfigurationParameters,
+          protocol::TransportCommand::SetLanConfigurationParameters, true, channel, 4};
+}
+ParameterFamily bootParameters() {
+  return {protocol::ChassisCommand::GetSystemBootOptions,
+          protocol::ChassisCommand::SetSystemBootOptions, false, 0, 5};
+}
 
 namespace {
 
-std::vector<uint8_t> requestHead(const ParameterFamily& family, uint8_t command,
-                                 uint8_t parameter) {
-  std::vector<uint8_t> request = {family.netFnByte, command};
-  if (family.hasChannel) request.push_back(family.channel);
-  request.push_back(parameter);
+protocol::Request requestHead(const ParameterFamily& family, protocol::Command command,
+                              uint8_t parameter) {
+  protocol::Request request(command);
+  if (family.hasChannel) request.add(family.channel);
+  request.add(parameter);
   return request;
 }
 
@@ -28,28 +34,20 @@ std::vector<uint8_t> requestHead(const ParameterFamily& family, uint8_t command,
 
 int readParameter(const ParameterFamily& family, uint8_t parameter, uint8_t setSelector,
                   uint8_t blockSelector, uint8_t* out, size_t length) {
-  std::vector<uint8_t> request = requestHead(family, family.getCommand, parameter);
-  request.push_back(setSelector);
-  request.push_back(blockSelector);
+  protocol::Request request = requestHead(family, family.getCommand, parameter);
+  request.add({setSelector, blockSelector});
   uint8_t response[kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (sendCommand(request.data(), static_cast<uint8_t>(request.size()), response, nullptr,
-                  &count) != 0) {
-    return -1;
-  }
-  if (count < family.dataOffset + length) return -1;
-  std::memcpy(out, response + family.dataOffset, length);
-  return 0;
+  if (sendCommand(request, response, nullptr, &count) != 0) return -1;
+  return protocol::ReplyReader(response, count).copy(family.dataOffset, out, length) ? 0 : -1;
 }
 
 int writeParameter(const ParameterFamily& family, uint8_t parameter, const uint8_t* data,
                    size_t length, uint8_t* completionCode) {
-  std::vector<uint8_t> request = requestHead(family, family.setCommand, parameter);
-  request.insert(request.end(), data, data + length);
-  if (request.size() > kIpmiBufferSize) return -1;
+  protocol::Request request = requestHead(family, family.setCommand, parameter);
+  request.add({data, length});
   uint8_t response[kIpmiBufferSize] = {};
-  return sendCommand(request.data(), static_cast<uint8_t>(request.size()), response,
-                     completionCode);
+  return sendCommand(request, response, completionCode);
 }
 
 ProgressWait waitForSetComplete(const ParameterFamily& family, uint8_t* last) {

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "protocol/ipmi.h"
+
 namespace engine {
 
 // How one family of parameters is requested.
 struct ParameterFamily {
-  uint8_t netFnByte;    // NetFn << 2
-  uint8_t getCommand;
-  uint8_t setCommand;
+  protocol::Command getCommand;
+  protocol::Command setCommand;
   bool hasChannel;      // LAN: the channel follows the command
   uint8_t channel;
   uint8_t dataOffset;   // response byte of the first parameter data byte
