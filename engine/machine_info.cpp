@@ -12,6 +12,7 @@
 #include "engine/ipmi_request.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "protocol/message.h"
 
 namespace engine {
 namespace {
@@ -125,9 +126,9 @@ int isMdx3Disp() { return engine::g_display_variant_flag; }
 
 int getDeviceID() {
   ENGINE_LOG("***** getDeviceID() *****");
-  uint8_t request[2] = {0x18, 0x01};
+  protocol::Request request(protocol::AppCommand::GetDeviceId);
   uint8_t response[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request, response, sizeof request, 0};
+  BmcCommandDesc desc{request.data(), response, static_cast<uint8_t>(request.size()), 0};
   if (bmcCommand(&desc) != 0) return -1;
   const int length = desc.responseLength;
   if (length != 14 && length != 18 && length != 20 && length != 22) {
