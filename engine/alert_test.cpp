@@ -1,7 +1,5 @@
 #include "engine/alert_test.h"
 
-#include <cstddef>
-
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/maintenance.h"
@@ -11,26 +9,26 @@ namespace {
 
 // One test request: a start answers with its result, a status request with the status byte
 // (or -1).
-template <size_t N>
-int ask(const uint8_t (&request)[N], bool status) {
+int ask(const protocol::Request& request, bool status) {
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
-  const int result = engine::sendCommand(request, N, response, nullptr, &count);
+  const int result = engine::sendCommand(request, response, nullptr, &count);
   if (!status) return result;
-  return result == 0 && engine::replyHolds(count, 4) ? response[3] : -1;
+  const protocol::ReplyReader reply(response, count);
+  if (result != 0 || !engine::replyHolds(reply, 4)) return -1;
+  return reply.byte(3).value_or(-1);
 }
 
 int alertImmediate(uint8_t destination, bool status) {
   if (status) destination |= engine::kAlertStatusRequest;
-  const uint8_t request[5] = {0x10, 0x16, engine::kAlertTestChannel, destination,
-                              engine::kAlertSendString2};
-  return ask(request, status);
+  return ask(protocol::Request(protocol::SensorEventCommand::AlertImmediate)
+                 .add({engine::kAlertTestChannel, destination, engine::kAlertSendString2}),
+             status);
 }
 
 int testMail(uint8_t receivers, bool status) {
   if (status) receivers |= engine::kAlertStatusRequest;
-  const uint8_t request[3] = {0xF8, 0x52, receivers};
-  return ask(request, status);
+  return ask(protocol::Request(protocol::OemCommand::TestMail).add(receivers), status);
 }
 
 }  // namespace
