@@ -12,21 +12,20 @@
 namespace engine {
 
 int readBiosByte(uint8_t bank, uint8_t offset, uint8_t* value) {
-  const uint8_t request[5] = {0xF8, 0x22, bank, offset, 1};
+  const protocol::Request request =
+      protocol::Request(protocol::OemCommand::ReadBiosArea).add({bank, offset, 1});
   uint8_t response[kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &count) != 0 ||
-      !replyHolds(count, 5)) {
-    return -1;
-  }
-  *value = response[4];
-  return 0;
+  if (sendCommand(request, response, nullptr, &count) != 0) return -1;
+  const protocol::ReplyReader reply(response, count);
+  return replyHolds(reply, 5) && reply.copy(4, value, 1) ? 0 : -1;
 }
 
 int writeBiosByte(uint8_t offset, uint8_t value) {
-  const uint8_t request[5] = {0xF8, 0x21, kBiosBankNext, offset, value};
   uint8_t response[kIpmiBufferSize] = {};
-  return sendCommand(request, sizeof request, response);
+  return sendCommand(
+      protocol::Request(protocol::OemCommand::WriteBiosArea).add({kBiosBankNext, offset, value}),
+      response);
 }
 
 namespace {
