@@ -17,10 +17,12 @@ void putText(uint8_t* field, const char* text) {
   std::memcpy(field, view.data(), platform::utf8_prefix_length(view, engine::kUserTextBytes));
 }
 
-template <size_t N>
-int send(const uint8_t (&request)[N]) {
+using protocol::AppCommand;
+using protocol::Request;
+
+int send(const Request& request) {
   uint8_t response[engine::kIpmiBufferSize] = {};
-  return engine::sendCommand(request, N, response) == 0 ? 0 : -1;
+  return engine::sendCommand(request, response) == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -28,30 +30,34 @@ int send(const uint8_t (&request)[N]) {
 int set_UserAccess(uint8_t userId, uint8_t channel) {
   ENGINE_LOG("***** set_UserAccess() *****");
   // Change enabled, link authentication and IPMI messaging on; administrator limit.
-  const uint8_t request[6] = {0x18, 0x43, static_cast<uint8_t>(channel | 0xB0), userId, 0x04,
-                              0x00};
-  return send(request);
+  return send(Request(AppCommand::SetUserAccess)
+                  .add({static_cast<uint8_t>(channel | 0xB0), userId, 0x04, 0x00}));
 }
 
 int set_UserName(uint8_t userId, const char* name) {
   ENGINE_LOG("***** set_UserName() *****");
-  uint8_t request[3 + engine::kUserTextBytes] = {0x18, 0x45, userId};
-  putText(request + 3, name);
-  return send(request);
+  uint8_t text[engine::kUserTextBytes];
+  putText(text, name);
+  return send(Request(AppCommand::SetUserName).add(userId).add(text));
 }
 
 int set_UserPassword(uint8_t userId, const char* password, uint8_t operation) {
   ENGINE_LOG("***** set_UserPassword() *****");
-  uint8_t request[4 + engine::kUserTextBytes] = {0x18, 0x47, userId, operation};
-  putText(request + 4, operation == engine::kUserEnable ? "" : password);
+  uint8_t text[engine::kUserTextBytes];
+  putText(text, operation == engine::kUserEnable ? "" : password);
+  // Room for the whole request first, so the password lands in one buffer only.
+  Request request(AppCommand::SetUserPassword);
+  request.reserve(4 + engine::kUserTextBytes);
+  request.add({userId, operation}).add(text);
+  explicit_bzero(text, sizeof text);
   const int result = send(request);
-  explicit_bzero(request + 4, engine::kUserTextBytes);
+  explicit_bzero(request.data() + 4, engine::kUserTextBytes);
   return result;
 }
 
 int set_UserPayloadAccessEnable(uint8_t channel, uint8_t userId) {
   ENGINE_LOG("***** set_UserPayloadAccessEnable() *****");
   // Enable standard payload 1.
-  const uint8_t request[8] = {0x18, 0x4C, channel, userId, 0x02, 0x00, 0x00, 0x00};
-  return send(request);
+  return send(
+      Request(AppCommand::SetUserPayloadAccess).add({channel, userId, 0x02, 0x00, 0x00, 0x00}));
 }
