@@ -32,6 +32,7 @@ class Request {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     return *this;
   }
+  void reserve(size_t bytes) { bytes_.reserve(bytes); }
   // Little-endian, as IPMI sends its multi-byte fields.
   Request& addLe16(uint16_t value) {
     return add({static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
