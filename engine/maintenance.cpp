@@ -1,12 +1,11 @@
 #include "engine/maintenance.h"
 
-#include <cstring>
-
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
+#include "protocol/maintenance_data.h"
 
 namespace engine {
 
@@ -47,23 +46,21 @@ int waitForBmc(const char* function, uint32_t firstWaitMs, const char* retryOver
 }
 
 int reserveSel(uint8_t reservation[2]) {
-  const uint8_t request[2] = {0x28, 0x42};
   uint8_t response[kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 ||
-      !replyHolds(length, 5)) {
+  if (sendCommand(protocol::Request(protocol::StorageCommand::ReserveSel), response, nullptr,
+                  &length) != 0) {
     return -1;
   }
-  reservation[0] = response[3];
-  reservation[1] = response[4];
-  return 0;
+  const protocol::ReplyReader reply(response, length);
+  return replyHolds(reply, 5) && reply.copy(3, reservation, 2) ? 0 : -1;
 }
 
 int clearSel(const uint8_t reservation[2], uint8_t operation, uint8_t* response,
              uint8_t* completionCode, uint8_t* length) {
-  const uint8_t request[8] = {0x28,           0x47, reservation[0], reservation[1],
-                              'C',            'L',  'R',            operation};
-  return sendCommand(request, sizeof request, response, completionCode, length);
+  return sendCommand(protocol::Request(protocol::StorageCommand::ClearSel)
+                         .add({reservation[0], reservation[1], 'C', 'L', 'R', operation}),
+                     response, completionCode, length);
 }
 
 enum class SelPass { Done, Again, Failed };
@@ -79,7 +76,7 @@ SelPass selPass(uint8_t operation, int pass) {
   uint8_t code = 0;
   uint8_t length = 0;
   if (clearSel(reservation, operation, response, &code, &length) != 0) {
-    if (code == kCcReservationCancelled) {
+    if (code == protocol::cc::kReservationCancelled) {
       putLogf("clear_BmcSel", __LINE__, "Clear SEL retry count:[%d]", pass);
       return SelPass::Again;
     }
@@ -127,22 +124,17 @@ extern "C" {
 
 int clear_BmcConfig() {
   ENGINE_LOG("***** Clear BMC Configuration *****");
-  static const uint8_t kClearDeviceId20[] = {0xB8, 0xCC, 0x5E, 0x2B, 0x00, 0x0A, 0x02, 0xAA};
-  static const uint8_t kClearNoPilot3[] = {0xD0, 0x66};
-  static const uint8_t kClearOthers[] = {0xF8, 0x05, 'Q', 'Y', 'X', 0x01, 0x02};
-
   const bool noPilot3 = is_NoPilot3Server() != 0;
-  const uint8_t* request = kClearOthers;
-  uint8_t length = sizeof kClearOthers;
+  protocol::Request request(protocol::OemCommand::ClearConfiguration);
+  request.add(protocol::kClearSignatureData);
   if (noPilot3 && engine::isDeviceId20()) {
-    request = kClearDeviceId20;
-    length = sizeof kClearDeviceId20;
+    request = protocol::Request(protocol::OemGroupCommand::ClearConfiguration);
+    request.add(protocol::kClearDeviceId20Data);
   } else if (noPilot3) {
-    request = kClearNoPilot3;
-    length = sizeof kClearNoPilot3;
+    request = protocol::Request(protocol::OemNoPilot3Command::ClearConfiguration);
   }
   uint8_t response[engine::kIpmiBufferSize] = {};
-  if (sendCommand(request, length, response) != 0) return -1;
+  if (sendCommand(request, response) != 0) return -1;
   ENGINE_LOG("Clear BMC Configuration Success");
   // A BMC that never comes back must not be reported as initialised, whatever its class.
   return engine::waitForBmc(__func__,
@@ -151,24 +143,19 @@ int clear_BmcConfig() {
 }
 
 int reset_Bmc() {
-  static const uint8_t kHighendReset[] = {0xD8, 0x37, 0x00, 0x00, 0x07};
-  static const uint8_t kColdReset[] = {0x18, 0x02};
-  static const uint8_t kWarmReset[] = {0x18, 0x03};
-  const uint8_t* request = kWarmReset;
-  uint8_t length = sizeof kWarmReset;
+  protocol::Request request(protocol::AppCommand::WarmReset);
   if (is_HighendServer()) {
     ENGINE_LOG("***** Send BMC Request *****");
-    request = kHighendReset;
-    length = sizeof kHighendReset;
+    request = protocol::Request(protocol::OemHighendCommand::ResetBmc);
+    request.add(protocol::kHighendResetData);
   } else if (is_NoPilot3Server()) {
     ENGINE_LOG("***** Cold Reset *****");
-    request = kColdReset;
-    length = sizeof kColdReset;
+    request = protocol::Request(protocol::AppCommand::ColdReset);
   } else {
     ENGINE_LOG("***** Warm Reset *****");
   }
   uint8_t response[engine::kIpmiBufferSize] = {};
-  if (sendCommand(request, length, response) != 0) return -1;
+  if (sendCommand(request, response) != 0) return -1;
   ENGINE_LOG("Reset Success.");
   return engine::waitForBmc(__func__, engine::kRestartWaitMs, "Reset retry over.");
 }
@@ -182,11 +169,12 @@ int clear_BmcSel() {
 int setNvram_AgentIp(const uint8_t* address1, const uint8_t* address2) {
   ENGINE_LOG("***** setNvram_AgentIp() *****");
   if (!address1 || !address2) return -1;
-  uint8_t request[12] = {0xC0, 0xEB, 0x10, 0x00};
-  std::memcpy(request + 4, address1, 4);
-  std::memcpy(request + 8, address2, 4);
+  protocol::Request request(protocol::OemNvramCommand::WriteNvram);
+  request.addLe16(engine::kAgentAddressOffset)
+      .add(std::span<const uint8_t>(address1, 4))
+      .add(std::span<const uint8_t>(address2, 4));
   uint8_t response[engine::kIpmiBufferSize] = {};
-  if (sendCommand(request, sizeof request, response) != 0) {
+  if (sendCommand(request, response) != 0) {
     ENGINE_LOG("Write Agent IP error");
     return -1;
   }
@@ -195,16 +183,18 @@ int setNvram_AgentIp(const uint8_t* address1, const uint8_t* address2) {
 
 int getNvram_AgentIp(uint8_t* address1, uint8_t* address2) {
   ENGINE_LOG("***** getNvram_AgentIp() *****");
-  const uint8_t request[5] = {0xC0, 0xEC, 0x10, 0x00, 0x08};
+  protocol::Request request(protocol::OemNvramCommand::ReadNvram);
+  request.addLe16(engine::kAgentAddressOffset).add(engine::kAgentAddressBytes);
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 ||
-      !engine::replyHolds(length, 12)) {
+  if (sendCommand(request, response, nullptr, &length) != 0 ||
+      !engine::replyHolds(protocol::ReplyReader(response, length), 12)) {
     ENGINE_LOG("Read Agent IP error");
     return -1;
   }
-  if (address1) std::memcpy(address1, response + 4, 4);
-  if (address2) std::memcpy(address2, response + 8, 4);
+  const protocol::ReplyReader read(response, length);
+  if (address1) read.copy(4, address1, 4);
+  if (address2) read.copy(8, address2, 4);
   return 0;
 }
 
@@ -213,9 +203,12 @@ void setBmcConfigFlag(uint32_t index) {
   static const uint8_t kBits[] = {0x01, 0x02, 0x04, 0x08, 0x10};
   if (index < sizeof kBits) {
     const uint8_t bit = kBits[index];
-    const uint8_t request[6] = {0xF0, 0x1D, 0x00, bit, 0x00, bit};
     uint8_t response[engine::kIpmiBufferSize] = {};
-    if (sendCommand(request, sizeof request, response) == 0) return;
+    if (sendCommand(protocol::Request(protocol::OemControlCommand::SetConfigurationFlag)
+                        .add({0x00, bit, 0x00, bit}),
+                    response) == 0) {
+      return;
+    }
   }
   engine::g_flag_failure = -1;
   ENGINE_LOG("Failed to Set BMC Config flag Command.(%u)", index);
@@ -229,15 +222,15 @@ int getResultBmcFlag() {
 
 int get_LedStatus(uint8_t* status) {
   ENGINE_LOG("***** get_LedStatus() *****");
-  const uint8_t request[3] = {0xC8, 0x40, 0x80};
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, sizeof request, response, nullptr, &length) != 0 ||
-      !engine::replyHolds(length, 5)) {
+  if (sendCommand(protocol::Request(protocol::OemLedCommand::GetLedStatus).add(0x80), response,
+                  nullptr, &length) != 0 ||
+      !engine::replyHolds(protocol::ReplyReader(response, length), 5)) {
     ENGINE_LOG("get_LedStatus error.");
     return -1;
   }
-  if (status) *status = response[4];
+  if (status) protocol::ReplyReader(response, length).copy(4, status, 1);
   return 0;
 }
 

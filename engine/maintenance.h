@@ -45,11 +45,13 @@ inline constexpr uint32_t kSelStatusWaitMs = 1000;
 inline constexpr uint8_t kSelInitiateErase = 0xAA;
 inline constexpr uint8_t kSelErasureStatus = 0x00;
 
+// The management-agent addresses in the BMC's NVRAM: two of 4 bytes.
+inline constexpr uint16_t kAgentAddressOffset = 0x0010;
+inline constexpr uint8_t kAgentAddressBytes = 8;
+
 inline constexpr int kFruTries = 10;
 inline constexpr int kFruChunk = 16;
 
-inline constexpr uint8_t kCcFruBusy = 0x81;
-inline constexpr uint8_t kCcReservationCancelled = 0xC5;
 
 // One request through bmcCommand. completionCode receives the reply's completion code, or 0xFF
 // when no reply of at least three bytes came; responseLength the byte count.

@@ -1,6 +1,9 @@
 #include "sim/maintenance.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "protocol/maintenance_data.h"
 
 namespace sim {
 
@@ -16,9 +19,12 @@ using protocol::OemNoPilot3Command;
 using protocol::OemNvramCommand;
 using protocol::StorageCommand;
 
-const std::vector<uint8_t> kClearDeviceId20 = {0x5E, 0x2B, 0x00, 0x0A, 0x02, 0xAA};
-const std::vector<uint8_t> kClearSignature = {'Q', 'Y', 'X', 0x01, 0x02};
-const std::vector<uint8_t> kHighendReset = {0x00, 0x00, 0x07};
+const std::vector<uint8_t> kClearDeviceId20(std::begin(protocol::kClearDeviceId20Data),
+                                             std::end(protocol::kClearDeviceId20Data));
+const std::vector<uint8_t> kClearSignature(std::begin(protocol::kClearSignatureData),
+                                           std::end(protocol::kClearSignatureData));
+const std::vector<uint8_t> kHighendReset(std::begin(protocol::kHighendResetData),
+                                         std::end(protocol::kHighendResetData));
 
 }  // namespace
 
