@@ -3,7 +3,6 @@
 // bytes, low then high, so areas above 255 (the product and UUID areas of the outside-tool
 // backups) land where they belong.
 #include <algorithm>
-#include <cstring>
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
@@ -21,15 +20,15 @@ enum class FruAnswer { Done, Failed, TooLarge };
 
 // One FRU request, tried again while the FRU is busy. A count the BMC does not take is left to
 // the caller, which goes on in smaller pieces.
-FruAnswer fruRequest(const uint8_t* request, uint8_t length, uint8_t* response,
-                     uint8_t* replyLength, const char* function, const char* errorLine) {
+FruAnswer fruRequest(const protocol::Request& request, uint8_t* response, uint8_t* replyLength,
+                     const char* function, const char* errorLine) {
   for (int attempt = 0; attempt < engine::kFruTries; ++attempt) {
     uint8_t code = 0;
-    if (engine::sendCommand(request, length, response, &code, replyLength) == 0) {
+    if (engine::sendCommand(request, response, &code, replyLength) == 0) {
       return FruAnswer::Done;
     }
     if (engine::isFruSizeRefusal(code)) return FruAnswer::TooLarge;
-    if (code != engine::kCcFruBusy) {
+    if (code != protocol::cc::kFruBusy) {
       engine::putLogf(function, __LINE__, "%s", errorLine);
       return FruAnswer::Failed;
     }
@@ -58,16 +57,12 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
   do {
     const uint32_t want = std::min(piece, count - done);
     const uint32_t at = offset + done;
-    const uint8_t request[6] = {0x28,
-                                0x11,
-                                device,
-                                static_cast<uint8_t>(at & 0xFF),
-                                static_cast<uint8_t>((at >> 8) & 0xFF),
-                                static_cast<uint8_t>(want)};
+    protocol::Request request(protocol::StorageCommand::ReadFruData);
+    request.add(device).addLe16(static_cast<uint16_t>(at)).add(static_cast<uint8_t>(want));
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t length = 0;
     const char* const errorLine = "Read FRU Data Command error";
-    switch (fruRequest(request, sizeof request, response, &length, "readFruData", errorLine)) {
+    switch (fruRequest(request, response, &length, "readFruData", errorLine)) {
       case FruAnswer::Failed:
         return -1;
       case FruAnswer::TooLarge:
@@ -77,14 +72,17 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
         }
         return -1;
       case FruAnswer::Done:
-        if (!engine::replyHolds(length, static_cast<int>(kFruReadHeader))) return -1;
         break;
     }
     // The BMC may return fewer bytes than asked (the end of its data); only what it returned
     // is copied, and the read ends there.
-    const uint32_t available = length > kFruReadHeader ? length - kFruReadHeader : 0;
-    const uint32_t n = std::min({static_cast<uint32_t>(response[3]), want, available});
-    if (n > 0) std::memcpy(buffer + done, response + kFruReadHeader, n);
+    const protocol::ReplyReader reply(response, length);
+    const auto returned = reply.byte(protocol::ReplyReader::kData);
+    if (!engine::replyHolds(reply, kFruReadHeader) || !returned) return -1;
+    const uint32_t n =
+        std::min({static_cast<uint32_t>(*returned), want,
+                  static_cast<uint32_t>(reply.from(kFruReadHeader).size())});
+    if (!reply.copy(kFruReadHeader, buffer + done, n)) return -1;
     done += n;
     if (n < want) break;
   } while (done < count);
@@ -93,13 +91,12 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
 
 // One chunk of at most kFruChunk bytes.
 FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, int length) {
-  uint8_t request[5 + engine::kFruChunk] = {0x28, 0x12, device,
-                                            static_cast<uint8_t>(offset & 0xFF),
-                                            static_cast<uint8_t>((offset >> 8) & 0xFF)};
-  std::memcpy(request + 5, data, static_cast<size_t>(length));
-  const auto requestLength = static_cast<uint8_t>(5 + length);
+  protocol::Request request(protocol::StorageCommand::WriteFruData);
+  request.add(device)
+      .addLe16(static_cast<uint16_t>(offset))
+      .add(std::span<const uint8_t>(data, static_cast<size_t>(length)));
   uint8_t response[engine::kIpmiBufferSize] = {};
-  return fruRequest(request, requestLength, response, nullptr, "writeFruData",
+  return fruRequest(request, response, nullptr, "writeFruData",
                     "Write FRU Data Command error");
 }
 
