@@ -9,11 +9,14 @@
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
 #include "engine/node_manager.h"
+#include "engine/maintenance.h"
 #include "engine/reply_length.h"
+#include "protocol/battery_group.h"
+#include "protocol/message.h"
 
 namespace {
 
-constexpr uint8_t kNotMounted = 0xCE;
+constexpr uint8_t kNotMounted = protocol::cc::kResponseNotProvided;
 constexpr uint16_t kNoValue = 0xFFFF;
 
 enum class Query { Item, Settings, Approx };
@@ -30,10 +33,11 @@ struct BatteryReply {
              int line = __builtin_LINE()) const {
     return result == 0 && engine::replyHolds(length, start + n, function, line);
   }
-  uint8_t completionCode() const { return length >= 3 ? response[2] : 0; }
-  uint8_t data(int k) const {
-    const int at = start + k;
-    return at < engine::kIpmiBufferSize ? response[at] : 0;
+  uint8_t completionCode() const { return reader().completionCode().value_or(0); }
+  // Read only after holds(): a byte the reply lacks is never taken for data.
+  uint8_t data(int k) const { return reader().byte(static_cast<size_t>(start + k)).value_or(0); }
+  protocol::ReplyReader reader() const {
+    return {response, static_cast<size_t>(std::max(length, 0))};
   }
   uint16_t u16(int k) const { return static_cast<uint16_t>(data(k) | data(k + 1) << 8); }
   uint32_t u32(int k) const {
@@ -41,27 +45,41 @@ struct BatteryReply {
   }
 };
 
-BatteryReply send(std::vector<uint8_t> request, int start) {
+BatteryReply send(const protocol::Request& request, int start) {
   BatteryReply reply;
   reply.start = start;
-  BmcCommandDesc desc{request.data(), reply.response, static_cast<uint8_t>(request.size()), 0};
-  reply.result = bmcCommand(&desc);
-  reply.length = desc.responseLength;
+  uint8_t length = 0;
+  reply.result = engine::sendCommand(request, reply.response, nullptr, &length);
+  reply.length = length;
   return reply;
 }
 
+// A request of the group form: the group bytes, then the sub-command.
+protocol::Request groupRequest(protocol::Command command, protocol::BatteryGroupCommand sub) {
+  protocol::Request request(command);
+  request.add(protocol::kBatteryGroupBytes).add(static_cast<uint8_t>(sub));
+  return request;
+}
+
 BatteryReply query(Query kind, uint8_t item = 0) {
+  using protocol::BatteryGroupCommand;
+  using protocol::OemCommand;
+  constexpr protocol::Command kGroupQuery = protocol::OemGroupCommand::QueryBatteryGroup;
   const bool group = engine::isDeviceId20();
   switch (kind) {
     case Query::Item:
-      return group ? send({0xB8, 0x21, 0x0A, 0x3C, 0x00, 0x47, 0x0A, 0x00, item}, 7)
-                   : send({0xF8, 0xAA, 0x00, item}, 4);
+      if (group) {
+        return send(groupRequest(kGroupQuery, BatteryGroupCommand::QueryItem).add({0x00, item}), 7);
+      }
+      return send(protocol::Request(OemCommand::QueryBatteryItem).add({0x00, item}), 4);
     case Query::Settings:
-      return group ? send({0xB8, 0x21, 0x0A, 0x3C, 0x00, 0x47, 0x0C}, 6) : send({0xF8, 0xAC}, 3);
+      return group ? send(groupRequest(kGroupQuery, BatteryGroupCommand::ReadSettings), 6)
+                   : send(protocol::Request(OemCommand::ReadBatterySettings), 3);
     case Query::Approx:
       break;
   }
-  return group ? send({0xB8, 0x21, 0x0A, 0x3C, 0x00, 0x47, 0x0D}, 6) : send({0xF8, 0xAD}, 3);
+  return group ? send(groupRequest(kGroupQuery, BatteryGroupCommand::ReadBackupTimes), 6)
+               : send(protocol::Request(OemCommand::ReadBatteryBackupTimes), 3);
 }
 
 template <size_t N>
@@ -228,11 +246,12 @@ int set_BatteryController(const BatteryControllerSettingRec* rec) {
                                        0x00,
                                        static_cast<uint8_t>(b),
                                        static_cast<uint8_t>(b >> 8)};
-  std::vector<uint8_t> request =
-      engine::isDeviceId20() ? std::vector<uint8_t>{0xB8, 0x20, 0x0A, 0x3C, 0x00, 0x47, 0x0B}
-                             : std::vector<uint8_t>{0xF8, 0xAB};
-  request.insert(request.end(), values.begin(), values.end());
-  return send(std::move(request), 0).result;
+  protocol::Request request =
+      engine::isDeviceId20() ? groupRequest(protocol::OemGroupCommand::WriteBatteryGroup,
+                                            protocol::BatteryGroupCommand::WriteSettings)
+                             : protocol::Request(protocol::OemCommand::WriteBatterySettings);
+  request.add(values);
+  return send(request, 0).result;
 }
 
 }  // extern "C"

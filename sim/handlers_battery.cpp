@@ -1,13 +1,14 @@
-// The battery controller in the profile's form: "oem" (NetFn 0x3E commands 0xAA item query,
-// 0xAB write settings, 0xAC read settings, 0xAD approximate backup times) or "group" (NetFn
-// 0x2E behind the bytes 0A 3C 00 47: command 0x21 with sub-command 0x0A item query, 0x0C
-// settings, 0x0D backup times; command 0x20 with 0x0B write settings). Item data follow the
-// item number (oem) or the four group bytes; settings and times follow nothing (oem) or the
-// bytes 3C 00 47 (group). Items missing from the profile answer 0xCE (not mounted). Settings
-// written are kept in the state file.
+// The battery controller in the profile's form: "oem" (OEM commands for the item query, write
+// settings, read settings and approximate backup times) or "group" (the OEM group's query and
+// write behind the group bytes and a sub-command, protocol/battery_group.h). Item data follow
+// the item number (oem) or the four group bytes; settings and times follow nothing (oem) or the
+// group bytes without the first (group). Items missing from the profile answer "response not
+// provided" (not mounted). Settings written are kept in the state file.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
+#include "protocol/battery_group.h"
 #include "sim/bmc.h"
 #include "sim/handlers.h"
 
@@ -15,12 +16,15 @@ namespace sim {
 
 namespace {
 
-const std::vector<uint8_t> kGroupPrefix = {0x0A, 0x3C, 0x00, 0x47};
-constexpr uint8_t kGroupItemQuery = 0x0A;
-constexpr uint8_t kGroupWriteSettings = 0x0B;
-constexpr uint8_t kGroupSettings = 0x0C;
-constexpr uint8_t kGroupBackupTimes = 0x0D;
-const std::vector<uint8_t> kGroupHead = {0x3C, 0x00, 0x47};
+const std::vector<uint8_t> kGroupPrefix(std::begin(protocol::kBatteryGroupBytes),
+                                         std::end(protocol::kBatteryGroupBytes));
+constexpr auto kGroupItemQuery = static_cast<uint8_t>(protocol::BatteryGroupCommand::QueryItem);
+constexpr auto kGroupWriteSettings =
+    static_cast<uint8_t>(protocol::BatteryGroupCommand::WriteSettings);
+constexpr auto kGroupSettings = static_cast<uint8_t>(protocol::BatteryGroupCommand::ReadSettings);
+constexpr auto kGroupBackupTimes =
+    static_cast<uint8_t>(protocol::BatteryGroupCommand::ReadBackupTimes);
+const std::vector<uint8_t> kGroupHead(kGroupPrefix.begin() + 1, kGroupPrefix.end());
 constexpr size_t kSettingsBytes = 7;
 constexpr const char* kSettingsKey = "battery.settings";
 
