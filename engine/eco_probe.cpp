@@ -10,7 +10,9 @@
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/maintenance.h"
 #include "engine/reply_length.h"
+#include "protocol/message.h"
 
 using engine::machineInfo;
 using engine::NodeManagerAnswer;
@@ -24,11 +26,8 @@ constexpr uint32_t kSafeCapLimit = 50;
 constexpr uint32_t kSafeCapTriggerMin = 10;
 constexpr uint32_t kSafeCapTimeMinMs = 2000;
 
-int bmcRequest(uint8_t* request, uint8_t length, uint8_t* response, uint8_t* count = nullptr) {
-  BmcCommandDesc desc{request, response, length, 0};
-  const int result = bmcCommand(&desc);
-  if (count) *count = desc.responseLength;
-  return result;
+int bmcRequest(const protocol::Request& request, uint8_t* response, uint8_t* count) {
+  return engine::sendCommand(request, response, nullptr, count);
 }
 
 NodeManagerAnswer capabilities(uint8_t type) {
@@ -48,23 +47,26 @@ extern "C" {
 
 int check_NodeManagerAccessInfo() {
   ENGINE_LOG("***** check_NodeManagerAccessInfo() *****");
-  uint8_t request[2] = {0xF8, 0xC7};
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (bmcRequest(request, sizeof request, response, &count) != 0) return -1;
-  if (!engine::replyHolds(count, 4)) return -1;
-  ENGINE_LOG("ME FW Health EventData:[%02x]", response[3]);
+  if (bmcRequest(protocol::Request(protocol::OemCommand::GetEngineHealth), response, &count) != 0) {
+    return -1;
+  }
+  const protocol::ReplyReader reply(response, count);
+  if (!engine::replyHolds(reply, 4)) return -1;
+  const uint8_t health = *reply.byte(3);
+  ENGINE_LOG("ME FW Health EventData:[%02x]", health);
   for (uint8_t state : kHealthyStates) {
-    if (response[3] == state) return 0;
+    if (health == state) return 0;
   }
   return -1;
 }
 
 void check_MemThrInfo() {
   ENGINE_LOG("***** check_MemThrInfo() *****");
-  uint8_t request[2] = {0x18, 0x01};
+  protocol::Request request(protocol::AppCommand::GetDeviceId);
   uint8_t reply[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request, reply, sizeof request, 0};
+  BmcCommandDesc desc{request.data(), reply, static_cast<uint8_t>(request.size()), 0};
   // Byte 11 of the engine's Get Device ID data.
   if (_ipmbAccess(&desc) != 0 || !engine::replyHolds(desc.responseLength, 20)) {
     machineInfo().unsupported.MemThr = 1;
@@ -82,10 +84,11 @@ void check_MemThrInfo() {
 
 int getPower_ConsumptionInfo() {
   ENGINE_LOG("***** getPower_ConsumptionInfo() *****");
-  uint8_t request[6] = {0xF8, 0x2E, 0x0D, 0x01, 0x00, 0x0D};
+  const protocol::Request request = protocol::Request(protocol::OemCommand::ReadBiosBlock)
+                                        .add(protocol::kPowerConsumptionBlock);
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (bmcRequest(request, sizeof request, response, &count) != 0) return -1;
+  if (bmcRequest(request, response, &count) != 0) return -1;
   if (!engine::replyHolds(count, 17)) return -1;
   engine::MachineInfo& info = machineInfo();
   std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
@@ -139,10 +142,11 @@ int get_CpuCore() {
   ENGINE_LOG("***** get_CpuCore() *****");
   uint32_t smallest = 0;
   for (uint8_t selector : kCpuCoreSelectors) {
-    uint8_t request[4] = {0xF8, 0x0D, 0x00, selector};
+    const protocol::Request request =
+        protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t count = 0;
-    if (bmcRequest(request, sizeof request, response, &count) != 0 || count < 6) continue;
+    if (bmcRequest(request, response, &count) != 0 || count < 6) continue;
     uint32_t cores = 0;
     for (int i = 5; i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
       cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');

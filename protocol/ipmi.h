@@ -110,7 +110,7 @@ enum class OemCommand : uint8_t {
   WriteBiosArea = 0x21,
   ReadBiosArea = 0x22,
   GetSharedLanSupport = 0x29,
-  GetBiosSupport = 0x2E,
+  ReadBiosBlock = 0x2E,  // blocks of BIOS and platform data, named by four bytes
   GetSntpSupport = 0x31,
   WriteConfigBlock = 0x34,
   ReadConfigBlock = 0x35,
@@ -121,6 +121,10 @@ enum class OemCommand : uint8_t {
   ReadBatteryBackupTimes = 0xAD,
   GetEngineHealth = 0xC7,
 };
+
+// The blocks that OemCommand::ReadBiosBlock reads.
+inline constexpr uint8_t kBiosSupportBlock[] = {0x04, 0x00, 0x00, 0x06};
+inline constexpr uint8_t kPowerConsumptionBlock[] = {0x0D, 0x01, 0x00, 0x0D};
 
 // One command with its NetFn, made from the command's name.
 struct Command {

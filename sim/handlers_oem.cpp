@@ -2,6 +2,8 @@
 // SNTP, BIOS support, system size and partition (high-end machines), and the common module of
 // a machine with two BMC modules. A machine whose profile lacks the section does not know the
 // command (invalid command).
+#include <iterator>
+
 #include "sim/bmc.h"
 #include "sim/handlers.h"
 #include "sim/handlers_node_manager.h"
@@ -40,7 +42,8 @@ IpmiReply bios_support(Bmc& bmc, const IpmiRequest& r) {
   if (r.data == kPowerConsumptionBlock) return power_consumption_block(bmc);
   const Profile& p = bmc.profile();
   if (!p.has("bios_support")) return IpmiReply::error(cc::kInvalidCommand);
-  const std::vector<uint8_t> support_block = {0x04, 0x00, 0x00, 0x06};
+  const std::vector<uint8_t> support_block(std::begin(protocol::kBiosSupportBlock),
+                                           std::end(protocol::kBiosSupportBlock));
   if (r.data != support_block) return IpmiReply::error(cc::kInvalidData);
   const bool standby = p.flag("bios_support.standby_power_saving").value_or(false);
   const bool fan = p.flag("bios_support.advanced_fan_control").value_or(false);
@@ -65,7 +68,7 @@ void register_oem_handlers(Bmc& bmc) {
   t.add(OemCommand::GetPowerRestoreDelay, power_restore_delay);
   t.add(OemCommand::GetSharedLanSupport, support_bit("shared_lan"));
   t.add(OemCommand::GetSntpSupport, support_bit("sntp"));
-  t.add(OemCommand::GetBiosSupport, bios_support);
+  t.add(OemCommand::ReadBiosBlock, bios_support);
   t.add(OemHighendCommand::GetSystemSize, byte_value("system_size"));
   t.add(OemHighendCommand::GetPartition, byte_value("partition"));
   t.add(OemControlCommand::GetCommonModule, byte_value("modules.common_reply"));
