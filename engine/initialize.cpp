@@ -10,9 +10,13 @@
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/maintenance.h"
 #include "engine/reply_length.h"
+#include "protocol/message.h"
 
 using engine::machineInfo;
+using protocol::OemCommand;
+using protocol::StorageCommand;
 
 namespace {
 
@@ -28,14 +32,9 @@ struct Reply {
   }
 };
 
-template <size_t N>
-Reply send(const uint8_t (&request)[N]) {
-  uint8_t copy[N];
-  std::memcpy(copy, request, N);
+Reply send(const protocol::Request& request) {
   Reply reply;
-  BmcCommandDesc desc{copy, reply.bytes, static_cast<uint8_t>(N), 0};
-  reply.result = bmcCommand(&desc);
-  reply.length = desc.responseLength;
+  reply.result = engine::sendCommand(request, reply.bytes, nullptr, &reply.length);
   return reply;
 }
 
@@ -152,7 +151,7 @@ int check_GetInformation() {
 
 int getPowerRestDelay() {
   ENGINE_LOG("***** getPowerRestDelay() *****");
-  const Reply r = send({0xF8, 0x02});
+  const Reply r = send(protocol::Request(OemCommand::GetPowerRestoreDelay));
   if (!r.holds(5)) return -1;
   machineInfo().powerRestoreDelay = r.bytes[4];
   machineInfo().unsupported.RandomSupport = (r.length >= 7 && r.bytes[6] == 1) ? 0 : 1;
@@ -161,9 +160,10 @@ int getPowerRestDelay() {
 
 int getSdrVersion() {
   ENGINE_LOG("***** getSdrVersion() *****");
-  const Reply reserve = send({0x28, 0x22});
+  const Reply reserve = send(protocol::Request(StorageCommand::ReserveSdrRepository));
   if (!reserve.holds(5)) return -1;
-  const Reply r = send({0x28, 0x23, reserve.bytes[3], reserve.bytes[4], 0xFF, 0xFF, 0x00, 0xFF});
+  const Reply r = send(protocol::Request(StorageCommand::GetSdr)
+                           .add({reserve.bytes[3], reserve.bytes[4], 0xFF, 0xFF, 0x00, 0xFF}));
   if (!r.holds(10)) return -1;
   engine::MachineInfo& info = machineInfo();
   // The text after the record's 3-byte manufacturer ID, as far as the reply and the field hold.
@@ -189,7 +189,7 @@ int get_BiosVersion() {
 
 int getShLan_Support() {
   ENGINE_LOG("***** getShLan_Support() *****");
-  const Reply r = send({0xF8, 0x29});
+  const Reply r = send(protocol::Request(OemCommand::GetSharedLanSupport));
   const bool read = r.holds(4);
   machineInfo().unsupported.SharedLan = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
   return read ? 0 : -1;
@@ -197,7 +197,7 @@ int getShLan_Support() {
 
 int getSntp_Support() {
   ENGINE_LOG("***** getSntp_Support() *****");
-  const Reply r = send({0xF8, 0x31});
+  const Reply r = send(protocol::Request(OemCommand::GetSntpSupport));
   const bool read = r.holds(4);
   machineInfo().unsupported.Sntp = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
   return read ? 0 : -1;
@@ -208,7 +208,8 @@ int getBiosSupportInfo() {
   engine::CapabilitySet& caps = machineInfo().unsupported;
   caps.StandbyPwSv = 1;
   caps.AdvancedFanCtrl = 1;
-  const Reply r = send({0xF8, 0x2E, 0x04, 0x00, 0x00, 0x06});
+  const Reply r = send(
+      protocol::Request(OemCommand::ReadBiosBlock).add(protocol::kBiosSupportBlock));
   if (!r.holds(11)) return -1;
   if (r.bytes[10] & 0x40) caps.StandbyPwSv = 0;
   if ((r.bytes[6] & 0x0F) && (r.bytes[10] & 0x01)) caps.AdvancedFanCtrl = 0;
@@ -217,7 +218,7 @@ int getBiosSupportInfo() {
 
 int get_HighendSystemSize() {
   ENGINE_LOG("***** get_HighendSystemSize() *****");
-  const Reply r = send({0xD8, 0x40});
+  const Reply r = send(protocol::Request(protocol::OemHighendCommand::GetSystemSize));
   if (!r.holds(4)) return -1;
   if (r.bytes[3] == 1) machineInfo().systemSizeFlag = 1;
   return 0;
@@ -225,7 +226,7 @@ int get_HighendSystemSize() {
 
 int get_PartitionNumber() {
   ENGINE_LOG("***** get_PartitionNumber() *****");
-  const Reply r = send({0xD8, 0x44});
+  const Reply r = send(protocol::Request(protocol::OemHighendCommand::GetPartition));
   if (!r.holds(4)) return -1;
   if (r.bytes[3] == 2) machineInfo().partitionFlag = 1;
   return 0;
