@@ -7,6 +7,7 @@
 #include "engine/ipmi_request.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
+#include "protocol/message.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ struct BlockRequest {
   uint8_t response[kIpmiBufferSize] = {};
   BmcCommandDesc desc{request, response, 0, 0};
 
-  BlockRequest(uint8_t command, uint8_t phase, uint8_t handle_or_kind) {
-    request[0] = kBlockNetFnByte;
-    request[1] = command;
+  BlockRequest(protocol::Command command, uint8_t phase, uint8_t handle_or_kind) {
+    request[0] = protocol::netFnLun(command.netFn);
+    request[1] = command.code;
     request[2] = phase;
     request[3] = handle_or_kind;
     desc.requestLength = 4;
@@ -29,7 +30,11 @@ struct BlockRequest {
     for (int i = 0; i < 4; ++i) request[4 + i] = static_cast<uint8_t>(offset >> (8 * i));
   }
   int send() { return bmcCommand(&desc); }
-  uint8_t completionCode() const { return response[2]; }
+  uint8_t completionCode() const {
+    return protocol::ReplyReader(response, desc.responseLength)
+        .completionCode()
+        .value_or(protocol::cc::kUnspecified);
+  }
   uint8_t status() const { return response[3]; }
 };
 
@@ -37,7 +42,7 @@ enum class Start { Started, Busy, Failed };
 
 // Opens a transfer; the BMC refuses a second one as busy, which is retried 2 s apart. The
 // callers' messages differ, so they are passed in.
-Start startTransfer(uint8_t command, uint8_t kind, uint8_t* handle, const char* function,
+Start startTransfer(protocol::Command command, uint8_t kind, uint8_t* handle, const char* function,
                     const char* error_format, const char* timeout_format) {
   for (int attempt = 0; attempt < kBlockStartTries; ++attempt) {
     BlockRequest start(command, 0, kind);
@@ -48,7 +53,7 @@ Start startTransfer(uint8_t command, uint8_t kind, uint8_t* handle, const char* 
       *handle = start.status();
       return Start::Started;
     }
-    if (start.completionCode() != kBlockBusy) {
+    if (start.completionCode() != protocol::cc::kBlockBusy) {
       putLogf(function, __LINE__, error_format, rc);
       return Start::Failed;
     }
@@ -119,7 +124,7 @@ int readChunks(uint8_t handle, char** text, size_t* size) {
   }
 }
 
-int endTransfer(uint8_t command, uint8_t phase, uint8_t handle, const char* function,
+int endTransfer(protocol::Command command, uint8_t phase, uint8_t handle, const char* function,
                 const char* error_format) {
   BlockRequest end(command, phase, handle);
   int rc = end.send();

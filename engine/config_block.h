@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
+#include "protocol/ipmi.h"
 
 enum BmcConfigKind : uint8_t {
   KindBasic = 0,
@@ -33,11 +34,9 @@ HALWICK_EXPORT int setBmcBackupData(uint8_t kind, const char* text);
 
 namespace engine {
 
-inline constexpr uint8_t kBlockNetFnByte = 0xF8;  // NetFn 0x3E, LUN 0
-inline constexpr uint8_t kBlockRead = 0x35;
-inline constexpr uint8_t kBlockWrite = 0x34;
+inline constexpr protocol::Command kBlockRead = protocol::OemCommand::ReadConfigBlock;
+inline constexpr protocol::Command kBlockWrite = protocol::OemCommand::WriteConfigBlock;
 inline constexpr uint32_t kBlockChunk = 16;
-inline constexpr uint8_t kBlockBusy = 0x80;
 
 inline constexpr int kBlockStartTries = 5;
 inline constexpr uint32_t kBlockStartWaitMs = 2000;
