@@ -7,9 +7,11 @@
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
+#include "engine/maintenance.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
+#include "protocol/message.h"
 
 
 namespace {
@@ -36,34 +38,43 @@ BmcModuleState g_modules;
 
 engine::IpmiTransport g_transport = ipmiAccess;
 
-constexpr uint8_t kCcSuccess = 0x00;
-constexpr uint8_t kCcNodeBusy = 0xC0;
-constexpr uint8_t kCcParamNotSupported = 0xD5;
+namespace cc = protocol::cc;
+using protocol::Command;
 
-bool isRequest(const uint8_t* request, uint32_t length, uint8_t netFn, uint8_t command) {
-  return request && length >= 2 && (request[0] >> 2) == netFn && request[1] == command;
+// The completion code that a short response leaves in the last-error record.
+constexpr uint8_t kShortResponseCode = 0x0F;
+// The request bytes by which a quiet refusal is recognised, as the system has always matched
+// them: the App NetFn in byte 0, or this byte as the command.
+constexpr uint8_t kQuietNetFnByte = protocol::netFnLun(protocol::NetFn::App);
+constexpr uint8_t kQuietCommandByte = 0x40;
+
+bool isRequest(const uint8_t* request, uint32_t length, Command command) {
+  return request && length >= 2 && protocol::netFnOf(request[0]) == command.netFn &&
+         request[1] == command.code;
 }
 
 // A parameter read that the BMC simply does not support; callers treat it as an answer.
 bool isQuietUnsupported(const uint8_t* request, uint32_t length, uint8_t code) {
-  return code == kCcParamNotSupported && length == 5 &&
-         (request[0] == 0x18 || request[1] == 0x40 || request[2] == 1);
+  return code == cc::kNotInPresentState && length == 5 &&
+         (request[0] == kQuietNetFnByte || request[1] == kQuietCommandByte || request[2] == 1);
 }
 
 // Set PEF Configuration Parameters, Set LAN Configuration Parameters (with its channel) or Set
 // System Boot Options of parameter 0 with the value 2.
 bool isCommitWrite(const uint8_t* request, uint32_t length) {
-  if (isRequest(request, length, 0x04, 0x12) || isRequest(request, length, 0x00, 0x08)) {
+  if (isRequest(request, length, protocol::SensorEventCommand::SetPefConfigurationParameters) ||
+      isRequest(request, length, protocol::ChassisCommand::SetSystemBootOptions)) {
     return length == 4 && request[2] == 0 && request[3] == 2;
   }
-  return isRequest(request, length, 0x0C, 0x01) && length == 5 && request[3] == 0 &&
-         request[4] == 2;
+  return isRequest(request, length, protocol::TransportCommand::SetLanConfigurationParameters) &&
+         length == 5 && request[3] == 0 && request[4] == 2;
 }
 
 bool isRefusalTheCallerHandles(const uint8_t* request, uint32_t length, uint8_t code) {
   if (engine::isParameterRefusal(code) && isCommitWrite(request, length)) return true;
   return engine::isFruSizeRefusal(code) &&
-         (isRequest(request, length, 0x0A, 0x11) || isRequest(request, length, 0x0A, 0x12));
+         (isRequest(request, length, protocol::StorageCommand::ReadFruData) ||
+          isRequest(request, length, protocol::StorageCommand::WriteFruData));
 }
 
 }  // namespace
@@ -79,12 +90,12 @@ uint32_t ipmiControlCode() {
 }
 
 bool requestCarriesSecret(const uint8_t* request, uint32_t length) {
-  return isRequest(request, length, 0x06, 0x47) ||  // Set User Password
-         isRequest(request, length, 0x3E, 0x34);    // configuration-block write
+  return isRequest(request, length, protocol::AppCommand::SetUserPassword) ||
+         isRequest(request, length, protocol::OemCommand::WriteConfigBlock);
 }
 
 bool responseCarriesSecret(const uint8_t* request, uint32_t length) {
-  return isRequest(request, length, 0x3E, 0x35);  // configuration-block read
+  return isRequest(request, length, protocol::OemCommand::ReadConfigBlock);
 }
 
 IpmiTransport setIpmiTransport(IpmiTransport transport) {
@@ -131,14 +142,14 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
 
     if (transport != 0) return -1;
     if (received < 3) {
-      setAgentLastError(kLastErrShortResponse, request[0], request[1], 0x0F);
+      setAgentLastError(kLastErrShortResponse, request[0], request[1], kShortResponseCode);
       return -1;
     }
     const uint8_t code = response[2];
-    if (code == kCcSuccess) return 0;
+    if (code == cc::kOk) return 0;
     if (isQuietUnsupported(request, requestLength, code)) return -1;
     if (isRefusalTheCallerHandles(request, requestLength, code)) return -1;
-    if (code == kCcNodeBusy) {
+    if (code == cc::kNodeBusy) {
       // Busy is no failure while attempts are left; after the last it is one.
       if (attempt + 1 < kIpmiAttempts) {
         platform::clock::sleep_ms(kBusyWaitMs);
@@ -211,14 +222,15 @@ void checkBmcModules(int* active0, int* active1) {
   }
   if (g_modules.active[0] == 0 && g_modules.active[1] == 0) {
     setBmcModule(0);
-    uint8_t request[2] = {0xF0, 0x17};
     uint8_t response[engine::kIpmiBufferSize] = {};
-    BmcCommandDesc desc{request, response, sizeof request, 0};
-    if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 4)) {
+    uint8_t length = 0;
+    if (engine::sendCommand(protocol::Request(protocol::OemControlCommand::GetCommonModule),
+                            response, nullptr, &length) != 0 ||
+        !engine::replyHolds(protocol::ReplyReader(response, length), 4)) {
       g_modules.active[0] = -1;
       if (active0) *active0 = -1;
     } else {
-      g_modules.commonModule = response[3] == 1 ? 0 : 1;
+      g_modules.commonModule = protocol::ReplyReader(response, length).byte(3) == 1 ? 0 : 1;
     }
   }
   if (g_modules.commonModule == -1) {
@@ -234,20 +246,24 @@ void checkBmcModules(int* active0, int* active1) {
 
 int get_GetMessageFlag(uint8_t* flags) {
   ENGINE_LOG("***** get_GetMessageFlag() *****");
-  uint8_t request[2] = {0x18, 0x31};
   uint8_t response[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request, response, sizeof request, 0};
-  if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 4)) return -1;
-  if (flags) *flags = response[3];
+  uint8_t length = 0;
+  if (engine::sendCommand(protocol::Request(protocol::AppCommand::GetMessageFlags), response,
+                          nullptr, &length) != 0) {
+    return -1;
+  }
+  const protocol::ReplyReader reply(response, length);
+  if (!engine::replyHolds(reply, 4)) return -1;
+  if (flags) reply.copy(3, flags, 1);
   return 0;
 }
 
 int clear_MessageFlag(const uint8_t* flags) {
   ENGINE_LOG("***** clear_MessageFlag() *****");
-  uint8_t request[3] = {0x18, 0x30, flags ? *flags : uint8_t{0}};
   uint8_t response[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request, response, sizeof request, 0};
-  return bmcCommand(&desc);
+  return engine::sendCommand(
+      protocol::Request(protocol::AppCommand::ClearMessageFlags).add(flags ? *flags : uint8_t{0}),
+      response);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
+#include "protocol/ipmi.h"
 
 // One request: the request bytes (NetFn << 2, command, data) and a response buffer of at least
 // 127 bytes. responseLength receives the byte count of the response.
@@ -57,10 +58,15 @@ inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
 // and a Read or Write FRU Data count that the BMC does not take (the FRU commands go on in
 // smaller pieces).
 constexpr bool isParameterRefusal(uint8_t code) {
-  return code == 0x80 || code == 0x81 || code == 0x82 || code == 0xCC || code == 0xD5;
+  namespace cc = protocol::cc;
+  return code == cc::kParameterNotSupported || code == cc::kNotSetComplete ||
+         code == cc::kReadOnlyParameter || code == cc::kInvalidData ||
+         code == cc::kNotInPresentState;
 }
 constexpr bool isFruSizeRefusal(uint8_t code) {
-  return code == 0xC7 || code == 0xC8 || code == 0xCA;
+  namespace cc = protocol::cc;
+  return code == cc::kRequestLength || code == cc::kRequestTooLong ||
+         code == cc::kCannotReturnCount;
 }
 
 // The driver control code for the current module selection (kIpmiIoctlDefault, ...Module0,
