@@ -10,6 +10,8 @@
 #include "engine/reply_length.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
+#include "protocol/me_record.h"
+#include "protocol/message.h"
 
 namespace engine {
 namespace {
@@ -26,12 +28,10 @@ constexpr uint32_t kAnswerPatienceMs = 500;
 // Reservations the SDR search renews for one record before it gives up.
 constexpr int kReservationRetriesMax = 16;
 
-constexpr uint8_t kGetMessageEmpty = 0x80;
+namespace cc = protocol::cc;
+using protocol::AppCommand;
+
 constexpr uint8_t kReceiveMessageAvailable = 0x01;
-constexpr uint8_t kReservationCancelled = 0xC5;
-constexpr uint8_t kMeRecordType = 0xC0;
-constexpr uint8_t kMeRecordSubtype = 0x0D;
-constexpr uint8_t kManufacturer[3] = {0x57, 0x01, 0x00};
 
 // Log lines of the exchange carry the name of the bridge itself, whichever helper writes them.
 #define BRIDGE_LOG(...) ::engine::putLogf("_ipmbAccess", __LINE__, __VA_ARGS__)
@@ -57,7 +57,7 @@ bool readAndClearFlags() {
 bool answers(const uint8_t* reply, int length, const uint8_t* request) {
   if (length <= kBridgedCode) return false;
   return reply[7] == kBridgedSequence && reply[kBridgedCommand] == request[1] &&
-         (reply[4] >> 2) == ((request[0] >> 2) | 1);
+         protocol::netFnOf(reply[4]) == protocol::responseNetFn(protocol::netFnOf(request[0]));
 }
 
 // One bridged request: the Send Messages of its attempts (all the same request) and the answers
@@ -78,11 +78,14 @@ Poll pollAnswer(Exchange& x, uint8_t* reply, int64_t deadline) {
     uint8_t flags = 0;
     if (get_GetMessageFlag(&flags) != 0) return Poll::Failed;
     for (int i = 0; (flags & kReceiveMessageAvailable) && i < kStaleAnswersMax; ++i) {
-      uint8_t get[2] = {0x18, 0x33};
+      protocol::Request get(AppCommand::GetMessage);
       std::memset(reply, 0, kIpmiBufferSize);
-      BmcCommandDesc desc{get, reply, sizeof get, 0};
+      BmcCommandDesc desc{get.data(), reply, static_cast<uint8_t>(get.size()), 0};
       if (bmcCommand(&desc) != 0) {
-        if (desc.responseLength >= 3 && reply[2] == kGetMessageEmpty) break;
+        if (protocol::ReplyReader(reply, desc.responseLength).completionCode() ==
+            cc::kDataNotAvailable) {
+          break;
+        }
         return Poll::Failed;
       }
       if (answers(reply, desc.responseLength, x.desc->request)) {
@@ -120,7 +123,8 @@ Step attempt(Exchange& x, int& result) {
   result = -1;
   if (!readAndClearFlags()) return Step::Abort;
   const MeAddress me = meAddress();
-  const int sent = ipmbAccess_SendMsg(desc->request, desc->requestLength, me.slaveAddress, me.channel);
+  const int sent =
+      ipmbAccess_SendMsg(desc->request, desc->requestLength, me.slaveAddress, me.channel);
   if (sent == -1) {
     BRIDGE_LOG("Send Message Error");
     return Step::Abort;
@@ -138,7 +142,8 @@ Step attempt(Exchange& x, int& result) {
     return Step::NextAttempt;
   }
   const uint8_t code = x.reply[kBridgedCode];
-  if (code != 0 && code != 0x80) {
+  // The Node Manager's "no such policy" is an answer, which its callers read.
+  if (code != cc::kOk && code != cc::kNoPolicy) {
     BRIDGE_LOG("_ipmbAccess() Error");
     return Step::NextAttempt;
   }
@@ -189,39 +194,42 @@ extern "C" {
 int get_SdrInfo() {
   ENGINE_LOG("***** get_SdrInfo() *****");
   uint8_t response[engine::kIpmiBufferSize] = {};
-  uint8_t info[2] = {0x28, 0x20};
-  BmcCommandDesc desc{info, response, sizeof info, 0};
+  protocol::Request info(protocol::StorageCommand::GetSdrRepositoryInfo);
+  BmcCommandDesc desc{info.data(), response, static_cast<uint8_t>(info.size()), 0};
   if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 6)) return -1;
   const int count = response[5] * 256 + response[4];
 
   uint8_t recordId[2] = {0, 0};
   int renewed = 0;
   for (int done = 0; done < count;) {
-    uint8_t reserve[2] = {0x28, 0x22};
-    desc = {reserve, response, sizeof reserve, 0};
+    protocol::Request reserve(protocol::StorageCommand::ReserveSdrRepository);
+    desc = {reserve.data(), response, static_cast<uint8_t>(reserve.size()), 0};
     if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 5)) return -1;
     const uint8_t reservation[2] = {response[3], response[4]};
 
-    uint8_t get[8] = {0x28, 0x23, reservation[0], reservation[1], recordId[0], recordId[1], 0, 5};
-    desc = {get, response, sizeof get, 0};
+    protocol::Request get(protocol::StorageCommand::GetSdr);
+    get.add({reservation[0], reservation[1], recordId[0], recordId[1], 0, 5});
+    desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
     bool ok = bmcCommand(&desc) == 0;
     if (ok && !engine::replyHolds(desc.responseLength, 10)) return -1;
-    if (ok && response[8] == engine::kMeRecordType) {
+    if (ok && response[8] == protocol::kMeRecordType) {
       const int length = response[9];
       get[6] = 5;
       get[7] = static_cast<uint8_t>(length - 5 > 16 ? 16 : length);
-      desc = {get, response, sizeof get, 0};
+      desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
       ok = bmcCommand(&desc) == 0;
       if (ok && desc.responseLength >= 12 &&
-          std::memcmp(&response[5], engine::kManufacturer, 3) == 0 &&
-          response[8] == engine::kMeRecordSubtype) {
-        engine::setMeAddress({response[10], static_cast<uint8_t>(response[11] >> 4)});
+          std::memcmp(&response[5], protocol::kMeManufacturer, 3) == 0 &&
+          response[8] == protocol::kMeRecordSubtype) {
+        engine::setMeAddress(
+            {response[10], static_cast<uint8_t>(response[11] >> protocol::kMeRecordChannelShift)});
         return 0;
       }
     }
     if (!ok) {
       // A cancelled reservation reads the same record again and uses up no record.
-      if (desc.responseLength >= 3 && response[2] == engine::kReservationCancelled &&
+      if (protocol::ReplyReader(response, desc.responseLength).completionCode() ==
+              protocol::cc::kReservationCancelled &&
           ++renewed < engine::kReservationRetriesMax) {
         continue;
       }
@@ -238,9 +246,10 @@ int get_SdrInfo() {
 
 int set_EnableMessageChannelReceive() {
   ENGINE_LOG("***** set_EnableMessageChannelReceive() *****");
-  uint8_t request[4] = {0x18, 0x32, engine::meAddress().channel, 0x01};
+  protocol::Request request(protocol::AppCommand::EnableMessageChannelReceive);
+  request.add({engine::meAddress().channel, 0x01});
   uint8_t response[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request, response, sizeof request, 0};
+  BmcCommandDesc desc{request.data(), response, static_cast<uint8_t>(request.size()), 0};
   return bmcCommand(&desc);
 }
 
@@ -248,12 +257,15 @@ int set_EnableMessageChannelReceive() {
 
 namespace engine {
 
-NodeManagerAnswer nodeManagerRequest(uint8_t command, const uint8_t* body, int bodyLength) {
-  uint8_t request[32] = {0xB8, command, kManufacturer[0], kManufacturer[1], kManufacturer[2]};
-  const int length = 5 + std::min(bodyLength, static_cast<int>(sizeof request) - 5);
-  std::memcpy(request + 5, body, static_cast<size_t>(length - 5));
+NodeManagerAnswer nodeManagerRequest(protocol::OemGroupCommand command, const uint8_t* body,
+                                     int bodyLength) {
+  constexpr int kRequestMax = 32;
+  protocol::Request request(command);
+  request.add(protocol::kMeManufacturer)
+      .add(std::span<const uint8_t>(
+          body, static_cast<size_t>(std::clamp(bodyLength, 0, kRequestMax - 5))));
   NodeManagerAnswer answer;
-  BmcCommandDesc desc{request, answer.reply, static_cast<uint8_t>(length), 0};
+  BmcCommandDesc desc{request.data(), answer.reply, static_cast<uint8_t>(request.size()), 0};
   answer.result = _ipmbAccess(&desc);
   answer.length = desc.responseLength;
   return answer;

@@ -6,6 +6,7 @@
 
 #include "engine/ipmi_request.h"
 #include "platform/export.h"
+#include "protocol/ipmi.h"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ HALWICK_EXPORT int set_EnableMessageChannelReceive();
 
 namespace engine {
 
-// One Node Manager request (NetFn 0x2E, manufacturer ID 57 01 00, then body) bridged to the
+// One Node Manager request (its command, the manufacturer ID, then body) bridged to the
 // management engine, with the answer kept in reply.
 struct NodeManagerAnswer {
   int result = -1;  // of _ipmbAccess
@@ -58,6 +59,7 @@ struct NodeManagerAnswer {
   }
 };
 
-NodeManagerAnswer nodeManagerRequest(uint8_t command, const uint8_t* body, int bodyLength);
+NodeManagerAnswer nodeManagerRequest(protocol::OemGroupCommand command, const uint8_t* body,
+                                     int bodyLength);
 
 }  // namespace engine
