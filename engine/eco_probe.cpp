@@ -32,7 +32,7 @@ int bmcRequest(const protocol::Request& request, uint8_t* response, uint8_t* cou
 
 NodeManagerAnswer capabilities(uint8_t type) {
   const uint8_t body[2] = {0x00, type};
-  return engine::nodeManagerRequest(engine::kNmGetCapabilities, body, sizeof body);
+  return engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, body, sizeof body);
 }
 
 // Answered with completion code 0 and its first `bytes` Node Manager data bytes.

@@ -20,13 +20,14 @@ namespace {
 
 SafeCapValues g_safe_cap{50, 10, 2000};
 
-constexpr uint8_t kNoPolicy = 0x80;
+using NmCommand = protocol::OemGroupCommand;
+constexpr uint8_t kNoPolicy = protocol::cc::kNoPolicy;
 constexpr uint8_t kPolicyEnabled = 0x10;
 // The correction-time fields hold three digits.
 constexpr uint32_t kTimeFieldMax = 999;
 constexpr int kClearPoliciesMax = 255;
 
-NodeManagerAnswer request(uint8_t command, std::initializer_list<uint8_t> body) {
+NodeManagerAnswer request(NmCommand command, std::initializer_list<uint8_t> body) {
   return nodeManagerRequest(command, body.begin(), static_cast<int>(body.size()));
 }
 
@@ -62,7 +63,7 @@ struct PolicyRequest {
 
 NodeManagerAnswer setPolicy(uint8_t domainAndEnable, const PolicyRequest& p) {
   return request(
-      kNmSetPolicy,
+      NmCommand::SetPolicy,
       {domainAndEnable, p.id, p.trigger, p.exceptions, static_cast<uint8_t>(p.limit),
        static_cast<uint8_t>(p.limit >> 8), static_cast<uint8_t>(p.correctionMs),
        static_cast<uint8_t>(p.correctionMs >> 8), static_cast<uint8_t>(p.correctionMs >> 16),
@@ -114,7 +115,7 @@ int get_NodeManagerStatus(EcoStatusRec* rec) {
       for (char* text : b.texts) std::snprintf(text, sizeof rec->memCurrent, "0");
       continue;
     }
-    const NodeManagerAnswer a = request(kNmGetStatistics, {b.mode, 0x00, 0x00});
+    const NodeManagerAnswer a = request(NmCommand::GetStatistics, {b.mode, 0x00, 0x00});
     if (a.result != 0 || (a.code() == 0 && !answerHolds(a, 8))) return -1;
     ENGINE_LOG("Get Node Manager Statistics Completion Code:[%02x]", a.code());
     putStatistics(a, b.texts[0], b.texts[1], b.texts[2], b.texts[3]);
@@ -126,7 +127,7 @@ int reset_NodeManagerStat(int kind) {
   ENGINE_LOG("***** reset_NodeManagerStat() *****");
   static constexpr uint8_t kModes[] = {0x00, kStatsCpu, kStatsMemory};
   if (kind < 0 || kind > 2) return -1;
-  const NodeManagerAnswer a = request(kNmResetStatistics, {kModes[kind], 0x00, 0x00});
+  const NodeManagerAnswer a = request(NmCommand::ResetStatistics, {kModes[kind], 0x00, 0x00});
   if (a.result != 0) return -1;
   ENGINE_LOG("Reset Node Manager Statistics Completion Code:[%02x]", a.code());
   return a.code() == 0 ? 0 : -1;
@@ -138,7 +139,7 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
   for (uint8_t id = 1; id <= 4; ++id) {
     if (id == 3 && is_BootTime() == 0) continue;
     if (id == 4 && is_SafePowerCapping() == 0) break;
-    const NodeManagerAnswer a = request(kNmGetPolicy, {0x00, id});
+    const NodeManagerAnswer a = request(NmCommand::GetPolicy, {0x00, id});
     if (a.result != 0) return -1;
     ENGINE_LOG("Get Node Manager Policy Completion Code:[%02x]", a.code());
     if (a.code() != 0 && a.code() != kNoPolicy) return -1;
@@ -184,7 +185,7 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
 
 int get_EcoSettingRange(NodeManagerPowerRec* rec) {
   ENGINE_LOG("***** get_EcoSettingRange() *****");
-  const NodeManagerAnswer a = request(kNmGetCapabilities, {0x00, kPowerPolicyType});
+  const NodeManagerAnswer a = request(NmCommand::GetCapabilities, {0x00, kPowerPolicyType});
   if (a.result != 0 || a.code() != 0 || !answerHolds(a, 13)) {
     ENGINE_LOG("get_EcoSettingRange(Get Node Manager Capabilities) error.");
     return -1;
@@ -220,7 +221,7 @@ int set_NodeManagerPolicy(int policy, int mode) {
     default:
       return -1;
   }
-  const NodeManagerAnswer a = request(kNmPolicyControl, {flags, 0x00, id});
+  const NodeManagerAnswer a = request(NmCommand::EnablePolicyControl, {flags, 0x00, id});
   if (a.result != 0) return -1;
   ENGINE_LOG("Enable/Disable Node Manager Policy Control Completion Code:[%02x]", a.code());
   return a.code() == 0 ? 0 : -1;
@@ -264,7 +265,7 @@ int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
 
 int clear_NodeManager() {
   ENGINE_LOG("***** clear_NodeManager() *****");
-  const NodeManagerAnswer a = request(kNmClear, {0x02});
+  const NodeManagerAnswer a = request(NmCommand::ClearPolicies, {0x02});
   if (a.result != 0) {
     ENGINE_LOG("clear_NodeManager error.");
     return -1;
@@ -283,7 +284,7 @@ int clear_NodeManagerNoPilotDevice() {
     int count = 0;
     while (count < kClearPoliciesMax) {
       ++count;
-      const NodeManagerAnswer a = request(kNmGetPolicy, {domain, id});
+      const NodeManagerAnswer a = request(NmCommand::GetPolicy, {domain, id});
       // The next policy ID of a missing one, or the policy's values to write back.
       if (a.result != 0 || !answerHolds(a, a.code() == kNoPolicy ? 1 : 13)) {
         error = -1;

@@ -19,15 +19,6 @@ struct SafeCapValues {
 };
 SafeCapValues& safeCapValues();
 
-// Node Manager commands.
-inline constexpr uint8_t kNmPolicyControl = 0xC0;
-inline constexpr uint8_t kNmSetPolicy = 0xC1;
-inline constexpr uint8_t kNmGetPolicy = 0xC2;
-inline constexpr uint8_t kNmResetStatistics = 0xC7;
-inline constexpr uint8_t kNmGetStatistics = 0xC8;
-inline constexpr uint8_t kNmGetCapabilities = 0xC9;
-inline constexpr uint8_t kNmClear = 0xDF;
-
 // Policy types of Get Capabilities.
 inline constexpr uint8_t kPowerPolicyType = 0x10;
 inline constexpr uint8_t kSafeCapPolicyType = 0x12;

@@ -39,7 +39,8 @@ TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
   });
 
   const uint8_t capabilities[] = {0x00, 0x10};  // Get Capabilities, domain 0, type 0x10
-  const engine::NodeManagerAnswer answer = engine::nodeManagerRequest(0xC9, capabilities, 2);
+  const engine::NodeManagerAnswer answer =
+      engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, capabilities, 2);
   EXPECT_EQ(answer.result, 0);
   EXPECT_EQ(answer.code(), 0x00);
   EXPECT_EQ(answer.byte(0), 0x10);
