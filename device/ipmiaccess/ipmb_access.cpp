@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
+#include "protocol/message.h"
 
 namespace brastow {
 
@@ -14,13 +16,10 @@ namespace {
 // One IPMB function at a time fills and reads the reply buffer.
 std::mutex g_output_mutex;
 
-constexpr uint8_t kSendMessageNetFn = 0x06 << 2;
-constexpr uint8_t kSendMessage = 0x34;
+namespace cc = protocol::cc;
+
 constexpr uint8_t kRequesterAddress = 0x20;  // the BMC
 constexpr uint8_t kRequesterSeqLun = (0x2A << 2) | 0x02;
-constexpr uint8_t kOemNetFn = 0x3C << 2;
-constexpr uint8_t kReadMsg = 0x01;
-constexpr uint8_t kClearMsg = 0x02;
 constexpr uint8_t kMessagePending = 0xA8;
 constexpr int kMaxMessage = 252;  // the frame then fills its 260 bytes
 
@@ -39,15 +38,26 @@ int send_to_bmc(const uint8_t* request, uint32_t length) {
                     &Work_BMC_OutputDataCount);
 }
 
+protocol::ReplyReader output() {
+  return {Work_BMC_OutputData, std::min<size_t>(Work_BMC_OutputDataCount, kOutputDataSize)};
+}
+
+// An OEM message request: read or clear, with the caller's byte.
+int message_request(protocol::OemControlCommand command, uint8_t p) {
+  const protocol::Request request = protocol::Request(command).add(p);
+  return send_to_bmc(request.data(), static_cast<uint32_t>(request.size()));
+}
+
 }  // namespace
 
-std::vector<uint8_t> send_message_frame(const uint8_t* msg, int length, uint8_t rsSA, uint8_t channel) {
-  std::vector<uint8_t> frame = {kSendMessageNetFn, kSendMessage, channel, rsSA, msg[0], 0,
-                                kRequesterAddress, kRequesterSeqLun, msg[1]};
+std::vector<uint8_t> send_message_frame(const uint8_t* msg, int length, uint8_t rsSA,
+                                        uint8_t channel) {
+  protocol::Request frame(protocol::AppCommand::SendMessage);
+  frame.add({channel, rsSA, msg[0], 0, kRequesterAddress, kRequesterSeqLun, msg[1]});
   frame[5] = checksum(&frame[3], 2);
-  frame.insert(frame.end(), msg + 2, msg + length);
-  frame.push_back(checksum(&frame[6], frame.size() - 6));
-  return frame;
+  frame.add(std::span<const uint8_t>(msg + 2, static_cast<size_t>(length - 2)));
+  frame.add(checksum(&frame[6], frame.size() - 6));
+  return frame.bytes();
 }
 
 }  // namespace brastow
@@ -70,7 +80,7 @@ int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t cha
     writeAccessLog("Work_BMC_OutputData size : %u", static_cast<unsigned>(Work_BMC_OutputDataCount));
     return -1;
   }
-  if (Work_BMC_OutputData[2] != 0) {
+  if (Work_BMC_OutputData[2] != cc::kOk) {
     writeAccessLog("Work_BMC_OutputData[2] : %02X", Work_BMC_OutputData[2]);
     return -2;
   }
@@ -78,18 +88,21 @@ int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t cha
 }
 
 int ipmbAccess_ReadMsg(uint8_t p) {
-  const uint8_t request[] = {kOemNetFn, kReadMsg, p};
   std::lock_guard lock(g_output_mutex);
-  if (send_to_bmc(request, sizeof request) != 0) return -1;
-  if (Work_BMC_OutputData[2] == 0x80) return 1;
-  if (Work_BMC_OutputData[2] != 0) return -1;
-  return Work_BMC_OutputData[8] == kMessagePending ? 0 : 1;
+  if (message_request(protocol::OemControlCommand::ReadMessage, p) != 0) return -1;
+  // A reply without its completion code is no answer at all.
+  const auto code = output().completionCode();
+  if (code == cc::kDataNotAvailable) return 1;
+  if (code != cc::kOk) return -1;
+  return output().byte(8) == kMessagePending ? 0 : 1;
 }
 
 int ipmbAccess_ClearMsg(uint8_t p) {
-  const uint8_t request[] = {kOemNetFn, kClearMsg, p};
   std::lock_guard lock(g_output_mutex);
-  if (send_to_bmc(request, sizeof request) != 0 || Work_BMC_OutputData[2] != 0) return -1;
+  if (message_request(protocol::OemControlCommand::ClearMessage, p) != 0 ||
+      output().completionCode() != cc::kOk) {
+    return -1;
+  }
   return 0;
 }
 

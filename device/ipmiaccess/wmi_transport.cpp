@@ -5,6 +5,7 @@
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
 #include "platform/wmi.h"
+#include "protocol/ipmi.h"
 
 namespace wmi = platform::wmi;
 
@@ -126,7 +127,7 @@ int createParameter(const uint8_t* in, int inLen) {
   const uint32_t n = static_cast<uint32_t>(inLen - 2);
   std::vector<uint8_t> data = request_data_parameter(in + 2, n);
   const std::pair<const char*, wmi::Variant> params[] = {
-      {"NetworkFunction", wmi::Variant::of_byte(static_cast<uint8_t>(in[0] >> 2))},
+      {"NetworkFunction", wmi::Variant::of_byte(static_cast<uint8_t>(protocol::netFnOf(in[0])))},
       {"Lun", wmi::Variant::of_byte(0)},
       {"ResponderAddress", wmi::Variant::of_byte(kBmcAddress)},
       {"Command", wmi::Variant::of_byte(in[1])},

@@ -76,6 +76,7 @@ TEST_F(IpmbTest, ReadMessageResults) {
       {{0xF4, 0x01, 0x00, 0, 0, 0, 0, 0, 0xA8}, 0},
       {{0xF4, 0x01, 0x00, 0, 0, 0, 0, 0, 0xA9}, 1},
       {{0xF4, 0x01, 0x00}, 1},  // too short to hold the message mark
+      {{0xF4, 0x01}, -1},       // no completion code: no answer, not an empty queue
       {{0xF4, 0x01, 0x80}, 1},
       {{0xF4, 0x01, 0xC1, 0, 0, 0, 0, 0, 0xA8}, -1},
       {{}, -1},
@@ -95,6 +96,8 @@ TEST_F(IpmbTest, ClearMessageResults) {
   EXPECT_EQ(ipmbAccess_ClearMsg(0x03), 0);
   EXPECT_EQ(received_.back().input, (std::vector<uint8_t>{0xF0, 0x02, 0x03}));
   reply = {0xF4, 0x02, 0xD5};
+  EXPECT_EQ(ipmbAccess_ClearMsg(0x03), -1);
+  reply = {0xF4, 0x02};  // no completion code says the BMC cleared anything
   EXPECT_EQ(ipmbAccess_ClearMsg(0x03), -1);
   reply.clear();
   EXPECT_EQ(ipmbAccess_ClearMsg(0x03), -1);
