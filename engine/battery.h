@@ -1,7 +1,7 @@
 #pragma once
 // The battery controller and its pack, read and set through the BMC in one of two request
-// forms: machines with device ID 0x20 use NetFn 0x2E behind the bytes 0A 3C 00 47, all others
-// the OEM commands 0xAA to 0xAD of NetFn 0x3E.
+// forms: machines with device ID 0x20 use the OEM group's battery commands behind the group
+// bytes, all others the OEM battery commands (protocol/ipmi.h, protocol/battery_group.h).
 #include <cstdint>
 
 #include "platform/export.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Configuration-block transfer: the JSON text of one settings group, moved to and from the BMC
-// in 16-byte chunks through OEM requests (NetFn 0x3E; 0x35 read, 0x34 write).
+// in 16-byte chunks through the OEM read and write requests.
 #include <cstddef>
 #include <cstdint>
 

@@ -11,11 +11,11 @@ class Bmc;
 class Profile;
 class StateStore;
 
-void register_app_handlers(Bmc& bmc);      // App NetFn 0x06: identification, messaging
-void register_sdr_handlers(Bmc& bmc);      // Storage NetFn 0x0A: SDR repository
-void register_oem_handlers(Bmc& bmc);      // OEM capability probes (NetFn 0x3E, 0x36, 0x3C)
+void register_app_handlers(Bmc& bmc);      // App NetFn: identification, messaging
+void register_sdr_handlers(Bmc& bmc);      // Storage NetFn: SDR repository
+void register_oem_handlers(Bmc& bmc);      // OEM capability probes
 void register_battery_handlers(Bmc& bmc);  // battery controller item queries
-void register_config_block_handlers(Bmc& bmc);  // configuration-block store (NetFn 0x3E)
+void register_config_block_handlers(Bmc& bmc);  // configuration-block store
 void register_me_handlers(Bmc& bmc);       // the management engine behind the IPMB
 void register_node_manager_handlers(Bmc& bmc);  // Node Manager and the BMC's reports on it
 void register_maintenance_handlers(Bmc& bmc);  // resets, clear, SEL, FRU, NVRAM, flags, LED

@@ -1,4 +1,4 @@
-// The configuration-block store (NetFn 0x3E, 0x35 read and 0x34 write): one JSON text per block
+// The configuration-block store (OEM read and write commands): one JSON text per block
 // kind, moved in 16-byte chunks, one transfer at a time. A read is opened, prepared (polled),
 // read chunk by chunk and ended; a write is opened, written chunk by chunk, ended, and applied
 // when its completion is polled. Texts come from the state file, else from the profile's
