@@ -690,7 +690,7 @@ TEST_F(AlertPagesTest, TabKeepsTheFocusedControlOfATallPageInView) {
 TEST_F(AlertPagesTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
   for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
+    UseLanguage(language);
     const std::string suffix = language == platform::resources::Language::Japanese ? "-ja" : "-en";
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;

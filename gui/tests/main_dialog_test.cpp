@@ -187,7 +187,7 @@ TEST_F(MainDialogTest, TallPagesScrollByFixedStepsWithinTheirRange) {
 TEST_F(MainDialogTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
   for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
+    UseLanguage(language);
     const bool japanese = language == platform::resources::Language::Japanese;
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;

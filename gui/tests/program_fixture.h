@@ -62,6 +62,16 @@ inline std::vector<std::pair<int, uint32_t>> TemplateControls(int id) {
   return out;
 }
 
+// The program's language and the user's locale with it, as a Japanese user's machine has them
+// (pages that lay out by the locale look it up when they are made).
+inline void UseLanguage(platform::resources::Language language) {
+  platform::force_ui_language(language);
+  platform::locale::force_user_default_locale(language == platform::resources::Language::Japanese
+                                                  ? platform::locale::kJapanese
+                                                  : platform::locale::kEnglishUs);
+  NoteDesktopFacts();
+}
+
 // Runs `each` in English, then in Japanese (its argument says which), after checking that
 // every one of `templates` holds the same controls in both languages.
 inline void ForBothLanguages(const std::vector<int>& templates,
@@ -69,7 +79,7 @@ inline void ForBothLanguages(const std::vector<int>& templates,
   std::vector<std::vector<std::pair<int, uint32_t>>> english(templates.size());
   for (auto language :
        {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
+    UseLanguage(language);
     const bool japanese = language == platform::resources::Language::Japanese;
     for (size_t i = 0; i < templates.size(); ++i) {
       const auto controls = TemplateControls(templates[i]);
@@ -110,8 +120,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     testing_support::ui_test_app();
     platform::process_list::force_process_names(std::vector<std::string>{"init", "explorer.exe"});
-    platform::locale::force_user_default_locale(platform::locale::kEnglishUs);
-    platform::force_ui_language(platform::resources::Language::English);
+    UseLanguage(platform::resources::Language::English);
   }
   void TearDown() override {
     platform::process_list::force_process_names(std::nullopt);
