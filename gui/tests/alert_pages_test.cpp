@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <cstring>
 #include <filesystem>
@@ -684,6 +685,33 @@ TEST_F(AlertPagesTest, TabKeepsTheFocusedControlOfATallPageInView) {
   ASSERT_GT(top, 350);
   QTest::keyClick(snmp.control(7379), Qt::Key_Tab);
   EXPECT_EQ(snmp.control_rect(7379).top(), top - kScrollStep) << "one page down";
+}
+
+// Scrolling the long mail page past "Date Formats" moves the page and leaves the date format
+// as it was; the list takes the wheel only once the user has picked it.
+TEST_F(AlertPagesTest, TheWheelOverAnUnpickedDropDownScrollsThePage) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 123));
+  CSmtpAlert& page = dlg.m_CSmtpAlert;
+  const int format = page.combo_selection(7912);
+  ASSERT_GE(format, 0);
+  ASSERT_LT(format + 1, page.combo_count(7912));
+  QWidget* list = page.control(7912);
+  auto turn = [&] {
+    QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list, &wheel);
+  };
+  const int top = page.control_rect(7912).top();
+  turn();
+  EXPECT_EQ(page.combo_selection(7912), format);
+  EXPECT_EQ(page.control_rect(7912).top(), top - kScrollStep);
+
+  page.set_focus(7912);
+  turn();
+  EXPECT_EQ(page.combo_selection(7912), format + 1);
+  EXPECT_EQ(page.control_rect(7912).top(), top - kScrollStep);
 }
 
 // Reviewers look at these pictures: the build keeps them in its artifacts folder.

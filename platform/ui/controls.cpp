@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -90,6 +92,36 @@ class LimitedTextEdit : public QPlainTextEdit {
   bool programmatic_ = false;
 };
 
+// Drop-down lists and lists take the wheel only when they have the focus; otherwise the wheel
+// goes on to the page under them, which scrolls, and no setting changes under the pointer.
+class WheelWhenFocused : public QObject {
+ public:
+  WheelWhenFocused(QObject* parent, QWidget* control) : QObject(parent), control_(control) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Wheel) return false;
+    // The focus its window keeps for it (an editable list's focus is its line's).
+    const QWidget* focus = control_->window()->focusWidget();
+    if (focus == control_ || control_->isAncestorOf(focus)) return false;
+    QWidget* page = control_->parentWidget();
+    auto* wheel = static_cast<QWheelEvent*>(e);
+    const QPointF at = page->mapFromGlobal(wheel->globalPosition());
+    QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                       wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted());
+    QCoreApplication::sendEvent(page, &passed);
+    e->accept();
+    return true;
+  }
+
+ private:
+  QWidget* control_;
+};
+
+void take_wheel_when_focused(QWidget* control, QWidget* receiver) {
+  receiver->installEventFilter(new WheelWhenFocused(receiver, control));
+}
+
 Qt::Alignment static_alignment(const ControlTemplate& c) {
   if (c.kind == ControlKind::RText) return Qt::AlignRight | Qt::AlignTop;
   if (c.kind == ControlKind::CText) return Qt::AlignHCenter | Qt::AlignTop;
@@ -153,10 +185,17 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
     case ControlType::Combo: {
       auto* w = new QComboBox(parent);
       w->setEditable((c.style & 3) == CBS_DROPDOWN);
+      w->setFocusPolicy(Qt::StrongFocus);  // a wheel turn never takes the focus
+      take_wheel_when_focused(w, w);
       return w;
     }
-    case ControlType::List:
-      return new QListWidget(parent);
+    case ControlType::List: {
+      auto* w = new QListWidget(parent);
+      w->setFocusPolicy(Qt::StrongFocus);
+      take_wheel_when_focused(w, w);
+      take_wheel_when_focused(w, w->viewport());  // the rows get the wheel first
+      return w;
+    }
     case ControlType::Button: {
       auto* w = new QPushButton(text, parent);
       w->setAutoDefault(false);
