@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -122,6 +124,57 @@ void take_wheel_when_focused(QWidget* control, QWidget* receiver) {
   receiver->installEventFilter(new WheelWhenFocused(receiver, control));
 }
 
+// A read-only edit shows the dialog's face behind its text, as it does on the original's
+// platform, so nobody takes it for a field to type in.
+void look_read_only(QWidget* edit) {
+  QPalette palette = edit->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+  }
+  edit->setPalette(palette);
+}
+
+// A tree's branches as the template asks for them: dotted lines to each item and on to its
+// next sibling, and boxed plus and minus signs on the items that have children.
+class TreeBranchStyle : public QProxyStyle {
+ public:
+  TreeBranchStyle(bool lines, bool buttons) : lines_(lines), buttons_(buttons) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_IndicatorBranch) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const QRect r = option->rect;
+    const QPoint c = r.center();
+    painter->save();
+    if (lines_) {
+      painter->setPen(QPen(option->palette.color(QPalette::Dark), 1, Qt::DotLine));
+      if (option->state & State_Item) {
+        painter->drawLine(c.x(), c.y(), r.right(), c.y());
+        painter->drawLine(c.x(), r.top(), c.x(), (option->state & State_Sibling) ? r.bottom() : c.y());
+      } else if (option->state & State_Sibling) {
+        painter->drawLine(c.x(), r.top(), c.x(), r.bottom());
+      }
+    }
+    if (buttons_ && (option->state & State_Children)) {
+      const QRect box(c.x() - 4, c.y() - 4, 8, 8);
+      painter->fillRect(box, option->palette.color(QPalette::Base));
+      painter->setPen(option->palette.color(QPalette::Dark));
+      painter->drawRect(box);
+      painter->setPen(option->palette.color(QPalette::Text));
+      painter->drawLine(c.x() - 2, c.y(), c.x() + 2, c.y());
+      if (!(option->state & State_Open)) painter->drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
+    }
+    painter->restore();
+  }
+
+ private:
+  bool lines_;
+  bool buttons_;
+};
+
 Qt::Alignment static_alignment(const ControlTemplate& c) {
   if (c.kind == ControlKind::RText) return Qt::AlignRight | Qt::AlignTop;
   if (c.kind == ControlKind::CText) return Qt::AlignHCenter | Qt::AlignTop;
@@ -166,11 +219,13 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
                                                              : Qt::ScrollBarAlwaysOff);
         w->setReadOnly((c.style & ES_READONLY) != 0);
         w->setTabChangesFocus(true);
+        if (c.style & ES_READONLY) look_read_only(w);
         return w;
       }
       auto* w = new LimitedLineEdit(parent, rule);
       if (c.style & ES_PASSWORD) w->setEchoMode(QLineEdit::Password);
       w->setReadOnly((c.style & ES_READONLY) != 0);
+      if (c.style & ES_READONLY) look_read_only(w);
       if (c.style & ES_RIGHT) w->setAlignment(Qt::AlignRight);
       else if (c.style & ES_CENTER) w->setAlignment(Qt::AlignHCenter);
       return w;
@@ -212,6 +267,15 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
       auto* w = new QTreeWidget(parent);
       w->setHeaderHidden(true);
       w->setColumnCount(1);
+      w->setRootIsDecorated((c.style & TVS_LINESATROOT) != 0);
+      auto* style = new TreeBranchStyle((c.style & TVS_HASLINES) != 0, (c.style & TVS_HASBUTTONS) != 0);
+      style->setParent(w);
+      w->setStyle(style);
+      // An item wider than the tree is scrolled to, never cut short with an ellipsis.
+      w->setTextElideMode(Qt::ElideNone);
+      w->header()->setStretchLastSection(false);
+      w->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+      w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       return w;
     }
   }

@@ -61,6 +61,40 @@ TEST_F(ControlsTest, RadioGroupsAreExclusivePerRangeAndIndexedFromTheirFirstButt
   EXPECT_EQ(page.get_radio(kStatic), -1) << "a program may clear the last checked radio";
 }
 
+// Tab enters a radio group at its checked radio and leaves it at once, as on the original's
+// platform; Space on the radio Tab lands on changes nothing.
+TEST_F(ControlsTest, TabEntersARadioGroupAtItsCheckedRadio) {
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  page.show_window(true);
+  page.set_radio(kEnable, 1);
+  page.set_focus(kDhcp);
+  QTest::keyClick(page.control(kDhcp), Qt::Key_Tab);
+  EXPECT_EQ(page.focus_id(), kDisable);
+  QTest::keyClick(page.control(kDisable), Qt::Key_Space);
+  EXPECT_EQ(page.get_radio(kEnable), 1);
+  QTest::keyClick(page.control(kDisable), Qt::Key_Tab);
+  EXPECT_EQ(page.focus_id(), kStatic) << "out of the group; a group without a choice at its first";
+  QTest::keyClick(page.control(kStatic), Qt::Key_Tab);
+  EXPECT_EQ(page.focus_id(), kInterval);
+  QTest::keyClick(page.control(kInterval), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(page.focus_id(), kStatic);
+  QTest::keyClick(page.control(kStatic), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(page.focus_id(), kDisable) << "back into the group at its checked radio";
+}
+
+// A read-only edit shows the dialog's face, an editable one the usual field colour.
+TEST_F(ControlsTest, ReadOnlyEditsLookReadOnly) {
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  for (int id : {kReadOnly, kLog}) {
+    const QPalette palette = page.control(id)->palette();
+    EXPECT_EQ(palette.color(QPalette::Base), palette.color(QPalette::Window)) << id;
+  }
+  const QPalette editable = page.control(kHost)->palette();
+  EXPECT_NE(editable.color(QPalette::Base), editable.color(QPalette::Window));
+}
+
 TEST_F(ControlsTest, OperationsById) {
   Dialog page(kPageEnglish);
   ASSERT_TRUE(page.create(nullptr));
