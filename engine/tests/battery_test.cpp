@@ -68,7 +68,7 @@ TEST_F(BatteryTest, ControllerAndPackInTheOemForm) {
 }
 
 TEST_F(BatteryTest, ControllerAndPackInTheGroupForm) {
-  identify("nopilot3-id20");
+  identify("nopilot3-id20", R"("battery": {"items": {"0x56": null}})");  // no voltage item
   BatteryControllerInfoRec info{};
   ASSERT_EQ(get_BatteryControllerFWInfo(&info), 0);
   EXPECT_STREQ(info.firmware, "02.01");

@@ -107,6 +107,24 @@ inline std::vector<std::string> TreeNodes(CHalwickDlg& dlg) {
   return out;
 }
 
+// The ids of every node of the tree, in display order.
+inline std::vector<int> TreeNodeIds(CHalwickDlg& dlg) {
+  auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+  std::vector<int> out;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    out.push_back(static_cast<int>(platform::ui::Dialog::tree_item_data(*it)));
+  }
+  return out;
+}
+
+// Every machine class of the simulator that the program runs on (the non-target machine ends
+// the program at start).
+inline const std::vector<std::string>& ProgramProfiles() {
+  static const std::vector<std::string> profiles = {
+      "standard", "blade", "manycore", "zvx", "highend", "nopilot3", "nopilot3-id20", "highdensity"};
+  return profiles;
+}
+
 inline QTreeWidgetItem* FindNode(CHalwickDlg& dlg, int id) {
   auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
   for (QTreeWidgetItemIterator it(tree); *it; ++it) {
