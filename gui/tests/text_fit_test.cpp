@@ -35,5 +35,33 @@ TEST_F(ProgramTest, EveryTextFitsItsControlInBothLanguages) {
   }
 }
 
+// Every page as a machine loads it, in both languages, kept for review beside the templates:
+// the texts the pages set themselves (values, lists, notes by machine class) show here.
+TEST_F(ProgramTest, EveryLoadedPageIsKeptAsAPictureInBothLanguages) {
+  const std::string folder = std::string(HALWICK_ARTIFACT_DIR) + "/pages/";
+  std::filesystem::create_directories(folder);
+  // The pictures are for the eye; whatever a page asks is answered with OK.
+  const auto previous = platform::ui::set_message_box_hook(
+      [](const platform::ui::MessageBoxRequest&) { return IDOK; });
+  for (const char* profile : {"standard", "highend", "nopilot3"}) {
+    ASSERT_NO_FATAL_FAILURE(StartOn(profile));
+    for (auto language :
+         {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+      UseLanguage(language);
+      const char* name = language == platform::resources::Language::Japanese ? "ja" : "en";
+      CHalwickDlg dlg;
+      dlg.create(nullptr);
+      for (int node : TreeNodeIds(dlg)) {
+        ASSERT_NO_FATAL_FAILURE(Select(dlg, node));
+        // As a user reaches it: its group open, the node in view.
+        static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE))->scrollToItem(FindNode(dlg, node));
+        const std::string path = folder + profile + "-" + std::to_string(node) + "-" + name + ".png";
+        EXPECT_TRUE(platform::ui::save_dialog_png(dlg, path)) << path;
+      }
+    }
+  }
+  platform::ui::set_message_box_hook(previous);
+}
+
 }  // namespace
 }  // namespace gui_testing
