@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
@@ -175,6 +178,31 @@ class TreeBranchStyle : public QProxyStyle {
   bool buttons_;
 };
 
+// An item the tree shows only in part tells its whole text when the pointer rests on it, as a
+// tree view without TVS_NOTOOLTIPS does.
+class TreeItemTips : public QObject {
+ public:
+  explicit TreeItemTips(QTreeWidget* tree) : QObject(tree), tree_(tree) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    QTreeWidgetItem* item = tree_->itemAt(help->pos());
+    const QRect rect = item != nullptr ? tree_->visualItemRect(item) : QRect();
+    const int right = rect.left() + QFontMetrics(tree_->font()).horizontalAdvance(item ? item->text(0) : QString());
+    if (item != nullptr && (rect.left() < 0 || right > tree_->viewport()->width())) {
+      QToolTip::showText(help->globalPos(), item->text(0), tree_->viewport(), rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  QTreeWidget* tree_;
+};
+
 Qt::Alignment static_alignment(const ControlTemplate& c) {
   if (c.kind == ControlKind::RText) return Qt::AlignRight | Qt::AlignTop;
   if (c.kind == ControlKind::CText) return Qt::AlignHCenter | Qt::AlignTop;
@@ -276,6 +304,7 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
       w->header()->setStretchLastSection(false);
       w->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
       w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      if (!(c.style & TVS_NOTOOLTIPS)) w->viewport()->installEventFilter(new TreeItemTips(w));
       return w;
     }
   }

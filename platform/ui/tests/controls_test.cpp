@@ -4,7 +4,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <vector>
 
 #include "platform/ui/constants.h"
@@ -93,6 +97,28 @@ TEST_F(ControlsTest, ReadOnlyEditsLookReadOnly) {
   }
   const QPalette editable = page.control(kHost)->palette();
   EXPECT_NE(editable.color(QPalette::Base), editable.color(QPalette::Window));
+}
+
+// A tree item shown only in part tells its whole text under the pointer; a whole one does not.
+TEST_F(ControlsTest, ATreeItemCutByTheTreesEdgeShowsItsTextAsATip) {
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  page.show_window(true);
+  const std::string long_text = "Battery Controller Configuration of the second battery unit";
+  TreeItem whole = page.tree_insert(kPageTree, "Battery", 1);
+  TreeItem cut = page.tree_insert(kPageTree, long_text, 2);
+  auto* tree = static_cast<QTreeWidget*>(page.control(kPageTree));
+  QCoreApplication::processEvents();
+  auto hover = [&](TreeItem item) {
+    const QPoint at = tree->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &help);
+  };
+  hover(cut);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text().toStdString(), long_text);
+  hover(whole);
+  EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == "Battery");
 }
 
 TEST_F(ControlsTest, OperationsById) {
