@@ -50,13 +50,14 @@ int SecondRadio(int first) {
 
 const char* const kBaseItems[] = {"3F8h", "2F8h", "3E8h", "2E8h"};
 const char* const kIrqItems[] = {"IRQ 3", "IRQ 4"};
-const char* const kPortItems[] = {"Disabled", "Serial Port A", "Serial Port B"};
+// Words of the language in force; the rest are names and numbers that read alike in both.
+const int kPortItems[] = {IDS_BIOS_DISABLED, IDS_BIOS_SERIAL_PORT_A, IDS_BIOS_SERIAL_PORT_B};
 const char* const kTerminalItems[] = {"VT-100+", "VT-UTF8", "PC-ANSI"};
 const char* const kBaudItems[] = {"9600", "19200", "57600", "115200"};
 const char* const kDataBitsItems[] = {"7", "8"};
 const char* const kStopBitsItems[] = {"1", "2"};
-const char* const kParityItems[] = {"None", "Even", "Odd"};
-const char* const kFlowItems[] = {"None", "Hardware RTS/CTS"};
+const int kParityItems[] = {IDS_BIOS_NONE, IDS_BIOS_PARITY_EVEN, IDS_BIOS_PARITY_ODD};
+const int kFlowItems[] = {IDS_BIOS_NONE, IDS_BIOS_FLOW_HARDWARE};
 
 // Rows that follow the basic group's rows when it shrinks or goes away.
 constexpr int kBasicGroup[] = {4018, 4019, 4020, 4021, 4022, 4023, 4024, 4025, 4026, 4072, 4005,
@@ -120,6 +121,11 @@ void ReadCombo(const Dialog* page, const Row& row, uint32_t& field) {
 template <size_t N>
 void FillCombo(Dialog* page, int id, const char* const (&items)[N]) {
   for (const char* item : items) page->combo_add(id, item);
+}
+
+template <size_t N>
+void FillCombo(Dialog* page, int id, const int (&strings)[N]) {
+  for (int string : strings) page->combo_add(id, LoadProgramString(string));
 }
 
 uint32_t* RedirectionField(BiosConsRedirRec& rec, int index) {

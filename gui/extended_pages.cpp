@@ -1,6 +1,5 @@
 #include "gui/extended_pages.h"
 
-#include "gui/desktop_facts.h"
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
@@ -20,12 +19,10 @@ CExtendedSettingsPage<Rec>::CExtendedSettingsPage(int templateId, Rec* recs,
                                                   int lastId)
     : CSettingsPage(templateId), m_recs(recs), m_rows(std::move(rows)) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
+    // The current value reads as the radio of that value, in the page's language.
     for (const ExtendedRow<Rec>& row : m_rows) {
       const uint32_t value = m_recs[kCurrentBlock].*row.field;
-      std::string word;
-      if (value == 0) word = row.first != nullptr ? row.first : LoadProgramString(IDS_ENABLE);
-      if (value == 1) word = row.second != nullptr ? row.second : LoadProgramString(IDS_DISABLE);
-      set_text(row.current, word);
+      set_text(row.current, value <= 1 ? get_text(row.radio + static_cast<int>(value)) : "");
     }
     ShowRadios(kNextBlock);
     return 0;
@@ -66,19 +63,19 @@ template class CExtendedSettingsPage<BmcExtConfigRec>;
 
 CExtended_Functionality_Fault_Handling::CExtended_Functionality_Fault_Handling()
     : CExtendedSettingsPage(10007, g_bmcExtFaultRec,
-                            {{10012, 10013, &BmcExtFaultRec::degradedBoot, "Boot", "Not-Boot"},
-                             {10016, 10017, &BmcExtFaultRec::failingUnit, nullptr, nullptr},
-                             {10020, 10021, &BmcExtFaultRec::frb2, nullptr, nullptr}},
+                            {{10012, 10013, &BmcExtFaultRec::degradedBoot},
+                             {10016, 10017, &BmcExtFaultRec::failingUnit},
+                             {10020, 10021, &BmcExtFaultRec::frb2}},
                             10008, 10022) {}
 
 CExtended_Functionality_Diagnostics::CExtended_Functionality_Diagnostics()
     : CExtendedSettingsPage(
           10023, g_bmcExtDiagnosticsRec,
-          {{10028, 10029, &BmcExtDiagnosticsRec::periodicDiagnosis, nullptr, nullptr}}, 10024,
+          {{10028, 10029, &BmcExtDiagnosticsRec::periodicDiagnosis}}, 10024,
           10030) {}
 
 CExtended_Functionality_Configuration::CExtended_Functionality_Configuration()
     : CExtendedSettingsPage(10031, g_bmcExtConfigRec,
-                            {{10036, 10037, &BmcExtConfigRec::masterClk, "Clock1", "Clock2"},
-                             {10040, 10041, &BmcExtConfigRec::sparePcie, "Static", "Dynamic"}},
+                            {{10036, 10037, &BmcExtConfigRec::masterClk},
+                             {10040, 10041, &BmcExtConfigRec::sparePcie}},
                             10032, 10042) {}

@@ -75,6 +75,15 @@
 #define IDS_BIOS_BUSY 989
 #define IDS_SET_COMPLETED 990
 
+// List words of the System BIOS page.
+#define IDS_BIOS_DISABLED 4090
+#define IDS_BIOS_SERIAL_PORT_A 4091
+#define IDS_BIOS_SERIAL_PORT_B 4092
+#define IDS_BIOS_NONE 4093
+#define IDS_BIOS_PARITY_EVEN 4094
+#define IDS_BIOS_PARITY_ODD 4095
+#define IDS_BIOS_FLOW_HARDWARE 4096
+
 // Texts of the alert pages and the alert-test status dialog.
 #define IDS_ONE_RECEIVER 761
 #define IDS_ALL_RECEIVERS 762

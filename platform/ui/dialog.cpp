@@ -87,7 +87,44 @@ uint32_t virtual_key(const QKeyEvent* e) {
   return 0;
 }
 
+// Windows' dialog keys: a radio group is one Tab stop, entered at its checked radio. The widget
+// Tab moves to from FROM when a radio group is left or entered; null when no group is involved.
+QWidget* radio_tab_target(QWidget* from, bool forward) {
+  auto group_of = [](QWidget* w) {
+    auto* radio = qobject_cast<QRadioButton*>(w);
+    return radio != nullptr ? radio->group() : nullptr;
+  };
+  QButtonGroup* leaving = group_of(from);
+  QWidget* top = from->window();
+  for (QWidget* w = from;;) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w == nullptr || w == from) return nullptr;
+    if (w->window() != top || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+        !w->isVisibleTo(top) || w->focusProxy() != nullptr) {
+      continue;
+    }
+    QButtonGroup* group = group_of(w);
+    if (group != nullptr && group == leaving) continue;
+    if (group == nullptr) return leaving != nullptr ? w : nullptr;
+    // Its checked radio, or with none checked its first, from either side.
+    QAbstractButton* checked = group->checkedButton();
+    if (checked != nullptr && checked->isEnabled() && checked->isVisibleTo(top)) return checked;
+    for (QAbstractButton* button : group->buttons()) {
+      if (button->isEnabled() && button->isVisibleTo(top)) return button;
+    }
+    return w;
+  }
+}
+
 }  // namespace
+
+Qt::WindowFlags top_level_window_flags(uint32_t style) {
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
 
 class DialogEvents : public QObject {
  public:
@@ -173,6 +210,13 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
           return true;
         }
       }
+      if (m.wparam == VK_TAB && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (QWidget* target = radio_tab_target(static_cast<QWidget*>(obj), !m.shift)) {
+          target->setFocus(m.shift ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+          key->accept();
+          return true;
+        }
+      }
       // The control's own handling first, then the dialog's keys. Enter in a multi-line edit
       // presses the default button unless the edit wants its returns.
       const bool dialog_enter = m.wparam == VK_RETURN && entry != nullptr &&
@@ -241,10 +285,7 @@ void Dialog::build(Dialog* parent) {
     parent_widget = parent->client();
   } else {
     parent_widget = owner_ != nullptr ? owner_->window() : nullptr;
-    flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if ((template_.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
-    if (template_.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (template_.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    flags = top_level_window_flags(template_.style);
   }
   auto* window = new DialogWindow(parent_widget, flags, [this] { send_message(WM_CLOSE); });
   // QDialog turns a window without a type into a dialog window; a page is a plain child.

@@ -28,6 +28,10 @@ struct DialogParts;
 
 using TreeItem = QTreeWidgetItem*;
 
+// The frame of a top-level window with these WS_ styles: a caption, a close box with the
+// system menu, a minimise box when asked; never a maximise box, as no window here resizes.
+Qt::WindowFlags top_level_window_flags(uint32_t style);
+
 // What pre-translation sees of a key press or mouse move before the controls do.
 struct Message {
   uint32_t message = 0;  // WM_KEYDOWN or WM_MOUSEMOVE
