@@ -108,6 +108,7 @@ class Preprocessor {
  private:
   struct Macro {
     std::vector<Token> body;
+    Location where;
   };
 
   static bool is_header(const std::string& path) {
@@ -233,8 +234,22 @@ class Preprocessor {
     if (argument.size() > name.size() && argument[name.size()] == '(')
       throw Error(where, "function-like macro " + name + " is not supported");
     Macro macro;
+    macro.where = where;
     tokenize_line(argument.substr(name.size()), where, macro.body, false);
+    // The id headers are shared by the scripts and the code: a name given a second value would
+    // give the script another id than the code uses.
+    auto it = macros_.find(name);
+    if (it != macros_.end() && !same_body(it->second.body, macro.body)) {
+      throw Error(where, name + " redefined with another value (first defined at " + it->second.where.file + ":" +
+                             std::to_string(it->second.where.line) + ")");
+    }
     macros_[name] = std::move(macro);
+  }
+
+  static bool same_body(const std::vector<Token>& a, const std::vector<Token>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
+      return x.kind == y.kind && x.text == y.text && x.value == y.value;
+    });
   }
 
   void expand(const Token& token, std::vector<Token>& out, std::set<std::string>& expanding) {

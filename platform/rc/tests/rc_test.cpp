@@ -182,6 +182,15 @@ TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
   }
 }
 
+TEST_F(ResourceCompiler, HeadersMayRepeatANameOnlyWithTheSameValue) {
+  std::string first = write("first.h", "#define IDC_PORT 5072\n");
+  write("same.h", "#define IDC_PORT  5072  // again\n");
+  std::string other = write("other.h", "#define IDC_PORT 5073\n");
+  EXPECT_EQ(parse_error("#include \"first.h\"\n#include \"same.h\"\n"), "(no error)");
+  EXPECT_EQ(parse_error("#include \"first.h\"\n#include \"other.h\"\n"),
+            other + ":1: IDC_PORT redefined with another value (first defined at " + first + ":1)");
+}
+
 TEST_F(ResourceCompiler, FaultInAnIncludedHeaderNamesTheHeader) {
   std::string header = write("bad.h", "#define A 1\n#define B (A +\n#elif\n");
   std::string error = parse_error("#include \"bad.h\"\n");
