@@ -52,3 +52,19 @@ std::vector<DlgInfoEntry> MakeDlgInfo(CHalwickDlg& d) {
       {1018, G, S, PK_EXT_CONFIG, 1, 1, A, &d.m_CExtended_Functionality_Configuration},
   };
 }
+
+std::vector<DlgInfoOverride> MakeDlgInfoOverrides(CHalwickDlg& d) {
+  using enum MachineVariant;
+  return {
+      {125, Highend, nullptr, PK_SNMP_ALERT_HIGHEND, {}},
+      {126, Highend, nullptr, PK_SNMP_ALERT_HIGHEND, {}},
+      {131, Highend, &d.m_CEcoHighend, {}, {}},
+      {132, Highend, &d.m_CEcoInfoHighend, PK_ECO_INFO_HIGHEND, {}},
+      {133, Highend, &d.m_CEcoConfigurationHighend, PK_ECO_CONFIG_HIGHEND, {}},
+      // The standby side's property page edits the standby network group.
+      {1013, Highend, nullptr, {}, KindNetworkStandby},
+      {130, NoBiosBasic, nullptr, PK_SYSTEM_BIOS_NOBASIC, {}},
+      {112, NoPilot, &d.m_CNetworkPropertyNoPilotDevice, PK_NET_PROP_NOPILOT, {}},
+      {125, NoPilot, &d.m_CSnmpAlertNoPilotDevice, PK_SNMP_ALERT_NOPILOT, {}},
+  };
+}

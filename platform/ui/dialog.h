@@ -181,7 +181,13 @@ class Dialog {
   friend struct DialogParts;
   friend class DialogEvents;
   intptr_t dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam);
+  // Creates the window and its controls from the template, in these phases.
   void build(Dialog* parent);
+  void create_window(Dialog* parent);
+  int add_scroll_bar(const QSize& size);  // the bar's width; 0 without WS_VSCROLL
+  void add_client_area(const QSize& size, int bar_width);
+  void add_controls();
+  void add_control(const resources::ControlTemplate& c, int group);
   void handle_key(int id, uint32_t vk, bool shift, QWidget* receiver);
   Dialog* top_dialog();
 

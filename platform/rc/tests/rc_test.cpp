@@ -138,6 +138,49 @@ TEST_F(ResourceCompiler, ReadsDialogControlsWithDefaultStyles) {
   EXPECT_EQ(std::string(script.images[0].data.begin(), script.images[0].data.end()), "BMxyz");
 }
 
+// The first language block of StringFileInfo gives the texts; later blocks and VarFileInfo are
+// read past, so a repeated key there is no fault.
+TEST_F(ResourceCompiler, ReadsVersionNumbersAndTheFirstLanguagesTexts) {
+  rc::Script script = parse(
+      "1 VERSIONINFO\n"
+      "FILEVERSION 1, 12, 0, 3\n"
+      "PRODUCTVERSION 2, 0\n"
+      "FILEFLAGSMASK 0x3fL\n"
+      "FILEOS 0x4\n"
+      "BEGIN\n"
+      "  BLOCK \"StringFileInfo\"\n"
+      "  BEGIN\n"
+      "    BLOCK \"040904b0\"\n"
+      "    BEGIN\n"
+      "      VALUE \"FileVersion\", \"Version 1.12\\0\"\n"
+      "      VALUE \"ProductName\", \"Orrin\"\n"
+      "    END\n"
+      "    BLOCK \"041103a4\"\n"
+      "    BEGIN\n"
+      "      VALUE \"FileVersion\", \"other\"\n"
+      "      VALUE \"FileVersion\", \"again\"\n"
+      "    END\n"
+      "  END\n"
+      "  BLOCK \"VarFileInfo\"\n"
+      "  BEGIN\n"
+      "    VALUE \"Translation\", 0x409, 1200\n"
+      "  END\n"
+      "END\n");
+  ASSERT_TRUE(script.version.has_value());
+  const rc::Version& v = *script.version;
+  EXPECT_EQ(std::vector<uint16_t>(std::begin(v.file_version), std::end(v.file_version)),
+            (std::vector<uint16_t>{1, 12, 0, 3}));
+  EXPECT_EQ(std::vector<uint16_t>(std::begin(v.product_version), std::end(v.product_version)),
+            (std::vector<uint16_t>{2, 0, 0, 0}));
+  using Texts = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(v.strings, (Texts{{"FileVersion", "Version 1.12"}, {"ProductName", "Orrin"}}));
+  EXPECT_NE(parse_error("1 VERSIONINFO\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
+                        "    BLOCK \"040904b0\"\n    BEGIN\n      VALUE \"A\", \"1\"\n"
+                        "      VALUE \"A\", \"2\"\n    END\n  END\nEND\n")
+                .find("version value \"A\" given twice"),
+            std::string::npos);
+}
+
 TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
   struct Case {
     const char* text;
