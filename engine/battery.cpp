@@ -31,7 +31,8 @@ struct BatteryReply {
   // Succeeded with its first n data bytes there (a shorter success is logged under the caller).
   bool holds(int n, const char* function = __builtin_FUNCTION(),
              int line = __builtin_LINE()) const {
-    return result == 0 && engine::replyHolds(length, start + n, function, line);
+    return result == 0 && start + n >= 0 &&
+           engine::replyHolds(reader(), static_cast<size_t>(start + n), function, line);
   }
   uint8_t completionCode() const { return reader().completionCode().value_or(0); }
   // Read only after holds(): a byte the reply lacks is never taken for data.

@@ -30,10 +30,9 @@ struct BlockRequest {
     for (int i = 0; i < 4; ++i) request[4 + i] = static_cast<uint8_t>(offset >> (8 * i));
   }
   int send() { return bmcCommand(&desc); }
+  protocol::ReplyReader reply() const { return {response, desc.responseLength}; }
   uint8_t completionCode() const {
-    return protocol::ReplyReader(response, desc.responseLength)
-        .completionCode()
-        .value_or(protocol::cc::kUnspecified);
+    return reply().completionCode().value_or(protocol::cc::kUnspecified);
   }
   uint8_t status() const { return response[3]; }
 };
@@ -49,7 +48,7 @@ Start startTransfer(protocol::Command command, uint8_t kind, uint8_t* handle, co
     int rc = start.send();
     if (rc == 0) {
       // Without its handle byte the transfer cannot go on.
-      if (!replyHolds(start.desc.responseLength, 4)) return Start::Failed;
+      if (!replyHolds(start.reply(), 4)) return Start::Failed;
       *handle = start.status();
       return Start::Started;
     }
@@ -69,7 +68,7 @@ int prepareRead(uint8_t handle) {
   for (int poll = 1; poll <= kBlockPrepPolls; ++poll) {
     BlockRequest prep(kBlockRead, 1, handle);
     int rc = prep.send();
-    if (rc != 0 || !replyHolds(prep.desc.responseLength, 4)) {
+    if (rc != 0 || !replyHolds(prep.reply(), 4)) {
       putLogf("getBmcBackupData", __LINE__, "GetBmcBackupData bmcCommand(prep) error : %d\n", rc);
       return -1;
     }

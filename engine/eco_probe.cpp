@@ -68,7 +68,8 @@ void check_MemThrInfo() {
   uint8_t reply[engine::kIpmiBufferSize] = {};
   BmcCommandDesc desc{request.data(), reply, static_cast<uint8_t>(request.size()), 0};
   // Byte 11 of the engine's Get Device ID data.
-  if (_ipmbAccess(&desc) != 0 || !engine::replyHolds(desc.responseLength, 20)) {
+  if (_ipmbAccess(&desc) != 0 ||
+      !engine::replyHolds(protocol::ReplyReader(reply, desc.responseLength), 20)) {
     machineInfo().unsupported.MemThr = 1;
     return;
   }
@@ -89,7 +90,7 @@ int getPower_ConsumptionInfo() {
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
   if (bmcRequest(request, response, &count) != 0) return -1;
-  if (!engine::replyHolds(count, 17)) return -1;
+  if (!engine::replyHolds(protocol::ReplyReader(response, count), 17)) return -1;
   engine::MachineInfo& info = machineInfo();
   std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
                 response[9] | response[10] << 8);

@@ -28,7 +28,9 @@ struct Reply {
   // Succeeded with its first n bytes there (a shorter success is logged under the caller).
   bool holds(int n, const char* function = __builtin_FUNCTION(),
              int line = __builtin_LINE()) const {
-    return result == 0 && engine::replyHolds(length, n, function, line);
+    return result == 0 && n >= 0 &&
+           engine::replyHolds(protocol::ReplyReader(bytes, length), static_cast<size_t>(n),
+                              function, line);
   }
 };
 

@@ -189,6 +189,14 @@ int _ipmbAccess(BmcCommandDesc* desc) {
   return result;
 }
 
+namespace {
+
+protocol::ReplyReader reply(const uint8_t* response, const BmcCommandDesc& desc) {
+  return {response, desc.responseLength};
+}
+
+}  // namespace
+
 extern "C" {
 
 int get_SdrInfo() {
@@ -196,7 +204,7 @@ int get_SdrInfo() {
   uint8_t response[engine::kIpmiBufferSize] = {};
   protocol::Request info(protocol::StorageCommand::GetSdrRepositoryInfo);
   BmcCommandDesc desc{info.data(), response, static_cast<uint8_t>(info.size()), 0};
-  if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 6)) return -1;
+  if (bmcCommand(&desc) != 0 || !engine::replyHolds(reply(response, desc), 6)) return -1;
   const int count = response[5] * 256 + response[4];
 
   uint8_t recordId[2] = {0, 0};
@@ -204,14 +212,14 @@ int get_SdrInfo() {
   for (int done = 0; done < count;) {
     protocol::Request reserve(protocol::StorageCommand::ReserveSdrRepository);
     desc = {reserve.data(), response, static_cast<uint8_t>(reserve.size()), 0};
-    if (bmcCommand(&desc) != 0 || !engine::replyHolds(desc.responseLength, 5)) return -1;
+    if (bmcCommand(&desc) != 0 || !engine::replyHolds(reply(response, desc), 5)) return -1;
     const uint8_t reservation[2] = {response[3], response[4]};
 
     protocol::Request get(protocol::StorageCommand::GetSdr);
     get.add({reservation[0], reservation[1], recordId[0], recordId[1], 0, 5});
     desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
     bool ok = bmcCommand(&desc) == 0;
-    if (ok && !engine::replyHolds(desc.responseLength, 10)) return -1;
+    if (ok && !engine::replyHolds(reply(response, desc), 10)) return -1;
     if (ok && response[8] == protocol::kMeRecordType) {
       const int length = response[9];
       get[6] = 5;
@@ -228,7 +236,7 @@ int get_SdrInfo() {
     }
     if (!ok) {
       // A cancelled reservation reads the same record again and uses up no record.
-      if (protocol::ReplyReader(response, desc.responseLength).completionCode() ==
+      if (reply(response, desc).completionCode() ==
               protocol::cc::kReservationCancelled &&
           ++renewed < engine::kReservationRetriesMax) {
         continue;

@@ -6,12 +6,9 @@ namespace engine {
 
 bool replyHolds(const protocol::ReplyReader& reply, size_t bytes, const char* function,
                 int line) {
-  return replyHolds(static_cast<int>(reply.size()), static_cast<int>(bytes), function, line);
-}
-
-bool replyHolds(int length, int bytes, const char* function, int line) {
-  if (length >= bytes) return true;
-  putLogf(function, line, "short response : %d (%d expected)", length, bytes);
+  if (reply.holds(bytes)) return true;
+  putLogf(function, line, "short response : %d (%d expected)", static_cast<int>(reply.size()),
+          static_cast<int>(bytes));
   return false;
 }
 

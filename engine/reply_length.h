@@ -12,7 +12,5 @@ namespace engine {
 // the calling function and false returned.
 bool replyHolds(const protocol::ReplyReader& reply, size_t bytes,
                 const char* function = __builtin_FUNCTION(), int line = __builtin_LINE());
-bool replyHolds(int length, int bytes, const char* function = __builtin_FUNCTION(),
-                int line = __builtin_LINE());
 
 }  // namespace engine
