@@ -8,9 +8,9 @@
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
+#include "engine/maintenance.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
-#include "engine/maintenance.h"
 #include "engine/reply_length.h"
 #include "protocol/message.h"
 
@@ -25,10 +25,6 @@ constexpr uint8_t kCpuCoreSelectors[] = {0x0A, 0x12, 0x1A, 0x22};
 constexpr uint32_t kSafeCapLimit = 50;
 constexpr uint32_t kSafeCapTriggerMin = 10;
 constexpr uint32_t kSafeCapTimeMinMs = 2000;
-
-int bmcRequest(const protocol::Request& request, uint8_t* response, uint8_t* count) {
-  return engine::sendCommand(request, response, nullptr, count);
-}
 
 NodeManagerAnswer capabilities(uint8_t type) {
   const uint8_t body[2] = {0x00, type};
@@ -49,7 +45,8 @@ int check_NodeManagerAccessInfo() {
   ENGINE_LOG("***** check_NodeManagerAccessInfo() *****");
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (bmcRequest(protocol::Request(protocol::OemCommand::GetEngineHealth), response, &count) != 0) {
+  if (engine::sendCommand(protocol::Request(protocol::OemCommand::GetEngineHealth), response,
+                          nullptr, &count) != 0) {
     return -1;
   }
   const protocol::ReplyReader reply(response, count);
@@ -89,7 +86,7 @@ int getPower_ConsumptionInfo() {
                                         .add(protocol::kPowerConsumptionBlock);
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
-  if (bmcRequest(request, response, &count) != 0) return -1;
+  if (engine::sendCommand(request, response, nullptr, &count) != 0) return -1;
   if (!engine::replyHolds(protocol::ReplyReader(response, count), 17)) return -1;
   engine::MachineInfo& info = machineInfo();
   std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
@@ -147,7 +144,7 @@ int get_CpuCore() {
         protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t count = 0;
-    if (bmcRequest(request, response, &count) != 0 || count < 6) continue;
+    if (engine::sendCommand(request, response, nullptr, &count) != 0 || count < 6) continue;
     uint32_t cores = 0;
     for (int i = 5; i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
       cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
