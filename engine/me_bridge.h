@@ -6,7 +6,7 @@
 
 #include "engine/ipmi_request.h"
 #include "platform/export.h"
-#include "protocol/ipmi.h"
+#include "protocol/message.h"
 
 namespace engine {
 
@@ -50,9 +50,15 @@ struct NodeManagerAnswer {
   uint8_t reply[kIpmiBufferSize] = {};
   uint8_t length = 0;
 
-  uint8_t code() const { return reply[kBridgedCode]; }
-  // Node Manager data byte k (after the manufacturer ID).
-  uint8_t byte(int k) const { return reply[kBridgedData + k]; }
+  protocol::ReplyReader reader() const { return {reply, length}; }
+  // The engine's completion code; "unspecified" when the answer does not carry one.
+  uint8_t code() const {
+    return reader().byte(kBridgedCode).value_or(protocol::cc::kUnspecified);
+  }
+  // Node Manager data byte k (after the manufacturer ID); read only after answerHolds.
+  uint8_t byte(int k) const {
+    return k < 0 ? 0 : reader().byte(static_cast<size_t>(kBridgedData + k)).value_or(0);
+  }
   uint16_t u16(int k) const { return static_cast<uint16_t>(byte(k) | byte(k + 1) << 8); }
   uint32_t u32(int k) const {
     return static_cast<uint32_t>(u16(k)) | static_cast<uint32_t>(u16(k + 2)) << 16;

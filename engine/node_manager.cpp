@@ -81,8 +81,8 @@ uint16_t period(const char* text) {
 SafeCapValues& safeCapValues() { return g_safe_cap; }
 
 bool answerHolds(const NodeManagerAnswer& a, int bytes, const char* function, int line) {
-  return bytes >= 0 && replyHolds(protocol::ReplyReader(a.reply, a.length),
-                                  static_cast<size_t>(kBridgedData + bytes), function, line);
+  return bytes >= 0 &&
+         replyHolds(a.reader(), static_cast<size_t>(kBridgedData + bytes), function, line);
 }
 
 uint32_t leadingNumber(const char* text, size_t width) {
