@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "protocol/control_codes.h"
 #include "sim/dispatch.h"
 #include "sim/knobs.h"
 #include "sim/profile.h"
@@ -14,9 +15,9 @@
 
 namespace sim {
 
-inline constexpr uint32_t kIpmiDefault = 0x810C2004;
-inline constexpr uint32_t kIpmiModule0 = 0x810C3C44;
-inline constexpr uint32_t kIpmiModule1 = 0x810C3C48;
+inline constexpr uint32_t kIpmiDefault = protocol::kIpmiControlDefault;
+inline constexpr uint32_t kIpmiModule0 = protocol::kIpmiControlModule0;
+inline constexpr uint32_t kIpmiModule1 = protocol::kIpmiControlModule1;
 
 // The response NetFn/LUN byte that a driver returns: request NetFn + 1, the request's LUN.
 inline uint8_t response_netfn_byte(uint8_t netfn, uint8_t lun) {

@@ -1,5 +1,6 @@
 #include "sim/wmi_provider.h"
 
+#include "protocol/control_codes.h"
 #include "protocol/ipmi.h"
 
 namespace sim {
@@ -8,7 +9,7 @@ namespace wmi = platform::wmi;
 
 namespace {
 
-constexpr uint32_t kIpmiDefaultCode = 0x810C2004;
+constexpr uint32_t kIpmiDefaultCode = protocol::kIpmiControlDefault;
 constexpr uint32_t kIpmiReplySize = 127;
 constexpr uint8_t kNoAnswer = protocol::cc::kTimeout;
 

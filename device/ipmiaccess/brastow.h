@@ -5,6 +5,7 @@
 
 #include "platform/export.h"
 #include "platform/wmi.h"
+#include "protocol/control_codes.h"
 
 // Results of ipmiAccess and smbiosAccess.
 enum DeviceAccessResult : int {
@@ -30,9 +31,9 @@ enum WmiStepError : int {
 };
 
 // Driver control codes of "\\.\IPMIDEV".
-inline constexpr uint32_t kIpmiIoctlDefault = 0x810C2004;
-inline constexpr uint32_t kIpmiIoctlModule0 = 0x810C3C44;
-inline constexpr uint32_t kIpmiIoctlModule1 = 0x810C3C48;
+inline constexpr uint32_t kIpmiIoctlDefault = protocol::kIpmiControlDefault;
+inline constexpr uint32_t kIpmiIoctlModule0 = protocol::kIpmiControlModule0;
+inline constexpr uint32_t kIpmiIoctlModule1 = protocol::kIpmiControlModule1;
 
 extern "C" {
 
