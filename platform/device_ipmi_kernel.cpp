@@ -15,27 +15,29 @@
 #include "platform/clock.h"
 #include "platform/device_backend.h"
 #include "platform/kernel_ipmi.h"
+#include "protocol/control_codes.h"
+#include "protocol/ipmi.h"
 
 namespace platform::device {
 namespace {
 
-constexpr uint32_t kIpmiDefault = 0x810C2004;
-constexpr uint32_t kIpmiModule0 = 0x810C3C44;
+constexpr uint32_t kIpmiDefault = protocol::kIpmiControlDefault;
+constexpr uint32_t kIpmiModule0 = protocol::kIpmiControlModule0;
 // A bound on every wait for an answer; the kernel's own retries end well before it.
 constexpr int64_t kAnswerWaitMs = 10000;
 // Answers of bridged requests kept at most, as a BMC's receive queue holds.
 constexpr size_t kKeptAnswersMax = 16;
 
-constexpr uint8_t kAppNetFn = 0x06;
-constexpr uint8_t kClearMessageFlags = 0x30;
-constexpr uint8_t kGetMessageFlags = 0x31;
-constexpr uint8_t kGetMessage = 0x33;
-constexpr uint8_t kSendMessage = 0x34;
+constexpr auto kAppNetFn = static_cast<uint8_t>(protocol::NetFn::App);
+constexpr auto kClearMessageFlags = static_cast<uint8_t>(protocol::AppCommand::ClearMessageFlags);
+constexpr auto kGetMessageFlags = static_cast<uint8_t>(protocol::AppCommand::GetMessageFlags);
+constexpr auto kGetMessage = static_cast<uint8_t>(protocol::AppCommand::GetMessage);
+constexpr auto kSendMessage = static_cast<uint8_t>(protocol::AppCommand::SendMessage);
 constexpr uint8_t kReceiveMessageAvailable = 0x01;
-constexpr uint8_t kCcOk = 0x00;
-constexpr uint8_t kCcNoMessage = 0x80;
-constexpr uint8_t kCcRequestLength = 0xC7;
-constexpr uint8_t kCcInvalidData = 0xCC;
+constexpr uint8_t kCcOk = protocol::cc::kOk;
+constexpr uint8_t kCcNoMessage = protocol::cc::kDataNotAvailable;
+constexpr uint8_t kCcRequestLength = protocol::cc::kRequestLength;
+constexpr uint8_t kCcInvalidData = protocol::cc::kInvalidData;
 
 void note_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void note_error(const char* format, ...) {
@@ -66,7 +68,8 @@ long next_msgid() {
 
 // A reply that the backend gives itself: NetFn/LUN of the response, command, then body.
 IoctlReply local_reply(uint8_t netfn, uint8_t lun, uint8_t cmd, std::vector<uint8_t> body) {
-  std::vector<uint8_t> out = {static_cast<uint8_t>(((netfn | 1) << 2) | lun), cmd};
+  std::vector<uint8_t> out = {
+      protocol::netFnLun(protocol::responseNetFn(static_cast<protocol::NetFn>(netfn)), lun), cmd};
   out.insert(out.end(), body.begin(), body.end());
   return {true, std::move(out)};
 }
@@ -90,8 +93,8 @@ class KernelIpmiConnection : public Connection {
     }
     if (in == nullptr || in_size < 2) return IoctlReply{};
     const auto* bytes = static_cast<const uint8_t*>(in);
-    const uint8_t netfn = bytes[0] >> 2;
-    const uint8_t lun = bytes[0] & 0x03;
+    const auto netfn = static_cast<uint8_t>(protocol::netFnOf(bytes[0]));
+    const uint8_t lun = protocol::lunOf(bytes[0]);
     const uint8_t cmd = bytes[1];
     const std::vector<uint8_t> data(bytes + 2, bytes + in_size);
     if (netfn == kAppNetFn) {
@@ -115,7 +118,8 @@ class KernelIpmiConnection : public Connection {
     bool sent = false;
     auto answer = transact(&bmc, sizeof bmc, netfn, cmd, data, sent);
     if (!answer) return IoctlReply{};
-    std::vector<uint8_t> out = {static_cast<uint8_t>((answer->netfn << 2) | lun), answer->cmd};
+    std::vector<uint8_t> out = {
+        protocol::netFnLun(static_cast<protocol::NetFn>(answer->netfn), lun), answer->cmd};
     out.insert(out.end(), answer->data.begin(), answer->data.end());
     return IoctlReply{true, std::move(out)};
   }
@@ -224,13 +228,16 @@ class KernelIpmiConnection : public Connection {
     target.addr_type = IPMI_IPMB_ADDR_TYPE;
     target.channel = channel;
     target.slave_addr = responder;
-    target.lun = netfn_lun & 0x03;
+    target.lun = protocol::lunOf(netfn_lun);
     bool sent = false;
-    auto answer = transact(&target, sizeof target, netfn_lun >> 2, cmd,
+    auto answer = transact(&target, sizeof target,
+                           static_cast<uint8_t>(protocol::netFnOf(netfn_lun)), cmd,
                            std::vector<uint8_t>(frame + 6, frame + frame_size - 1), sent);
     if (!sent) return IoctlReply{};
     // No answer: the Send Message still went out, and the next Get Message finds nothing.
-    if (answer) keep(channel, requester, responder, seq_lun, netfn_lun & 0x03, *answer);
+    if (answer) {
+      keep(channel, requester, responder, seq_lun, protocol::lunOf(netfn_lun), *answer);
+    }
     return local_reply(kAppNetFn, lun, kSendMessage, {kCcOk});
   }
 
@@ -238,7 +245,8 @@ class KernelIpmiConnection : public Connection {
   // the requester's address that heads it on the bus.
   static void keep(uint8_t channel, uint8_t requester, uint8_t responder, uint8_t seq_lun,
                    uint8_t responder_lun, const Answer& answer) {
-    const auto netfn_lun = static_cast<uint8_t>((answer.netfn << 2) | (seq_lun & 0x03));
+    const uint8_t netfn_lun =
+        protocol::netFnLun(static_cast<protocol::NetFn>(answer.netfn), protocol::lunOf(seq_lun));
     const auto seq_responder_lun = static_cast<uint8_t>((seq_lun & 0xFC) | responder_lun);
     std::vector<uint8_t> msg = {requester, netfn_lun, 0, responder, seq_responder_lun, answer.cmd};
     msg[2] = checksum(msg.data(), 2);
