@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "benchmarks/ipmi_loops.h"
 #include "device/ipmiaccess/brastow.h"
@@ -24,6 +26,7 @@
 #include "settings/report_options.h"
 #include "settings/report_sections.h"
 #include "settings/report_system_info.h"
+#include "sim/control.h"
 #include "sim/tests/daemon_process.h"
 
 namespace {
@@ -67,6 +70,19 @@ void BM_SocketRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The daemon's answer to a control command (docs/simulator.md), without its status byte.
+std::string control(const std::string& command) {
+  platform::device::Handle h = platform::device::open(sim::kControlDevice);
+  std::vector<uint8_t> reply(1u << 20);
+  uint32_t got = 0;
+  if (!h.ioctl(sim::kControlCode, command.data(), static_cast<uint32_t>(command.size()),
+               reply.data(), static_cast<uint32_t>(reply.size()), &got) ||
+      got == 0) {
+    return {};
+  }
+  return std::string(reply.begin() + 1, reply.begin() + got);
+}
+
 // What the outside report tool writes for "-bmc": the system information, then every section
 // the machine supports.
 void BM_ConfigurationReport(benchmark::State& state) {
@@ -93,8 +109,16 @@ void BM_ConfigurationReport(benchmark::State& state) {
       {&sections.sectionBattery, get_bmcOutputDataBattery},
   };
   FILE* out = std::fopen("/dev/null", "w");
+  // How many IPMI requests one report makes, from the daemon's journal.
+  control("journal-clear");
+  int failed = get_bmcOutputDataSystemInfo(out);
+  for (const auto& [flag, writer] : writers) {
+    if (*flag == 1) failed |= writer(out);
+  }
+  const std::string journal = control("journal");
+  state.counters["requests"] = static_cast<double>(std::count(journal.begin(), journal.end(), '\n'));
   for (auto _ : state) {
-    int failed = get_bmcOutputDataSystemInfo(out);
+    failed = get_bmcOutputDataSystemInfo(out);
     for (const auto& [flag, writer] : writers) {
       if (*flag == 1) failed |= writer(out);
     }
