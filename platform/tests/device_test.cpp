@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -358,4 +359,30 @@ TEST(DeviceTest, ThreadsNeverShareAKeptConnection) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A child process inherits its parent's kept connections but never uses them: parent and child
+// asking at once each get their own answers.
+TEST(DeviceTest, AChildProcessConnectsOnItsOwn) {
+  testing_support::TempSysroot root;
+  dev::SocketServer server("DEV", reversing);
+  auto ask_rounds = [](uint8_t who) {
+    int wrong = 0;
+    for (int i = 0; i < 200; ++i) {
+      dev::Handle h = dev::open("DEV");
+      const uint8_t mark = static_cast<uint8_t>(i);
+      if (call(h, who, {mark}, 3) != Outcome{true, 3, {who, mark, 3, 0xEE, 0xEE, 0xEE, 0xEE}}) {
+        ++wrong;
+      }
+    }
+    return wrong;
+  };
+  ASSERT_EQ(ask_rounds(0x10), 0);  // the parent now keeps a connection
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(ask_rounds(0x20) == 0 ? 0 : 1);
+  EXPECT_EQ(ask_rounds(0x10), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child got wrong answers";
 }
