@@ -194,12 +194,18 @@ KeptConnections* kept_connections() {
   return &kept;
 }
 
-void keep(std::unique_ptr<Connection> conn) {
+// Called from destructors: a connection that cannot be kept is closed.
+void keep(std::unique_ptr<Connection> conn) noexcept {
   auto* socket = dynamic_cast<SocketConnection*>(conn.get());
   KeptConnections* kept = kept_connections();
   if (socket == nullptr || socket->broken() || kept == nullptr) return;
+  std::unique_ptr<SocketConnection> owned(socket);
   conn.release();
-  kept->by_name[socket->name()] = {::getpid(), std::unique_ptr<SocketConnection>(socket)};
+  try {
+    const std::string name = owned->name();
+    kept->by_name[name] = {::getpid(), std::move(owned)};
+  } catch (...) {
+  }
 }
 
 std::unique_ptr<SocketConnection> take_kept(const std::string& name, const std::string& path) {
