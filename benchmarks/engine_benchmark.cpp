@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/ipmi_loops.h"
 #include "device/ipmiaccess/brastow.h"
 #include "engine/config_block.h"
 #include "engine/ipmi_request.h"
@@ -87,29 +88,13 @@ BENCHMARK(BM_NamedMutexCycle);
 // The IPMI access library alone, without the request layer.
 void BM_IpmiAccess(benchmark::State& state) {
   machine();
-  const uint8_t request[] = {0x18, 0x01};
-  uint8_t response[127];
-  for (auto _ : state) {
-    uint32_t returned = 0;
-    benchmark::DoNotOptimize(ipmiAccess(kIpmiIoctlDefault, request, sizeof request, response,
-                                        sizeof response, &returned));
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::ipmi_access_loop(state);
 }
 BENCHMARK(BM_IpmiAccess);
 
 void BM_BmcCommand(benchmark::State& state) {
   machine();
-  uint8_t request[] = {0x18, 0x01};
-  uint8_t response[127];
-  for (auto _ : state) {
-    BmcCommandDesc desc{request, response, sizeof request, 0};
-    if (bmcCommand(&desc) != 0) {
-      state.SkipWithError("Get Device ID failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::bmc_command_loop(state);
 }
 BENCHMARK(BM_BmcCommand);
 

@@ -12,20 +12,13 @@ using namespace platform::ui;
 
 namespace {
 
-// The worker may not touch controls itself; it asks the GUI thread to switch OK.
-constexpr uint32_t WM_ENABLE_OK = WM_USER + 0x40;
 constexpr const char* kLogFunction = "CAlertTestStatusDlg::AlertTestStatusWatchFunc";
 
 }  // namespace
 
 CAlertTestStatusDlg::CAlertTestStatusDlg(Dialog* parent, int kind, int receiver)
-    : StatusDialog(ProgramTemplate(IDD_ALERT_TEST_STATUS)), kind(kind), receiver(receiver),
-      m_parent(parent) {
-  on_message(WM_ENABLE_OK, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    enable(IDOK, wparam != 0);
-    return 0;
-  });
-}
+    : COkStatusDlg(ProgramTemplate(IDD_ALERT_TEST_STATUS)), kind(kind), receiver(receiver),
+      m_parent(parent) {}
 
 intptr_t CAlertTestStatusDlg::DoModal() { return do_modal(m_parent); }
 
@@ -35,7 +28,7 @@ bool CAlertTestStatusDlg::on_init_dialog() {
 }
 
 void AlertTestStatusWatchFunc(CAlertTestStatusDlg* dialog) {
-  dialog->send_message(WM_ENABLE_OK, 0, 0);
+  dialog->EnableOk(false);
   dialog->set_window_text(TitleText());
   dialog->set_text(IDC_ALERT_TEST_STATUS_TEXT, LoadProgramString(IDS_ALERT_TEST_NOW));
 
@@ -65,5 +58,5 @@ void AlertTestStatusWatchFunc(CAlertTestStatusDlg* dialog) {
     }
   }
   dialog->set_text(IDC_ALERT_TEST_STATUS_TEXT, LoadProgramString(outcome));
-  dialog->send_message(WM_ENABLE_OK, 1, 0);
+  dialog->EnableOk(true);
 }

@@ -4,7 +4,7 @@
 // user close it with OK.
 #include <cstdint>
 
-#include "platform/ui/status_dialog.h"
+#include "gui/ok_status_dlg.h"
 
 enum AlertTestKind : int { ALERT_TEST_MAIL = 0, ALERT_TEST_SNMP = 1 };
 
@@ -17,7 +17,7 @@ inline constexpr int kAlertTestNoResponse = 3;
 inline constexpr int kAlertTestMaxPolls = 1800;
 inline constexpr uint32_t kAlertTestPollMs = 500;
 
-class CAlertTestStatusDlg : public platform::ui::StatusDialog {
+class CAlertTestStatusDlg : public COkStatusDlg {
  public:
   // kind: ALERT_TEST_MAIL, any other value an SNMP test; receiver: the mail To bit (1, 2, 4)
   // or the SNMP destination (1, 2, 3).

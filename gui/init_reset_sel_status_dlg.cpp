@@ -14,10 +14,6 @@ using namespace platform::ui;
 
 namespace {
 
-// The worker enables and disables OK through the dialog's window, on the GUI thread. OK starts
-// disabled in the template, so it cannot end the dialog before the worker has begun.
-constexpr uint32_t WM_ENABLE_OK = WM_USER + 0x100;
-
 struct ModeTexts {
   uint32_t caption;
   uint32_t running;
@@ -33,14 +29,15 @@ int InitEcoCall() {
   return clear_NodeManager();
 }
 
+// OK starts disabled in the template, so it cannot end the dialog before the worker has begun.
 void RunOperation(CInitResetSelStatusDlg* dialog, const ModeTexts& texts, int (*call)()) {
-  dialog->send_message(WM_ENABLE_OK, 0, 0);
+  dialog->EnableOk(false);
   dialog->set_window_text(LoadProgramString(texts.caption));
   dialog->set_text(IDC_INIT_STATUS_TEXT, LoadProgramString(texts.running));
   const int result = call();
   dialog->set_text(IDC_INIT_STATUS_TEXT,
                    LoadProgramString(result == PR_FAILED ? texts.failure : texts.success));
-  dialog->send_message(WM_ENABLE_OK, 1, 0);
+  dialog->EnableOk(true);
 }
 
 void InitBmcFunc(CInitResetSelStatusDlg* dialog) {
@@ -65,12 +62,7 @@ void ClearSelFunc(CInitResetSelStatusDlg* dialog) {
 }  // namespace
 
 CInitResetSelStatusDlg::CInitResetSelStatusDlg(Dialog* parent, int mode)
-    : StatusDialog(ProgramTemplate(IDD_INIT_RESET_SEL_STATUS)), mode(mode), parentWindow_(parent) {
-  on_message(WM_ENABLE_OK, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    enable(IDOK, wparam != 0);
-    return 0;
-  });
-}
+    : COkStatusDlg(ProgramTemplate(IDD_INIT_RESET_SEL_STATUS)), mode(mode), parentWindow_(parent) {}
 
 intptr_t CInitResetSelStatusDlg::DoModal() { return do_modal(parentWindow_); }
 

@@ -5,7 +5,7 @@
 // OK once the operation has ended.
 #include <cstdint>
 
-#include "platform/ui/status_dialog.h"
+#include "gui/ok_status_dlg.h"
 
 enum StatusDlgMode : int {
   STATUS_INIT_BMC = 0,
@@ -14,7 +14,7 @@ enum StatusDlgMode : int {
   STATUS_CLEAR_SEL = 3,
 };
 
-class CInitResetSelStatusDlg : public platform::ui::StatusDialog {
+class CInitResetSelStatusDlg : public COkStatusDlg {
  public:
   CInitResetSelStatusDlg(platform::ui::Dialog* parent, int mode);
   intptr_t DoModal();

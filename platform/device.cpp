@@ -103,7 +103,8 @@ class InProcessConnection : public Connection {
 
 class SocketConnection : public Connection {
  public:
-  explicit SocketConnection(UniqueFd fd) : fd_(std::move(fd)) {}
+  SocketConnection(UniqueFd fd, std::string name, std::string path)
+      : fd_(std::move(fd)), name_(std::move(name)), path_(std::move(path)) {}
   std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
                                      uint32_t out_size) override {
     if (broken_) return std::nullopt;
@@ -112,6 +113,27 @@ class SocketConnection : public Connection {
     if (!reply) broken_ = true;
     return reply;
   }
+
+  // Asks the server to open the device on this stream (the handshake, also repeated on a kept
+  // connection): true open, false refused, nullopt when the stream is broken.
+  std::optional<bool> open_device() {
+    const auto hello = frame::encode_open();
+    std::optional<uint32_t> answer;
+    if (frame::write_all(fd_.get(), hello.data(), hello.size())) {
+      answer = receive_u32_by(fd_.get(), clock::monotonic_ms() + kReplyTimeoutMs);
+    }
+    if (!answer) {
+      broken_ = true;
+      return std::nullopt;
+    }
+    // A server closes the connection after a refusal.
+    if (*answer != frame::kOpenAccepted) broken_ = true;
+    return *answer == frame::kOpenAccepted;
+  }
+
+  bool broken() const { return broken_; }
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
 
  private:
   std::optional<IoctlReply> round_trip(uint32_t code, const void* in, uint32_t in_size,
@@ -130,11 +152,12 @@ class SocketConnection : public Connection {
   }
 
   UniqueFd fd_;
+  std::string name_;
+  std::string path_;
   bool broken_ = false;
 };
 
-std::unique_ptr<Connection> connect_socket(const std::string& name) {
-  const std::string path = sysroot_path("devices/" + name);
+std::unique_ptr<SocketConnection> connect_socket(const std::string& name, const std::string& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return nullptr;
@@ -142,13 +165,69 @@ std::unique_ptr<Connection> connect_socket(const std::string& name) {
   UniqueFd owned(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!owned.valid()) return nullptr;
   const int fd = owned.get();
-  auto conn = std::make_unique<SocketConnection>(std::move(owned));
+  auto conn = std::make_unique<SocketConnection>(std::move(owned), name, path);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
-  const auto hello = frame::encode_open();
-  if (!frame::write_all(fd, hello.data(), hello.size())) return nullptr;
-  auto answer = receive_u32_by(fd, clock::monotonic_ms() + kReplyTimeoutMs);
-  if (!answer || *answer != frame::kOpenAccepted) return nullptr;
-  return conn;
+  return conn->open_device().value_or(false) ? std::move(conn) : nullptr;
+}
+
+// A new connection costs a connect, a handshake and a server thread, several times one request;
+// the system opens a device anew for each request. So a closed handle's socket connection is
+// kept by the thread that closed it, one per device, and the next open of that device on that
+// thread asks the server on it whether the device opens. Kept per thread, a connection is never
+// used by two threads at once; it closes with its thread.
+struct KeptConnection {
+  pid_t pid = 0;  // a child process must not share its parent's stream
+  std::unique_ptr<SocketConnection> conn;
+};
+
+thread_local bool t_kept_gone = false;  // the thread's kept connections are destroyed
+
+struct KeptConnections {
+  std::map<std::string, KeptConnection> by_name;
+  ~KeptConnections() { t_kept_gone = true; }
+};
+
+// Null once the thread is ending (a handle closed by a thread-local destructor).
+KeptConnections* kept_connections() {
+  if (t_kept_gone) return nullptr;
+  thread_local KeptConnections kept;
+  return &kept;
+}
+
+// Called from destructors: a connection that cannot be kept is closed.
+void keep(std::unique_ptr<Connection> conn) noexcept {
+  auto* socket = dynamic_cast<SocketConnection*>(conn.get());
+  KeptConnections* kept = kept_connections();
+  if (socket == nullptr || socket->broken() || kept == nullptr) return;
+  std::unique_ptr<SocketConnection> owned(socket);
+  conn.release();
+  try {
+    const std::string name = owned->name();
+    kept->by_name[name] = {::getpid(), std::move(owned)};
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<SocketConnection> take_kept(const std::string& name, const std::string& path) {
+  KeptConnections* kept = kept_connections();
+  if (kept == nullptr) return nullptr;
+  auto it = kept->by_name.find(name);
+  if (it == kept->by_name.end()) return nullptr;
+  KeptConnection entry = std::move(it->second);
+  kept->by_name.erase(it);
+  // Another sysroot's server, or a stream inherited from the parent process (closing the
+  // child's descriptor leaves the parent's stream alone): never reused.
+  if (entry.pid != ::getpid() || entry.conn->path() != path) return nullptr;
+  return std::move(entry.conn);
+}
+
+std::unique_ptr<Connection> open_socket(const std::string& name) {
+  const std::string path = sysroot_path("devices/" + name);
+  if (auto conn = take_kept(name, path)) {
+    if (auto open = conn->open_device()) return *open ? std::move(conn) : nullptr;
+    // The stream broke (the server restarted or went away): connect anew, once.
+  }
+  return connect_socket(name, path);
 }
 
 // HALWICK_DEVICES forces the simulator's sockets ("sockets") or the real server's drivers
@@ -175,12 +254,21 @@ std::optional<IoctlReply> HandlerConnection::exchange(uint32_t code, const void*
 }
 
 Handle::Handle() = default;
-Handle::~Handle() = default;
+Handle::~Handle() { close(); }
 Handle::Handle(Handle&&) noexcept = default;
-Handle& Handle::operator=(Handle&&) noexcept = default;
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+  if (this != &other) {
+    close();
+    conn_ = std::move(other.conn_);
+  }
+  return *this;
+}
 
 bool Handle::valid() const { return conn_ != nullptr; }
-void Handle::close() { conn_.reset(); }
+void Handle::close() {
+  if (conn_) keep(std::move(conn_));
+}
 
 bool Handle::ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
                    uint32_t* returned) {
@@ -209,7 +297,7 @@ Handle open(const std::string& name) {
     }
     return h;
   }
-  h.conn_ = prefer_socket(name) ? connect_socket(name) : open_real_server_device(name);
+  h.conn_ = prefer_socket(name) ? open_socket(name) : open_real_server_device(name);
   return h;
 }
 

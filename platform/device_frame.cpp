@@ -84,13 +84,13 @@ std::optional<std::vector<uint8_t>> read_payload(int fd, uint32_t length) {
   return data;
 }
 
-std::optional<Request> read_request(int fd) {
-  uint8_t head[12];
+std::optional<Request> read_request(int fd, uint32_t code) {
+  uint8_t head[8];
   if (!read_all(fd, head, sizeof head)) return std::nullopt;
   Request r;
-  r.code = get_u32(head);
-  const uint32_t in_size = get_u32(head + 4);
-  r.output_size = get_u32(head + 8);
+  r.code = code;
+  const uint32_t in_size = get_u32(head);
+  r.output_size = get_u32(head + 4);
   auto input = read_payload(fd, in_size);
   if (!input) return std::nullopt;
   r.input = std::move(*input);

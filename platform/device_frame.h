@@ -8,6 +8,7 @@
 
 namespace platform::device::frame {
 
+// Opens the device; also taken on an open connection, so no control request has this code.
 inline constexpr uint32_t kOpenMagic = 0x56454448;  // "HDEV" read as little-endian bytes
 inline constexpr uint32_t kVersion = 1;
 inline constexpr uint32_t kOpenAccepted = 1;
@@ -34,9 +35,10 @@ std::vector<uint8_t> encode_reply(bool ok, const std::vector<uint8_t>& output,
 bool write_all(int fd, const void* data, size_t size);
 bool read_all(int fd, void* data, size_t size);
 
-// Reads one frame of each kind; nullopt on a closed, broken or malformed stream.
+// Reads one frame of each kind; nullopt on a closed, broken or malformed stream. A request is
+// read after its code, which tells it from an open.
 std::optional<uint32_t> read_u32(int fd);
-std::optional<Request> read_request(int fd);
+std::optional<Request> read_request(int fd, uint32_t code);
 std::optional<std::vector<uint8_t>> read_payload(int fd, uint32_t length);
 
 }  // namespace platform::device::frame

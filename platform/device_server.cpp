@@ -59,15 +59,15 @@ struct SocketServer::Impl {
   bool stopped = false;
 
   void accept_loop();
+  bool answer_open(int fd);
   void serve(Client& client);
   void reap(bool all);
 };
 
-void SocketServer::Impl::serve(Client& client) {
-  const int fd = client.fd;
-  auto magic = frame::read_u32(fd);
+// Answers an open (its magic already read): true when the device opened.
+bool SocketServer::Impl::answer_open(int fd) {
   auto version = frame::read_u32(fd);
-  if (!magic || !version || *magic != frame::kOpenMagic || *version != frame::kVersion) return;
+  if (!version || *version != frame::kVersion) return false;
   bool accepted = true;
   if (can_open) {
     std::lock_guard lock(handler_mutex);
@@ -75,9 +75,22 @@ void SocketServer::Impl::serve(Client& client) {
   }
   std::vector<uint8_t> answer;
   frame::put_u32(answer, accepted ? frame::kOpenAccepted : frame::kOpenRefused);
-  if (!frame::write_all(fd, answer.data(), answer.size()) || !accepted) return;
+  return frame::write_all(fd, answer.data(), answer.size()) && accepted;
+}
+
+void SocketServer::Impl::serve(Client& client) {
+  const int fd = client.fd;
+  auto magic = frame::read_u32(fd);
+  if (!magic || *magic != frame::kOpenMagic || !answer_open(fd)) return;
   for (;;) {
-    auto request = frame::read_request(fd);
+    auto head = frame::read_u32(fd);
+    if (!head) return;
+    // A client that keeps its connection opens the device again on it.
+    if (*head == frame::kOpenMagic) {
+      if (!answer_open(fd)) return;
+      continue;
+    }
+    auto request = frame::read_request(fd, *head);
     if (!request) return;
     IoctlReply reply;
     try {

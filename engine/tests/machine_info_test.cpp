@@ -18,7 +18,7 @@
 namespace {
 
 using engine_testing::SimMachine;
-using engine_testing::writeProfile;
+using engine_testing::makeMachine;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -38,11 +38,8 @@ class MachineInfoTest : public ::testing::Test {
   std::unique_ptr<SimMachine> machine(const std::string& profile,
                                       const std::string& deviceId = {}) {
     machine_.reset();
-    if (deviceId.empty()) return std::make_unique<SimMachine>(profile);
-    static int n = 0;
-    const std::string name = "custom" + std::to_string(++n);
-    writeProfile(profiles, name, profile, "{\"device_id\": {" + deviceId + "}}");
-    return std::make_unique<SimMachine>(name, profiles);
+    const std::string patch = deviceId.empty() ? "" : "\"device_id\": {" + deviceId + "}";
+    return makeMachine(profile, patch, profiles);
   }
 
   // Identifies a machine the way the initialisation begins: Get Device ID, then the check.

@@ -22,7 +22,7 @@
 namespace {
 
 using engine_testing::SimMachine;
-using engine_testing::writeProfile;
+using engine_testing::makeMachine;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -49,14 +49,7 @@ class MaintenanceTest : public ::testing::Test {
   // identified it.
   SimMachine& become(const std::string& profile, const std::string& patch = {}) {
     machine_.reset();
-    if (patch.empty()) {
-      machine_ = std::make_unique<SimMachine>(profile);
-    } else {
-      static int n = 0;
-      const std::string name = profile + "-test" + std::to_string(++n);
-      writeProfile(profiles, name, profile, "{" + patch + "}");
-      machine_ = std::make_unique<SimMachine>(name, profiles);
-    }
+    machine_ = makeMachine(profile, patch, profiles);
     engine::clearMachineInfo();
     EXPECT_EQ(getDeviceID(), 0);
     return *machine_;

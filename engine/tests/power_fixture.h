@@ -29,14 +29,7 @@ class PowerTest : public ::testing::Test {
   // A shipped profile, or one with patch (JSON members) merged over it.
   SimMachine& become(const std::string& profile, const std::string& patch = {}) {
     machine_.reset();
-    if (patch.empty()) {
-      machine_ = std::make_unique<SimMachine>(profile);
-    } else {
-      static int n = 0;
-      const std::string name = profile + "-test" + std::to_string(++n);
-      writeProfile(root.file("profiles"), name, profile, "{" + patch + "}");
-      machine_ = std::make_unique<SimMachine>(name, root.file("profiles"));
-    }
+    machine_ = makeMachine(profile, patch, root.file("profiles"));
     return *machine_;
   }
 

@@ -39,6 +39,15 @@ std::string writeProfile(const std::string& dir, const std::string& name,
   return dir;
 }
 
+std::unique_ptr<SimMachine> makeMachine(const std::string& profile, const std::string& patch,
+                                        const std::string& profilesDir) {
+  if (patch.empty()) return std::make_unique<SimMachine>(profile);
+  static int made = 0;
+  const std::string name = profile + "-test" + std::to_string(++made);
+  writeProfile(profilesDir, name, profile, "{" + patch + "}");
+  return std::make_unique<SimMachine>(name, profilesDir);
+}
+
 SimMachine::SimMachine(const std::string& profile, const std::string& profilesDir) {
   sim::Simulator::Options options;
   options.profiles_dir = profilesDir;

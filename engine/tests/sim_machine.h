@@ -31,4 +31,9 @@ class SimMachine {
   FakeTransport transport_;
 };
 
+// A machine of a shipped profile or, with a patch (JSON members), of that profile with the patch
+// merged over it, written into profilesDir under a name of its own.
+std::unique_ptr<SimMachine> makeMachine(const std::string& profile, const std::string& patch = {},
+                                        const std::string& profilesDir = {});
+
 }  // namespace engine_testing

@@ -3,10 +3,13 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/clock.h"
@@ -262,4 +265,124 @@ TEST(DeviceTest, OneDeadlinePerReplyHoldsAgainstADrippingServer) {
     server.join();
     ::close(listener);
   }
+}
+
+// A server written from docs/devices.md: the handle closed is kept by its thread, so later opens
+// of the device travel on the same connection and the server still decides each open.
+TEST(DeviceTest, OpensAfterTheFirstTravelOnTheKeptConnection) {
+  testing_support::TempSysroot root;
+  const int listener = listen_as(root, "RAW");
+  ASSERT_GE(listener, 0);
+
+  const std::vector<uint8_t> open = {'H', 'D', 'E', 'V', 1, 0, 0, 0};
+  std::vector<std::vector<uint8_t>> opens;
+  std::thread server([&] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    // Two opens that each carry a request, then a refused one: the server closes.
+    for (const uint8_t status : {1, 1, 0}) {
+      std::vector<uint8_t> frame(8);
+      ::recv(fd, frame.data(), frame.size(), MSG_WAITALL);
+      opens.push_back(frame);
+      const uint8_t answer[] = {status, 0, 0, 0};
+      ::send(fd, answer, sizeof answer, MSG_NOSIGNAL);
+      if (status == 0) break;
+      uint8_t request[12];
+      ::recv(fd, request, sizeof request, MSG_WAITALL);
+      const uint8_t reply[] = {1, 0, 0, 0, 1, 0, 0, 0, request[0]};
+      ::send(fd, reply, sizeof reply, MSG_NOSIGNAL);
+    }
+    ::close(fd);
+    // The next open after a refusal needs a connection of its own.
+    const int again = ::accept(listener, nullptr, nullptr);
+    std::vector<uint8_t> frame(8);
+    ::recv(again, frame.data(), frame.size(), MSG_WAITALL);
+    opens.push_back(frame);
+    const uint8_t accepted[] = {1, 0, 0, 0};
+    ::send(again, accepted, sizeof accepted, MSG_NOSIGNAL);
+    ::close(again);
+  });
+
+  for (uint8_t code : {0x21, 0x22}) {
+    dev::Handle h = dev::open("RAW");
+    ASSERT_TRUE(h.valid());
+    EXPECT_EQ(call(h, code, {}, 1), (Outcome{true, 1, {code, 0xEE, 0xEE, 0xEE, 0xEE}}));
+  }
+  EXPECT_FALSE(dev::open("RAW").valid()) << "the server refused the open on the kept connection";
+  EXPECT_TRUE(dev::open("RAW").valid());
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(opens, std::vector<std::vector<uint8_t>>(4, open));
+}
+
+// A server that restarted leaves the kept connection broken: the next open connects anew, and
+// one that is gone for good fails the open as before.
+TEST(DeviceTest, AKeptConnectionToARestartedServerIsReplacedOnce) {
+  testing_support::TempSysroot root;
+  auto first = std::make_unique<dev::SocketServer>("DEV", reversing);
+  {
+    dev::Handle h = dev::open("DEV");
+    EXPECT_TRUE(call(h, 1, {}, 1).ok);
+  }
+  first.reset();
+  dev::SocketServer second("DEV", [](uint32_t, const std::vector<uint8_t>&, uint32_t) {
+    return dev::IoctlReply{true, {0x02}};
+  });
+  {
+    dev::Handle h = dev::open("DEV");
+    ASSERT_TRUE(h.valid());
+    EXPECT_EQ(call(h, 1, {}, 1), (Outcome{true, 1, {0x02, 0xEE, 0xEE, 0xEE, 0xEE}}));
+  }
+  second.stop();
+  EXPECT_FALSE(dev::open("DEV").valid());
+}
+
+// Threads that open, ask and close the same device at once each keep a connection of their own:
+// no reply ever reaches the wrong thread.
+TEST(DeviceTest, ThreadsNeverShareAKeptConnection) {
+  testing_support::TempSysroot root;
+  dev::SocketServer server("DEV", reversing);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 200;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < kRounds; ++i) {
+        dev::Handle h = dev::open("DEV");
+        const uint8_t mark = static_cast<uint8_t>(t * kRounds + i);
+        const Outcome o = call(h, 0x40u + static_cast<uint32_t>(t), {mark}, 3);
+        if (o != Outcome{true, 3, {static_cast<uint8_t>(0x40 + t), mark, 3, 0xEE, 0xEE, 0xEE, 0xEE}}) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A child process inherits its parent's kept connections but never uses them: parent and child
+// asking at once each get their own answers.
+TEST(DeviceTest, AChildProcessConnectsOnItsOwn) {
+  testing_support::TempSysroot root;
+  dev::SocketServer server("DEV", reversing);
+  auto ask_rounds = [](uint8_t who) {
+    int wrong = 0;
+    for (int i = 0; i < 200; ++i) {
+      dev::Handle h = dev::open("DEV");
+      const uint8_t mark = static_cast<uint8_t>(i);
+      if (call(h, who, {mark}, 3) != Outcome{true, 3, {who, mark, 3, 0xEE, 0xEE, 0xEE, 0xEE}}) {
+        ++wrong;
+      }
+    }
+    return wrong;
+  };
+  ASSERT_EQ(ask_rounds(0x10), 0);  // the parent now keeps a connection
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(ask_rounds(0x20) == 0 ? 0 : 1);
+  EXPECT_EQ(ask_rounds(0x10), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child got wrong answers";
 }

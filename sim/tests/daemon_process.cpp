@@ -37,9 +37,11 @@ int exit_status(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-Daemon::Daemon(const std::string& binary, const std::string& sysroot,
-               const std::string& profile) {
-  pid_ = spawn({binary, "--sysroot", sysroot, "--profile", profile}, &out_);
+Daemon::Daemon(const std::string& binary, const std::string& sysroot, const std::string& profile,
+               const std::string& profiles) {
+  std::vector<std::string> args = {binary, "--sysroot", sysroot, "--profile", profile};
+  if (!profiles.empty()) args.insert(args.end(), {"--profiles", profiles});
+  pid_ = spawn(args, &out_);
   std::string line;
   char c;
   while (::read(out_, &c, 1) == 1 && c != '\n') line += c;

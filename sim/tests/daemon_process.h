@@ -14,9 +14,11 @@ pid_t spawn(const std::vector<std::string>& args, int* stdout_fd);
 int exit_status(pid_t pid);
 
 // A running bmcsim; ready once it has printed its ready line (all sockets listen by then).
+// profiles: a folder of profiles instead of the shipped ones (empty: the shipped ones).
 class Daemon {
  public:
-  Daemon(const std::string& binary, const std::string& sysroot, const std::string& profile);
+  Daemon(const std::string& binary, const std::string& sysroot, const std::string& profile,
+         const std::string& profiles = {});
   ~Daemon();
   Daemon(const Daemon&) = delete;
   Daemon& operator=(const Daemon&) = delete;

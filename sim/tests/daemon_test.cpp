@@ -1,5 +1,6 @@
 // The daemon: serves the same bytes over its sockets as the library in process, takes control
-// words from `bmcsim ctl`, stops on SIGTERM and keeps its state across a restart.
+// words from `bmcsim ctl`, decides every open, stops on SIGTERM and keeps its state across a
+// restart.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,19 @@ TEST(DaemonTest, KeepsStateAcrossARestartAndRefusesASecondDaemon) {
   EXPECT_EQ(ctl(root.path(), {"watchdog"}, &watchdog), 0);
   EXPECT_EQ(watchdog, "programmed 04 01 00 3E 58 02\nrunning no\nstarts 0\n");
   EXPECT_EQ(again.stop(), 0);
+}
+
+// A client keeps its connection between opens; the daemon still decides each open on it.
+TEST(DaemonTest, DecidesEveryOpenAlsoOnAKeptConnection) {
+  testing_support::TempSysroot root;
+  Daemon daemon(root.path(), "standard");
+  ASSERT_TRUE(daemon.ready());
+  ASSERT_TRUE(simtest::ipmi({0x18, 0x01}));
+  ASSERT_EQ(ctl(root.path(), {"fail-open", "IPMIDEV", "2"}), 0);
+  std::vector<bool> answered;
+  for (int i = 0; i < 4; ++i) answered.push_back(simtest::ipmi({0x18, 0x01}).has_value());
+  EXPECT_EQ(answered, (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(daemon.stop(), 0);
 }
 
 TEST(DaemonTest, RefusesBadArgumentsAndUnknownProfiles) {
