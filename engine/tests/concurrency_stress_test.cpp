@@ -1,7 +1,8 @@
 // Several threads, and two processes, use the engine and the IPMI access library at once:
-// ordinary requests beside requests bridged to the management engine, over the driver, against
-// the simulator in process and the daemon. Every answer must be the right one. Each thread runs
-// a fixed number of rounds, and each child process ends itself when it takes too long.
+// ordinary requests beside requests bridged to the management engine, over the WMI transport,
+// against the simulator in process and the daemon. Every answer must be the right one. Each
+// thread runs a fixed number of rounds, and each child process ends itself when it takes too
+// long.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include "engine/initialize.h"
 #include "engine/tests/concurrency_stress.h"
 #include "sim/simulator.h"
+#include "sim/wmi_provider.h"
 
 extern char** environ;
 
@@ -27,12 +29,15 @@ using engine_testing::statisticsRight;
 
 constexpr unsigned kChildSecondsMax = 90;
 
-TEST_F(ConcurrencyStressTest, ThreadsOverTheDriver) {
+TEST_F(ConcurrencyStressTest, ThreadsOverTheWmiTransport) {
   sim::Simulator machine("standard");
+  sim::WmiService wmi(machine);
   ASSERT_EQ(initializeBmcConfig(), 0);
+  // Answers later than the bridge's first wait, so the polls for them run too.
   machine.set_me_latency(80);
   EXPECT_EQ(runWorkers(kMixedWorkers), 0);
 }
+
 
 // A running bmcsim serving the sysroot's sockets; ready once it has printed its ready line.
 class Daemon {

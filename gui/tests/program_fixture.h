@@ -128,6 +128,8 @@ class ProgramTest : public ::testing::Test {
     platform::process_list::force_process_names(std::vector<std::string>{"init", "gnome-shell"});
     platform::locale::force_user_default_locale(platform::locale::kEnglishUs);
     platform::force_ui_language(platform::resources::Language::English);
+    // The library keeps the network kind of the last page chosen for the rest of the process.
+    setNetworkKind(engine::kNetworkKindDefault);
   }
   void TearDown() override {
     platform::process_list::force_process_names(std::nullopt);
