@@ -239,10 +239,10 @@ int restoreMonitoring(const char* path) {
       break;
     case platform::files::TextFileStatus::Unreadable:
       COMMON_LOG("Can not open : %s", path ? path : "");
-      return 1;
+      return kMonitoringRestoreFailed;
     case platform::files::TextFileStatus::Invalid:
       COMMON_LOG("Invalid file : %s", path ? path : "");
-      return 2;
+      return kMonitoringInvalid;
   }
   std::string_view rest(text);
   while (!rest.empty()) {
@@ -260,9 +260,9 @@ int restoreMonitoring(const char* path) {
   }
   // A text without any monitoring line is no monitoring backup: it must not switch both
   // monitors off.
-  if (!anyFound) return 2;
+  if (!anyFound) return kMonitoringInvalid;
 
-  if (convertMonitoringData(table, &wdt, &sd) != 0) return 2;
+  if (convertMonitoringData(table, &wdt, &sd) != 0) return kMonitoringInvalid;
 
   loadMonitoringLimits(&wdt, &sd);
   MessageList messages = nullptr;
@@ -276,18 +276,18 @@ int restoreMonitoring(const char* path) {
   if (messages != nullptr) {
     COMMON_LOG("%s", one_line(messages).c_str());
     free_MessageList(&messages);
-    return 2;
+    return kMonitoringInvalid;
   }
 
-  if (checkWDTDriver() == 1) return 1;
+  if (checkWDTDriver() == 1) return kMonitoringRestoreFailed;
 
   // The driver gets the pre-timeout the registry holds, as the monitoring page programs it.
   RegistryValueEntry preTimeout = {0, kMonitoringParametersKey, kWDTPreTimeoutInterval};
   getRegistryValues(&preTimeout, 1);
   wdt.preTimeout = preTimeout.value;
-  if (storeWDTMonitorSetting(wdt) != 0) return 1;
-  if (storeSDMonitorSetting(sd) != 0) return 1;
-  return 0;
+  if (storeWDTMonitorSetting(wdt) != 0) return kMonitoringRestoreFailed;
+  if (storeSDMonitorSetting(sd) != 0) return kMonitoringRestoreFailed;
+  return kMonitoringRestored;
 }
 
 extern "C" int get_bmcOutputDataMonitoring(FILE* out) {

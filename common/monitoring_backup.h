@@ -40,10 +40,18 @@ void initMonitoringLabels(MonitoringLabel* table);
 // (nothing written); otherwise the system-information section's failure code.
 int putMonitoringData(FILE* out, int sysinfo);
 
-// Restores the settings from a monitoring text. 0 restored; 1 failed (the file cannot be
-// opened, the watchdog driver is missing, a registry write or the driver failed); 2 invalid
-// content: no regular text file within the restore limit, or no monitoring line, or a bad one
-// (nothing written).
+// What a restore of the monitoring text did; the restore worker lists the file by it.
+enum MonitoringRestoreResult : int {
+  kMonitoringRestored = 0,
+  // The file cannot be opened, the watchdog driver is missing, a registry write or the driver
+  // failed.
+  kMonitoringRestoreFailed = 1,
+  // No regular text file within the restore limit, or no monitoring line, or a bad one (nothing
+  // written).
+  kMonitoringInvalid = 2,
+};
+
+// Restores the settings from a monitoring text (a MonitoringRestoreResult).
 int restoreMonitoring(const char* path);
 
 // Takes the label before the first ':' and the value after it (up to the next ':'); when the

@@ -7,10 +7,9 @@
 #include "common/record_text.h"
 #include "common/resources/orrin_lib_ids.h"
 #include "common/validation_primitives.h"
+#include "engine/config_block.h"
 
 namespace {
-
-constexpr int kStandbyNetworkKind = 81;
 
 // The hand-entered IPv4 address, subnet mask and gateway.
 int check_static_addresses(const BmcNetPropRec& rec, MessageList* list) {
@@ -29,7 +28,7 @@ int check_static_addresses(const BmcNetPropRec& rec, MessageList* list) {
 int check_NetworkPropertyInput(BmcNetPropRec rec, MessageList* list) {
   int failed = 0;
   if (rec.dhcpOff == 1) failed |= check_static_addresses(rec, list);
-  if (getNetworkKind() == kStandbyNetworkKind) return failed;
+  if (getNetworkKind() == KindNetworkStandby) return failed;
 
   failed |=
       check_IPv4Address(MessageText(IDS_NAME_DNS_SERVER), record_text(rec.dns).c_str(), 0, list, 0);

@@ -1,6 +1,8 @@
 #include "gui/alert_level_grid.h"
 
 #include "gui/desktop_facts.h"
+#include "gui/resources/ids/mail_alert_ids.h"
+#include "gui/resources/ids/snmp_alert_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 
@@ -12,15 +14,21 @@ constexpr int kLevelCount = 4;
 constexpr int kSeparateSetting = 3;
 
 // The first grid row's ids of each list; the rows below follow from a base of their own.
-constexpr int kMailRowLabel = 7424;
-constexpr int kMailSeverityLabels[3] = {7334, 7335, 7336};
-constexpr int kMailSeverityBases[3] = {7480, 7530, 7580};
+constexpr int kMailRowLabel = IDC_MAIL_ROW1;
+constexpr int kMailSeverityLabels[3] = {IDC_MAIL_ROW1_ERROR, IDC_MAIL_ROW1_WARNING,
+                                        IDC_MAIL_ROW1_INFORMATION};
+constexpr int kMailSeverityBases[3] = {IDC_MAIL_ERROR_LABEL_BASE, IDC_MAIL_WARNING_LABEL_BASE,
+                                       IDC_MAIL_INFORMATION_LABEL_BASE};
 // By column, then receiver.
-constexpr int kMailFirstChecks[3][3] = {{7397, 7403, 7405}, {7399, 7407, 7409}, {7401, 7410, 7411}};
-constexpr int kMailCheckBase = 8000;
-constexpr int kSnmpRowLabel = 7563;
-constexpr int kSnmpFirstChecks[3] = {7072, 7073, 7074};
-constexpr int kSnmpCheckBase = 8500;
+constexpr int kMailFirstChecks[3][3] = {
+    {IDC_MAIL_ROW1_ERROR_TO1, IDC_MAIL_ROW1_ERROR_TO2, IDC_MAIL_ROW1_ERROR_TO3},
+    {IDC_MAIL_ROW1_WARNING_TO1, IDC_MAIL_ROW1_WARNING_TO2, IDC_MAIL_ROW1_WARNING_TO3},
+    {IDC_MAIL_ROW1_INFORMATION_TO1, IDC_MAIL_ROW1_INFORMATION_TO2, IDC_MAIL_ROW1_INFORMATION_TO3}};
+constexpr int kMailCheckBase = IDC_MAIL_CHECK_BASE;
+constexpr int kSnmpRowLabel = IDC_SNMP_ROW1;
+constexpr int kSnmpFirstChecks[3] = {IDC_SNMP_ROW1_ERROR, IDC_SNMP_ROW1_WARNING,
+                                     IDC_SNMP_ROW1_INFORMATION};
+constexpr int kSnmpCheckBase = IDC_SNMP_CHECK_BASE;
 constexpr int kListSpan = 50;
 
 // Preset pattern of levels 0 to 2: which columns are ticked.
@@ -41,10 +49,13 @@ int AlertGridRow(const AlertPolicyEntry* table, int t, int column, int rows, int
 
 AlertLevelGrid::AlertLevelGrid(Dialog* page, AlertGridKind kind) : m_page(page), m_kind(kind) {
   const bool mail = kind == ALERT_GRID_MAIL;
-  m_levelList = mail ? 7071 : 7383;
-  m_levelGroup = mail ? 7332 : 7381;
-  m_levelLabel = mail ? 7333 : 7382;
-  m_receiverChecks = mail ? std::array<int, 3>{7054, 7055, 7056} : std::array<int, 3>{7378, 7379, 7380};
+  m_levelList = mail ? IDC_MAIL_ALERT_LEVEL : IDC_SNMP_ALERT_LEVEL;
+  m_levelGroup = mail ? IDC_MAIL_ALERT_LEVEL_GROUP : IDC_SNMP_ALERT_LEVEL_GROUP;
+  m_levelLabel = mail ? IDC_MAIL_ALERT_LEVEL_LABEL : IDC_SNMP_ALERT_LEVEL_LABEL;
+  m_receiverChecks =
+      mail ? std::array<int, 3>{IDC_TO_1_CHECK, IDC_TO_2_CHECK, IDC_TO_3_CHECK}
+           : std::array<int, 3>{IDC_ALERT_RECEIVER_1_IP_CHECK, IDC_ALERT_RECEIVER_2_IP_CHECK,
+                                IDC_ALERT_RECEIVER_3_IP_CHECK};
   size_t n = 0;
   for (int k = 0; k < kAlertGridRows; ++k) {
     m_labels[k] = (mail ? kMailRowLabel : kSnmpRowLabel) + k;

@@ -15,6 +15,12 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/alert_ids.h"
+#include "gui/resources/ids/mail_alert_ids.h"
+#include "gui/resources/ids/mail_alert_test_ids.h"
+#include "gui/resources/ids/snmp_alert_ids.h"
+#include "gui/resources/ids/snmp_alert_nopilot_ids.h"
+#include "gui/resources/ids/snmp_alert_test_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
@@ -52,93 +58,170 @@ const char* const kMaskedSecret = "********";
 
 // ---- CSmtpAlert's controls ----
 
-constexpr int kSmtpAuthentication[] = {7066, 7067, 7068, 7342, 7069, 7343, 7070, 7404, 7406, 0};
-constexpr int kToChecks[] = {7054, 7055, 7056};
-constexpr int kToEdits[] = {7057, 7058, 7059};
-constexpr int kToRequired[] = {7395, 7396, 7398};
+constexpr int kSmtpAuthentication[] = {
+    IDC_CRAM_MD5_CHECK, IDC_LOGIN_CHECK, IDC_PLAIN_CHECK, IDC_MAIL_USER_NAME_LABEL,
+    IDC_MAIL_USER_NAME, IDC_MAIL_PASSWORD_LABEL, IDC_MAIL_PASSWORD, IDC_MAIL_USER_NAME_REQUIRED,
+    IDC_MAIL_PASSWORD_REQUIRED, 0};
+constexpr int kToChecks[] = {IDC_TO_1_CHECK, IDC_TO_2_CHECK, IDC_TO_3_CHECK};
+constexpr int kToEdits[] = {IDC_MAIL_TO_1, IDC_MAIL_TO_2, IDC_MAIL_TO_3};
+constexpr int kToRequired[] = {IDC_TO_1_REQUIRED, IDC_TO_2_REQUIRED, IDC_TO_3_REQUIRED};
 
 // ---- CSnmpAlert's controls ----
 
-constexpr int kSnmpAcknowledge[] = {7368, 7394, 7369, 7370, 7372, 7395, 7373, 7374, 7392, 7393, 0};
-constexpr int kDstChecks[] = {7378, 7379, 7380};
-constexpr int kDstEdits[] = {7377, 7049, 7051};
-constexpr int kDstRequired[] = {7389, 7390, 7391};
+constexpr int kSnmpAcknowledge[] = {
+    IDC_SNMP_ALERT_RETRY_COUNT_LABEL, IDC_SNMP_ALERT_RETRY_COUNT_REQUIRED,
+    IDC_SNMP_ALERT_RETRY_COUNT, IDC_SNMP_ALERT_RETRY_COUNT_UNIT, IDC_SNMP_ALERT_TIMEOUT_LABEL,
+    IDC_SNMP_ALERT_TIMEOUT_REQUIRED, IDC_SNMP_ALERT_TIMEOUT, IDC_SNMP_ALERT_TIMEOUT_UNIT,
+    IDC_SNMP_ALERT_RETRY_COUNT_RANGE, IDC_SNMP_ALERT_TIMEOUT_RANGE, 0};
+constexpr int kDstChecks[] = {IDC_ALERT_RECEIVER_1_IP_CHECK, IDC_ALERT_RECEIVER_2_IP_CHECK,
+                              IDC_ALERT_RECEIVER_3_IP_CHECK};
+constexpr int kDstEdits[] = {IDC_ALERT_RECEIVER_1_IP, IDC_ALERT_RECEIVER_2_IP,
+                             IDC_ALERT_RECEIVER_3_IP};
+constexpr int kDstRequired[] = {IDC_ALERT_RECEIVER_1_IP_REQUIRED, IDC_ALERT_RECEIVER_2_IP_REQUIRED,
+                                IDC_ALERT_RECEIVER_3_IP_REQUIRED};
 
 
 }  // namespace
 
 // ---- CAlert ----
 
-CAlert::CAlert() : CSettingsPage(702) {}
+CAlert::CAlert() : CSettingsPage(IDD_ALERT) {}
 
 bool CAlert::on_init_dialog() {
   if (is_MailAlert() == 0) {
-    show(7917, false);
-    show(7918, false);
-    static constexpr int kSnmpDescription[] = {7919, 7920, 0};
+    show(IDC_ALERT_MAIL_ALERT_LABEL, false);
+    show(IDC_MAIL_ALERT_NOTE, false);
+    static constexpr int kSnmpDescription[] = {IDC_ALERT_SNMP_ALERT_LABEL, IDC_SNMP_ALERT_NOTE, 0};
     MoveControlsUp(this, kSnmpDescription, 30);
   }
-  if (is_NoPilot3Server() == 1) set_text(7920, LoadProgramString(IDS_SNMP_DESCRIPTION_SHORT));
+  if (is_NoPilot3Server() == 1)
+    set_text(IDC_SNMP_ALERT_NOTE, LoadProgramString(IDS_SNMP_DESCRIPTION_SHORT));
   return true;
 }
 
 // ---- CSmtpAlert ----
 
-CSmtpAlert::CSmtpAlert() : CSettingsPage(703), m_grid(this, ALERT_GRID_MAIL) {
-  m_allControls = WithGrid({7321, 7322, 7323, 7324, 7325, 7860, 7052, 7326, 7394, 7328, 7054,
-                                7395, 7057, 7055, 7396, 7058, 7056, 7398, 7059, 7329, 7053, 7330,
-                                7060, 7331, 7061, 7913, 7000, 7914, 7001, 7915, 7912, 7337, 7338,
-                                7400, 7062, 7339, 7340, 7402, 7063, 7408, 7341, 7064, 7065, 7066,
-                                7067, 7068, 7342, 7404, 7069, 7343, 7406, 7070, 7332, 7333, 7071,
-                                7344, 7345, 7346},
-                               m_grid);
+CSmtpAlert::CSmtpAlert() : CSettingsPage(IDD_MAIL_ALERT), m_grid(this, ALERT_GRID_MAIL) {
+  m_allControls = WithGrid({IDC_MAIL_MAIL_ALERT_GROUP,
+                            IDC_MAIL_ALERT_LABEL,
+                            IDC_MAIL_ALERT_ENABLE,
+                            IDC_MAIL_ALERT_DISABLE,
+                            IDC_WAITING_TIME_SMTP_SERVER_LABEL,
+                            IDC_WAITING_TIME_SMTP_SERVER_REQUIRED,
+                            IDC_WAITING_TIME_SMTP_SERVER,
+                            IDC_WAITING_TIME_SMTP_SERVER_UNIT,
+                            IDC_WAITING_TIME_SMTP_SERVER_RANGE,
+                            IDC_MAIL_GROUP,
+                            IDC_TO_1_CHECK,
+                            IDC_TO_1_REQUIRED,
+                            IDC_MAIL_TO_1,
+                            IDC_TO_2_CHECK,
+                            IDC_TO_2_REQUIRED,
+                            IDC_MAIL_TO_2,
+                            IDC_TO_3_CHECK,
+                            IDC_TO_3_REQUIRED,
+                            IDC_MAIL_TO_3,
+                            IDC_MAIL_FROM_LABEL,
+                            IDC_FROM,
+                            IDC_MAIL_REPLY_TO_LABEL,
+                            IDC_REPLY_TO,
+                            IDC_MAIL_SUBJECT_LABEL,
+                            IDC_SUBJECT,
+                            IDC_MAIL_SUBJECT_OPTION_LABEL,
+                            IDC_ADD_SEVERITY_INFORMATION_ALERT_CHECK,
+                            IDC_MAIL_X_PRIORITY_LABEL,
+                            IDC_ADD_X_PRIORITY_MAIL_CHECK,
+                            IDC_MAIL_DATE_FORMATS_LABEL,
+                            IDC_DATE_FORMATS,
+                            IDC_SMTP_SERVER_GROUP,
+                            IDC_MAIL_SMTP_SERVER_LABEL,
+                            IDC_SMTP_SERVER_REQUIRED,
+                            IDC_SMTP_SERVER,
+                            IDC_MAIL_ENTER_IP_ADDRESS_DOMAIN_NAME_LABEL,
+                            IDC_MAIL_SMTP_PORT_LABEL,
+                            IDC_SMTP_PORT_REQUIRED,
+                            IDC_SMTP_PORT,
+                            IDC_SMTP_PORT_RANGE,
+                            IDC_MAIL_SMTP_AUTHENTICATION_LABEL,
+                            IDC_SMTP_AUTHENTICATION_ENABLE,
+                            IDC_SMTP_AUTHENTICATION_DISABLE,
+                            IDC_CRAM_MD5_CHECK,
+                            IDC_LOGIN_CHECK,
+                            IDC_PLAIN_CHECK,
+                            IDC_MAIL_USER_NAME_LABEL,
+                            IDC_MAIL_USER_NAME_REQUIRED,
+                            IDC_MAIL_USER_NAME,
+                            IDC_MAIL_PASSWORD_LABEL,
+                            IDC_MAIL_PASSWORD_REQUIRED,
+                            IDC_MAIL_PASSWORD,
+                            IDC_MAIL_ALERT_LEVEL_GROUP,
+                            IDC_MAIL_ALERT_LEVEL_LABEL,
+                            IDC_MAIL_ALERT_LEVEL,
+                            IDC_MAIL_TO_1_COLUMN,
+                            IDC_MAIL_TO_2_COLUMN,
+                            IDC_MAIL_TO_3_COLUMN},
+                           m_grid);
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, m_allControls.data());
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {7321, 7328, 7332, 7337},
-                {7395, 7396, 7398, 7400, 7402, 7404, 7406, 7860});
+    ColorLabels(id, dc,
+                {IDC_MAIL_MAIL_ALERT_GROUP, IDC_MAIL_GROUP, IDC_MAIL_ALERT_LEVEL_GROUP,
+                 IDC_SMTP_SERVER_GROUP},
+                {IDC_TO_1_REQUIRED, IDC_TO_2_REQUIRED, IDC_TO_3_REQUIRED, IDC_SMTP_SERVER_REQUIRED,
+                 IDC_SMTP_PORT_REQUIRED, IDC_MAIL_USER_NAME_REQUIRED, IDC_MAIL_PASSWORD_REQUIRED,
+                 IDC_WAITING_TIME_SMTP_SERVER_REQUIRED});
   });
   for (int r = 0; r < 3; ++r) on_command(kToChecks[r], BN_CLICKED, [this, r] { ReceiverRule(r); });
-  for (int id : {7064, 7065}) on_command(id, BN_CLICKED, [this] { AuthenticationRule(); });
-  for (int id : {7323, 7324}) on_command(id, BN_CLICKED, [this] { AlertSwitchRule(); });
+  for (int id : {IDC_SMTP_AUTHENTICATION_ENABLE, IDC_SMTP_AUTHENTICATION_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AuthenticationRule(); });
+  for (int id : {IDC_MAIL_ALERT_ENABLE, IDC_MAIL_ALERT_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AlertSwitchRule(); });
   on_command(m_grid.LevelList(), CBN_SELCHANGE, [this] { m_grid.LevelRule(); });
 }
 
 bool CSmtpAlert::on_init_dialog() {
   m_designedHeight = client_rect().height();
-  const std::pair<int, int> limits[] = {{7052, 3},   {7057, 255}, {7058, 255}, {7059, 255},
-                                        {7053, 255}, {7060, 255}, {7061, 63},  {7062, 255},
-                                        {7063, 5},   {7069, 64},  {7070, 20}};
+  const std::pair<int, int> limits[] = {{IDC_WAITING_TIME_SMTP_SERVER, 3},
+                                        {IDC_MAIL_TO_1, 255},
+                                        {IDC_MAIL_TO_2, 255},
+                                        {IDC_MAIL_TO_3, 255},
+                                        {IDC_FROM, 255},
+                                        {IDC_REPLY_TO, 255},
+                                        {IDC_SUBJECT, 63},
+                                        {IDC_SMTP_SERVER, 255},
+                                        {IDC_SMTP_PORT, 5},
+                                        {IDC_MAIL_USER_NAME, 64},
+                                        {IDC_MAIL_PASSWORD, 20}};
   for (auto [id, limit] : limits) set_limit(id, limit);
-  for (const char* format : kDateFormats) combo_add(7912, format);
+  for (const char* format : kDateFormats) combo_add(IDC_DATE_FORMATS, format);
   m_grid.AddLevels();
   return true;
 }
 
 void CSmtpAlert::do_data_exchange(DataExchange& dx) {
-  dx.radio(7323, m_alert);
-  dx.text(7052, m_timeout);
+  dx.radio(IDC_MAIL_ALERT_ENABLE, m_alert);
+  dx.text(IDC_WAITING_TIME_SMTP_SERVER, m_timeout);
   for (int r = 0; r < 3; ++r) {
     dx.check(kToChecks[r], m_toOn[r]);
     dx.text(kToEdits[r], m_to[r]);
   }
-  dx.text(7053, m_from);
-  dx.text(7060, m_replyTo);
-  dx.text(7061, m_subject);
-  dx.check(7000, m_severity);
-  dx.check(7001, m_xPriority);
-  dx.combo_index(7912, m_dateFormat);
-  dx.text(7062, m_server);
-  dx.text(7063, m_port);
-  dx.radio(7064, m_auth);
-  dx.check(7066, m_md5);
-  dx.check(7067, m_login);
-  dx.check(7068, m_plain);
-  dx.text(7069, m_user);
-  dx.text(7070, m_password);
-  dx.combo_index(7071, m_level);
+  dx.text(IDC_FROM, m_from);
+  dx.text(IDC_REPLY_TO, m_replyTo);
+  dx.text(IDC_SUBJECT, m_subject);
+  dx.check(IDC_ADD_SEVERITY_INFORMATION_ALERT_CHECK, m_severity);
+  dx.check(IDC_ADD_X_PRIORITY_MAIL_CHECK, m_xPriority);
+  dx.combo_index(IDC_DATE_FORMATS, m_dateFormat);
+  dx.text(IDC_SMTP_SERVER, m_server);
+  dx.text(IDC_SMTP_PORT, m_port);
+  dx.radio(IDC_SMTP_AUTHENTICATION_ENABLE, m_auth);
+  dx.check(IDC_CRAM_MD5_CHECK, m_md5);
+  dx.check(IDC_LOGIN_CHECK, m_login);
+  dx.check(IDC_PLAIN_CHECK, m_plain);
+  dx.text(IDC_MAIL_USER_NAME, m_user);
+  dx.text(IDC_MAIL_PASSWORD, m_password);
+  dx.combo_index(IDC_MAIL_ALERT_LEVEL, m_level);
 }
 
 bool CSmtpAlert::pre_translate_message(const Message& message) {
@@ -152,7 +235,7 @@ void CSmtpAlert::ScrollOnTab(bool shift) {
   const int position = s.Position();
   const int top = s.Top();
   if (!shift) {
-    if (s.focus == 7071) {
+    if (s.focus == IDC_MAIL_ALERT_LEVEL) {
       s.Step(SB_TOP);
     } else if (top > 350) {
       s.Repeat(20, SB_PAGEDOWN, [&] { return s.Top() > 350; });
@@ -161,7 +244,7 @@ void CSmtpAlert::ScrollOnTab(bool shift) {
     }
     return;
   }
-  if (s.focus == 7071) {
+  if (s.focus == IDC_MAIL_ALERT_LEVEL) {
     s.Step(SB_PAGEUP);
     for (int i = 0; i < 20; ++i) {
       if (s.Top() < 200) {
@@ -279,55 +362,107 @@ void CSmtpAlert::ReceiverRule(int receiver) {
   m_grid.LevelRule();
 }
 
-void CSmtpAlert::AuthenticationRule() { enable_list(kSmtpAuthentication, get_check(7064) != 0); }
+void CSmtpAlert::AuthenticationRule() {
+  enable_list(kSmtpAuthentication, get_check(IDC_SMTP_AUTHENTICATION_ENABLE) != 0);
+}
 
-void CSmtpAlert::AlertSwitchRule() { enable(7400, get_check(7323) != 0); }
+void CSmtpAlert::AlertSwitchRule() {
+  enable(IDC_SMTP_SERVER_REQUIRED, get_check(IDC_MAIL_ALERT_ENABLE) != 0);
+}
 
 // ---- CSnmpAlert ----
 
-CSnmpAlert::CSnmpAlert() : CSettingsPage(704), m_grid(this, ALERT_GRID_SNMP) {
-  m_allControls = WithGrid({7625, 7349, 7351, 7353, 7354, 7916, 7357, 7387, 7359, 7360, 7388,
-                                7361, 7362, 7363, 7364, 7365, 7366, 7367, 7376, 7378, 7389, 7377,
-                                7379, 7390, 7049, 7380, 7391, 7051, 7381, 7382, 7383, 7384, 7385,
-                                7386, 7368, 7394, 7369, 7370, 7372, 7395, 7373, 7374, 7392, 7393},
-                               m_grid);
+CSnmpAlert::CSnmpAlert() : CSettingsPage(IDD_SNMP_ALERT), m_grid(this, ALERT_GRID_SNMP) {
+  m_allControls = WithGrid({IDC_SNMP_PEF_DISABLED_NOTE,
+                            IDC_SNMP_SNMP_ALERT_GROUP,
+                            IDC_SNMP_ALERT_LABEL,
+                            IDC_SNMP_ALERT_ENABLE,
+                            IDC_SNMP_ALERT_DISABLE,
+                            IDC_SNMP_CORVANE_NOTE,
+                            IDC_SNMP_COMPUTER_NAME_LABEL,
+                            IDC_COMPUTER_NAME_REQUIRED,
+                            IDC_COMPUTER_NAME,
+                            IDC_SNMP_COMMUNITY_NAME_LABEL,
+                            IDC_COMMUNITY_NAME_REQUIRED,
+                            IDC_COMMUNITY_NAME,
+                            IDC_SNMP_ALERT_PROCESS_LABEL,
+                            IDC_ONE_ALERT_RECEIVER,
+                            IDC_ALL_ALERT_RECEIVERS,
+                            IDC_SNMP_ALERT_ACKNOWLEDGE_LABEL,
+                            IDC_SNMP_ALERT_ACKNOWLEDGE_ENABLE,
+                            IDC_SNMP_ALERT_ACKNOWLEDGE_DISABLE,
+                            IDC_ALERT_RECEIVER_GROUP,
+                            IDC_ALERT_RECEIVER_1_IP_CHECK,
+                            IDC_ALERT_RECEIVER_1_IP_REQUIRED,
+                            IDC_ALERT_RECEIVER_1_IP,
+                            IDC_ALERT_RECEIVER_2_IP_CHECK,
+                            IDC_ALERT_RECEIVER_2_IP_REQUIRED,
+                            IDC_ALERT_RECEIVER_2_IP,
+                            IDC_ALERT_RECEIVER_3_IP_CHECK,
+                            IDC_ALERT_RECEIVER_3_IP_REQUIRED,
+                            IDC_ALERT_RECEIVER_3_IP,
+                            IDC_SNMP_ALERT_LEVEL_GROUP,
+                            IDC_SNMP_ALERT_LEVEL_LABEL,
+                            IDC_SNMP_ALERT_LEVEL,
+                            IDC_SNMP_ERROR_COLUMN,
+                            IDC_SNMP_WARNING_COLUMN,
+                            IDC_SNMP_INFORMATION_COLUMN,
+                            IDC_SNMP_ALERT_RETRY_COUNT_LABEL,
+                            IDC_SNMP_ALERT_RETRY_COUNT_REQUIRED,
+                            IDC_SNMP_ALERT_RETRY_COUNT,
+                            IDC_SNMP_ALERT_RETRY_COUNT_UNIT,
+                            IDC_SNMP_ALERT_TIMEOUT_LABEL,
+                            IDC_SNMP_ALERT_TIMEOUT_REQUIRED,
+                            IDC_SNMP_ALERT_TIMEOUT,
+                            IDC_SNMP_ALERT_TIMEOUT_UNIT,
+                            IDC_SNMP_ALERT_RETRY_COUNT_RANGE,
+                            IDC_SNMP_ALERT_TIMEOUT_RANGE},
+                           m_grid);
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, m_allControls.data());
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {7349, 7376, 7381},
-                {7387, 7388, 7389, 7390, 7391, 7394, 7395});
+    ColorLabels(
+        id, dc, {IDC_SNMP_SNMP_ALERT_GROUP, IDC_ALERT_RECEIVER_GROUP, IDC_SNMP_ALERT_LEVEL_GROUP},
+        {IDC_COMPUTER_NAME_REQUIRED, IDC_COMMUNITY_NAME_REQUIRED, IDC_ALERT_RECEIVER_1_IP_REQUIRED,
+         IDC_ALERT_RECEIVER_2_IP_REQUIRED, IDC_ALERT_RECEIVER_3_IP_REQUIRED,
+         IDC_SNMP_ALERT_RETRY_COUNT_REQUIRED, IDC_SNMP_ALERT_TIMEOUT_REQUIRED});
   });
-  for (int id : {7353, 7354}) on_command(id, BN_CLICKED, [this] { AlertSwitchRule(); });
-  for (int id : {7366, 7367}) on_command(id, BN_CLICKED, [this] { AcknowledgeRule(); });
+  for (int id : {IDC_SNMP_ALERT_ENABLE, IDC_SNMP_ALERT_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AlertSwitchRule(); });
+  for (int id : {IDC_SNMP_ALERT_ACKNOWLEDGE_ENABLE, IDC_SNMP_ALERT_ACKNOWLEDGE_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AcknowledgeRule(); });
   for (int r = 0; r < 3; ++r) on_command(kDstChecks[r], BN_CLICKED, [this, r] { ReceiverRule(r); });
   on_command(m_grid.LevelList(), CBN_SELCHANGE, [this] { m_grid.LevelRule(); });
 }
 
 bool CSnmpAlert::on_init_dialog() {
-  set_text(7916, LoadProgramString(isOEM() == 0 ? IDS_CORVANE_NOTE : IDS_CORVANE_NOTE_OEM));
+  set_text(IDC_SNMP_CORVANE_NOTE,
+           LoadProgramString(isOEM() == 0 ? IDS_CORVANE_NOTE : IDS_CORVANE_NOTE_OEM));
   m_designedHeight = client_rect().height();
-  const std::pair<int, int> limits[] = {{7359, 16}, {7361, 16}, {7369, 1},  {7373, 2},
-                                        {7377, 15}, {7049, 15}, {7051, 15}};
+  const std::pair<int, int> limits[] = {
+      {IDC_COMPUTER_NAME, 16},      {IDC_COMMUNITY_NAME, 16},      {IDC_SNMP_ALERT_RETRY_COUNT, 1},
+      {IDC_SNMP_ALERT_TIMEOUT, 2},  {IDC_ALERT_RECEIVER_1_IP, 15}, {IDC_ALERT_RECEIVER_2_IP, 15},
+      {IDC_ALERT_RECEIVER_3_IP, 15}};
   for (auto [id, limit] : limits) set_limit(id, limit);
   m_grid.AddLevels();
   return true;
 }
 
 void CSnmpAlert::do_data_exchange(DataExchange& dx) {
-  dx.radio(7353, m_alert);
-  dx.text(7359, m_name);
-  dx.text(7361, m_community);
-  dx.radio(7363, m_process);
-  dx.radio(7366, m_acknowledge);
-  dx.text(7369, m_retry);
-  dx.text(7373, m_timeout);
+  dx.radio(IDC_SNMP_ALERT_ENABLE, m_alert);
+  dx.text(IDC_COMPUTER_NAME, m_name);
+  dx.text(IDC_COMMUNITY_NAME, m_community);
+  dx.radio(IDC_ONE_ALERT_RECEIVER, m_process);
+  dx.radio(IDC_SNMP_ALERT_ACKNOWLEDGE_ENABLE, m_acknowledge);
+  dx.text(IDC_SNMP_ALERT_RETRY_COUNT, m_retry);
+  dx.text(IDC_SNMP_ALERT_TIMEOUT, m_timeout);
   for (int r = 0; r < 3; ++r) {
     dx.check(kDstChecks[r], m_dstOn[r]);
     dx.text(kDstEdits[r], m_dst[r]);
   }
-  dx.combo_index(7383, m_level);
+  dx.combo_index(IDC_SNMP_ALERT_LEVEL, m_level);
 }
 
 bool CSnmpAlert::pre_translate_message(const Message& message) {
@@ -340,7 +475,7 @@ void CSnmpAlert::ScrollOnTab(bool shift) {
   if (s.focus == 0) return;
   const int position = s.Position();
   const int top = s.Top();
-  if (s.focus == 7383) {
+  if (s.focus == IDC_SNMP_ALERT_LEVEL) {
     if (!shift) {
       s.Step(SB_TOP);
     } else {
@@ -374,7 +509,7 @@ intptr_t CSnmpAlert::OnShow() {
   m_grid.Fill(g_alertPolicyTable, highend ? settings::kHighendSensorList : settings::kNormalSensorList,
               m_level);
   update_data(false);
-  show(7625, getPEF_Enable() != 0);
+  show(IDC_SNMP_PEF_DISABLED_NOTE, getPEF_Enable() != 0);
   AlertSwitchRule();
   AcknowledgeRule();
   for (int r = 0; r < 3; ++r) ReceiverRule(r);
@@ -427,12 +562,14 @@ intptr_t CSnmpAlert::OnStore() {
 }
 
 void CSnmpAlert::AlertSwitchRule() {
-  const bool on = get_check(7353) != 0;
-  enable(7387, on);
-  enable(7388, on);
+  const bool on = get_check(IDC_SNMP_ALERT_ENABLE) != 0;
+  enable(IDC_COMPUTER_NAME_REQUIRED, on);
+  enable(IDC_COMMUNITY_NAME_REQUIRED, on);
 }
 
-void CSnmpAlert::AcknowledgeRule() { enable_list(kSnmpAcknowledge, get_check(7366) != 0); }
+void CSnmpAlert::AcknowledgeRule() {
+  enable_list(kSnmpAcknowledge, get_check(IDC_SNMP_ALERT_ACKNOWLEDGE_ENABLE) != 0);
+}
 
 void CSnmpAlert::ReceiverRule(int receiver) {
   const bool on = get_check(kDstChecks[receiver]) != 0;
@@ -445,14 +582,25 @@ void CSnmpAlert::ReceiverRule(int receiver) {
 
 namespace {
 
-constexpr int kNoPilotControls[] = {13001, 13002, 13003, 13004, 13005, 13006, 13007, 13008,
-                                    13009, 13010, 13011, 13012, 13013, 13014, 13015, 0};
-constexpr int kNoPilotAcknowledge[] = {13005, 13006, 13007, 13008, 13009,
-                                       13010, 13011, 13012, 13013, 13014, 0};
+constexpr int kNoPilotControls[] = {
+    IDC_SNMP_NOPILOT_SNMP_ALERT_GROUP, IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_LABEL,
+    IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_ENABLE, IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_DISABLE,
+    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_LABEL, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED,
+    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_UNIT,
+    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_RANGE, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_LABEL,
+    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED, IDC_SNMP_NOPILOT_ALERT_TIMEOUT,
+    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_UNIT, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_RANGE,
+    IDC_ALERT_ACKNOWLEDGE_NOTE, 0};
+constexpr int kNoPilotAcknowledge[] = {
+    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_LABEL, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED,
+    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_UNIT,
+    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_RANGE, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_LABEL,
+    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED, IDC_SNMP_NOPILOT_ALERT_TIMEOUT,
+    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_UNIT, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_RANGE, 0};
 
 }  // namespace
 
-CSnmpAlertNoPilotDevice::CSnmpAlertNoPilotDevice() : CSettingsPage(13000) {
+CSnmpAlertNoPilotDevice::CSnmpAlertNoPilotDevice() : CSettingsPage(IDD_SNMP_ALERT_NOPILOT) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     const BmcAltSnmpRec& current = g_bmcAltSnmpNoPilotDeviceRec.current;
     m_acknowledge = static_cast<int>(current.acknowledge);
@@ -483,35 +631,55 @@ CSnmpAlertNoPilotDevice::CSnmpAlertNoPilotDevice() : CSettingsPage(13000) {
     return ReportValidation(this, result, list);
   });
   HandlePageEnable(this, kNoPilotControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {13001}, {13006, 13011}); });
-  for (int id : {13003, 13004}) on_command(id, BN_CLICKED, [this] { AcknowledgeRule(); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(
+        id, dc, {IDC_SNMP_NOPILOT_SNMP_ALERT_GROUP},
+        {IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED});
+  });
+  for (int id :
+       {IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_ENABLE, IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AcknowledgeRule(); });
 }
 
 bool CSnmpAlertNoPilotDevice::on_init_dialog() {
-  set_limit(13007, 1);
-  set_limit(13012, 2);
+  set_limit(IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT, 1);
+  set_limit(IDC_SNMP_NOPILOT_ALERT_TIMEOUT, 2);
   return true;
 }
 
 void CSnmpAlertNoPilotDevice::do_data_exchange(DataExchange& dx) {
-  dx.radio(13003, m_acknowledge);
-  dx.text(13007, m_retry);
-  dx.text(13012, m_timeout);
+  dx.radio(IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_ENABLE, m_acknowledge);
+  dx.text(IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT, m_retry);
+  dx.text(IDC_SNMP_NOPILOT_ALERT_TIMEOUT, m_timeout);
 }
 
 void CSnmpAlertNoPilotDevice::AcknowledgeRule() {
-  enable_list(kNoPilotAcknowledge, get_check(13003) != 0);
+  enable_list(kNoPilotAcknowledge, get_check(IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_ENABLE) != 0);
 }
 
 // ---- Alert test pages ----
 
 namespace {
 
-constexpr int kMailTestControls[] = {7922, 7925, 7027, 7003, 7011, 7004, 7013, 7005, 7014, 7006, 7015,
-                                     7012, 7031, 7018, 7034, 7029, 7036, 7007, 7016, 7008, 7017, 7009,
-                                     7019, 7020, 7023, 7021, 7024, 7022, 7025, 7010, 7026, 0};
-constexpr int kSnmpTestControls[] = {7921, 7002, 7028, 7030, 7032, 7033, 7035, 7037, 7038, 7039,
-                                     7040, 7041, 7042, 7043, 7044, 7045, 7046, 7047, 7048, 0};
+constexpr int kMailTestControls[] = {
+    IDC_MAIL_TEST_SELECT_ALERT_RECEIVER_LABEL, IDC_MAIL_TEST_SELECT_ALERT_RECEIVER,
+    IDC_MAIL_TEST_MAIL_ALERT_GROUP, IDC_MAIL_TEST_ALERT_LABEL, IDC_MAIL_TEST_ALERT_VALUE,
+    IDC_MAIL_TEST_FROM_LABEL, IDC_FROM_VALUE, IDC_MAIL_TEST_REPLY_TO_LABEL, IDC_REPLY_TO_VALUE,
+    IDC_MAIL_TEST_SUBJECT_LABEL, IDC_SUBJECT_VALUE, IDC_MAIL_TEST_SUBJECT_OPTION_LABEL,
+    IDC_SUBJECT_OPTION_VALUE, IDC_MAIL_TEST_X_PRIORITY_LABEL, IDC_X_PRIORITY_VALUE,
+    IDC_MAIL_TEST_DATE_FORMATS_LABEL, IDC_DATE_FORMATS_VALUE, IDC_MAIL_TEST_SMTP_SERVER_LABEL,
+    IDC_SMTP_SERVER_VALUE, IDC_MAIL_TEST_SMTP_PORT_LABEL, IDC_SMTP_PORT_VALUE,
+    IDC_MAIL_TEST_SMTP_AUTHENTICATION_LABEL, IDC_SMTP_AUTHENTICATION_VALUE, IDC_CRAM_MD5_LABEL,
+    IDC_CRAM_MD5_VALUE, IDC_LOGIN_LABEL, IDC_LOGIN_VALUE, IDC_PLAIN_LABEL, IDC_PLAIN_VALUE,
+    IDC_MAIL_TEST_USER_NAME_LABEL, IDC_USER_NAME_VALUE, 0};
+constexpr int kSnmpTestControls[] = {
+    IDC_SNMP_TEST_SELECT_ALERT_RECEIVER_LABEL, IDC_SNMP_TEST_SELECT_ALERT_RECEIVER,
+    IDC_SNMP_TEST_SNMP_ALERT_GROUP, IDC_SNMP_TEST_ALERT_LABEL, IDC_SNMP_TEST_ALERT_VALUE,
+    IDC_SNMP_TEST_COMPUTER_NAME_LABEL, IDC_COMPUTER_NAME_VALUE, IDC_SNMP_TEST_COMMUNITY_NAME_LABEL,
+    IDC_COMMUNITY_NAME_VALUE, IDC_SNMP_TEST_ALERT_PROCESS_LABEL, IDC_ALERT_PROCESS_VALUE,
+    IDC_SNMP_TEST_ALERT_ACKNOWLEDGE_LABEL, IDC_ALERT_ACKNOWLEDGE_VALUE,
+    IDC_SNMP_TEST_ALERT_RETRY_COUNT_LABEL, IDC_ALERT_RETRY_COUNT_VALUE, IDC_TIMES_LABEL,
+    IDC_SNMP_TEST_ALERT_TIMEOUT_LABEL, IDC_TIMES_VALUE, IDC_SECONDS_LABEL, 0};
 
 std::string Switch(uint32_t value) { return LoadProgramString(value == 0 ? IDS_ENABLE : IDS_DISABLE); }
 
@@ -568,11 +736,12 @@ void SnmpUsable(bool usable[3]) {
 
 }  // namespace
 
-CSmtpAlertTest::CSmtpAlertTest() : CSettingsPage(701) {
+CSmtpAlertTest::CSmtpAlertTest() : CSettingsPage(IDD_MAIL_ALERT_TEST) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_TEST, [this](uintptr_t, intptr_t) { return OnTest(); });
   HandlePageEnable(this, kMailTestControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {7027}, {}); });
+  on_ctl_color(
+      [](int id, ColorContext& dc) { ColorLabels(id, dc, {IDC_MAIL_TEST_MAIL_ALERT_GROUP}, {}); });
 }
 
 intptr_t CSmtpAlertTest::OnShow() {
@@ -590,35 +759,38 @@ intptr_t CSmtpAlertTest::OnShow() {
   }
   const std::string addresses[3] = {record_text(mail.to[0]), record_text(mail.to[1]),
                                     record_text(mail.to[2])};
-  FillReceivers(this, 7925, usable, addresses);
-  set_text(7011, Switch(mail.valid));
-  set_text(7013, record_text(mail.from));
-  set_text(7014, record_text(mail.replyTo));
-  set_text(7015, record_text(mail.subject));
-  set_text(7031, LoadProgramString(mail.severity == 0 ? IDS_ADD_SEVERITY : IDS_NO_SEVERITY));
-  set_text(7034, LoadProgramString(mail.xPriority == 0 ? IDS_ADD_XPRIORITY : IDS_NO_XPRIORITY));
-  set_text(7036, kDateFormats[mail.dateFormat < 2 ? mail.dateFormat : 2]);
-  set_text(7016, record_text(smtp.server));
-  set_text(7017, record_text(smtp.port));
-  set_text(7019, Switch(smtp.auth));
-  set_text(7023, Switch(smtp.authMd5));
-  set_text(7024, Switch(smtp.authLogin));
-  set_text(7025, Switch(smtp.authPlain));
-  set_text(7026, record_text(smtp.user));
+  FillReceivers(this, IDC_MAIL_TEST_SELECT_ALERT_RECEIVER, usable, addresses);
+  set_text(IDC_MAIL_TEST_ALERT_VALUE, Switch(mail.valid));
+  set_text(IDC_FROM_VALUE, record_text(mail.from));
+  set_text(IDC_REPLY_TO_VALUE, record_text(mail.replyTo));
+  set_text(IDC_SUBJECT_VALUE, record_text(mail.subject));
+  set_text(IDC_SUBJECT_OPTION_VALUE,
+           LoadProgramString(mail.severity == 0 ? IDS_ADD_SEVERITY : IDS_NO_SEVERITY));
+  set_text(IDC_X_PRIORITY_VALUE,
+           LoadProgramString(mail.xPriority == 0 ? IDS_ADD_XPRIORITY : IDS_NO_XPRIORITY));
+  set_text(IDC_DATE_FORMATS_VALUE, kDateFormats[mail.dateFormat < 2 ? mail.dateFormat : 2]);
+  set_text(IDC_SMTP_SERVER_VALUE, record_text(smtp.server));
+  set_text(IDC_SMTP_PORT_VALUE, record_text(smtp.port));
+  set_text(IDC_SMTP_AUTHENTICATION_VALUE, Switch(smtp.auth));
+  set_text(IDC_CRAM_MD5_VALUE, Switch(smtp.authMd5));
+  set_text(IDC_LOGIN_VALUE, Switch(smtp.authLogin));
+  set_text(IDC_PLAIN_VALUE, Switch(smtp.authPlain));
+  set_text(IDC_USER_NAME_VALUE, record_text(smtp.user));
   return 0;
 }
 
 intptr_t CSmtpAlertTest::OnTest() {
   bool usable[3];
   MailUsable(usable);
-  return RunAlertTest(this, 7925, usable, ALERT_TEST_MAIL);
+  return RunAlertTest(this, IDC_MAIL_TEST_SELECT_ALERT_RECEIVER, usable, ALERT_TEST_MAIL);
 }
 
-CSnmpAlertTest::CSnmpAlertTest() : CSettingsPage(705) {
+CSnmpAlertTest::CSnmpAlertTest() : CSettingsPage(IDD_SNMP_ALERT_TEST) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_TEST, [this](uintptr_t, intptr_t) { return OnTest(); });
   HandlePageEnable(this, kSnmpTestControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {7028}, {}); });
+  on_ctl_color(
+      [](int id, ColorContext& dc) { ColorLabels(id, dc, {IDC_SNMP_TEST_SNMP_ALERT_GROUP}, {}); });
 }
 
 intptr_t CSnmpAlertTest::OnShow() {
@@ -631,20 +803,21 @@ intptr_t CSnmpAlertTest::OnShow() {
   }
   const std::string addresses[3] = {record_text(snmp.dst[0]), record_text(snmp.dst[1]),
                                     record_text(snmp.dst[2])};
-  FillReceivers(this, 7002, usable, addresses);
-  set_text(7032, Switch(snmp.valid));
-  set_text(7035, record_text(snmp.name));
+  FillReceivers(this, IDC_SNMP_TEST_SELECT_ALERT_RECEIVER, usable, addresses);
+  set_text(IDC_SNMP_TEST_ALERT_VALUE, Switch(snmp.valid));
+  set_text(IDC_COMPUTER_NAME_VALUE, record_text(snmp.name));
   // The community is a secret: the page says that one is set, never what it is.
-  set_text(7038, kMaskedSecret);
-  set_text(7040, LoadProgramString(snmp.process != 0 ? IDS_ALL_RECEIVERS : IDS_ONE_RECEIVER));
-  set_text(7042, Switch(snmp.acknowledge));
-  set_text(7044, record_text(snmp.retry));
-  set_text(7047, record_text(snmp.timeout));
+  set_text(IDC_COMMUNITY_NAME_VALUE, kMaskedSecret);
+  set_text(IDC_ALERT_PROCESS_VALUE,
+           LoadProgramString(snmp.process != 0 ? IDS_ALL_RECEIVERS : IDS_ONE_RECEIVER));
+  set_text(IDC_ALERT_ACKNOWLEDGE_VALUE, Switch(snmp.acknowledge));
+  set_text(IDC_ALERT_RETRY_COUNT_VALUE, record_text(snmp.retry));
+  set_text(IDC_TIMES_VALUE, record_text(snmp.timeout));
   return 0;
 }
 
 intptr_t CSnmpAlertTest::OnTest() {
   bool usable[3];
   SnmpUsable(usable);
-  return RunAlertTest(this, 7002, usable, ALERT_TEST_SNMP);
+  return RunAlertTest(this, IDC_SNMP_TEST_SELECT_ALERT_RECEIVER, usable, ALERT_TEST_SNMP);
 }

@@ -12,6 +12,9 @@
 #include "gui/desktop_facts.h"
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
+#include "gui/resources/ids/backup_ids.h"
+#include "gui/resources/ids/backup_restore_ids.h"
+#include "gui/resources/ids/restore_ids.h"
 #include "platform/files.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
@@ -21,20 +24,6 @@
 using namespace platform::ui;
 
 namespace {
-
-constexpr int IDS_FILE_NOT_FOUND = 173;
-constexpr int IDS_SELECT_FOLDER = 174;
-constexpr int IDS_CONFIRM_BACKUP = 175;
-constexpr int IDS_CONFIRM_RESTORE = 176;
-constexpr int IDS_FOLDER_INVALID = 177;
-constexpr int IDS_FOLDER_NOT_WRITABLE = 178;
-constexpr int IDS_CONFIRM_OVERWRITE = 179;
-constexpr int IDS_CREATE_FOLDER_FAILED = 180;
-constexpr int IDS_CONFIRM_CREATE_FOLDER = 181;
-constexpr int IDS_BACKUP_TEXT = 183;
-constexpr int IDS_RESTORE_TEXT = 185;
-constexpr int IDS_BACKUP_TEXT_BLADE = 187;
-constexpr int IDS_RESTORE_TEXT_BLADE = 189;
 
 constexpr const char* kIniName = "backup_config.ini";
 constexpr const char* kBackupKey = "BACKUP_PATH=";
@@ -62,13 +51,30 @@ uint32_t BackupTargetBlock::*const kRowSkip[CBackupTargetPage::kRows] = {
 constexpr Row kOverwriteOrder[] = {kMisc, kUser, kNetwork, kAlert, kOperation, kEco, kBattery, kMonitoring};
 
 const CBackupTargetPage::Controls kBackupControls = {
-    1118, 1114, 1116, 1101, 1102, 1109,
-    {1148, 1149, 1150, 1151, 1153, 1152, 1154, 1155},
-    {1122, 1124, 1127, 1129, 1133, 1131, 1139, 1135}};
+    IDC_BACKUP_FILE_LOCATIONS_GROUP,
+    IDC_BACKUP_FOLDER,
+    IDC_BACKUP_BROWSE_BUTTON,
+    IDC_BACKUP_SELECT_ALL_BUTTON,
+    IDC_BACKUP_CLEAR_SELECTION_BUTTON,
+    IDC_BACKUP_TARGET_GROUP,
+    {IDC_BACKUP_USER_MANAGEMENT_CHECK, IDC_BACKUP_NETWORK_CHECK, IDC_BACKUP_ALERT_CHECK,
+     IDC_BACKUP_SYSTEM_OPERATION_CHECK, IDC_BACKUP_MISCELLANEOUS_CHECK, IDC_BACKUP_ECO_CHECK,
+     IDC_BACKUP_BATTERY_CHECK, IDC_BACKUP_MONITORING_CHECK},
+    {IDC_BACKUP_USER_MANAGEMENT, IDC_BACKUP_NETWORK, IDC_BACKUP_ALERT, IDC_BACKUP_SYSTEM_OPERATION,
+     IDC_BACKUP_MISCELLANEOUS, IDC_BACKUP_ECO, IDC_BACKUP_BATTERY, IDC_BACKUP_MONITORING}};
 const CBackupTargetPage::Controls kRestoreControls = {
-    1111, 1105, 1106, 1103, 1104, 1121,
-    {1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147},
-    {1126, 1130, 1128, 1132, 1136, 1134, 1138, 1137}};
+    IDC_RESTORE_FILE_LOCATIONS_GROUP,
+    IDC_RESTORE_FOLDER,
+    IDC_RESTORE_BROWSE_BUTTON,
+    IDC_RESTORE_SELECT_ALL_BUTTON,
+    IDC_RESTORE_CLEAR_SELECTION_BUTTON,
+    IDC_RESTORE_TARGET_GROUP,
+    {IDC_RESTORE_USER_MANAGEMENT_CHECK, IDC_RESTORE_NETWORK_CHECK, IDC_RESTORE_ALERT_CHECK,
+     IDC_RESTORE_SYSTEM_OPERATION_CHECK, IDC_RESTORE_MISCELLANEOUS_CHECK, IDC_RESTORE_ECO_CHECK,
+     IDC_RESTORE_BATTERY_CHECK, IDC_RESTORE_MONITORING_CHECK},
+    {IDC_RESTORE_USER_MANAGEMENT, IDC_RESTORE_NETWORK, IDC_RESTORE_ALERT,
+     IDC_RESTORE_SYSTEM_OPERATION, IDC_RESTORE_MISCELLANEOUS, IDC_RESTORE_ECO, IDC_RESTORE_BATTERY,
+     IDC_RESTORE_MONITORING}};
 
 // The folder of the program's own files: the installation folder.
 bool ProgramFolder(std::string& folder) {
@@ -132,12 +138,12 @@ void LoadBackupPath(const char* key) {
 
 // ---- CBackupRestore ----
 
-CBackupRestore::CBackupRestore() : CSettingsPage(170) {}
+CBackupRestore::CBackupRestore() : CSettingsPage(IDD_BACKUP_RESTORE) {}
 
 bool CBackupRestore::on_init_dialog() {
   const bool blade = is_Blade() == 1;
-  set_text(1157, LoadProgramString(blade ? IDS_BACKUP_TEXT_BLADE : IDS_BACKUP_TEXT));
-  set_text(1159, LoadProgramString(blade ? IDS_RESTORE_TEXT_BLADE : IDS_RESTORE_TEXT));
+  set_text(IDC_BACKUP_VALUE, LoadProgramString(blade ? IDS_BACKUP_TEXT_BLADE : IDS_BACKUP_TEXT));
+  set_text(IDC_RESTORE_VALUE, LoadProgramString(blade ? IDS_RESTORE_TEXT_BLADE : IDS_RESTORE_TEXT));
   return true;
 }
 
@@ -255,7 +261,7 @@ void CBackupTargetPage::FillRequest(const std::string& folder) {
 
 // ---- CBackup ----
 
-CBackup::CBackup() : CBackupTargetPage(171, kBackupControls) {}
+CBackup::CBackup() : CBackupTargetPage(IDD_BACKUP, kBackupControls) {}
 
 void CBackup::OnBrowse() {
   const std::string folder = Browse(IsNoExplorer() == 1 ? BIF_RETURNONLYFSDIRS : BIF_NEWDIALOGSTYLE);
@@ -308,7 +314,7 @@ intptr_t CBackup::OnStore() {
 
 // ---- CRestore ----
 
-CRestore::CRestore() : CBackupTargetPage(172, kRestoreControls) {}
+CRestore::CRestore() : CBackupTargetPage(IDD_RESTORE, kRestoreControls) {}
 
 void CRestore::OnBrowse() {
   const std::string folder = Browse(BIF_RETURNONLYFSDIRS);

@@ -45,7 +45,7 @@ int BackupFunc(BackupRestoreLists& lists) {
     }
     file_close(file);
   }
-  return 0;
+  return PR_DONE;
 }
 
 int RestoreFunc(BackupRestoreLists& lists) {
@@ -58,18 +58,18 @@ int RestoreFunc(BackupRestoreLists& lists) {
   lists.succeeded = success_msg;
 
   if (g_backupTargetBlock.skipMonitoring == 0) {
-    // Only 0 is a restore; a result the restore does not name is no success.
+    // A result the restore does not name is no success.
     switch (restoreMonitoring(MonitoringFilePath().c_str())) {
-      case 0: AppendEntry(lists.succeeded); break;
-      case 2: AppendEntry(lists.invalid); break;
+      case kMonitoringRestored: AppendEntry(lists.succeeded); break;
+      case kMonitoringInvalid: AppendEntry(lists.invalid); break;
       default: AppendEntry(lists.failed); break;
     }
   }
-  return 0;
+  return PR_DONE;
 }
 
 int BackupRestoreFunc(int mode, BackupRestoreLists& lists) {
   if (mode == COMMON_BACKUP) return BackupFunc(lists);
   if (mode == COMMON_RESTORE) return RestoreFunc(lists);
-  return -1;
+  return PR_FAILED;
 }

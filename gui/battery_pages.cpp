@@ -8,6 +8,9 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/battery_controller_ids.h"
+#include "gui/resources/ids/battery_ids.h"
+#include "gui/resources/ids/battery_info_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
 
@@ -15,37 +18,60 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_UNKNOWN = 1020;
-constexpr int IDS_WARNING = 1021;
-constexpr int IDS_ERROR = 1022;
-constexpr int IDS_NORMAL = 2092;
-constexpr int IDS_NOT_MOUNTED = 2093;
-constexpr int IDS_CHARGING = 2094;
-constexpr int IDS_FULLY_CHARGED = 2095;
-constexpr int IDS_DISCHARGING = 2096;  // "Discharging(%s%%)"
-constexpr int IDS_NEED = 2097;
-constexpr int IDS_NO_NEED = 2098;
-constexpr int IDS_HOURS = 2099;
-constexpr int IDS_TIMES = 2100;
-
 // Beyond the designed height the information page scrolls this much further.
 constexpr int kInfoMargin = 40;
 
 constexpr int kInfoControls[] = {
-    2021, 2024, 2025, 2026, 2027, 2028, 2029, 2030, 2031, 2032, 2033, 2034, 2035, 2036, 2037,
-    2039, 2040, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 2049, 2050, 2051, 2052, 2069,
-    2070, 2071, 2072, 2073, 2074, 2075, 2076, 2077, 2078, 2079, 2080, 2081, 2082, 2083, 2084,
-    2085, 2086, 2087, 2088, 2089, 0};
+    IDC_BATTERY_PACK_INFORMATION_GROUP, IDC_STATUS_LABEL, IDC_CHARGE_STATUS_LABEL,
+    IDC_BATTERY_PACK_REPLACEMENT_LABEL, IDC_REMAINING_CHARGE_LABEL, IDC_FULL_CHARGE_CAPACITY_LABEL,
+    IDC_BATTERY_PACK_RATED_CAPACITY_LABEL, IDC_VOLTAGE_LABEL, IDC_BATTERY_INFO_CURRENT_LABEL,
+    IDC_BATTERY_PACK_MANUFACTURER_NAME_LABEL, IDC_MODEL_NAME_LABEL, IDC_BATTERY_TYPE_LABEL,
+    IDC_TOTAL_WORKING_HOURS_LABEL, IDC_RECHARGED_COUNT_LABEL, IDC_FULL_CHARGED_COUNT_LABEL,
+    IDC_STATUS_VALUE, IDC_CHARGE_STATUS_VALUE, IDC_BATTERY_PACK_REPLACEMENT_VALUE,
+    IDC_REMAINING_CHARGE_VALUE, IDC_FULL_CHARGE_CAPACITY_VALUE,
+    IDC_BATTERY_PACK_RATED_CAPACITY_VALUE, IDC_VOLTAGE_VALUE, IDC_BATTERY_INFO_CURRENT_VALUE,
+    IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE, IDC_MODEL_NAME_VALUE, IDC_BATTERY_TYPE_VALUE,
+    IDC_TOTAL_WORKING_HOURS_VALUE, IDC_RECHARGED_COUNT_VALUE, IDC_FULL_CHARGED_COUNT_VALUE,
+    IDC_BATTERY_CONTROLLER_INFORMATION_GROUP, IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_LABEL,
+    IDC_DEVICE_NAME_LABEL, IDC_FIRMWARE_REVISION_LABEL, IDC_SUPPORTED_BATTERY_TYPE_LABEL,
+    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_NOTE,
+    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_NOTE_2,
+    IDC_BATTERY_CONTROLLER_RATED_CAPACITY_LABEL, IDC_RATED_POWER_LABEL, IDC_PEAK_VA_LABEL,
+    IDC_CHARGE_POWER_LABEL, IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_VALUE, IDC_DEVICE_NAME_VALUE,
+    IDC_FIRMWARE_REVISION_VALUE, IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE,
+    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_2,
+    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_3,
+    IDC_BATTERY_CONTROLLER_RATED_CAPACITY_VALUE, IDC_RATED_POWER_VALUE, IDC_PEAK_VA_VALUE,
+    IDC_CHARGE_POWER_VALUE, 0};
 // The pack's value fields after its status.
-constexpr int kPackValues[] = {2040, 2041, 2042, 2043, 2044, 2045, 2046,
-                               2047, 2048, 2049, 2050, 2051, 2052, 0};
+constexpr int kPackValues[] = {
+    IDC_CHARGE_STATUS_VALUE, IDC_BATTERY_PACK_REPLACEMENT_VALUE, IDC_REMAINING_CHARGE_VALUE,
+    IDC_FULL_CHARGE_CAPACITY_VALUE, IDC_BATTERY_PACK_RATED_CAPACITY_VALUE, IDC_VOLTAGE_VALUE,
+    IDC_BATTERY_INFO_CURRENT_VALUE, IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE, IDC_MODEL_NAME_VALUE,
+    IDC_BATTERY_TYPE_VALUE, IDC_TOTAL_WORKING_HOURS_VALUE, IDC_RECHARGED_COUNT_VALUE,
+    IDC_FULL_CHARGED_COUNT_VALUE, 0};
 
-constexpr int kControllerControls[] = {2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009,
-                                       2010, 2011, 2012, 2013, 2014, 2015, 2016, 2017,
-                                       2018, 2019, 2020, 2091, 2090, 0};
+constexpr int kControllerControls[] = {
+    IDC_BATTERY_CONTROLLER_CONFIGURATION_GROUP, IDC_SHUTDOWN_POWER_LOST_LABEL,
+    IDC_SHUTDOWN_POWER_LOST_ENABLE, IDC_SHUTDOWN_POWER_LOST_DISABLE, IDC_SHUTDOWN_DELAY_TIME_LABEL,
+    IDC_SHUTDOWN_DELAY_TIME, IDC_SECONDS_0_255_LABEL, IDC_BATTERY_TURN_OFF_DELAY_TIME,
+    IDC_BATTERY_TURN_OFF_DELAY_TIME_LABEL, IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL,
+    IDC_BOOT_AFTER_POWER_RECOVERY_LABEL, IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE,
+    IDC_BOOT_AFTER_POWER_RECOVERY_DISABLE, IDC_BOOT_TIMEOUT_AFTER_DC_LABEL,
+    IDC_BOOT_TIMEOUT_AFTER_DC, IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL_2,
+    IDC_SHUTDOWN_DELAY_TIME_REQUIRED, IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED,
+    IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED, IDC_SECONDS_0_3600_NOTE, IDC_BOOT_AFTER_POWER_RECOVERY_NOTE,
+    0};
 // What "Disable" of shutdown at power loss greys, the boot switch included.
-constexpr int kShutdownDependent[] = {2006, 2007, 2008, 2009, 2010, 2011, 2012, 2013, 2014,
-                                      2015, 2016, 2017, 2018, 2019, 2020, 2091, 2090, 0};
+constexpr int kShutdownDependent[] = {
+    IDC_SHUTDOWN_DELAY_TIME_LABEL, IDC_SHUTDOWN_DELAY_TIME, IDC_SECONDS_0_255_LABEL,
+    IDC_BATTERY_TURN_OFF_DELAY_TIME, IDC_BATTERY_TURN_OFF_DELAY_TIME_LABEL,
+    IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL, IDC_BOOT_AFTER_POWER_RECOVERY_LABEL,
+    IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE, IDC_BOOT_AFTER_POWER_RECOVERY_DISABLE,
+    IDC_BOOT_TIMEOUT_AFTER_DC_LABEL, IDC_BOOT_TIMEOUT_AFTER_DC,
+    IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL_2, IDC_SHUTDOWN_DELAY_TIME_REQUIRED,
+    IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED, IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED,
+    IDC_SECONDS_0_3600_NOTE, IDC_BOOT_AFTER_POWER_RECOVERY_NOTE, 0};
 
 std::string WithUnit(const std::string& value, const std::string& unit) {
   return value + " " + unit;
@@ -55,14 +81,17 @@ std::string WithUnit(const std::string& value, const std::string& unit) {
 
 // ---- CBattery ----
 
-CBattery::CBattery() : CSettingsPage(200) {}
+CBattery::CBattery() : CSettingsPage(IDD_BATTERY) {}
 
 // ---- CBatteryInfo ----
 
-CBatteryInfo::CBatteryInfo() : CSettingsPage(201) {
+CBatteryInfo::CBatteryInfo() : CSettingsPage(IDD_BATTERY_INFO) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   HandlePageEnable(this, kInfoControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {2021, 2069}, {}); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc,
+                {IDC_BATTERY_PACK_INFORMATION_GROUP, IDC_BATTERY_CONTROLLER_INFORMATION_GROUP}, {});
+  });
   // The main dialog sizes the page once before it is first shown.
   on_message(WM_SHOWWINDOW, [this](uintptr_t wparam, intptr_t) -> intptr_t {
     if (wparam != 0 && client_rect().height() != m_sizedFor) {
@@ -87,11 +116,11 @@ intptr_t CBatteryInfo::OnShow() {
 void CBatteryInfo::ShowPack() {
   const BatteryPackEntry& pack = g_batteryPackInfoRec.pack[0];
   switch (pack.status) {
-    case 0: set_text(2039, LoadProgramString(IDS_NORMAL)); break;
-    case 1: set_text(2039, LoadProgramString(IDS_WARNING)); break;
-    case 2: set_text(2039, LoadProgramString(IDS_ERROR)); break;
+    case 0: set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_NORMAL)); break;
+    case 1: set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_WARNING)); break;
+    case 2: set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_ERROR)); break;
     default:
-      set_text(2039, LoadProgramString(IDS_NOT_MOUNTED));
+      set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_NOT_MOUNTED));
       for (const int* id = kPackValues; *id != 0; ++id) set_text(*id, "-");
       return;
   }
@@ -109,38 +138,45 @@ void CBatteryInfo::ShowPack() {
     }
     default: charge = LoadProgramString(IDS_UNKNOWN); break;
   }
-  set_text(2040, charge);
-  set_text(2041, LoadProgramString(pack.replacement == 0 ? IDS_NEED : IDS_NO_NEED));
-  set_text(2042, WithUnit(record_text(pack.remainingCharge), "mAh"));
-  set_text(2043, WithUnit(record_text(pack.fullChargeCapacity), "mAh"));
-  set_text(2044, WithUnit(record_text(pack.ratedCapacity), "mAh"));
-  set_text(2045, WithUnit(record_text(pack.voltage), "mV"));
-  set_text(2046, WithUnit(record_text(pack.current), "mA"));
-  set_text(2047, record_text(pack.manufacturer));
-  set_text(2048, record_text(pack.model));
-  set_text(2049, record_text(pack.batteryType));
-  set_text(2050, WithUnit(record_text(pack.workingHours), LoadProgramString(IDS_HOURS)));
-  set_text(2051, WithUnit(record_text(pack.rechargedCount), LoadProgramString(IDS_TIMES)));
-  set_text(2052, WithUnit(record_text(pack.fullChargedCount), LoadProgramString(IDS_TIMES)));
+  set_text(IDC_CHARGE_STATUS_VALUE, charge);
+  set_text(IDC_BATTERY_PACK_REPLACEMENT_VALUE,
+           LoadProgramString(pack.replacement == 0 ? IDS_NEED : IDS_NO_NEED));
+  set_text(IDC_REMAINING_CHARGE_VALUE, WithUnit(record_text(pack.remainingCharge), "mAh"));
+  set_text(IDC_FULL_CHARGE_CAPACITY_VALUE, WithUnit(record_text(pack.fullChargeCapacity), "mAh"));
+  set_text(IDC_BATTERY_PACK_RATED_CAPACITY_VALUE, WithUnit(record_text(pack.ratedCapacity), "mAh"));
+  set_text(IDC_VOLTAGE_VALUE, WithUnit(record_text(pack.voltage), "mV"));
+  set_text(IDC_BATTERY_INFO_CURRENT_VALUE, WithUnit(record_text(pack.current), "mA"));
+  set_text(IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE, record_text(pack.manufacturer));
+  set_text(IDC_MODEL_NAME_VALUE, record_text(pack.model));
+  set_text(IDC_BATTERY_TYPE_VALUE, record_text(pack.batteryType));
+  set_text(IDC_TOTAL_WORKING_HOURS_VALUE,
+           WithUnit(record_text(pack.workingHours), LoadProgramString(IDS_HOURS)));
+  set_text(IDC_RECHARGED_COUNT_VALUE,
+           WithUnit(record_text(pack.rechargedCount), LoadProgramString(IDS_TIMES)));
+  set_text(IDC_FULL_CHARGED_COUNT_VALUE,
+           WithUnit(record_text(pack.fullChargedCount), LoadProgramString(IDS_TIMES)));
 }
 
 void CBatteryInfo::ShowController() {
   const BatteryControllerInfoRec& info = g_batteryControllerInfoRec;
-  set_text(2080, record_text(info.manufacturer));
-  set_text(2081, record_text(info.device));
-  set_text(2082, record_text(info.firmware));
-  set_text(2083, record_text(info.batteryType));
-  set_text(2084, record_text(info.backupTimeCurrent));
-  set_text(2085, record_text(info.backupTimeMaximum));
-  set_text(2086, WithUnit(record_text(info.ratedCapacity), "mAh"));
-  set_text(2087, WithUnit(record_text(info.ratedPower), "W"));
-  set_text(2088, WithUnit(record_text(info.peakVa), "W"));
-  set_text(2089, WithUnit(record_text(info.chargePower), "W"));
+  set_text(IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_VALUE, record_text(info.manufacturer));
+  set_text(IDC_DEVICE_NAME_VALUE, record_text(info.device));
+  set_text(IDC_FIRMWARE_REVISION_VALUE, record_text(info.firmware));
+  set_text(IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE, record_text(info.batteryType));
+  set_text(IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_2,
+           record_text(info.backupTimeCurrent));
+  set_text(IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_3,
+           record_text(info.backupTimeMaximum));
+  set_text(IDC_BATTERY_CONTROLLER_RATED_CAPACITY_VALUE,
+           WithUnit(record_text(info.ratedCapacity), "mAh"));
+  set_text(IDC_RATED_POWER_VALUE, WithUnit(record_text(info.ratedPower), "W"));
+  set_text(IDC_PEAK_VA_VALUE, WithUnit(record_text(info.peakVa), "W"));
+  set_text(IDC_CHARGE_POWER_VALUE, WithUnit(record_text(info.chargePower), "W"));
 }
 
 // ---- CBatteryController ----
 
-CBatteryController::CBatteryController() : CSettingsPage(202) {
+CBatteryController::CBatteryController() : CSettingsPage(IDD_BATTERY_CONTROLLER) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     const BatteryControllerSettingRec& rec = g_batteryControllerSettingRec;
     m_shutdown = static_cast<int>(rec.shutdownOff);
@@ -164,23 +200,28 @@ CBatteryController::CBatteryController() : CSettingsPage(202) {
   });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kControllerControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {2002}, {2018, 2019, 2020}); });
-  for (int id : {2004, 2005}) on_command(id, BN_CLICKED, [this] { ShutdownRule(); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {IDC_BATTERY_CONTROLLER_CONFIGURATION_GROUP},
+                {IDC_SHUTDOWN_DELAY_TIME_REQUIRED, IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED,
+                 IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED});
+  });
+  for (int id : {IDC_SHUTDOWN_POWER_LOST_ENABLE, IDC_SHUTDOWN_POWER_LOST_DISABLE})
+    on_command(id, BN_CLICKED, [this] { ShutdownRule(); });
 }
 
 bool CBatteryController::on_init_dialog() {
-  set_limit(2007, 3);
-  set_limit(2009, 4);
-  set_limit(2016, 4);
+  set_limit(IDC_SHUTDOWN_DELAY_TIME, 3);
+  set_limit(IDC_BATTERY_TURN_OFF_DELAY_TIME, 4);
+  set_limit(IDC_BOOT_TIMEOUT_AFTER_DC, 4);
   return true;
 }
 
 void CBatteryController::do_data_exchange(DataExchange& dx) {
-  dx.radio(2004, m_shutdown);
-  dx.text(2007, m_shutdownDelay);
-  dx.text(2009, m_turnOffDelay);
-  dx.radio(2013, m_boot);
-  dx.text(2016, m_bootTimeout);
+  dx.radio(IDC_SHUTDOWN_POWER_LOST_ENABLE, m_shutdown);
+  dx.text(IDC_SHUTDOWN_DELAY_TIME, m_shutdownDelay);
+  dx.text(IDC_BATTERY_TURN_OFF_DELAY_TIME, m_turnOffDelay);
+  dx.radio(IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE, m_boot);
+  dx.text(IDC_BOOT_TIMEOUT_AFTER_DC, m_bootTimeout);
 }
 
 intptr_t CBatteryController::OnStore() {
@@ -197,4 +238,6 @@ intptr_t CBatteryController::OnStore() {
   return ReportValidation(this, check_BatteryControllerInput(&rec, &list), list);
 }
 
-void CBatteryController::ShutdownRule() { enable_list(kShutdownDependent, get_check(2005) == 0); }
+void CBatteryController::ShutdownRule() {
+  enable_list(kShutdownDependent, get_check(IDC_SHUTDOWN_POWER_LOST_DISABLE) == 0);
+}

@@ -8,6 +8,7 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/system_bios_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 
@@ -21,25 +22,48 @@ struct Row {
   int label, current, control;
 };
 
-constexpr Row kPostErrorPause{4021, 4022, 4023};
-constexpr Row kMemoryError{4025, 4026, 4072};
-constexpr Row kCliSetup{4027, 4028, 4006};
-constexpr Row kStandby{4069, 4068, 4071};
-constexpr Row kFan{4073, 4074, 4075};
-constexpr Row kSerialA{4032, 4033, 4003};
-constexpr Row kBaseA{4034, 4035, 4036};
-constexpr Row kIrqA{4037, 4038, 4007};
-constexpr Row kSerialB{4042, 4043, 4004};
-constexpr Row kBaseB{4044, 4045, 4046};
-constexpr Row kIrqB{4047, 4048, 4008};
-constexpr Row kRedirectionCombos[] = {{4052, 4053, 4009}, {4054, 4055, 4010}, {4056, 4057, 4011},
-                                      {4058, 4059, 4012}, {4060, 4061, 4013}, {4062, 4063, 4014},
-                                      {4064, 4065, 4015}};
-constexpr Row kContinueAfterPost{4066, 4067, 4016};
+constexpr Row kPostErrorPause{IDC_POST_ERROR_PAUSE_LABEL, IDC_BASIC_CURRENT_VALUE,
+                              IDC_POST_ERROR_PAUSE_ENABLE};
+constexpr Row kMemoryError{IDC_MEMORY_ERROR_LABEL, IDC_MEMORY_ERROR_VALUE, IDC_MEMORY_ERROR_HALT};
+constexpr Row kCliSetup{IDC_CLI_SETUP_LABEL, IDC_CLI_SETUP_VALUE, IDC_CLI_SETUP_ENABLE};
+constexpr Row kStandby{IDC_STANDBY_POWER_SAVE_LABEL, IDC_STANDBY_POWER_SAVE_VALUE,
+                       IDC_STANDBY_POWER_SAVE_ENABLE};
+constexpr Row kFan{IDC_ADVANCED_FAN_CONTROL_LABEL, IDC_ADVANCED_FAN_CONTROL_VALUE,
+                   IDC_ADVANCED_FAN_CONTROL_ENABLE};
+constexpr Row kSerialA{IDC_SERIAL_PORT_A_LABEL, IDC_SERIAL_PORT_CURRENT_VALUE,
+                       IDC_SERIAL_PORT_A_ENABLE};
+constexpr Row kBaseA{IDC_SERIAL_BASE_I_O_LABEL, IDC_SERIAL_BASE_I_O_VALUE, IDC_SERIAL_BASE_I_O};
+constexpr Row kIrqA{IDC_SERIAL_A_INTERRUPT_LABEL, IDC_SERIAL_A_INTERRUPT_VALUE,
+                    IDC_SERIAL_A_INTERRUPT};
+constexpr Row kSerialB{IDC_SERIAL_PORT_B_LABEL, IDC_SERIAL_PORT_B_CURRENT_VALUE,
+                       IDC_SERIAL_PORT_B_ENABLE};
+constexpr Row kBaseB{IDC_SERIAL_B_BASE_I_O_LABEL, IDC_SERIAL_B_BASE_I_O_VALUE,
+                     IDC_SERIAL_B_BASE_I_O};
+constexpr Row kIrqB{IDC_SERIAL_B_INTERRUPT_LABEL, IDC_SERIAL_B_INTERRUPT_VALUE,
+                    IDC_SERIAL_B_INTERRUPT};
+constexpr Row kRedirectionCombos[] = {
+    {IDC_BIOS_REDIRECTION_PORT_LABEL, IDC_CONSOLE_REDIRECTION_CURRENT_VALUE,
+     IDC_BIOS_REDIRECTION_PORT},
+    {IDC_TERMINAL_TYPE_LABEL, IDC_TERMINAL_TYPE_VALUE, IDC_TERMINAL_TYPE},
+    {IDC_BAUD_RATE_LABEL, IDC_BAUD_RATE_VALUE, IDC_BAUD_RATE},
+    {IDC_DATA_BITS_LABEL, IDC_DATA_BITS_VALUE, IDC_DATA_BITS},
+    {IDC_STOP_BITS_LABEL, IDC_STOP_BITS_VALUE, IDC_STOP_BITS},
+    {IDC_PARITY_LABEL, IDC_PARITY_VALUE, IDC_PARITY},
+    {IDC_FLOW_CONTROL_LABEL, IDC_FLOW_CONTROL_VALUE, IDC_FLOW_CONTROL}};
+constexpr Row kContinueAfterPost{IDC_CONTINUE_C_R_AFTER_POST_LABEL,
+                                 IDC_CONTINUE_C_R_AFTER_POST_VALUE,
+                                 IDC_CONTINUE_C_R_AFTER_POST_ENABLE};
 
 // The second radio of each pair.
-constexpr int kSecondRadio[][2] = {{4023, 4024}, {4072, 4005}, {4006, 4002}, {4071, 4070},
-                                   {4075, 4076}, {4003, 4000}, {4004, 4001}, {4016, 4017}};
+constexpr int kSecondRadio[][2] = {
+    {IDC_POST_ERROR_PAUSE_ENABLE, IDC_POST_ERROR_PAUSE_DISABLE},
+    {IDC_MEMORY_ERROR_HALT, IDC_MEMORY_ERROR_BOOT},
+    {IDC_CLI_SETUP_ENABLE, IDC_CLI_SETUP_DISABLE},
+    {IDC_STANDBY_POWER_SAVE_ENABLE, IDC_STANDBY_POWER_SAVE_DISABLE},
+    {IDC_ADVANCED_FAN_CONTROL_ENABLE, IDC_ADVANCED_FAN_CONTROL_DISABLE},
+    {IDC_SERIAL_PORT_A_ENABLE, IDC_SERIAL_PORT_A_DISABLE},
+    {IDC_SERIAL_PORT_B_ENABLE, IDC_SERIAL_PORT_B_DISABLE},
+    {IDC_CONTINUE_C_R_AFTER_POST_ENABLE, IDC_CONTINUE_C_R_AFTER_POST_DISABLE}};
 
 int SecondRadio(int first) {
   for (const auto& pair : kSecondRadio) {
@@ -50,25 +74,49 @@ int SecondRadio(int first) {
 
 const char* const kBaseItems[] = {"3F8h", "2F8h", "3E8h", "2E8h"};
 const char* const kIrqItems[] = {"IRQ 3", "IRQ 4"};
-const char* const kPortItems[] = {"Disabled", "Serial Port A", "Serial Port B"};
+// Words of the language in force; the rest are names and numbers that read alike in both.
+const int kPortItems[] = {IDS_BIOS_DISABLED, IDS_BIOS_SERIAL_PORT_A, IDS_BIOS_SERIAL_PORT_B};
 const char* const kTerminalItems[] = {"VT-100+", "VT-UTF8", "PC-ANSI"};
 const char* const kBaudItems[] = {"9600", "19200", "57600", "115200"};
 const char* const kDataBitsItems[] = {"7", "8"};
 const char* const kStopBitsItems[] = {"1", "2"};
-const char* const kParityItems[] = {"None", "Even", "Odd"};
-const char* const kFlowItems[] = {"None", "Hardware RTS/CTS"};
+const int kParityItems[] = {IDS_BIOS_NONE, IDS_BIOS_PARITY_EVEN, IDS_BIOS_PARITY_ODD};
+const int kFlowItems[] = {IDS_BIOS_NONE, IDS_BIOS_FLOW_HARDWARE};
 
 // Rows that follow the basic group's rows when it shrinks or goes away.
-constexpr int kBasicGroup[] = {4018, 4019, 4020, 4021, 4022, 4023, 4024, 4025, 4026, 4072, 4005,
-                               4027, 4028, 4006, 4002, 4069, 4068, 4071, 4070, 4073, 4074, 4075,
-                               4076, 0};
-constexpr int kStandbyRow[] = {4069, 4068, 4071, 4070, 0};
-constexpr int kFanRow[] = {4073, 4074, 4075, 4076, 0};
+constexpr int kBasicGroup[] = {
+    IDC_BASIC_CONFIGURATION_GROUP, IDC_BASIC_CURRENT_VALUE_LABEL,
+    IDC_BASIC_VALUE_AFTER_REBOOTING_LABEL, IDC_POST_ERROR_PAUSE_LABEL, IDC_BASIC_CURRENT_VALUE,
+    IDC_POST_ERROR_PAUSE_ENABLE, IDC_POST_ERROR_PAUSE_DISABLE, IDC_MEMORY_ERROR_LABEL,
+    IDC_MEMORY_ERROR_VALUE, IDC_MEMORY_ERROR_HALT, IDC_MEMORY_ERROR_BOOT, IDC_CLI_SETUP_LABEL,
+    IDC_CLI_SETUP_VALUE, IDC_CLI_SETUP_ENABLE, IDC_CLI_SETUP_DISABLE, IDC_STANDBY_POWER_SAVE_LABEL,
+    IDC_STANDBY_POWER_SAVE_VALUE, IDC_STANDBY_POWER_SAVE_ENABLE, IDC_STANDBY_POWER_SAVE_DISABLE,
+    IDC_ADVANCED_FAN_CONTROL_LABEL, IDC_ADVANCED_FAN_CONTROL_VALUE, IDC_ADVANCED_FAN_CONTROL_ENABLE,
+    IDC_ADVANCED_FAN_CONTROL_DISABLE, 0};
+constexpr int kStandbyRow[] = {IDC_STANDBY_POWER_SAVE_LABEL, IDC_STANDBY_POWER_SAVE_VALUE,
+                               IDC_STANDBY_POWER_SAVE_ENABLE, IDC_STANDBY_POWER_SAVE_DISABLE, 0};
+constexpr int kFanRow[] = {IDC_ADVANCED_FAN_CONTROL_LABEL, IDC_ADVANCED_FAN_CONTROL_VALUE,
+                           IDC_ADVANCED_FAN_CONTROL_ENABLE, IDC_ADVANCED_FAN_CONTROL_DISABLE, 0};
 constexpr int kBelowBasic[] = {
-    4029, 4030, 4031, 4032, 4033, 4003, 4000, 4034, 4035, 4036, 4037, 4038, 4007, 4039, 4040,
-    4041, 4042, 4043, 4004, 4001, 4044, 4045, 4046, 4047, 4048, 4008, 4049, 4050, 4051, 4052,
-    4053, 4009, 4054, 4055, 4010, 4056, 4057, 4011, 4058, 4059, 4012, 4060, 4061, 4013, 4062,
-    4063, 4014, 4064, 4065, 4015, 4066, 4067, 4016, 4017, 0};
+    IDC_SERIAL_PORT_CONFIGURATION_GROUP, IDC_SERIAL_PORT_CURRENT_VALUE_LABEL,
+    IDC_SERIAL_PORT_VALUE_AFTER_REBOOTING_LABEL, IDC_SERIAL_PORT_A_LABEL,
+    IDC_SERIAL_PORT_CURRENT_VALUE, IDC_SERIAL_PORT_A_ENABLE, IDC_SERIAL_PORT_A_DISABLE,
+    IDC_SERIAL_BASE_I_O_LABEL, IDC_SERIAL_BASE_I_O_VALUE, IDC_SERIAL_BASE_I_O,
+    IDC_SERIAL_A_INTERRUPT_LABEL, IDC_SERIAL_A_INTERRUPT_VALUE, IDC_SERIAL_A_INTERRUPT,
+    IDC_SERIAL_PORT_B_CONFIGURATION_GROUP, IDC_SERIAL_PORT_B_CURRENT_VALUE_LABEL,
+    IDC_SERIAL_PORT_B_VALUE_AFTER_REBOOTING_LABEL, IDC_SERIAL_PORT_B_LABEL,
+    IDC_SERIAL_PORT_B_CURRENT_VALUE, IDC_SERIAL_PORT_B_ENABLE, IDC_SERIAL_PORT_B_DISABLE,
+    IDC_SERIAL_B_BASE_I_O_LABEL, IDC_SERIAL_B_BASE_I_O_VALUE, IDC_SERIAL_B_BASE_I_O,
+    IDC_SERIAL_B_INTERRUPT_LABEL, IDC_SERIAL_B_INTERRUPT_VALUE, IDC_SERIAL_B_INTERRUPT,
+    IDC_CONSOLE_REDIRECTION_CONFIGURATION_GROUP, IDC_CONSOLE_REDIRECTION_CURRENT_VALUE_LABEL,
+    IDC_CONSOLE_REDIRECTION_VALUE_AFTER_REBOOTING_LABEL, IDC_BIOS_REDIRECTION_PORT_LABEL,
+    IDC_CONSOLE_REDIRECTION_CURRENT_VALUE, IDC_BIOS_REDIRECTION_PORT, IDC_TERMINAL_TYPE_LABEL,
+    IDC_TERMINAL_TYPE_VALUE, IDC_TERMINAL_TYPE, IDC_BAUD_RATE_LABEL, IDC_BAUD_RATE_VALUE,
+    IDC_BAUD_RATE, IDC_DATA_BITS_LABEL, IDC_DATA_BITS_VALUE, IDC_DATA_BITS, IDC_STOP_BITS_LABEL,
+    IDC_STOP_BITS_VALUE, IDC_STOP_BITS, IDC_PARITY_LABEL, IDC_PARITY_VALUE, IDC_PARITY,
+    IDC_FLOW_CONTROL_LABEL, IDC_FLOW_CONTROL_VALUE, IDC_FLOW_CONTROL,
+    IDC_CONTINUE_C_R_AFTER_POST_LABEL, IDC_CONTINUE_C_R_AFTER_POST_VALUE,
+    IDC_CONTINUE_C_R_AFTER_POST_ENABLE, IDC_CONTINUE_C_R_AFTER_POST_DISABLE, 0};
 
 // The page area's height in pixels, and the room kept below the last group when scrolled down.
 constexpr int kPageAreaHeight = 430;
@@ -122,6 +170,11 @@ void FillCombo(Dialog* page, int id, const char* const (&items)[N]) {
   for (const char* item : items) page->combo_add(id, item);
 }
 
+template <size_t N>
+void FillCombo(Dialog* page, int id, const int (&strings)[N]) {
+  for (int string : strings) page->combo_add(id, LoadProgramString(string));
+}
+
 uint32_t* RedirectionField(BiosConsRedirRec& rec, int index) {
   uint32_t* fields[] = {&rec.redirectionPort, &rec.terminalType, &rec.baudRate, &rec.dataBits,
                         &rec.stopBits,        &rec.parity,       &rec.flowControl};
@@ -130,19 +183,26 @@ uint32_t* RedirectionField(BiosConsRedirRec& rec, int index) {
 
 }  // namespace
 
-CSystemBios::CSystemBios() : CSettingsPage(400) {
+CSystemBios::CSystemBios() : CSettingsPage(IDD_SYSTEM_BIOS) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_ENABLE, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    for (int id = 4000; id <= 4076; ++id) {
+    for (int id = IDC_SERIAL_PORT_A_DISABLE; id <= IDC_ADVANCED_FAN_CONTROL_DISABLE; ++id) {
       if (has_control(id)) enable(id, wparam == 1);
     }
     return 0;
   });
-  on_ctl_color(
-      [](int id, ColorContext& dc) { ColorLabels(id, dc, {4018, 4029, 4039, 4049}, {}); });
-  for (int id : {4003, 4000, 4004, 4001}) on_command(id, BN_CLICKED, [this] { SerialRules(); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(
+        id, dc,
+        {IDC_BASIC_CONFIGURATION_GROUP, IDC_SERIAL_PORT_CONFIGURATION_GROUP,
+         IDC_SERIAL_PORT_B_CONFIGURATION_GROUP, IDC_CONSOLE_REDIRECTION_CONFIGURATION_GROUP},
+        {});
+  });
+  for (int id : {IDC_SERIAL_PORT_A_ENABLE, IDC_SERIAL_PORT_A_DISABLE, IDC_SERIAL_PORT_B_ENABLE,
+                 IDC_SERIAL_PORT_B_DISABLE})
+    on_command(id, BN_CLICKED, [this] { SerialRules(); });
 }
 
 bool CSystemBios::StandbyShown() const { return is_BiosBasic() != 0 && is_StandbyPwSv() == 1; }
@@ -153,20 +213,21 @@ bool CSystemBios::on_init_dialog() {
   FillCombo(this, kIrqA.control, kIrqItems);
   FillCombo(this, kBaseB.control, kBaseItems);
   FillCombo(this, kIrqB.control, kIrqItems);
-  FillCombo(this, 4009, kPortItems);
-  FillCombo(this, 4010, kTerminalItems);
-  FillCombo(this, 4011, kBaudItems);
-  FillCombo(this, 4012, kDataBitsItems);
-  FillCombo(this, 4013, kStopBitsItems);
-  FillCombo(this, 4014, kParityItems);
-  FillCombo(this, 4015, kFlowItems);
+  FillCombo(this, IDC_BIOS_REDIRECTION_PORT, kPortItems);
+  FillCombo(this, IDC_TERMINAL_TYPE, kTerminalItems);
+  FillCombo(this, IDC_BAUD_RATE, kBaudItems);
+  FillCombo(this, IDC_DATA_BITS, kDataBitsItems);
+  FillCombo(this, IDC_STOP_BITS, kStopBitsItems);
+  FillCombo(this, IDC_PARITY, kParityItems);
+  FillCombo(this, IDC_FLOW_CONTROL, kFlowItems);
 
   const int row =
       control_rect(kMemoryError.label).top() - control_rect(kPostErrorPause.label).top();
   int hidden = 0;
   if (is_BiosBasic() == 0) {
     show_list(kBasicGroup, false);
-    hidden = control_rect(4029).top() - control_rect(4018).top();
+    hidden = control_rect(IDC_SERIAL_PORT_CONFIGURATION_GROUP).top() -
+             control_rect(IDC_BASIC_CONFIGURATION_GROUP).top();
   } else {
     if (!StandbyShown()) {
       show_list(kStandbyRow, false);
@@ -177,13 +238,14 @@ bool CSystemBios::on_init_dialog() {
       show_list(kFanRow, false);
       hidden += row;
     }
-    QRect box = control_rect(4018);
+    QRect box = control_rect(IDC_BASIC_CONFIGURATION_GROUP);
     box.setHeight(box.height() - hidden);
-    move_control(4018, box);
+    move_control(IDC_BASIC_CONFIGURATION_GROUP, box);
   }
   ShiftControlsUp(this, kBelowBasic, hidden);
 
-  const int bottom = control_rect(4049).bottom() + 1 + kBottomMargin;
+  const int bottom =
+      control_rect(IDC_CONSOLE_REDIRECTION_CONFIGURATION_GROUP).bottom() + 1 + kBottomMargin;
   ScrollInfo info;
   info.min = 0;
   // The scroll limit (max - page + 1) brings the redirection group's bottom into view.

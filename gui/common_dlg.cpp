@@ -29,20 +29,20 @@ std::string FormatWithList(uint32_t id, const std::string& list) {
 
 ResultMessage GetResultMessage(int result) {
   switch (result) {
-    case -1: return {IDS_GET_FAILED, MB_ICONERROR};
-    case 1: return {IDS_BUSY, MB_ICONWARNING};
-    case 3: return {IDS_WDT_NOT_WORKING, MB_ICONWARNING};
-    case 4: return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
+    case PR_FAILED: return {IDS_GET_FAILED, MB_ICONERROR};
+    case PR_BUSY: return {IDS_BUSY, MB_ICONWARNING};
+    case PR_WDT_DRIVER_MISSING: return {IDS_WDT_NOT_WORKING, MB_ICONWARNING};
+    case PR_BIOS_NOT_INITIALISED: return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
     default: return {};
   }
 }
 
 ResultMessage SetResultMessage(int result) {
   switch (result) {
-    case 0: return {IDS_SET_COMPLETED, MB_ICONINFORMATION};
-    case 1: return {IDS_BUSY, MB_ICONWARNING};
-    case 4: return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
-    case 5: return {IDS_BIOS_BUSY, MB_ICONWARNING};
+    case PR_DONE: return {IDS_SET_COMPLETED, MB_ICONINFORMATION};
+    case PR_BUSY: return {IDS_BUSY, MB_ICONWARNING};
+    case PR_BIOS_NOT_INITIALISED: return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
+    case PR_BIOS_CHANGING: return {IDS_BIOS_BUSY, MB_ICONWARNING};
     default: return {IDS_SET_FAILED, MB_ICONERROR};
   }
 }

@@ -1,5 +1,6 @@
 #include "gui/config_workers.h"
 
+#include <iterator>
 #include <map>
 
 #include "common/monitoring_registry.h"
@@ -26,35 +27,35 @@ constexpr uint32_t kPackNotMounted = 3;
 // A page's later reads and copies are chained too: a page loaded from a half-read group, or
 // reported stored after a part of it was refused, would write stale values on the next Apply.
 int Chain(std::initializer_list<std::function<int()>> calls) {
-  int result = 0;
+  int result = PR_DONE;
   for (const auto& call : calls) {
     result = call();
-    if (result != 0) break;
+    if (result != PR_DONE) break;
   }
   return result;
 }
 
-// The BIOS settings are read only while the BMC's BIOS area is usable (4 otherwise).
+// The BIOS settings are read only while the BMC's BIOS area is usable.
 int GetBios(bool basic) {
-  if (get_biosStatus() != 0) return 4;
+  if (get_biosStatus() != 0) return PR_BIOS_NOT_INITIALISED;
   return Chain({[basic] { return basic ? get_biosBasic(g_biosBasicRec) : 0; },
                 [] { return get_biosSrlPort(g_biosSrlPortRec); },
                 [] { return get_biosConsRedir(g_biosConsRedirRec); }});
 }
 
-// Writes the after-reboot block under the BIOS change guard: 4 when the BIOS area is not
-// usable, 5 when another program holds the guard; the guard is released with the changed bit
-// when every write succeeded.
+// Writes the after-reboot block under the BIOS change guard; the guard is released with the
+// changed bit when every write succeeded.
 int SetBios(bool basic) {
-  if (get_biosStatus() != 0) return 4;
+  if (get_biosStatus() != 0) return PR_BIOS_NOT_INITIALISED;
   uint8_t conf = 0;
   const int caught = catch_biosInProg(&conf);
-  if (caught != 0) return caught == 1 ? 5 : caught;
+  // The guard's 1 is another program changing the BIOS; its other refusals pass as they are.
+  if (caught != 0) return caught == 1 ? PR_BIOS_CHANGING : caught;
   const int result =
       Chain({[basic] { return basic ? set_biosBasic(&g_biosBasicRec[kNextBlock]) : 0; },
              [] { return set_biosSrlPort(&g_biosSrlPortRec[kNextBlock]); },
              [] { return set_biosConsRedir(&g_biosConsRedirRec[kNextBlock]); }});
-  release_biosInProg(conf, result == 0 ? 1 : 0);
+  release_biosInProg(conf, result == PR_DONE ? 1 : 0);
   return result;
 }
 
@@ -62,10 +63,12 @@ int SetBios(bool basic) {
 struct ToList {
   int entries[4] = {-1, -1, -1, -1};
 };
+static_assert(std::size(ToList{}.entries) > std::size(BmcAltMailRec{}.toValid),
+              "the list ends with at least one -1 entry");
 ToList BuildToList() {
   ToList list;
   int n = 0;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(g_bmcAltMailRec.toValid)); ++i) {
     if (g_bmcAltMailRec.toValid[i] == 0) list.entries[n++] = i;
   }
   return list;
@@ -122,7 +125,8 @@ const std::map<int, ConfigWorker>& GetTable() {
       {PK_MISC,
        [] {
          const int result = get_bmcMisc(&g_bmcMiscRec);
-         return result == 2 && g_bmcMiscRec.standbyPwSv == -1 ? 0 : result;
+         return result == PR_BIOS_UNREADABLE && g_bmcMiscRec.standbyPwSv == -1 ? PR_DONE
+                                                                                : result;
        }},
       {PK_NET_PROP,
        [] {
@@ -170,14 +174,22 @@ const std::map<int, ConfigWorker>& GetTable() {
        [] {
          int result = get_BatteryPackInfo(&g_batteryPackInfoRec);
          // A machine without a mounted pack still shows its controller.
-         if (result == -1 && g_batteryPackInfoRec.pack[0].status == kPackNotMounted) result = 0;
-         if (result == 0) get_BatteryControllerInfo(&g_batteryControllerInfoRec);
+         if (result == PR_FAILED && g_batteryPackInfoRec.pack[0].status == kPackNotMounted) {
+           result = PR_DONE;
+         }
+         if (result == PR_DONE) get_BatteryControllerInfo(&g_batteryControllerInfoRec);
          return result;
        }},
       {PK_BATTERY_CONTROLLER, [] { return get_BatteryController(&g_batteryControllerSettingRec); }},
       // Without the watchdog driver neither monitoring page loads.
-      {PK_WDT, [] { return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? 3 : 0; }},
-      {PK_SHUTDOWN, [] { return loadSDMonitorSetting(&g_sdMonitorSetting) != 0 ? 3 : 0; }},
+      {PK_WDT,
+       [] {
+         return loadWDTMonitorSetting(&g_wdtMonitorSetting) != 0 ? PR_WDT_DRIVER_MISSING : PR_DONE;
+       }},
+      {PK_SHUTDOWN,
+       [] {
+         return loadSDMonitorSetting(&g_sdMonitorSetting) != 0 ? PR_WDT_DRIVER_MISSING : PR_DONE;
+       }},
       {PK_NET_PROP_DUAL, [] { return get_bmcNetProp(&g_bmcNetPropRec, 1); }},
       {PK_ECO_CONFIG_HIGHEND, [] { return get_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
       {PK_ECO_INFO_HIGHEND, [] { return get_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
@@ -232,8 +244,10 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_EXT_CONFIG, [] { return set_bmcExtConfig(&g_bmcExtConfigRec[kNextBlock]); }},
       {PK_BATTERY_CONTROLLER,
        [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
-      {PK_WDT, [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? -1 : 0; }},
-      {PK_SHUTDOWN, [] { return storeSDMonitorSetting(g_sdMonitorSetting) != 0 ? -1 : 0; }},
+      {PK_WDT,
+       [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? PR_FAILED : PR_DONE; }},
+      {PK_SHUTDOWN,
+       [] { return storeSDMonitorSetting(g_sdMonitorSetting) != 0 ? PR_FAILED : PR_DONE; }},
       {PK_NET_PROP_DUAL, [] { return set_bmcNetProp(&g_bmcNetPropRec, 1); }},
       {PK_ECO_CONFIG_HIGHEND, [] { return set_bmcEcoConfigHighend(&g_bmcEcoConfigHighendRec); }},
       {PK_NET_PROP_NOPILOT,
@@ -259,7 +273,7 @@ int Run(bool get, int kind) {
   if (auto it = replaced.find(kind); it != replaced.end()) return it->second();
   const auto& table = get ? GetTable() : SetTable();
   if (auto it = table.find(kind); it != table.end()) return it->second();
-  return -1;
+  return PR_FAILED;
 }
 
 void Replace(bool get, int kind, ConfigWorker worker) {

@@ -5,8 +5,8 @@
 
 using ConfigWorker = std::function<int()>;
 
-// Result of loading or storing the data set of KIND. A kind without a worker fails (-1), so a
-// data set that cannot be reached never reads as loaded or stored.
+// Result (PageResult) of loading or storing the data set of KIND. A kind without a worker fails
+// (PR_FAILED), so a data set that cannot be reached never reads as loaded or stored.
 int GetConfigFunc(int kind);
 int SetConfigFunc(int kind);
 

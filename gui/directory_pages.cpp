@@ -9,6 +9,14 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/active_directory_group_edit_ids.h"
+#include "gui/resources/ids/active_directory_group_ids.h"
+#include "gui/resources/ids/active_directory_ids.h"
+#include "gui/resources/ids/active_directory_property_ids.h"
+#include "gui/resources/ids/ldap_group_edit_ids.h"
+#include "gui/resources/ids/ldap_group_ids.h"
+#include "gui/resources/ids/ldap_ids.h"
+#include "gui/resources/ids/ldap_property_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
@@ -18,12 +26,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr uint32_t IDS_ADD_GROUP = 615;
-constexpr uint32_t IDS_EDIT_GROUP = 616;
-constexpr uint32_t IDS_LDAP_DISABLED = 620;
-constexpr uint32_t IDS_AD_DISABLED = 621;
-constexpr uint32_t IDS_DELETE_GROUP = 622;
-
 constexpr int kRows = 5;
 
 
@@ -31,56 +33,91 @@ constexpr int kRows = 5;
 
 // ---- Group pages ----
 
-CActiveDirectory::CActiveDirectory() : CSettingsPage(601) {}
+CActiveDirectory::CActiveDirectory() : CSettingsPage(IDD_ACTIVE_DIRECTORY) {}
 
-CLdap::CLdap() : CSettingsPage(6131) {}
+CLdap::CLdap() : CSettingsPage(IDD_LDAP) {}
 
 // ---- CActiveDirectoryProperty ----
 
 namespace {
 
-constexpr int kAdControls[] = {6130, 6132, 6133, 6134, 6196, 6001, 6197, 6003, 6135,
-                               6136, 6137, 6138, 6139, 6140, 6141, 6142, 6145, 6148,
-                               6143, 6146, 6149, 6144, 6147, 6150, 0};
-constexpr int kAdFields[] = {6196, 6001, 6197, 6003, 6135, 6136, 6137, 6138, 6139, 6140, 6141,
-                             6142, 6145, 6148, 6143, 6146, 6149, 6144, 6147, 6150, 0};
-constexpr int kControllerBoxes[] = {6142, 6143, 6144};
-constexpr int kControllerFields[3][3] = {{6145, 6148, 0}, {6146, 6149, 0}, {6147, 6150, 0}};
-constexpr int kControllerEdits[] = {6148, 6149, 6150};
+constexpr int kAdControls[] = {
+    IDC_AD_PROP_PROPERTY_GROUP, IDC_ACTIVE_DIRECTORY_AUTHENTICATION_LABEL,
+    IDC_ACTIVE_DIRECTORY_AUTHENTICATION_ENABLE, IDC_ACTIVE_DIRECTORY_AUTHENTICATION_DISABLE,
+    IDC_AUTHENTICATION_USER_LABEL, IDC_AUTHENTICATION_USER, IDC_AUTHENTICATION_PASSWORD_LABEL,
+    IDC_AUTHENTICATION_PASSWORD, IDC_USER_DOMAIN_NAME_LABEL, IDC_USER_DOMAIN_NAME_REQUIRED,
+    IDC_USER_DOMAIN_NAME, IDC_AD_PROP_TIMEOUT_LABEL, IDC_AD_PROP_TIMEOUT_REQUIRED,
+    IDC_AD_PROP_TIMEOUT, IDC_SECONDS_15_300_LABEL, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3, 0};
+constexpr int kAdFields[] = {
+    IDC_AUTHENTICATION_USER_LABEL, IDC_AUTHENTICATION_USER, IDC_AUTHENTICATION_PASSWORD_LABEL,
+    IDC_AUTHENTICATION_PASSWORD, IDC_USER_DOMAIN_NAME_LABEL, IDC_USER_DOMAIN_NAME_REQUIRED,
+    IDC_USER_DOMAIN_NAME, IDC_AD_PROP_TIMEOUT_LABEL, IDC_AD_PROP_TIMEOUT_REQUIRED,
+    IDC_AD_PROP_TIMEOUT, IDC_SECONDS_15_300_LABEL, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK,
+    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3, 0};
+constexpr int kControllerBoxes[] = {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
+                                    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK,
+                                    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK};
+constexpr int kControllerFields[3][3] = {
+    {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1, 0},
+    {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2, 0},
+    {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3, 0}};
+constexpr int kControllerEdits[] = {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
+                                    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2,
+                                    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3};
 
 constexpr char kUnsetAddress[] = "0.0.0.0";
 
 void ColorAdLabels(int id, ColorContext& dc) {
-  ColorLabels(id, dc, {6130, 6151, 6205}, {6136, 6139, 6145, 6146, 6147, 6203, 6204});
+  ColorLabels(id, dc, {IDC_AD_PROP_PROPERTY_GROUP, IDC_AD_GROUP, IDC_AD_GROUP_EDIT_GROUP},
+              {IDC_USER_DOMAIN_NAME_REQUIRED, IDC_AD_PROP_TIMEOUT_REQUIRED,
+               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED,
+               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
+               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED,
+               IDC_AD_GROUP_EDIT_GROUP_NAME_REQUIRED, IDC_GROUP_DOMAIN_REQUIRED});
 }
 
 }  // namespace
 
-CActiveDirectoryProperty::CActiveDirectoryProperty() : CSettingsPage(604) {
+CActiveDirectoryProperty::CActiveDirectoryProperty()
+    : CSettingsPage(IDD_ACTIVE_DIRECTORY_PROPERTY) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kAdControls);
   on_ctl_color(ColorAdLabels);
-  for (int id : {6133, 6134}) on_command(id, BN_CLICKED, [this] { AuthenticationRule(); });
+  for (int id :
+       {IDC_ACTIVE_DIRECTORY_AUTHENTICATION_ENABLE, IDC_ACTIVE_DIRECTORY_AUTHENTICATION_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AuthenticationRule(); });
   for (int n = 0; n < 3; ++n) {
     on_command(kControllerBoxes[n], BN_CLICKED, [this, n] { ControllerRule(n); });
   }
 }
 
 bool CActiveDirectoryProperty::on_init_dialog() {
-  const std::pair<int, int> limits[] = {{6001, 64}, {6003, 127}, {6137, 255}, {6140, 3},
-                                        {6148, 15}, {6149, 15},  {6150, 15}};
+  const std::pair<int, int> limits[] = {{IDC_AUTHENTICATION_USER, 64},
+                                        {IDC_AUTHENTICATION_PASSWORD, 127},
+                                        {IDC_USER_DOMAIN_NAME, 255},
+                                        {IDC_AD_PROP_TIMEOUT, 3},
+                                        {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1, 15},
+                                        {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2, 15},
+                                        {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3, 15}};
   for (auto [id, limit] : limits) set_limit(id, limit);
   return true;
 }
 
 void CActiveDirectoryProperty::do_data_exchange(DataExchange& dx) {
-  dx.radio(6133, m_valid);
-  dx.text(6001, m_user);
-  dx.text(6003, m_password);
-  dx.text(6137, m_domain);
-  dx.text(6140, m_timeout);
+  dx.radio(IDC_ACTIVE_DIRECTORY_AUTHENTICATION_ENABLE, m_valid);
+  dx.text(IDC_AUTHENTICATION_USER, m_user);
+  dx.text(IDC_AUTHENTICATION_PASSWORD, m_password);
+  dx.text(IDC_USER_DOMAIN_NAME, m_domain);
+  dx.text(IDC_AD_PROP_TIMEOUT, m_timeout);
   for (int n = 0; n < 3; ++n) {
     dx.check(kControllerBoxes[n], m_dcChecked[n]);
     dx.text(kControllerEdits[n], m_dc[n]);
@@ -137,7 +174,7 @@ intptr_t CActiveDirectoryProperty::OnDefault() {
 }
 
 void CActiveDirectoryProperty::AuthenticationRule() {
-  const bool on = get_check(6133) != 0;
+  const bool on = get_check(IDC_ACTIVE_DIRECTORY_AUTHENTICATION_ENABLE) != 0;
   enable_list(kAdFields, on);
   if (on) {
     for (int n = 0; n < 3; ++n) ControllerRule(n);
@@ -152,39 +189,56 @@ void CActiveDirectoryProperty::ControllerRule(int n) {
 
 namespace {
 
-constexpr int kLdapControls[] = {603,  6111, 6112, 6113, 6114, 6115, 6116, 6117, 6118, 6119, 6120,
-                                 6122, 6121, 6123, 6124, 6125, 6126, 6127, 6128, 6129, 0};
-constexpr int kLdapFields[] = {6114, 6115, 6116, 6117, 6118, 6119, 6120, 6122, 6121,
-                               6123, 6124, 6125, 6126, 6127, 6128, 6129, 0};
+constexpr int kLdapControls[] = {
+    IDC_LDAP_PROP_PROPERTY_GROUP, IDC_LDAP_AUTHENTICATION_LABEL, IDC_LDAP_AUTHENTICATION_ENABLE,
+    IDC_LDAP_AUTHENTICATION_DISABLE, IDC_LDAP_PROP_IP_ADDRESS_LABEL,
+    IDC_LDAP_PROP_IP_ADDRESS_REQUIRED, IDC_LDAP_PROP_IP_ADDRESS, IDC_PORT_LABEL, IDC_PORT_REQUIRED,
+    IDC_PORT, IDC_PORT_RANGE, IDC_SEARCH_BASE_LABEL, IDC_SEARCH_BASE_REQUIRED, IDC_SEARCH_BASE,
+    IDC_BIND_DOMAIN_NAME_LABEL, IDC_BIND_DOMAIN_NAME_REQUIRED, IDC_BIND_DOMAIN_NAME,
+    IDC_BIND_PASSWORD_LABEL, IDC_BIND_PASSWORD_REQUIRED, IDC_BIND_PASSWORD, 0};
+constexpr int kLdapFields[] = {
+    IDC_LDAP_PROP_IP_ADDRESS_LABEL, IDC_LDAP_PROP_IP_ADDRESS_REQUIRED, IDC_LDAP_PROP_IP_ADDRESS,
+    IDC_PORT_LABEL, IDC_PORT_REQUIRED, IDC_PORT, IDC_PORT_RANGE, IDC_SEARCH_BASE_LABEL,
+    IDC_SEARCH_BASE_REQUIRED, IDC_SEARCH_BASE, IDC_BIND_DOMAIN_NAME_LABEL,
+    IDC_BIND_DOMAIN_NAME_REQUIRED, IDC_BIND_DOMAIN_NAME, IDC_BIND_PASSWORD_LABEL,
+    IDC_BIND_PASSWORD_REQUIRED, IDC_BIND_PASSWORD, 0};
 
 void ColorLdapLabels(int id, ColorContext& dc) {
-  ColorLabels(id, dc, {603, 6207, 6243}, {6115, 6118, 6121, 6125, 6128, 6245, 6247});
+  ColorLabels(id, dc, {IDC_LDAP_PROP_PROPERTY_GROUP, IDC_LDAP_GROUP, IDC_LDAP_GROUP_EDIT_GROUP},
+              {IDC_LDAP_PROP_IP_ADDRESS_REQUIRED, IDC_PORT_REQUIRED, IDC_SEARCH_BASE_REQUIRED,
+               IDC_BIND_DOMAIN_NAME_REQUIRED, IDC_BIND_PASSWORD_REQUIRED,
+               IDC_LDAP_GROUP_EDIT_GROUP_NAME_REQUIRED, IDC_GROUP_SEARCH_BASE_REQUIRED});
 }
 
 }  // namespace
 
-CLdapProperty::CLdapProperty() : CSettingsPage(609) {
+CLdapProperty::CLdapProperty() : CSettingsPage(IDD_LDAP_PROPERTY) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kLdapControls);
   on_ctl_color(ColorLdapLabels);
-  for (int id : {6112, 6113}) on_command(id, BN_CLICKED, [this] { LdapRule(); });
+  for (int id : {IDC_LDAP_AUTHENTICATION_ENABLE, IDC_LDAP_AUTHENTICATION_DISABLE})
+    on_command(id, BN_CLICKED, [this] { LdapRule(); });
 }
 
 bool CLdapProperty::on_init_dialog() {
-  const std::pair<int, int> limits[] = {{6116, 15}, {6119, 5}, {6123, 62}, {6126, 62}, {6129, 31}};
+  const std::pair<int, int> limits[] = {{IDC_LDAP_PROP_IP_ADDRESS, 15},
+                                        {IDC_PORT, 5},
+                                        {IDC_SEARCH_BASE, 62},
+                                        {IDC_BIND_DOMAIN_NAME, 62},
+                                        {IDC_BIND_PASSWORD, 31}};
   for (auto [id, limit] : limits) set_limit(id, limit);
   return true;
 }
 
 void CLdapProperty::do_data_exchange(DataExchange& dx) {
-  dx.radio(6112, m_valid);
-  dx.text(6116, m_addr);
-  dx.text(6119, m_port);
-  dx.text(6123, m_searchBase);
-  dx.text(6126, m_bindDomain);
-  dx.text(6129, m_bindPassword);
+  dx.radio(IDC_LDAP_AUTHENTICATION_ENABLE, m_valid);
+  dx.text(IDC_LDAP_PROP_IP_ADDRESS, m_addr);
+  dx.text(IDC_PORT, m_port);
+  dx.text(IDC_SEARCH_BASE, m_searchBase);
+  dx.text(IDC_BIND_DOMAIN_NAME, m_bindDomain);
+  dx.text(IDC_BIND_PASSWORD, m_bindPassword);
 }
 
 intptr_t CLdapProperty::OnShow() {
@@ -226,7 +280,9 @@ intptr_t CLdapProperty::OnDefault() {
   return 0;
 }
 
-void CLdapProperty::LdapRule() { enable_list(kLdapFields, get_check(6112) != 0); }
+void CLdapProperty::LdapRule() {
+  enable_list(kLdapFields, get_check(IDC_LDAP_AUTHENTICATION_ENABLE) != 0);
+}
 
 // ---- Group lists and their sub-pages ----
 
@@ -256,14 +312,32 @@ struct DirectoryGroupLayout {
 
 namespace {
 
-constexpr int kAdListControls[] = {6151, 6152, 6158, 6164, 6170, 6176, 6153, 6154, 6155, 6156,
-                                   6157, 6159, 6160, 6161, 6162, 6163, 6165, 6166, 6167, 6168,
-                                   6169, 6171, 6172, 6173, 6174, 6175, 6177, 6178, 6179, 6180,
-                                   6181, 6182, 6183, 6185, 6186, 6187, 0};
-constexpr int kLdapListControls[] = {6207, 6208, 6209, 6210, 6211, 6212, 6213, 6214, 6215, 6216,
-                                     6217, 6218, 6219, 6220, 6221, 6222, 6223, 6224, 6225, 6226,
-                                     6227, 6228, 6229, 6230, 6231, 6242, 6232, 6233, 6234, 6235,
-                                     6236, 6237, 6238, 6239, 6240, 6241, 0};
+constexpr int kAdListControls[] = {
+    IDC_AD_GROUP, IDC_AD_GROUP_NO_LABEL, IDC_AD_GROUP_NAME_LABEL, IDC_AD_GROUP_DOMAIN_LABEL,
+    IDC_AD_GROUP_PRIVILEGE_LABEL, IDC_AD_GROUP_OPERATION_LABEL, IDC_AD_GROUP_ROW1,
+    IDC_AD_GROUP_ROW2, IDC_AD_GROUP_ROW3, IDC_AD_GROUP_ROW4, IDC_AD_GROUP_ROW5,
+    IDC_AD_GROUP_ROW1_GROUP_NAME, IDC_AD_GROUP_ROW2_GROUP_NAME, IDC_AD_GROUP_ROW3_GROUP_NAME,
+    IDC_AD_GROUP_ROW4_GROUP_NAME, IDC_AD_GROUP_ROW5_GROUP_NAME, IDC_AD_GROUP_ROW1_GROUP_DOMAIN,
+    IDC_AD_GROUP_ROW2_GROUP_DOMAIN, IDC_AD_GROUP_ROW3_GROUP_DOMAIN, IDC_AD_GROUP_ROW4_GROUP_DOMAIN,
+    IDC_AD_GROUP_ROW5_GROUP_DOMAIN, IDC_AD_GROUP_ROW1_PRIVILEGE, IDC_AD_GROUP_ROW2_PRIVILEGE,
+    IDC_AD_GROUP_ROW3_PRIVILEGE, IDC_AD_GROUP_ROW4_PRIVILEGE, IDC_AD_GROUP_ROW5_PRIVILEGE,
+    IDC_AD_GROUP_ROW1_EDIT, IDC_AD_GROUP_ROW2_EDIT, IDC_AD_GROUP_ROW3_EDIT, IDC_AD_GROUP_ROW4_EDIT,
+    IDC_AD_GROUP_ROW5_EDIT, IDC_AD_GROUP_ROW1_DELETE, IDC_AD_GROUP_ROW2_DELETE,
+    IDC_AD_GROUP_ROW3_DELETE, IDC_AD_GROUP_ROW4_DELETE, IDC_AD_GROUP_ROW5_DELETE, 0};
+constexpr int kLdapListControls[] = {
+    IDC_LDAP_GROUP, IDC_LDAP_GROUP_NO_LABEL, IDC_LDAP_GROUP_ROW1, IDC_LDAP_GROUP_ROW2,
+    IDC_LDAP_GROUP_ROW3, IDC_LDAP_GROUP_ROW4, IDC_LDAP_GROUP_ROW5, IDC_LDAP_GROUP_NAME_LABEL,
+    IDC_LDAP_GROUP_ROW1_GROUP_NAME, IDC_LDAP_GROUP_ROW2_GROUP_NAME, IDC_LDAP_GROUP_ROW3_GROUP_NAME,
+    IDC_LDAP_GROUP_ROW4_GROUP_NAME, IDC_LDAP_GROUP_ROW5_GROUP_NAME, IDC_GROUP_SEARCH_BASE_LABEL,
+    IDC_LDAP_GROUP_ROW1_GROUP_SEARCH_BASE, IDC_LDAP_GROUP_ROW2_GROUP_SEARCH_BASE,
+    IDC_LDAP_GROUP_ROW3_GROUP_SEARCH_BASE, IDC_LDAP_GROUP_ROW4_GROUP_SEARCH_BASE,
+    IDC_LDAP_GROUP_ROW5_GROUP_SEARCH_BASE, IDC_LDAP_GROUP_PRIVILEGE_LABEL,
+    IDC_LDAP_GROUP_ROW1_PRIVILEGE, IDC_LDAP_GROUP_ROW2_PRIVILEGE, IDC_LDAP_GROUP_ROW3_PRIVILEGE,
+    IDC_LDAP_GROUP_ROW4_PRIVILEGE, IDC_LDAP_GROUP_ROW5_PRIVILEGE, IDC_LDAP_GROUP_OPERATION_LABEL,
+    IDC_LDAP_GROUP_ROW1_EDIT, IDC_LDAP_GROUP_ROW2_EDIT, IDC_LDAP_GROUP_ROW3_EDIT,
+    IDC_LDAP_GROUP_ROW4_EDIT, IDC_LDAP_GROUP_ROW5_EDIT, IDC_LDAP_GROUP_ROW1_DELETE,
+    IDC_LDAP_GROUP_ROW2_DELETE, IDC_LDAP_GROUP_ROW3_DELETE, IDC_LDAP_GROUP_ROW4_DELETE,
+    IDC_LDAP_GROUP_ROW5_DELETE, 0};
 
 // A candidate row as the validators see it: the privilege is not theirs to judge.
 template <typename Rec, size_t N>
@@ -285,26 +359,27 @@ void StoreRow(Rec& rec, char (Rec::*second)[N], const std::string& name, const s
 }
 
 const DirectoryGroupLayout kAdGroups = {
-    .listTemplate = 602,
+    .listTemplate = IDD_ACTIVE_DIRECTORY_GROUP,
     .allControls = kAdListControls,
     .colorLabels = ColorAdLabels,
-    .nameField = 6159,
-    .secondField = 6165,
-    .privilegeField = 6171,
-    .editButton = 6177,
-    .deleteButtons = {6182, 6183, 6185, 6186, 6187},
+    .nameField = IDC_AD_GROUP_ROW1_GROUP_NAME,
+    .secondField = IDC_AD_GROUP_ROW1_GROUP_DOMAIN,
+    .privilegeField = IDC_AD_GROUP_ROW1_PRIVILEGE,
+    .editButton = IDC_AD_GROUP_ROW1_EDIT,
+    .deleteButtons = {IDC_AD_GROUP_ROW1_DELETE, IDC_AD_GROUP_ROW2_DELETE, IDC_AD_GROUP_ROW3_DELETE,
+                      IDC_AD_GROUP_ROW4_DELETE, IDC_AD_GROUP_ROW5_DELETE},
     .disabledMessage = IDS_AD_DISABLED,
     .refreshAfterEdit = false,
-    .editTemplate = 605,
-    .box = 6205,
-    .status = 6206,
-    .nameEdit = 6198,
-    .secondEdit = 6199,
+    .editTemplate = IDD_ACTIVE_DIRECTORY_GROUP_EDIT,
+    .box = IDC_AD_GROUP_EDIT_GROUP,
+    .status = IDC_AD_GROUP_EDIT_VALUE,
+    .nameEdit = IDC_AD_GROUP_EDIT_GROUP_NAME,
+    .secondEdit = IDC_GROUP_DOMAIN,
     .secondLimit = 255,
-    .privilegeList = 6200,
-    .defaultButton = 6007,
-    .okButton = 6008,
-    .cancelButton = 6009,
+    .privilegeList = IDC_AD_GROUP_EDIT_PRIVILEGE,
+    .defaultButton = IDC_AD_GROUP_EDIT_DEFAULT_BUTTON,
+    .okButton = IDC_AD_GROUP_EDIT_OK_BUTTON,
+    .cancelButton = IDC_AD_GROUP_EDIT_CANCEL_BUTTON,
     .propertyValid = &g_bmcUsrActdPropRec.valid,
     .name = [](int row) { return record_text(g_bmcUsrActdGrpRec[row].name); },
     .second = [](int row) { return record_text(g_bmcUsrActdGrpRec[row].domain); },
@@ -324,26 +399,28 @@ const DirectoryGroupLayout kAdGroups = {
 };
 
 const DirectoryGroupLayout kLdapGroups = {
-    .listTemplate = 610,
+    .listTemplate = IDD_LDAP_GROUP,
     .allControls = kLdapListControls,
     .colorLabels = ColorLdapLabels,
-    .nameField = 6215,
-    .secondField = 6221,
-    .privilegeField = 6227,
-    .editButton = 6232,
-    .deleteButtons = {6237, 6238, 6239, 6240, 6241},
+    .nameField = IDC_LDAP_GROUP_ROW1_GROUP_NAME,
+    .secondField = IDC_LDAP_GROUP_ROW1_GROUP_SEARCH_BASE,
+    .privilegeField = IDC_LDAP_GROUP_ROW1_PRIVILEGE,
+    .editButton = IDC_LDAP_GROUP_ROW1_EDIT,
+    .deleteButtons = {IDC_LDAP_GROUP_ROW1_DELETE, IDC_LDAP_GROUP_ROW2_DELETE,
+                      IDC_LDAP_GROUP_ROW3_DELETE, IDC_LDAP_GROUP_ROW4_DELETE,
+                      IDC_LDAP_GROUP_ROW5_DELETE},
     .disabledMessage = IDS_LDAP_DISABLED,
     .refreshAfterEdit = true,
-    .editTemplate = 611,
-    .box = 6243,
-    .status = 6244,
-    .nameEdit = 6246,
-    .secondEdit = 6248,
+    .editTemplate = IDD_LDAP_GROUP_EDIT,
+    .box = IDC_LDAP_GROUP_EDIT_GROUP,
+    .status = IDC_LDAP_GROUP_EDIT_VALUE,
+    .nameEdit = IDC_LDAP_GROUP_EDIT_GROUP_NAME,
+    .secondEdit = IDC_GROUP_SEARCH_BASE,
     .secondLimit = 62,
-    .privilegeList = 6093,
-    .defaultButton = 6010,
-    .okButton = 6011,
-    .cancelButton = 6012,
+    .privilegeList = IDC_LDAP_GROUP_EDIT_PRIVILEGE,
+    .defaultButton = IDC_LDAP_GROUP_EDIT_DEFAULT_BUTTON,
+    .okButton = IDC_LDAP_GROUP_EDIT_OK_BUTTON,
+    .cancelButton = IDC_LDAP_GROUP_EDIT_CANCEL_BUTTON,
     .propertyValid = &g_bmcUsrLdapPropRec.valid,
     .name = [](int row) { return record_text(g_bmcUsrLdapGrpRec[row].name); },
     .second = [](int row) { return record_text(g_bmcUsrLdapGrpRec[row].searchBase); },

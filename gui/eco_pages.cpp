@@ -15,6 +15,12 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/eco_config_highend_ids.h"
+#include "gui/resources/ids/eco_config_ids.h"
+#include "gui/resources/ids/eco_highend_ids.h"
+#include "gui/resources/ids/eco_ids.h"
+#include "gui/resources/ids/eco_info_highend_ids.h"
+#include "gui/resources/ids/eco_info_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
@@ -24,21 +30,6 @@
 using namespace platform::ui;
 
 namespace {
-
-constexpr int IDS_CONFIRM_ECO_INIT = 307;
-constexpr int IDS_THRESHOLD_OUT_OF_RANGE = 308;
-constexpr int IDS_TIP_AGGRESSIVE = 309;
-constexpr int IDS_TIP_NON_AGGRESSIVE = 310;
-constexpr int IDS_TIP_BOOT_TIME = 311;
-constexpr int IDS_TIP_SAFE_POWER_CAPPING = 312;
-constexpr int IDS_LED_WORKING = 313;
-constexpr int IDS_LED_INVALID = 314;
-constexpr int IDS_CONFIRM_RESET_POWER = 315;  // then CPU and memory throttling
-constexpr int IDS_RESET_POWER_FAILED = 318;   // likewise
-constexpr int IDS_CONFIRM_ECO_INIT_NOPILOT = 321;
-constexpr int IDS_CONFIRM_ECO_INIT_NOPILOT_OEM = 322;
-constexpr int IDS_TIP_PROACTIVE = 12031;
-constexpr int IDS_THRESHOLD_OUT_OF_RANGE_HIGHEND = 12032;
 
 constexpr uint32_t kRefreshTimer = 1;
 constexpr uint32_t kRefreshMs = 30000;
@@ -70,11 +61,12 @@ std::string RangeText(const std::string& low, const std::string& high) {
 // ---- CEco ----
 
 namespace {
-constexpr int kEcoDescriptions[] = {3108, 3109, 3110, 3115, 0};
+constexpr int kEcoDescriptions[] = {IDC_INFORMATION_LABEL, IDC_INFORMATION_NOTE,
+                                    IDC_CONFIGURATION_LABEL, IDC_CONFIGURATION_NOTE, 0};
 }  // namespace
 
-CEco::CEco() : CSettingsPage(304) {
-  on_command(3000, BN_CLICKED, [this] { OnInitialize(); });
+CEco::CEco() : CSettingsPage(IDD_ECO) {
+  on_command(IDC_ECO_CONFIGURATION_INITIALIZATION_BUTTON, BN_CLICKED, [this] { OnInitialize(); });
 }
 
 bool CEco::on_init_dialog() {
@@ -97,19 +89,47 @@ void CEco::OnInitialize() {
 
 namespace {
 
-constexpr int kLedPictures[] = {3106, 3102, 3105};  // unlit, lit, dark
+constexpr int kLedPictures[] = {IDC_POWER_CAPPING_LED_UNLIT, IDC_POWER_CAPPING_LED_LIT,
+                                IDC_POWER_CAPPING_LED_DARK};  // unlit, lit, dark
 constexpr int kInfoControls[] = {
-    3099, 3100, 3047, 3048, 3049, 3050, 3051, 3052, 3053, 3054, 3055, 3056, 3057,
-    3058, 3059, 3060, 3061, 3062, 3063, 3064, 3065, 3066, 3067, 3068, 3069, 3070,
-    3071, 3072, 3073, 3074, 3075, 3076, 3077, 3078, 3079, 3080, 3081, 3082, 3083,
-    3084, 3085, 3086, 3087, 3088, 3089, 3090, 3091, 3092, 3093, 3094, 3095, 3096,
-    3097, 3098, 0};
-constexpr int kMemoryThrottling[] = {3085, 3090, 3091, 3092, 3093, 3094, 3095, 3096,
-                                     3097, 3086, 3087, 3088, 3089, 3098, 0};
+    IDC_POWER_CAPPING_LED_GROUP, IDC_DISABLE_LABEL, IDC_ECO_INFO_REFERENCE_GROUP,
+    IDC_ECO_INFO_MAXIMUM_POWER_CONSUMPTION_LABEL, IDC_ECO_INFO_MAXIMUM_POWER_CONSUMPTION_VALUE,
+    IDC_ECO_INFO_MAXIMUM_POWER_CONSUMPTION_UNIT, IDC_ECO_INFO_MINIMUM_POWER_CONSUMPTION_LABEL,
+    IDC_ECO_INFO_MINIMUM_POWER_CONSUMPTION_VALUE, IDC_ECO_INFO_MINIMUM_POWER_CONSUMPTION_UNIT,
+    IDC_ECO_INFO_WARNING_LABEL, IDC_ECO_INFO_WARNING_NOTE, IDC_ECO_INFO_STATISTICS_GROUP,
+    IDC_ECO_INFO_POWER_CONSUMPTION_GROUP, IDC_POWER_CONSUMPTION_CURRENT_LABEL,
+    IDC_POWER_CONSUMPTION_MAXIMUM_LABEL, IDC_POWER_CONSUMPTION_MINIMUM_LABEL,
+    IDC_POWER_CONSUMPTION_AVERAGE_LABEL, IDC_POWER_CONSUMPTION_CURRENT_VALUE,
+    IDC_POWER_CONSUMPTION_MAXIMUM_VALUE, IDC_POWER_CONSUMPTION_MINIMUM_VALUE,
+    IDC_POWER_CONSUMPTION_AVERAGE_VALUE, IDC_POWER_CONSUMPTION_CURRENT_UNIT,
+    IDC_POWER_CONSUMPTION_MAXIMUM_UNIT, IDC_POWER_CONSUMPTION_MINIMUM_UNIT,
+    IDC_POWER_CONSUMPTION_AVERAGE_UNIT, IDC_POWER_CONSUMPTION_RESET_BUTTON,
+    IDC_CPU_THROTTLING_GROUP, IDC_CPU_THROTTLING_CURRENT_LABEL, IDC_CPU_THROTTLING_MAXIMUM_LABEL,
+    IDC_CPU_THROTTLING_MINIMUM_LABEL, IDC_CPU_THROTTLING_AVERAGE_LABEL,
+    IDC_CPU_THROTTLING_CURRENT_VALUE, IDC_CPU_THROTTLING_MAXIMUM_VALUE,
+    IDC_CPU_THROTTLING_MINIMUM_VALUE, IDC_CPU_THROTTLING_AVERAGE_VALUE,
+    IDC_CPU_THROTTLING_CURRENT_UNIT, IDC_CPU_THROTTLING_MAXIMUM_UNIT,
+    IDC_CPU_THROTTLING_MINIMUM_UNIT, IDC_CPU_THROTTLING_AVERAGE_UNIT,
+    IDC_CPU_THROTTLING_RESET_BUTTON, IDC_MEMORY_THROTTLING_GROUP,
+    IDC_MEMORY_THROTTLING_CURRENT_LABEL, IDC_MEMORY_THROTTLING_MAXIMUM_LABEL,
+    IDC_MEMORY_THROTTLING_MINIMUM_LABEL, IDC_MEMORY_THROTTLING_AVERAGE_LABEL,
+    IDC_MEMORY_THROTTLING_CURRENT_VALUE, IDC_MEMORY_THROTTLING_MAXIMUM_VALUE,
+    IDC_MEMORY_THROTTLING_MINIMUM_VALUE, IDC_MEMORY_THROTTLING_AVERAGE_VALUE,
+    IDC_MEMORY_THROTTLING_CURRENT_UNIT, IDC_MEMORY_THROTTLING_MAXIMUM_UNIT,
+    IDC_MEMORY_THROTTLING_MINIMUM_UNIT, IDC_MEMORY_THROTTLING_AVERAGE_UNIT,
+    IDC_MEMORY_THROTTLING_RESET_BUTTON, 0};
+constexpr int kMemoryThrottling[] = {
+    IDC_MEMORY_THROTTLING_GROUP, IDC_MEMORY_THROTTLING_CURRENT_VALUE,
+    IDC_MEMORY_THROTTLING_MAXIMUM_VALUE, IDC_MEMORY_THROTTLING_MINIMUM_VALUE,
+    IDC_MEMORY_THROTTLING_AVERAGE_VALUE, IDC_MEMORY_THROTTLING_CURRENT_UNIT,
+    IDC_MEMORY_THROTTLING_MAXIMUM_UNIT, IDC_MEMORY_THROTTLING_MINIMUM_UNIT,
+    IDC_MEMORY_THROTTLING_AVERAGE_UNIT, IDC_MEMORY_THROTTLING_CURRENT_LABEL,
+    IDC_MEMORY_THROTTLING_MAXIMUM_LABEL, IDC_MEMORY_THROTTLING_MINIMUM_LABEL,
+    IDC_MEMORY_THROTTLING_AVERAGE_LABEL, IDC_MEMORY_THROTTLING_RESET_BUTTON, 0};
 
 }  // namespace
 
-CEcoInfo::CEcoInfo() : CSettingsPage(300) {
+CEcoInfo::CEcoInfo() : CSettingsPage(IDD_ECO_INFO) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_ENABLE, [this](uintptr_t wparam, intptr_t) -> intptr_t {
     enable_list(kInfoControls, wparam == 1);
@@ -134,11 +154,15 @@ CEcoInfo::CEcoInfo() : CSettingsPage(300) {
     }
     return 0;
   });
-  on_command(3070, BN_CLICKED, [this] { ResetStatistics(0); });
-  on_command(3084, BN_CLICKED, [this] { ResetStatistics(1); });
-  on_command(3098, BN_CLICKED, [this] { ResetStatistics(2); });
+  on_command(IDC_POWER_CONSUMPTION_RESET_BUTTON, BN_CLICKED, [this] { ResetStatistics(0); });
+  on_command(IDC_CPU_THROTTLING_RESET_BUTTON, BN_CLICKED, [this] { ResetStatistics(1); });
+  on_command(IDC_MEMORY_THROTTLING_RESET_BUTTON, BN_CLICKED, [this] { ResetStatistics(2); });
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {3047, 3056, 3057, 3071, 3085, 3099}, {});
+    ColorLabels(id, dc,
+                {IDC_ECO_INFO_REFERENCE_GROUP, IDC_ECO_INFO_STATISTICS_GROUP,
+                 IDC_ECO_INFO_POWER_CONSUMPTION_GROUP, IDC_CPU_THROTTLING_GROUP,
+                 IDC_MEMORY_THROTTLING_GROUP, IDC_POWER_CAPPING_LED_GROUP},
+                {});
   });
 }
 
@@ -149,8 +173,8 @@ bool CEcoInfo::on_init_dialog() {
 
 intptr_t CEcoInfo::OnShow() {
   ShowLedStatus();
-  set_text(3049, std::to_string(getMaxDuring()));
-  set_text(3052, std::to_string(getMinInstandby()));
+  set_text(IDC_ECO_INFO_MAXIMUM_POWER_CONSUMPTION_VALUE, std::to_string(getMaxDuring()));
+  set_text(IDC_ECO_INFO_MINIMUM_POWER_CONSUMPTION_VALUE, std::to_string(getMinInstandby()));
   ShowStatistics();
   return 0;
 }
@@ -179,7 +203,7 @@ void CEcoInfo::ShowLedStatus() {
     default:
       break;
   }
-  set_text(3100, word);
+  set_text(IDC_DISABLE_LABEL, word);
 }
 
 void CEcoInfo::ShowLed(int picture) {
@@ -197,9 +221,9 @@ void CEcoInfo::ShowStatistics() {
                                 record_text(rec.memMinimum), record_text(rec.memAverage)};
   const bool withMemory = is_MemThr() == 1;
   for (int i = 0; i < 4; ++i) {
-    set_text(3062 + i, power[i]);
-    set_text(3076 + i, cpu[i]);
-    if (withMemory) set_text(3090 + i, memory[i]);
+    set_text(IDC_POWER_CONSUMPTION_CURRENT_VALUE + i, power[i]);
+    set_text(IDC_CPU_THROTTLING_CURRENT_VALUE + i, cpu[i]);
+    if (withMemory) set_text(IDC_MEMORY_THROTTLING_CURRENT_VALUE + i, memory[i]);
   }
 }
 
@@ -224,12 +248,34 @@ void CEcoInfo::ResetStatistics(int kind) {
 
 namespace {
 
-constexpr int kFrameList[] = {3010, 3009, 3042, 3021, 3020, 3043, 3046, 3033, 3044, 3034, 0};
-constexpr int kAggressiveList[] = {3011, 3012, 3004, 3014, 3015, 3016, 3017, 3019, 3037, 3035, 3038, 0};
-constexpr int kNonAggressiveList[] = {3022, 3013, 3023, 3024, 3025, 3002, 3026, 3039, 3036, 3040, 0};
-constexpr int kBootFrameList[] = {3027, 3028, 3045, 0};
-constexpr int kBootList[] = {3029, 3030, 3005, 3031, 3032, 3003, 3041, 0};
-constexpr int kSafePowerCappingList[] = {3033, 3044, 3046, 3034, 0};
+constexpr int kFrameList[] = {
+    IDC_AGGRESSIVE_MODE_GROUP, IDC_AGGRESSIVE_MODE_CHECK, IDC_AGGRESSIVE_MODE_HELP_MARK,
+    IDC_NON_AGGRESSIVE_MODE_GROUP, IDC_NON_AGGRESSIVE_MODE_CHECK, IDC_NON_AGGRESSIVE_MODE_HELP_MARK,
+    IDC_SAFE_POWER_CAPPING_GROUP, IDC_SAFE_POWER_CAPPING_LABEL, IDC_SAFE_POWER_CAPPING_HELP_MARK,
+    IDC_POWER_READING_TIMEOUT_CHECK, 0};
+constexpr int kAggressiveList[] = {
+    IDC_ECO_CONFIG_POWER_THRESHOLD_PA_LABEL, IDC_POWER_THRESHOLD_PA_VALUE,
+    IDC_ECO_CONFIG_POWER_THRESHOLD_PA, IDC_ECO_CONFIG_POWER_THRESHOLD_PA_UNIT,
+    IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_LABEL, IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT,
+    IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_UNIT, IDC_SHUTDOWN_SYSTEM_CHECK,
+    IDC_ECO_CONFIG_POWER_THRESHOLD_PA_REQUIRED, IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_VALUE,
+    IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_REQUIRED, 0};
+constexpr int kNonAggressiveList[] = {
+    IDC_POWER_THRESHOLD_PN_LABEL, IDC_POWER_THRESHOLD_PN_VALUE, IDC_POWER_THRESHOLD_PN,
+    IDC_POWER_THRESHOLD_PN_UNIT, IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_LABEL,
+    IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT,
+    IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_UNIT, IDC_POWER_THRESHOLD_PN_REQUIRED,
+    IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_VALUE,
+    IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_REQUIRED, 0};
+constexpr int kBootFrameList[] = {IDC_BOOT_TIME_CONFIGURATION_CHECK,
+                                  IDC_BOOT_TIME_CONFIGURATION_GROUP, IDC_BOOT_TIME_HELP_MARK, 0};
+constexpr int kBootList[] = {
+    IDC_PERFORMANCE_MODE_LABEL, IDC_PERFORMANCE_MODE_PERFORMANCE_OPTIMIZED,
+    IDC_PERFORMANCE_MODE_POWER_OPTIMIZED, IDC_DISABLE_CPU_CORES_LABEL, IDC_DISABLE_CPU_CORES_VALUE,
+    IDC_DISABLE_CPU_CORES, IDC_DISABLE_CPU_CORES_REQUIRED, 0};
+constexpr int kSafePowerCappingList[] = {
+    IDC_SAFE_POWER_CAPPING_LABEL, IDC_SAFE_POWER_CAPPING_HELP_MARK, IDC_SAFE_POWER_CAPPING_GROUP,
+    IDC_POWER_READING_TIMEOUT_CHECK, 0};
 
 constexpr int kLayoutOffset = 74;
 constexpr int kLayoutOffsetJapanese = 58;
@@ -241,7 +287,7 @@ void SetUpTooltip(platform::ui::Tooltip& tip) {
 
 }  // namespace
 
-CEcoConfig::CEcoConfig() : CSettingsPage(305) {
+CEcoConfig::CEcoConfig() : CSettingsPage(IDD_ECO_CONFIG) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
@@ -252,34 +298,44 @@ CEcoConfig::CEcoConfig() : CSettingsPage(305) {
     }
     return 0;
   });
-  on_command(3009, BN_CLICKED, [this] { AggressiveRule(); });
-  on_command(3020, BN_CLICKED, [this] { NonAggressiveRule(); });
-  on_command(3027, BN_CLICKED, [this] { BootTimeRule(); });
-  on_command(3004, EN_KILLFOCUS, [this] {
+  on_command(IDC_AGGRESSIVE_MODE_CHECK, BN_CLICKED, [this] { AggressiveRule(); });
+  on_command(IDC_NON_AGGRESSIVE_MODE_CHECK, BN_CLICKED, [this] { NonAggressiveRule(); });
+  on_command(IDC_BOOT_TIME_CONFIGURATION_CHECK, BN_CLICKED, [this] { BootTimeRule(); });
+  on_command(IDC_ECO_CONFIG_POWER_THRESHOLD_PA, EN_KILLFOCUS, [this] {
     PnRange();
     PaCorrectionRange();
   });
-  on_command(3023, EN_KILLFOCUS, [this] {
+  on_command(IDC_POWER_THRESHOLD_PN, EN_KILLFOCUS, [this] {
     PaRange();
     PaCorrectionRange();
   });
-  on_command(3002, EN_KILLFOCUS, [this] { PaCorrectionRange(); });
+  on_command(IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT, EN_KILLFOCUS,
+             [this] { PaCorrectionRange(); });
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {3009, 3020, 3027, 3033}, {3037, 3038, 3039, 3040, 3041});
+    ColorLabels(
+        id, dc,
+        {IDC_AGGRESSIVE_MODE_CHECK, IDC_NON_AGGRESSIVE_MODE_CHECK,
+         IDC_BOOT_TIME_CONFIGURATION_CHECK, IDC_SAFE_POWER_CAPPING_LABEL},
+        {IDC_ECO_CONFIG_POWER_THRESHOLD_PA_REQUIRED,
+         IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_REQUIRED, IDC_POWER_THRESHOLD_PN_REQUIRED,
+         IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_REQUIRED, IDC_DISABLE_CPU_CORES_REQUIRED});
   });
 }
 
 bool CEcoConfig::on_init_dialog() {
-  set_limit(3004, 5);
-  set_limit(3023, 5);
-  for (int id : {3016, 3002, 3003}) set_limit(id, 3);
+  set_limit(IDC_ECO_CONFIG_POWER_THRESHOLD_PA, 5);
+  set_limit(IDC_POWER_THRESHOLD_PN, 5);
+  for (int id : {IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT,
+                 IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT, IDC_DISABLE_CPU_CORES})
+    set_limit(id, 3);
 
   m_tooltip = std::make_unique<Tooltip>(*this);
   SetUpTooltip(*m_tooltip);
-  m_tooltip->add_tool(3042, LoadProgramString(IDS_TIP_AGGRESSIVE));
-  m_tooltip->add_tool(3043, LoadProgramString(IDS_TIP_NON_AGGRESSIVE));
-  m_tooltip->add_tool(3045, LoadProgramString(IDS_TIP_BOOT_TIME));
-  m_tooltip->add_tool(3044, LoadProgramString(IDS_TIP_SAFE_POWER_CAPPING));
+  m_tooltip->add_tool(IDC_AGGRESSIVE_MODE_HELP_MARK, LoadProgramString(IDS_TIP_AGGRESSIVE));
+  m_tooltip->add_tool(IDC_NON_AGGRESSIVE_MODE_HELP_MARK, LoadProgramString(IDS_TIP_NON_AGGRESSIVE));
+  m_tooltip->add_tool(IDC_BOOT_TIME_HELP_MARK, LoadProgramString(IDS_TIP_BOOT_TIME));
+  m_tooltip->add_tool(IDC_SAFE_POWER_CAPPING_HELP_MARK,
+                      LoadProgramString(IDS_TIP_SAFE_POWER_CAPPING));
 
   const int offset = IsJapaneseUi() == 1 ? kLayoutOffsetJapanese : kLayoutOffset;
   if (is_SafePowerCapping() == 0) {
@@ -295,17 +351,17 @@ bool CEcoConfig::on_init_dialog() {
 }
 
 void CEcoConfig::do_data_exchange(DataExchange& dx) {
-  dx.check(3009, m_aggressive);
-  dx.text(3004, m_pa);
-  dx.text(3016, m_paTime);
-  dx.check(3019, m_shutdown);
-  dx.check(3020, m_nonAggressive);
-  dx.text(3023, m_pn);
-  dx.text(3002, m_pnTime);
-  dx.check(3027, m_bootTime);
-  dx.radio(3030, m_mode);
-  dx.text(3003, m_cores);
-  dx.check(3034, m_safeCap);
+  dx.check(IDC_AGGRESSIVE_MODE_CHECK, m_aggressive);
+  dx.text(IDC_ECO_CONFIG_POWER_THRESHOLD_PA, m_pa);
+  dx.text(IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT, m_paTime);
+  dx.check(IDC_SHUTDOWN_SYSTEM_CHECK, m_shutdown);
+  dx.check(IDC_NON_AGGRESSIVE_MODE_CHECK, m_nonAggressive);
+  dx.text(IDC_POWER_THRESHOLD_PN, m_pn);
+  dx.text(IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT, m_pnTime);
+  dx.check(IDC_BOOT_TIME_CONFIGURATION_CHECK, m_bootTime);
+  dx.radio(IDC_PERFORMANCE_MODE_PERFORMANCE_OPTIMIZED, m_mode);
+  dx.text(IDC_DISABLE_CPU_CORES, m_cores);
+  dx.check(IDC_POWER_READING_TIMEOUT_CHECK, m_safeCap);
 }
 
 bool CEcoConfig::pre_translate_message(const Message& message) {
@@ -342,7 +398,7 @@ intptr_t CEcoConfig::OnShow() {
   m_pnTime = record_text(rec.pnTime);
 
   if (is_BootTime() == 1) {
-    set_text(3032, RangeText("0", std::to_string(rec.maxCores)));
+    set_text(IDC_DISABLE_CPU_CORES_VALUE, RangeText("0", std::to_string(rec.maxCores)));
     if (rec.coresMissing == 1) {
       rec.coresOff = 1;
       rec.coresMode = 0;
@@ -366,7 +422,8 @@ intptr_t CEcoConfig::OnShow() {
   PnRange();
   PaRange();
   PaCorrectionRange();
-  set_text(3036, RangeText(timeMin, record_text(rec.timeMax)));
+  set_text(IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_VALUE,
+           RangeText(timeMin, record_text(rec.timeMax)));
   return 0;
 }
 
@@ -434,29 +491,32 @@ intptr_t CEcoConfig::OnStore() {
 }
 
 void CEcoConfig::AggressiveRule() {
-  enable_list(kAggressiveList, get_check(3009) != 0);
+  enable_list(kAggressiveList, get_check(IDC_AGGRESSIVE_MODE_CHECK) != 0);
   PnRange();
   PaCorrectionRange();
 }
 
 void CEcoConfig::NonAggressiveRule() {
-  enable_list(kNonAggressiveList, get_check(3020) != 0);
+  enable_list(kNonAggressiveList, get_check(IDC_NON_AGGRESSIVE_MODE_CHECK) != 0);
   PaRange();
   PaCorrectionRange();
 }
 
-void CEcoConfig::BootTimeRule() { enable_list(kBootList, get_check(3027) != 0); }
+void CEcoConfig::BootTimeRule() {
+  enable_list(kBootList, get_check(IDC_BOOT_TIME_CONFIGURATION_CHECK) != 0);
+}
 
 // Pa may not lie below a valid Pn of an enabled non-aggressive policy.
 void CEcoConfig::PaRange() {
   const NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
   const long long min = FieldValue(rec.powerMin);
   const long long max = FieldValue(rec.powerMax);
-  m_pn = get_text(3023);
+  m_pn = get_text(IDC_POWER_THRESHOLD_PN);
   long long low = min;
   const long long pn = LeadingValue(m_pn);
-  if (get_check(3020) != 0 && !m_pn.empty() && pn >= min && pn <= max) low = pn;
-  set_text(3012, RangeText(std::to_string(low), std::to_string(max)));
+  if (get_check(IDC_NON_AGGRESSIVE_MODE_CHECK) != 0 && !m_pn.empty() && pn >= min && pn <= max)
+    low = pn;
+  set_text(IDC_POWER_THRESHOLD_PA_VALUE, RangeText(std::to_string(low), std::to_string(max)));
 }
 
 // Pn may not lie above a valid Pa of an enabled aggressive policy.
@@ -464,11 +524,12 @@ void CEcoConfig::PnRange() {
   const NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
   const long long min = FieldValue(rec.powerMin);
   const long long max = FieldValue(rec.powerMax);
-  m_pa = get_text(3004);
+  m_pa = get_text(IDC_ECO_CONFIG_POWER_THRESHOLD_PA);
   long long high = max;
   const long long pa = LeadingValue(m_pa);
-  if (get_check(3009) != 0 && !m_pa.empty() && pa >= min && pa <= max) high = pa;
-  set_text(3013, RangeText(std::to_string(min), std::to_string(high)));
+  if (get_check(IDC_AGGRESSIVE_MODE_CHECK) != 0 && !m_pa.empty() && pa >= min && pa <= max)
+    high = pa;
+  set_text(IDC_POWER_THRESHOLD_PN_VALUE, RangeText(std::to_string(min), std::to_string(high)));
 }
 
 // With both policies on the same threshold, the aggressive one may not correct sooner than
@@ -477,58 +538,78 @@ void CEcoConfig::PaCorrectionRange() {
   const NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
   const std::string timeMin = record_text(rec.timeMin);
   const std::string timeMax = record_text(rec.timeMax);
-  m_pa = get_text(3004);
-  m_pn = get_text(3023);
-  m_pnTime = get_text(3002);
+  m_pa = get_text(IDC_ECO_CONFIG_POWER_THRESHOLD_PA);
+  m_pn = get_text(IDC_POWER_THRESHOLD_PN);
+  m_pnTime = get_text(IDC_NON_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT);
   std::string low = timeMin;
   const long long pnTime = LeadingValue(m_pnTime);
-  if (get_check(3009) != 0 && get_check(3020) != 0 && LeadingValue(m_pa) == LeadingValue(m_pn) &&
-      !m_pnTime.empty() && HasNonDigit(m_pnTime.c_str()) == 0 &&
-      pnTime >= LeadingValue(timeMin) && pnTime <= LeadingValue(timeMax)) {
+  if (get_check(IDC_AGGRESSIVE_MODE_CHECK) != 0 && get_check(IDC_NON_AGGRESSIVE_MODE_CHECK) != 0 &&
+      LeadingValue(m_pa) == LeadingValue(m_pn) && !m_pnTime.empty() &&
+      HasNonDigit(m_pnTime.c_str()) == 0 && pnTime >= LeadingValue(timeMin) &&
+      pnTime <= LeadingValue(timeMax)) {
     low = std::to_string(pnTime);
   }
-  set_text(3035, RangeText(low, timeMax));
+  set_text(IDC_AGGRESSIVE_MODE_CORRECTION_TIME_LIMIT_VALUE, RangeText(low, timeMax));
 }
 
 // ---- CEcoHighend ----
 
-CEcoHighend::CEcoHighend() : CSettingsPage(12000) {}
+CEcoHighend::CEcoHighend() : CSettingsPage(IDD_ECO_HIGHEND) {}
 
 // ---- CEcoInfoHighend ----
 
 namespace {
 
-constexpr int kInfoHighendControls[] = {12007, 12008, 12009, 12010, 12011, 12012, 12013,
-                                        12014, 12015, 12016, 12017, 12018, 12019, 12020, 0};
+constexpr int kInfoHighendControls[] = {
+    IDC_ECO_INFO_HE_REFERENCE_GROUP, IDC_ECO_INFO_HE_MAXIMUM_POWER_CONSUMPTION_LABEL,
+    IDC_ECO_INFO_HE_MAXIMUM_POWER_CONSUMPTION_VALUE, IDC_ECO_INFO_HE_MAXIMUM_POWER_CONSUMPTION_UNIT,
+    IDC_ECO_INFO_HE_MINIMUM_POWER_CONSUMPTION_LABEL,
+    IDC_ECO_INFO_HE_MINIMUM_POWER_CONSUMPTION_VALUE, IDC_ECO_INFO_HE_MINIMUM_POWER_CONSUMPTION_UNIT,
+    IDC_ECO_INFO_HE_WARNING_LABEL, IDC_ECO_INFO_HE_WARNING_NOTE, IDC_ECO_INFO_HE_STATISTICS_GROUP,
+    IDC_ECO_INFO_HE_POWER_CONSUMPTION_GROUP, IDC_ECO_INFO_HE_CURRENT_LABEL,
+    IDC_ECO_INFO_HE_CURRENT_VALUE, IDC_CURRENT_UNIT, 0};
 constexpr const char* kNotAvailable = "N/A";
 
 }  // namespace
 
-CEcoInfoHighend::CEcoInfoHighend() : CSettingsPage(12001) {
+CEcoInfoHighend::CEcoInfoHighend() : CSettingsPage(IDD_ECO_INFO_HIGHEND) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     const BmcEcoConfigHighendRec& rec = g_bmcEcoConfigHighendRec;
     // The reference values mean something only while proactive mode is on.
     const bool proactive = rec.proactive == 0;
-    set_text(12009, proactive ? record_text(rec.max) : kNotAvailable);
-    set_text(12012, proactive ? record_text(rec.min) : kNotAvailable);
-    set_text(12019, record_text(rec.current));
+    set_text(IDC_ECO_INFO_HE_MAXIMUM_POWER_CONSUMPTION_VALUE,
+             proactive ? record_text(rec.max) : kNotAvailable);
+    set_text(IDC_ECO_INFO_HE_MINIMUM_POWER_CONSUMPTION_VALUE,
+             proactive ? record_text(rec.min) : kNotAvailable);
+    set_text(IDC_ECO_INFO_HE_CURRENT_VALUE, record_text(rec.current));
     return 0;
   });
   HandlePageEnable(this, kInfoHighendControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {12007, 12016, 12017}, {}); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc,
+                {IDC_ECO_INFO_HE_REFERENCE_GROUP, IDC_ECO_INFO_HE_STATISTICS_GROUP,
+                 IDC_ECO_INFO_HE_POWER_CONSUMPTION_GROUP},
+                {});
+  });
 }
 
 // ---- CEcoConfigurationHighend ----
 
 namespace {
 
-constexpr int kConfigHighendControls[] = {12021, 12022, 12023, 12024, 12025,
-                                          12026, 12027, 12028, 12029, 0};
-constexpr int kThresholdFields[] = {12024, 12025, 12026, 12027, 12028, 12029, 0};
+constexpr int kConfigHighendControls[] = {
+    IDC_PROACTIVE_MODE_GROUP, IDC_PROACTIVE_MODE_CHECK, IDC_PROACTIVE_MODE_HELP_MARK,
+    IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_LABEL, IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_REQUIRED,
+    IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA, IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_UNIT,
+    IDC_POWER_THRESHOLD_PA_RANGE, IDC_POWER_THRESHOLD_PA_NOTE, 0};
+constexpr int kThresholdFields[] = {
+    IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_LABEL, IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_REQUIRED,
+    IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA, IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_UNIT,
+    IDC_POWER_THRESHOLD_PA_RANGE, IDC_POWER_THRESHOLD_PA_NOTE, 0};
 
 }  // namespace
 
-CEcoConfigurationHighend::CEcoConfigurationHighend() : CSettingsPage(12002) {
+CEcoConfigurationHighend::CEcoConfigurationHighend() : CSettingsPage(IDD_ECO_CONFIG_HIGHEND) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) -> intptr_t {
     m_proactive = 0;
@@ -539,21 +620,24 @@ CEcoConfigurationHighend::CEcoConfigurationHighend() : CSettingsPage(12002) {
   });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kConfigHighendControls);
-  on_command(12022, BN_CLICKED, [this] { ThresholdRule(); });
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {12022}, {12025}); });
+  on_command(IDC_PROACTIVE_MODE_CHECK, BN_CLICKED, [this] { ThresholdRule(); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {IDC_PROACTIVE_MODE_CHECK},
+                {IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA_REQUIRED});
+  });
 }
 
 bool CEcoConfigurationHighend::on_init_dialog() {
-  set_limit(12026, 5);
+  set_limit(IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA, 5);
   m_tooltip = std::make_unique<Tooltip>(*this);
   SetUpTooltip(*m_tooltip);
-  m_tooltip->add_tool(12023, LoadProgramString(IDS_TIP_PROACTIVE));
+  m_tooltip->add_tool(IDC_PROACTIVE_MODE_HELP_MARK, LoadProgramString(IDS_TIP_PROACTIVE));
   return true;
 }
 
 void CEcoConfigurationHighend::do_data_exchange(DataExchange& dx) {
-  dx.check(12022, m_proactive);
-  dx.text(12026, m_pa);
+  dx.check(IDC_PROACTIVE_MODE_CHECK, m_proactive);
+  dx.text(IDC_ECO_CONFIG_HE_POWER_THRESHOLD_PA, m_pa);
 }
 
 bool CEcoConfigurationHighend::pre_translate_message(const Message& message) {
@@ -566,7 +650,8 @@ intptr_t CEcoConfigurationHighend::OnShow() {
   BmcEcoConfigHighendRec& rec = g_bmcEcoConfigHighendRec;
   m_proactive = rec.proactive == 0 ? 1 : 0;
   m_pa = record_text(rec.cap);
-  set_text(12028, RangeText(record_text(rec.minCopy), record_text(rec.limit)));
+  set_text(IDC_POWER_THRESHOLD_PA_RANGE,
+           RangeText(record_text(rec.minCopy), record_text(rec.limit)));
   update_data(false);
   ThresholdRule();
   if (check_EcoValueRangeHighend(&rec) == -1) {
@@ -590,5 +675,5 @@ intptr_t CEcoConfigurationHighend::OnStore() {
 }
 
 void CEcoConfigurationHighend::ThresholdRule() {
-  enable_list(kThresholdFields, get_check(12022) != 0);
+  enable_list(kThresholdFields, get_check(IDC_PROACTIVE_MODE_CHECK) != 0);
 }

@@ -1,9 +1,12 @@
 #include "gui/extended_pages.h"
 
-#include "gui/desktop_facts.h"
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/extended_configuration_ids.h"
+#include "gui/resources/ids/extended_diagnostics_ids.h"
+#include "gui/resources/ids/extended_fault_handling_ids.h"
+#include "gui/resources/ids/extended_ids.h"
 #include "gui/resources/orrin_ids.h"
 
 using namespace platform::ui;
@@ -12,7 +15,7 @@ namespace {
 
 }  // namespace
 
-CExtended_Functionality::CExtended_Functionality() : CSettingsPage(10000) {}
+CExtended_Functionality::CExtended_Functionality() : CSettingsPage(IDD_EXTENDED) {}
 
 template <typename Rec>
 CExtendedSettingsPage<Rec>::CExtendedSettingsPage(int templateId, Rec* recs,
@@ -20,12 +23,10 @@ CExtendedSettingsPage<Rec>::CExtendedSettingsPage(int templateId, Rec* recs,
                                                   int lastId)
     : CSettingsPage(templateId), m_recs(recs), m_rows(std::move(rows)) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
+    // The current value reads as the radio of that value, in the page's language.
     for (const ExtendedRow<Rec>& row : m_rows) {
       const uint32_t value = m_recs[kCurrentBlock].*row.field;
-      std::string word;
-      if (value == 0) word = row.first != nullptr ? row.first : LoadProgramString(IDS_ENABLE);
-      if (value == 1) word = row.second != nullptr ? row.second : LoadProgramString(IDS_DISABLE);
-      set_text(row.current, word);
+      set_text(row.current, value <= 1 ? get_text(row.radio + static_cast<int>(value)) : "");
     }
     ShowRadios(kNextBlock);
     return 0;
@@ -65,20 +66,26 @@ template class CExtendedSettingsPage<BmcExtDiagnosticsRec>;
 template class CExtendedSettingsPage<BmcExtConfigRec>;
 
 CExtended_Functionality_Fault_Handling::CExtended_Functionality_Fault_Handling()
-    : CExtendedSettingsPage(10007, g_bmcExtFaultRec,
-                            {{10012, 10013, &BmcExtFaultRec::degradedBoot, "Boot", "Not-Boot"},
-                             {10016, 10017, &BmcExtFaultRec::failingUnit, nullptr, nullptr},
-                             {10020, 10021, &BmcExtFaultRec::frb2, nullptr, nullptr}},
-                            10008, 10022) {}
+    : CExtendedSettingsPage(
+          IDD_EXTENDED_FAULT_HANDLING, g_bmcExtFaultRec,
+          {{IDC_EXT_FAULT_CURRENT_VALUE, IDC_DEGRADED_SERVER_BOOT_POLICY_BOOT,
+            &BmcExtFaultRec::degradedBoot},
+           {IDC_FAILING_UNIT_REMOVAL_VALUE, IDC_FAILING_UNIT_REMOVAL_ENABLE,
+            &BmcExtFaultRec::failingUnit},
+           {IDC_FRB2_MONITORING_VALUE, IDC_FRB2_MONITORING_ENABLE, &BmcExtFaultRec::frb2}},
+          IDC_FAULT_HANDLING_GROUP, IDC_FRB2_MONITORING_DISABLE) {}
 
 CExtended_Functionality_Diagnostics::CExtended_Functionality_Diagnostics()
-    : CExtendedSettingsPage(
-          10023, g_bmcExtDiagnosticsRec,
-          {{10028, 10029, &BmcExtDiagnosticsRec::periodicDiagnosis, nullptr, nullptr}}, 10024,
-          10030) {}
+    : CExtendedSettingsPage(IDD_EXTENDED_DIAGNOSTICS, g_bmcExtDiagnosticsRec,
+                            {{IDC_EXT_DIAG_CURRENT_VALUE, IDC_PERIODIC_DIAGNOSIS_ENABLE,
+                              &BmcExtDiagnosticsRec::periodicDiagnosis}},
+                            IDC_DIAGNOSTICS_GROUP, IDC_PERIODIC_DIAGNOSIS_DISABLE) {}
 
 CExtended_Functionality_Configuration::CExtended_Functionality_Configuration()
-    : CExtendedSettingsPage(10031, g_bmcExtConfigRec,
-                            {{10036, 10037, &BmcExtConfigRec::masterClk, "Clock1", "Clock2"},
-                             {10040, 10041, &BmcExtConfigRec::sparePcie, "Static", "Dynamic"}},
-                            10032, 10042) {}
+    : CExtendedSettingsPage(
+          IDD_EXTENDED_CONFIGURATION, g_bmcExtConfigRec,
+          {{IDC_EXT_CONFIG_CURRENT_VALUE, IDC_MASTER_CLOCK_MODULE_CLOCK1,
+            &BmcExtConfigRec::masterClk},
+           {IDC_SPARE_PCIE_CONFIGURATION_MODE_VALUE, IDC_SPARE_PCIE_CONFIGURATION_MODE_STATIC,
+            &BmcExtConfigRec::sparePcie}},
+          IDC_CONFIGURATION_GROUP, IDC_SPARE_PCIE_CONFIGURATION_MODE_DYNAMIC) {}

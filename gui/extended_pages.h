@@ -17,10 +17,8 @@ class CExtended_Functionality : public CSettingsPage {
 template <typename Rec>
 struct ExtendedRow {
   int current;
-  int radio;
+  int radio;  // the first of the pair; the second has the next id
   uint32_t Rec::*field;
-  const char* first;
-  const char* second;
 };
 
 template <typename Rec>

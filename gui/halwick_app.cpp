@@ -56,12 +56,12 @@ bool CHalwickApp::InitInstance() {
     result = status.DoModal();
   }
   const std::string title = TitleText();
-  if (result == -2) {
+  if (result == PR_NOT_TARGET) {
     message_box(nullptr, LoadProgramString(IDS_NOT_TARGET), title, MB_OK | MB_ICONERROR | MB_TOPMOST);
-  } else if (result == -1) {
+  } else if (result == PR_FAILED) {
     message_box(nullptr, LoadProgramString(IDS_GET_INFO_FAILED), title,
                 MB_OK | MB_ICONERROR | MB_TOPMOST);
-  } else if (result == 0) {
+  } else if (result == PR_DONE) {
     CHalwickDlg dlg;
     RunMainDialog(dlg);
   }

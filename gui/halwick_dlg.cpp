@@ -36,6 +36,7 @@ const QRect kPageArea(240, 45, 485, 430);
 
 CHalwickDlg::CHalwickDlg() : Dialog((InstallProgramImages(), ProgramTemplate(IDD_HALWICK_DIALOG))) {
   m_dlgInfo = MakeDlgInfo(*this);
+  m_dlgInfoOverrides = MakeDlgInfoOverrides(*this);
   on_command(IDC_SETTINGS_TREE, TVN_SELCHANGED, [this] { SelectedTree(); });
   on_command(IDC_DEFAULT, BN_CLICKED, [this] { OnDefault(); });
   on_command(IDC_APPLY, BN_CLICKED, [this] { OnApply(); });
@@ -97,23 +98,29 @@ bool CHalwickDlg::on_init_dialog() {
   return false;
 }
 
+bool CHalwickDlg::IsMachine(MachineVariant machine) {
+  switch (machine) {
+    case MachineVariant::Highend: return is_HighendServer() == 1;
+    case MachineVariant::NoBiosBasic: return is_BiosBasic() == 0;
+    case MachineVariant::NoPilot: return is_NoPilot3Server() == 1;
+  }
+  return false;
+}
+
 void CHalwickDlg::ApplyMachineClassOverrides(int node) {
-  if (is_HighendServer() == 1) {
-    if (node == 125 || node == 126) m_kind = PK_SNMP_ALERT_HIGHEND;
-    if (node == 131) m_currentPage = &m_CEcoHighend;
-    if (node == 132) m_currentPage = &m_CEcoInfoHighend, m_kind = PK_ECO_INFO_HIGHEND;
-    if (node == 133) m_currentPage = &m_CEcoConfigurationHighend, m_kind = PK_ECO_CONFIG_HIGHEND;
-    setNetworkKind(node == 1013 ? 81 : 2);
+  BmcConfigKind networkKind = KindNetwork;
+  for (const DlgInfoOverride& entry : m_dlgInfoOverrides) {
+    if (entry.stringId != node || !IsMachine(entry.machine)) continue;
+    if (entry.page != nullptr) m_currentPage = entry.page;
+    if (entry.kind) m_kind = *entry.kind;
+    if (entry.networkKind) networkKind = *entry.networkKind;
   }
-  if (is_BiosBasic() == 0 && node == 130) m_kind = PK_SYSTEM_BIOS_NOBASIC;
-  if (is_NoPilot3Server() == 1) {
-    if (node == 112) m_currentPage = &m_CNetworkPropertyNoPilotDevice, m_kind = PK_NET_PROP_NOPILOT;
-    if (node == 125) m_currentPage = &m_CSnmpAlertNoPilotDevice, m_kind = PK_SNMP_ALERT_NOPILOT;
-  }
+  // A high-end server's network pages follow the selected node's group, set on every selection.
+  if (IsMachine(MachineVariant::Highend)) setNetworkKind(networkKind);
 }
 
 void CHalwickDlg::SelectedTree() {
-  m_lastGetResult = -1;
+  m_lastGetResult = PR_FAILED;
   bool buttons = true;
   bool pageEnabled = true;
 
@@ -150,8 +157,9 @@ void CHalwickDlg::SelectedTree() {
   if (m_getMode == COMMON_GET) {
     CGetSetCommonDlg status(this, COMMON_GET, m_kind);
     status.DoModal();
-    if (m_lastGetResult == 0) {
-      if (is_NoPilot3Server() == 1 && node == 112 && g_bmcNetPropRec.networkEnable == 1) {
+    if (m_lastGetResult == PR_DONE) {
+      // A no-pilot BMC whose network is disabled in BIOS setup shows its property read-only.
+      if (m_kind == PK_NET_PROP_NOPILOT && g_bmcNetPropRec.networkEnable == 1) {
         buttons = false;
         pageEnabled = false;
       }
@@ -164,7 +172,8 @@ void CHalwickDlg::SelectedTree() {
       enable(IDC_APPLY, false);
       m_currentPage->send_message(WM_PAGE_ENABLE, 0);
     }
-  } else if (node == 141 || node == 142) {
+  } else if (m_setMode == COMMON_BACKUP || m_setMode == COMMON_RESTORE) {
+    // The backup and restore pages load nothing but refresh their choices on every selection.
     m_currentPage->send_message(WM_PAGE_SHOW);
   }
 

@@ -49,9 +49,11 @@ class CHalwickDlg : public platform::ui::Dialog {
   void OnApply();
   void OnHelp();
   void ApplyMachineClassOverrides(int node);
+  static bool IsMachine(MachineVariant machine);
   std::string Caption() const;
 
   std::vector<DlgInfoEntry> m_dlgInfo;
+  std::vector<DlgInfoOverride> m_dlgInfoOverrides;
   std::set<int> m_hidden;
   std::string m_helpPath;
   std::string m_programPath;
@@ -63,5 +65,5 @@ class CHalwickDlg : public platform::ui::Dialog {
   int m_btnExecute = 0;
   int m_btnExecuteMsgId = 0;
   // A load that never reports stays a failure.
-  int m_lastGetResult = -1;
+  int m_lastGetResult = PR_FAILED;
 };

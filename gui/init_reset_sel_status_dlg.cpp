@@ -5,6 +5,7 @@
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
 #include "gui/desktop_facts.h"
+#include "gui/page_protocol.h"
 #include "gui/program_templates.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
@@ -38,7 +39,7 @@ void RunOperation(CInitResetSelStatusDlg* dialog, const ModeTexts& texts, int (*
   dialog->set_text(IDC_INIT_STATUS_TEXT, LoadProgramString(texts.running));
   const int result = call();
   dialog->set_text(IDC_INIT_STATUS_TEXT,
-                   LoadProgramString(result == -1 ? texts.failure : texts.success));
+                   LoadProgramString(result == PR_FAILED ? texts.failure : texts.success));
   dialog->send_message(WM_ENABLE_OK, 1, 0);
 }
 

@@ -11,8 +11,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_ROW_CAPTION = 614;  // "No.%d"
-constexpr int IDS_ADMINISTRATOR = 617;  // then operator and user
 constexpr int kPrivilegeCount = 3;
 
 }  // namespace

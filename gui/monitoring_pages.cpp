@@ -10,6 +10,9 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/monitoring_ids.h"
+#include "gui/resources/ids/monitoring_shutdown_ids.h"
+#include "gui/resources/ids/monitoring_wdt_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
@@ -20,9 +23,7 @@ using namespace platform::ui;
 namespace {
 
 // The action lists' items: "None", "NMI", then "System", "Reset", "Power off", "Power cycle".
-constexpr int IDS_ACTION_NONE = 9040;
 constexpr int kAtTimeoutItems = 2;
-constexpr int IDS_ACTION_SYSTEM = 9042;
 constexpr int kAfterTimeoutItems = 4;
 
 // The record fields hold four characters.
@@ -66,39 +67,57 @@ bool DriverMissing(Dialog* page) {
   return true;
 }
 
-constexpr int kWdtControls[] = {9027, 9000, 9010, 9011, 9003, 9014, 9015, 9012,
-                                9013, 9005, 9016, 9017, 9018, 9001, 9019, 9002, 0};
+constexpr int kWdtControls[] = {
+    IDC_MONITOR_SYSTEM_HANGS_GROUP, IDC_MONITOR_SYSTEM_HANGS_CHECK, IDC_WDT_TIMEOUT_LABEL,
+    IDC_WDT_TIMEOUT_REQUIRED, IDC_WDT_TIMEOUT, IDC_WDT_TIMEOUT_UNIT, IDC_WDT_TIMEOUT_RANGE,
+    IDC_INTERVAL_LABEL, IDC_INTERVAL_REQUIRED, IDC_INTERVAL, IDC_INTERVAL_UNIT, IDC_INTERVAL_RANGE,
+    IDC_WDT_ACTION_AT_TIMEOUT_LABEL, IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT_LABEL,
+    IDC_WDT_ACTION_AFTER_TIMEOUT, 0};
 // Every control but the group box and the check box follows the check box.
-constexpr int kWdtDependent[] = {9010, 9011, 9003, 9014, 9015, 9012, 9013,
-                                 9005, 9016, 9017, 9018, 9001, 9019, 9002, 0};
-constexpr int kShutdownControls[] = {9026, 9006, 9020, 9021, 9004, 9022,
-                                     9023, 9024, 9008, 9025, 9009, 0};
-constexpr int kShutdownDependent[] = {9020, 9021, 9004, 9022, 9023, 9024, 9008, 9025, 9009, 0};
+constexpr int kWdtDependent[] = {
+    IDC_WDT_TIMEOUT_LABEL, IDC_WDT_TIMEOUT_REQUIRED, IDC_WDT_TIMEOUT, IDC_WDT_TIMEOUT_UNIT,
+    IDC_WDT_TIMEOUT_RANGE, IDC_INTERVAL_LABEL, IDC_INTERVAL_REQUIRED, IDC_INTERVAL,
+    IDC_INTERVAL_UNIT, IDC_INTERVAL_RANGE, IDC_WDT_ACTION_AT_TIMEOUT_LABEL,
+    IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT_LABEL, IDC_WDT_ACTION_AFTER_TIMEOUT, 0};
+constexpr int kShutdownControls[] = {
+    IDC_MONITOR_SHUTDOWN_HANGS_GROUP, IDC_MONITOR_SHUTDOWN_HANGS_CHECK, IDC_SHUTDOWN_TIMEOUT_LABEL,
+    IDC_SHUTDOWN_TIMEOUT_REQUIRED, IDC_SHUTDOWN_TIMEOUT, IDC_SHUTDOWN_TIMEOUT_UNIT,
+    IDC_SHUTDOWN_TIMEOUT_RANGE, IDC_SHUTDOWN_ACTION_AT_TIMEOUT_LABEL,
+    IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT_LABEL,
+    IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT, 0};
+constexpr int kShutdownDependent[] = {
+    IDC_SHUTDOWN_TIMEOUT_LABEL, IDC_SHUTDOWN_TIMEOUT_REQUIRED, IDC_SHUTDOWN_TIMEOUT,
+    IDC_SHUTDOWN_TIMEOUT_UNIT, IDC_SHUTDOWN_TIMEOUT_RANGE, IDC_SHUTDOWN_ACTION_AT_TIMEOUT_LABEL,
+    IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT_LABEL,
+    IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT, 0};
 
 }  // namespace
 
 // ---- CMonitoring ----
 
-CMonitoring::CMonitoring() : CSettingsPage(900) {}
+CMonitoring::CMonitoring() : CSettingsPage(IDD_MONITORING) {}
 
 // ---- CMonitoringWdt ----
 
-CMonitoringWdt::CMonitoringWdt() : CSettingsPage(902) {
+CMonitoringWdt::CMonitoringWdt() : CSettingsPage(IDD_MONITORING_WDT) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kWdtControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {9000}, {9011, 9013}); });
-  on_command(9000, BN_CLICKED, [this] { EnableRule(); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {IDC_MONITOR_SYSTEM_HANGS_CHECK},
+                {IDC_WDT_TIMEOUT_REQUIRED, IDC_INTERVAL_REQUIRED});
+  });
+  on_command(IDC_MONITOR_SYSTEM_HANGS_CHECK, BN_CLICKED, [this] { EnableRule(); });
 }
 
 void CMonitoringWdt::do_data_exchange(DataExchange& dx) {
-  dx.check(9000, m_enable);
-  dx.text(9003, m_timeoutText);
-  dx.text(9005, m_intervalText);
+  dx.check(IDC_MONITOR_SYSTEM_HANGS_CHECK, m_enable);
+  dx.text(IDC_WDT_TIMEOUT, m_timeoutText);
+  dx.text(IDC_INTERVAL, m_intervalText);
 }
 
 bool CMonitoringWdt::on_init_dialog() {
-  FillActionLists(this, 9001, 9002);
+  FillActionLists(this, IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT);
   return true;
 }
 
@@ -108,9 +127,9 @@ intptr_t CMonitoringWdt::OnShow() {
   m_timeoutText = std::to_string(rec.timeout);
   m_intervalText = std::to_string(rec.interval);
   update_data(false);
-  ShowActions(this, 9001, 9002, rec.actions);
-  ShowRange(this, 9015, 9003, rec.timeoutMin, rec.timeoutMax);
-  ShowRange(this, 9017, 9005, rec.intervalMin, rec.intervalMax);
+  ShowActions(this, IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT, rec.actions);
+  ShowRange(this, IDC_WDT_TIMEOUT_RANGE, IDC_WDT_TIMEOUT, rec.timeoutMin, rec.timeoutMax);
+  ShowRange(this, IDC_INTERVAL_RANGE, IDC_INTERVAL, rec.intervalMin, rec.intervalMax);
   EnableRule();
   return 0;
 }
@@ -129,31 +148,35 @@ intptr_t CMonitoringWdt::OnStore() {
   if (rec.enable == 1) {
     rec.timeout = static_cast<uint32_t>(std::strtoul(rec.timeoutText, nullptr, 10));
     rec.interval = static_cast<uint32_t>(std::strtoul(rec.intervalText, nullptr, 10));
-    rec.actions = ReadActions(this, 9001, 9002);
+    rec.actions = ReadActions(this, IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT);
   }
   return 0;
 }
 
-void CMonitoringWdt::EnableRule() { enable_list(kWdtDependent, get_check(9000) != 0); }
+void CMonitoringWdt::EnableRule() {
+  enable_list(kWdtDependent, get_check(IDC_MONITOR_SYSTEM_HANGS_CHECK) != 0);
+}
 
 // ---- CMonitoringShutdown ----
 
-CMonitoringShutdown::CMonitoringShutdown() : CSettingsPage(901) {
+CMonitoringShutdown::CMonitoringShutdown() : CSettingsPage(IDD_MONITORING_SHUTDOWN) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kShutdownControls);
-  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {9006}, {9021}); });
-  on_command(9006, BN_CLICKED, [this] { EnableRule(); });
+  on_ctl_color([](int id, ColorContext& dc) {
+    ColorLabels(id, dc, {IDC_MONITOR_SHUTDOWN_HANGS_CHECK}, {IDC_SHUTDOWN_TIMEOUT_REQUIRED});
+  });
+  on_command(IDC_MONITOR_SHUTDOWN_HANGS_CHECK, BN_CLICKED, [this] { EnableRule(); });
 }
 
 bool CMonitoringShutdown::on_init_dialog() {
-  FillActionLists(this, 9008, 9009);
+  FillActionLists(this, IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT);
   return true;
 }
 
 void CMonitoringShutdown::do_data_exchange(DataExchange& dx) {
-  dx.check(9006, m_enable);
-  dx.text(9004, m_timeoutText);
+  dx.check(IDC_MONITOR_SHUTDOWN_HANGS_CHECK, m_enable);
+  dx.text(IDC_SHUTDOWN_TIMEOUT, m_timeoutText);
 }
 
 intptr_t CMonitoringShutdown::OnShow() {
@@ -161,8 +184,8 @@ intptr_t CMonitoringShutdown::OnShow() {
   m_enable = rec.enable == 1 ? 1 : 0;
   m_timeoutText = std::to_string(rec.timeout);
   update_data(false);
-  ShowActions(this, 9008, 9009, rec.action);
-  ShowRange(this, 9023, 9004, rec.timeoutMin, rec.timeoutMax);
+  ShowActions(this, IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT, rec.action);
+  ShowRange(this, IDC_SHUTDOWN_TIMEOUT_RANGE, IDC_SHUTDOWN_TIMEOUT, rec.timeoutMin, rec.timeoutMax);
   EnableRule();
   return 0;
 }
@@ -177,9 +200,12 @@ intptr_t CMonitoringShutdown::OnStore() {
   if (ReportValidation(this, check_MonitoringShutdownInput(rec, &list), list) != 0) return 1;
   if (rec.enable == 1) {
     rec.timeout = static_cast<uint32_t>(std::strtoul(rec.timeoutText, nullptr, 10));
-    rec.action = ReadActions(this, 9008, 9009);
+    rec.action =
+        ReadActions(this, IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT);
   }
   return 0;
 }
 
-void CMonitoringShutdown::EnableRule() { enable_list(kShutdownDependent, get_check(9006) != 0); }
+void CMonitoringShutdown::EnableRule() {
+  enable_list(kShutdownDependent, get_check(IDC_MONITOR_SHUTDOWN_HANGS_CHECK) != 0);
+}

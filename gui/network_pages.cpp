@@ -13,6 +13,12 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/network_ids.h"
+#include "gui/resources/ids/network_property_ids.h"
+#include "gui/resources/ids/network_property_master_ids.h"
+#include "gui/resources/ids/network_property_nopilot_ids.h"
+#include "gui/resources/ids/network_property_standby_ids.h"
+#include "gui/resources/ids/network_services_ids.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
@@ -21,12 +27,6 @@
 using namespace platform::ui;
 
 namespace {
-
-constexpr int IDS_SHARED_BMC_LAN = 504;
-constexpr int IDS_MANAGEMENT_LAN = 505;
-constexpr int IDS_INTERVAL_HOURLY = 506;  // then daily, weekly, monthly
-constexpr int IDS_WARNING_MERIDEX = 510;
-constexpr int IDS_WARNING_BMC = 511;
 
 void SetWarningLine(Dialog* page, int id) {
   page->set_text(id, LoadProgramString(isMdx3Disp() != 0 ? IDS_WARNING_MERIDEX : IDS_WARNING_BMC));
@@ -61,25 +61,89 @@ void StoreIPv4(BmcNetPropRec& net, bool dhcp, const std::string& ip, const std::
 // ---- CNetworkProperty's controls ----
 
 constexpr int kAllControls[] = {
-    5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010, 5011, 5012, 5013, 5014, 5015,
-    5016, 5017, 5018, 5019, 5020, 5021, 5022, 5023, 5024, 5025, 5026, 5027, 5028, 5029, 5030,
-    5031, 5032, 5033, 5034, 5035, 5036, 5037, 5038, 5039, 5040, 5041, 5042, 5043, 5044, 5045,
-    5046, 5047, 5048, 5049, 5050, 5051, 5052, 5053, 5054, 5055, 5056, 5057, 5058, 5059, 5060,
-    5061, 5086, 5087, 5088, 5089, 5090, 5091, 5092, 5094, 5095, 5096, 5093, 5099, 5101, 5100, 0};
-constexpr int kIPv6Group[] = {5017, 5008, 5001, 5002, 5009, 5006, 5007, 5010, 5012,
-                              5093, 5014, 5090, 5003, 5015, 5091, 5004, 5016, 5092,
-                              5005, 5093, 5011, 5013, 5099, 5101, 5100, 0};
-constexpr int kStaticIPv4[] = {5036, 5037, 5038, 5039, 5040, 5041, 5089, 5088, 0};
-constexpr int kDynamicDns[] = {5042, 5043, 5044, 0};
-constexpr int kIPv6On[] = {5009, 5006, 5007, 5010, 5012, 5093, 5099, 5101, 5100, 0};
-constexpr int kIPv6Static[] = {5014, 5090, 5003, 5015, 5091, 5004, 5016, 5092, 5005, 5093, 0};
-constexpr int kIPv6Dynamic[] = {5011, 5013, 0};
-constexpr int kAddressList[] = {5053, 5019, 5054, 5055, 5087, 0};
-constexpr int kSntpOn[] = {5058, 5018, 5059, 5060, 5026, 5086, 5061, 5027, 0};
-constexpr int kSntpGroup[] = {5056, 5057, 5024, 5025, 5058, 5018, 5059, 5060, 5026, 5086, 5061, 5027, 0};
-constexpr int kBelowIPv6[] = {5051, 5052, 5021, 5022, 5023, 5053, 5019, 5054, 5055, 5087, 5056,
-                              5057, 5024, 5025, 5058, 5018, 5059, 5060, 5026, 5086, 5061, 5027, 0};
-constexpr int kIPv6DnsRow[] = {5100, 5099, 5101, 0};
+    IDC_IPV6_ENABLE, IDC_IPV6_DISABLE, IDC_IPV6_STATIC_ADDRESS, IDC_IPV6_PREFIX_LENGTH,
+    IDC_IPV6_GATEWAY_ADDRESS, IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC,
+    IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_STATIC, IDC_IPV6_LABEL, IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_LABEL,
+    IDC_IPV6_LINK_LOCAL_ADDRESS_LABEL, IDC_IPV6_GLOBAL_ADDRESS_LABEL,
+    IDC_IPV6_LINK_LOCAL_ADDRESS_VALUE, IDC_IPV6_GLOBAL_ADDRESS_VALUE, IDC_IPV6_STATIC_ADDRESS_LABEL,
+    IDC_IPV6_PREFIX_LENGTH_LABEL, IDC_IPV6_GATEWAY_ADDRESS_LABEL, IDC_IPV6_CONFIGURATION_GROUP,
+    IDC_SNTP_SERVER, IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, IDC_NETPROP_MAC_ADDRESS_VALUE,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_DENIED_ADDRESS, IDC_SNTP_ENABLE, IDC_SNTP_DISABLE,
+    IDC_INQUIRY_INTERVAL, IDC_TIMEZONE, IDC_NETPROP_MANAGEMENT_LAN_GROUP,
+    IDC_NETPROP_MANAGEMENT_LAN_LABEL, IDC_CONNECTION_TYPE_LABEL, IDC_CONNECTION_TYPE,
+    IDC_NETPROP_MAC_ADDRESS_LABEL, IDC_NETPROP_DHCP_LABEL, IDC_NETPROP_DHCP_ENABLE,
+    IDC_NETPROP_DHCP_DISABLE, IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS_LABEL,
+    IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS, IDC_NETPROP_SUBNET_MASK_LABEL, IDC_NETPROP_SUBNET_MASK,
+    IDC_NETPROP_DEFAULT_GATEWAY_LABEL, IDC_NETPROP_DEFAULT_GATEWAY, IDC_NETPROP_DYNAMIC_DNS_LABEL,
+    IDC_NETPROP_DYNAMIC_DNS_ENABLE, IDC_NETPROP_DYNAMIC_DNS_DISABLE, IDC_NETPROP_DNS_SERVER_LABEL,
+    IDC_NETPROP_DNS_SERVER, IDC_NETPROP_HOST_NAME_LABEL, IDC_NETPROP_HOST_NAME,
+    IDC_NETPROP_DOMAIN_NAME_LABEL, IDC_NETPROP_DOMAIN_NAME, IDC_NETPROP_ACCESS_LIMITATION_GROUP,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_LABEL, IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_LABEL,
+    IDC_NETPROP_USE_COMMA_SEPARATE_IP_ADDRESS_LABEL, IDC_NETPROP_USE_COMMA_SEPARATE_IP_ADDRESS_NOTE,
+    IDC_SNTP_GROUP, IDC_SNTP_LABEL, IDC_SNTP_SERVER_LABEL,
+    IDC_NETPROP_ENTER_IP_ADDRESS_DOMAIN_NAME_LABEL, IDC_INQUIRY_INTERVAL_LABEL, IDC_TIMEZONE_LABEL,
+    IDC_SNTP_SERVER_REQUIRED, IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED,
+    IDC_NETPROP_SUBNET_MASK_REQUIRED, IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS_REQUIRED,
+    IDC_IPV6_STATIC_ADDRESS_REQUIRED, IDC_IPV6_PREFIX_LENGTH_REQUIRED,
+    IDC_IPV6_GATEWAY_ADDRESS_REQUIRED, IDC_NETPROP_VALUE, IDC_NETPROP_MANAGEMENT_LAN_VALUE,
+    IDC_CONNECTION_TYPE_VALUE, IDC_IPV6_PREFIX_LENGTH_RANGE, IDC_IPV6_DNS_SERVER_ADDRESS_LABEL,
+    IDC_IPV6_DNS_SERVER_ADDRESS_REQUIRED, IDC_IPV6_DNS_SERVER_ADDRESS, 0};
+constexpr int kIPv6Group[] = {
+    IDC_IPV6_CONFIGURATION_GROUP, IDC_IPV6_LABEL, IDC_IPV6_ENABLE, IDC_IPV6_DISABLE,
+    IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_LABEL, IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC,
+    IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_STATIC, IDC_IPV6_LINK_LOCAL_ADDRESS_LABEL,
+    IDC_IPV6_LINK_LOCAL_ADDRESS_VALUE, IDC_IPV6_PREFIX_LENGTH_RANGE, IDC_IPV6_STATIC_ADDRESS_LABEL,
+    IDC_IPV6_STATIC_ADDRESS_REQUIRED, IDC_IPV6_STATIC_ADDRESS, IDC_IPV6_PREFIX_LENGTH_LABEL,
+    IDC_IPV6_PREFIX_LENGTH_REQUIRED, IDC_IPV6_PREFIX_LENGTH, IDC_IPV6_GATEWAY_ADDRESS_LABEL,
+    IDC_IPV6_GATEWAY_ADDRESS_REQUIRED, IDC_IPV6_GATEWAY_ADDRESS, IDC_IPV6_PREFIX_LENGTH_RANGE,
+    IDC_IPV6_GLOBAL_ADDRESS_LABEL, IDC_IPV6_GLOBAL_ADDRESS_VALUE, IDC_IPV6_DNS_SERVER_ADDRESS_LABEL,
+    IDC_IPV6_DNS_SERVER_ADDRESS_REQUIRED, IDC_IPV6_DNS_SERVER_ADDRESS, 0};
+constexpr int kStaticIPv4[] = {
+    IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS_LABEL, IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS,
+    IDC_NETPROP_SUBNET_MASK_LABEL, IDC_NETPROP_SUBNET_MASK, IDC_NETPROP_DEFAULT_GATEWAY_LABEL,
+    IDC_NETPROP_DEFAULT_GATEWAY, IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS_REQUIRED,
+    IDC_NETPROP_SUBNET_MASK_REQUIRED, 0};
+constexpr int kDynamicDns[] = {IDC_NETPROP_DYNAMIC_DNS_LABEL, IDC_NETPROP_DYNAMIC_DNS_ENABLE,
+                               IDC_NETPROP_DYNAMIC_DNS_DISABLE, 0};
+constexpr int kIPv6On[] = {
+    IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_LABEL, IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC,
+    IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_STATIC, IDC_IPV6_LINK_LOCAL_ADDRESS_LABEL,
+    IDC_IPV6_LINK_LOCAL_ADDRESS_VALUE, IDC_IPV6_PREFIX_LENGTH_RANGE,
+    IDC_IPV6_DNS_SERVER_ADDRESS_LABEL, IDC_IPV6_DNS_SERVER_ADDRESS_REQUIRED,
+    IDC_IPV6_DNS_SERVER_ADDRESS, 0};
+constexpr int kIPv6Static[] = {
+    IDC_IPV6_STATIC_ADDRESS_LABEL, IDC_IPV6_STATIC_ADDRESS_REQUIRED, IDC_IPV6_STATIC_ADDRESS,
+    IDC_IPV6_PREFIX_LENGTH_LABEL, IDC_IPV6_PREFIX_LENGTH_REQUIRED, IDC_IPV6_PREFIX_LENGTH,
+    IDC_IPV6_GATEWAY_ADDRESS_LABEL, IDC_IPV6_GATEWAY_ADDRESS_REQUIRED, IDC_IPV6_GATEWAY_ADDRESS,
+    IDC_IPV6_PREFIX_LENGTH_RANGE, 0};
+constexpr int kIPv6Dynamic[] = {IDC_IPV6_GLOBAL_ADDRESS_LABEL, IDC_IPV6_GLOBAL_ADDRESS_VALUE, 0};
+constexpr int kAddressList[] = {
+    IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_LABEL, IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS,
+    IDC_NETPROP_USE_COMMA_SEPARATE_IP_ADDRESS_LABEL, IDC_NETPROP_USE_COMMA_SEPARATE_IP_ADDRESS_NOTE,
+    IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED, 0};
+constexpr int kSntpOn[] = {
+    IDC_SNTP_SERVER_LABEL, IDC_SNTP_SERVER, IDC_NETPROP_ENTER_IP_ADDRESS_DOMAIN_NAME_LABEL,
+    IDC_INQUIRY_INTERVAL_LABEL, IDC_INQUIRY_INTERVAL, IDC_SNTP_SERVER_REQUIRED, IDC_TIMEZONE_LABEL,
+    IDC_TIMEZONE, 0};
+constexpr int kSntpGroup[] = {
+    IDC_SNTP_GROUP, IDC_SNTP_LABEL, IDC_SNTP_ENABLE, IDC_SNTP_DISABLE, IDC_SNTP_SERVER_LABEL,
+    IDC_SNTP_SERVER, IDC_NETPROP_ENTER_IP_ADDRESS_DOMAIN_NAME_LABEL, IDC_INQUIRY_INTERVAL_LABEL,
+    IDC_INQUIRY_INTERVAL, IDC_SNTP_SERVER_REQUIRED, IDC_TIMEZONE_LABEL, IDC_TIMEZONE, 0};
+constexpr int kBelowIPv6[] = {
+    IDC_NETPROP_ACCESS_LIMITATION_GROUP, IDC_NETPROP_ACCESS_LIMITATION_TYPE_LABEL,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS,
+    IDC_NETPROP_ACCESS_LIMITATION_TYPE_DENIED_ADDRESS,
+    IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_LABEL, IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS,
+    IDC_NETPROP_USE_COMMA_SEPARATE_IP_ADDRESS_LABEL, IDC_NETPROP_USE_COMMA_SEPARATE_IP_ADDRESS_NOTE,
+    IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED, IDC_SNTP_GROUP, IDC_SNTP_LABEL,
+    IDC_SNTP_ENABLE, IDC_SNTP_DISABLE, IDC_SNTP_SERVER_LABEL, IDC_SNTP_SERVER,
+    IDC_NETPROP_ENTER_IP_ADDRESS_DOMAIN_NAME_LABEL, IDC_INQUIRY_INTERVAL_LABEL,
+    IDC_INQUIRY_INTERVAL, IDC_SNTP_SERVER_REQUIRED, IDC_TIMEZONE_LABEL, IDC_TIMEZONE, 0};
+constexpr int kIPv6DnsRow[] = {IDC_IPV6_DNS_SERVER_ADDRESS, IDC_IPV6_DNS_SERVER_ADDRESS_LABEL,
+                               IDC_IPV6_DNS_SERVER_ADDRESS_REQUIRED, 0};
 
 
 constexpr int kLinkTypeSlots = 9;
@@ -154,78 +218,99 @@ static_assert(std::size(kZoneNames) == 134);
 
 // ---- CNetwork ----
 
-CNetwork::CNetwork() : CSettingsPage(500) {}
+CNetwork::CNetwork() : CSettingsPage(IDD_NETWORK) {}
 
 bool CNetwork::on_init_dialog() {
   if (is_NoPilot3Server() == 1) {
-    show(5102, false);
-    show(5098, false);
+    show(IDC_SERVICE_LABEL, false);
+    show(IDC_SERVICE_NOTE, false);
   }
   return true;
 }
 
 // ---- CNetworkProperty ----
 
-CNetworkProperty::CNetworkProperty() : CSettingsPage(502) {
+CNetworkProperty::CNetworkProperty() : CSettingsPage(IDD_NETWORK_PROPERTY) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kAllControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {5017, 5028, 5051, 5056},
-                {5086, 5087, 5088, 5089, 5090, 5091, 5092, 5101});
+    ColorLabels(id, dc,
+                {IDC_IPV6_CONFIGURATION_GROUP, IDC_NETPROP_MANAGEMENT_LAN_GROUP,
+                 IDC_NETPROP_ACCESS_LIMITATION_GROUP, IDC_SNTP_GROUP},
+                {IDC_SNTP_SERVER_REQUIRED, IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED,
+                 IDC_NETPROP_SUBNET_MASK_REQUIRED, IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS_REQUIRED,
+                 IDC_IPV6_STATIC_ADDRESS_REQUIRED, IDC_IPV6_PREFIX_LENGTH_REQUIRED,
+                 IDC_IPV6_GATEWAY_ADDRESS_REQUIRED, IDC_IPV6_DNS_SERVER_ADDRESS_REQUIRED});
   });
-  for (int id : {5034, 5035}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
-  for (int id : {5001, 5002, 5006, 5007}) on_command(id, BN_CLICKED, [this] { IPv6Rule(); });
-  for (int id : {5021, 5022, 5023}) on_command(id, BN_CLICKED, [this] { AddressListRule(); });
-  for (int id : {5024, 5025}) on_command(id, BN_CLICKED, [this] { SntpRule(); });
+  for (int id : {IDC_NETPROP_DHCP_ENABLE, IDC_NETPROP_DHCP_DISABLE})
+    on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+  for (int id : {IDC_IPV6_ENABLE, IDC_IPV6_DISABLE, IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC,
+                 IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_STATIC})
+    on_command(id, BN_CLICKED, [this] { IPv6Rule(); });
+  for (int id : {IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL,
+                 IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS,
+                 IDC_NETPROP_ACCESS_LIMITATION_TYPE_DENIED_ADDRESS})
+    on_command(id, BN_CLICKED, [this] { AddressListRule(); });
+  for (int id : {IDC_SNTP_ENABLE, IDC_SNTP_DISABLE})
+    on_command(id, BN_CLICKED, [this] { SntpRule(); });
 }
 
 void CNetworkProperty::do_data_exchange(DataExchange& dx) {
-  dx.text(5020, m_mac);
-  dx.radio(5034, m_dhcp);
-  dx.text(5037, m_ip);
-  dx.text(5039, m_mask);
-  dx.text(5041, m_gw);
-  dx.radio(5043, m_ddns);
-  dx.text(5046, m_dns);
-  dx.text(5048, m_host);
-  dx.text(5050, m_domain);
-  dx.radio(5021, m_filter);
-  dx.text(5019, m_addrList);
-  dx.radio(5024, m_sntp);
-  dx.text(5018, m_ntp);
-  dx.combo_index(5031, m_linkType);
-  dx.combo_index(5026, m_interval);
-  dx.combo_index(5027, m_zone);
-  dx.text(5095, m_lanType);
-  dx.text(5096, m_linkTypeText);
-  dx.radio(5001, m_ipv6);
-  dx.radio(5006, m_ipv6Mode);
-  dx.text(5012, m_linkLocal);
-  dx.text(5013, m_global);
-  dx.text(5003, m_staticAddr);
-  dx.text(5004, m_prefix);
-  dx.text(5005, m_ipv6Gw);
-  dx.text(5100, m_ipv6Dns);
+  dx.text(IDC_NETPROP_MAC_ADDRESS_VALUE, m_mac);
+  dx.radio(IDC_NETPROP_DHCP_ENABLE, m_dhcp);
+  dx.text(IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS, m_ip);
+  dx.text(IDC_NETPROP_SUBNET_MASK, m_mask);
+  dx.text(IDC_NETPROP_DEFAULT_GATEWAY, m_gw);
+  dx.radio(IDC_NETPROP_DYNAMIC_DNS_ENABLE, m_ddns);
+  dx.text(IDC_NETPROP_DNS_SERVER, m_dns);
+  dx.text(IDC_NETPROP_HOST_NAME, m_host);
+  dx.text(IDC_NETPROP_DOMAIN_NAME, m_domain);
+  dx.radio(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_filter);
+  dx.text(IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, m_addrList);
+  dx.radio(IDC_SNTP_ENABLE, m_sntp);
+  dx.text(IDC_SNTP_SERVER, m_ntp);
+  dx.combo_index(IDC_CONNECTION_TYPE, m_linkType);
+  dx.combo_index(IDC_INQUIRY_INTERVAL, m_interval);
+  dx.combo_index(IDC_TIMEZONE, m_zone);
+  dx.text(IDC_NETPROP_MANAGEMENT_LAN_VALUE, m_lanType);
+  dx.text(IDC_CONNECTION_TYPE_VALUE, m_linkTypeText);
+  dx.radio(IDC_IPV6_ENABLE, m_ipv6);
+  dx.radio(IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC, m_ipv6Mode);
+  dx.text(IDC_IPV6_LINK_LOCAL_ADDRESS_VALUE, m_linkLocal);
+  dx.text(IDC_IPV6_GLOBAL_ADDRESS_VALUE, m_global);
+  dx.text(IDC_IPV6_STATIC_ADDRESS, m_staticAddr);
+  dx.text(IDC_IPV6_PREFIX_LENGTH, m_prefix);
+  dx.text(IDC_IPV6_GATEWAY_ADDRESS, m_ipv6Gw);
+  dx.text(IDC_IPV6_DNS_SERVER_ADDRESS, m_ipv6Dns);
 }
 
 bool CNetworkProperty::on_init_dialog() {
-  SetWarningLine(this, 5094);
+  SetWarningLine(this, IDC_NETPROP_VALUE);
   const bool sntp = is_Sntp() != 0;
   if (!sntp) show_list(kSntpGroup, false);
   const int margin = sntp ? 140 : 350;
 
-  SetScrollRangeTo(this, 5051, margin);
+  SetScrollRangeTo(this, IDC_NETPROP_ACCESS_LIMITATION_GROUP, margin);
 
-  const std::pair<int, int> limits[] = {{5037, 15}, {5039, 15}, {5041, 15}, {5046, 15},
-                                        {5048, 63},  {5050, 255}, {5003, 39}, {5004, 2},
-                                        {5005, 39},  {5100, 39},  {5019, 255}};
+  const std::pair<int, int> limits[] = {{IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS, 15},
+                                        {IDC_NETPROP_SUBNET_MASK, 15},
+                                        {IDC_NETPROP_DEFAULT_GATEWAY, 15},
+                                        {IDC_NETPROP_DNS_SERVER, 15},
+                                        {IDC_NETPROP_HOST_NAME, 63},
+                                        {IDC_NETPROP_DOMAIN_NAME, 255},
+                                        {IDC_IPV6_STATIC_ADDRESS, 39},
+                                        {IDC_IPV6_PREFIX_LENGTH, 2},
+                                        {IDC_IPV6_GATEWAY_ADDRESS, 39},
+                                        {IDC_IPV6_DNS_SERVER_ADDRESS, 39},
+                                        {IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, 255}};
   for (auto [id, limit] : limits) set_limit(id, limit);
-  if (sntp) set_limit(5018, 47);
+  if (sntp) set_limit(IDC_SNTP_SERVER, 47);
 
-  for (int i = 0; i < kIntervalCount; ++i) combo_add(5026, LoadProgramString(IDS_INTERVAL_HOURLY + i));
-  for (const char* zone : kZoneNames) combo_add(5027, zone);
+  for (int i = 0; i < kIntervalCount; ++i)
+    combo_add(IDC_INQUIRY_INTERVAL, LoadProgramString(IDS_INTERVAL_HOURLY + i));
+  for (const char* zone : kZoneNames) combo_add(IDC_TIMEZONE, zone);
   return true;
 }
 
@@ -245,9 +330,9 @@ intptr_t CNetworkProperty::OnShow() {
 
   if (v6.dnsMode == 1 && !m_ipv6DnsRowRemoved) {
     show_list(kIPv6DnsRow, false);
-    QRect box = control_rect(5017);
+    QRect box = control_rect(IDC_IPV6_CONFIGURATION_GROUP);
     box.setHeight(box.height() - 30);
-    move_control(5017, box);
+    move_control(IDC_IPV6_CONFIGURATION_GROUP, box);
     MoveControlsUp(this, kBelowIPv6, box.bottom() + 1 + 10);
     m_ipv6DnsRowRemoved = true;
   }
@@ -282,9 +367,9 @@ intptr_t CNetworkProperty::OnShow() {
   }
   update_data(false);
 
-  combo_reset(5031);
+  combo_reset(IDC_CONNECTION_TYPE);
   for (int i = 0; i < kLinkTypeSlots && net.linkTypes[i].label[0] != '\0'; ++i) {
-    combo_add(5031, record_text(net.linkTypes[i].label));
+    combo_add(IDC_CONNECTION_TYPE, record_text(net.linkTypes[i].label));
   }
   m_linkType = net.linkTypeIndex < static_cast<uint32_t>(kLinkTypeSlots)
                    ? static_cast<int>(net.linkTypeIndex) : -1;
@@ -293,8 +378,8 @@ intptr_t CNetworkProperty::OnShow() {
   if (readOnlyLink) {
     m_linkTypeText = m_linkType >= 0 ? record_text(net.linkTypes[m_linkType].label) : "";
   }
-  show(5096, readOnlyLink);
-  show(5031, !readOnlyLink);
+  show(IDC_CONNECTION_TYPE_VALUE, readOnlyLink);
+  show(IDC_CONNECTION_TYPE, !readOnlyLink);
   update_data(false);
   ApplyRules(blade);
   return 0;
@@ -308,22 +393,22 @@ intptr_t CNetworkProperty::OnStore() {
   BmcNetTmsetRec& time = g_bmcNetTmsetRec;
 
   // A hidden list keeps the index set at show.
-  net.linkTypeIndex = static_cast<uint32_t>(combo_selection(5031));
-  StoreIPv4(net, get_check(5034) != 0, m_ip, m_mask, m_gw);
-  net.ddnsOff = get_check(5043) != 0 ? 0 : 1;
+  net.linkTypeIndex = static_cast<uint32_t>(combo_selection(IDC_CONNECTION_TYPE));
+  StoreIPv4(net, get_check(IDC_NETPROP_DHCP_ENABLE) != 0, m_ip, m_mask, m_gw);
+  net.ddnsOff = get_check(IDC_NETPROP_DYNAMIC_DNS_ENABLE) != 0 ? 0 : 1;
   PutField(net.dns, m_dns);
   PutField(net.host, m_host);
   PutField(net.domain, m_domain);
-  if (get_check(5021) != 0) {
+  if (get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL) != 0) {
     net.filterType = 0;
   } else {
-    net.filterType = get_check(5022) != 0 ? 1 : 2;
+    net.filterType = get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS) != 0 ? 1 : 2;
     PutField(net.addrList, m_addrList);
   }
 
-  if (get_check(5001) != 0) {
+  if (get_check(IDC_IPV6_ENABLE) != 0) {
     v6.valid = 0;
-    if (get_check(5006) == 0) {
+    if (get_check(IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC) == 0) {
       v6.staticConfig = 1;
       PutField(v6.staticAddr, m_staticAddr);
       std::memset(v6.prefix, 0, sizeof v6.prefix);
@@ -338,14 +423,14 @@ intptr_t CNetworkProperty::OnStore() {
   }
 
   if (is_Sntp() != 0) {
-    if (get_check(5024) != 0) {
+    if (get_check(IDC_SNTP_ENABLE) != 0) {
       time.valid = 0;
       PutField(time.ntp, m_ntp);
-      time.interval = static_cast<uint32_t>(combo_selection(5026));
+      time.interval = static_cast<uint32_t>(combo_selection(IDC_INQUIRY_INTERVAL));
     } else {
       time.valid = 1;
     }
-    time.zone = static_cast<uint32_t>(combo_selection(5027));
+    time.zone = static_cast<uint32_t>(combo_selection(IDC_TIMEZONE));
   }
 
   MessageList list = nullptr;
@@ -397,40 +482,49 @@ void CNetworkProperty::ApplyRules(bool blade) {
 }
 
 void CNetworkProperty::DhcpRule() {
-  const bool dhcp = get_check(5034) != 0;
-  if (!dhcp) set_radio(5043, 1);
+  const bool dhcp = get_check(IDC_NETPROP_DHCP_ENABLE) != 0;
+  if (!dhcp) set_radio(IDC_NETPROP_DYNAMIC_DNS_ENABLE, 1);
   enable_list(kStaticIPv4, !dhcp);
   enable_list(kDynamicDns, dhcp);
 }
 
 void CNetworkProperty::IPv6Rule() {
-  const bool on = get_check(5001) != 0;
-  const bool dynamic = get_check(5006) != 0;
+  const bool on = get_check(IDC_IPV6_ENABLE) != 0;
+  const bool dynamic = get_check(IDC_IPV6_ADDRESS_ASSIGNMENT_MODE_DYNAMIC) != 0;
   enable_list(kIPv6On, on);
   enable_list(kIPv6Static, on && !dynamic);
   enable_list(kIPv6Dynamic, on && dynamic);
 }
 
-void CNetworkProperty::AddressListRule() { enable_list(kAddressList, get_check(5021) == 0); }
+void CNetworkProperty::AddressListRule() {
+  enable_list(kAddressList, get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL) == 0);
+}
 
 void CNetworkProperty::SntpRule() {
-  if (is_Sntp() != 0) enable_list(kSntpOn, get_check(5024) != 0);
+  if (is_Sntp() != 0) enable_list(kSntpOn, get_check(IDC_SNTP_ENABLE) != 0);
 }
 
 // ---- CNetworkService ----
 
 namespace {
 
-constexpr int kServiceControls[] = {5062, 5063, 5064, 5065, 5066, 5067, 5068, 5069, 5070,
-                                    5071, 5072, 5073, 5074, 5075, 5076, 5077, 5078, 5079,
-                                    5080, 5081, 5082, 5083, 5084, 5085, 5093, 0};
-constexpr int kHttpsPort[] = {5071, 5072, 5080, 5084, 0};
-constexpr int kHttpPort[] = {5066, 5067, 5079, 5085, 0};
-constexpr int kSshPort[] = {5077, 5078, 5081, 5083, 0};
+constexpr int kServiceControls[] = {
+    IDC_WEB_SERVER_GROUP, IDC_HTTP_LABEL, IDC_HTTP_ENABLE, IDC_HTTP_DISABLE, IDC_HTTP_PORT_LABEL,
+    IDC_HTTP_PORT, IDC_HTTPS_LABEL, IDC_HTTPS_ENABLE, IDC_HTTPS_DISABLE, IDC_HTTPS_PORT_LABEL,
+    IDC_HTTPS_PORT, IDC_SSH_INTERFACE_GROUP, IDC_SSH_LABEL, IDC_SSH_ENABLE, IDC_SSH_DISABLE,
+    IDC_SSH_PORT_LABEL, IDC_SSH_PORT, IDC_HTTP_PORT_RANGE, IDC_HTTPS_PORT_RANGE, IDC_SSH_PORT_RANGE,
+    IDC_HTTP_CANNOT_SET_ENABLED_SINGULARLY_LABEL, IDC_SSH_PORT_REQUIRED, IDC_HTTPS_PORT_REQUIRED,
+    IDC_HTTP_PORT_REQUIRED, IDC_SERVICE_VALUE, 0};
+constexpr int kHttpsPort[] = {IDC_HTTPS_PORT_LABEL, IDC_HTTPS_PORT, IDC_HTTPS_PORT_RANGE,
+                              IDC_HTTPS_PORT_REQUIRED, 0};
+constexpr int kHttpPort[] = {IDC_HTTP_PORT_LABEL, IDC_HTTP_PORT, IDC_HTTP_PORT_RANGE,
+                             IDC_HTTP_PORT_REQUIRED, 0};
+constexpr int kSshPort[] = {IDC_SSH_PORT_LABEL, IDC_SSH_PORT, IDC_SSH_PORT_RANGE,
+                            IDC_SSH_PORT_REQUIRED, 0};
 
 }  // namespace
 
-CNetworkService::CNetworkService() : CSettingsPage(501) {
+CNetworkService::CNetworkService() : CSettingsPage(IDD_NETWORK_SERVICES) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     const BmcNetSrvcRec& rec = g_bmcNetSrvcRec;
     m_https = static_cast<int>(rec.httpsValid);
@@ -458,26 +552,30 @@ CNetworkService::CNetworkService() : CSettingsPage(501) {
   });
   HandlePageEnable(this, kServiceControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {5062, 5073}, {5083, 5084, 5085});
+    ColorLabels(id, dc, {IDC_WEB_SERVER_GROUP, IDC_SSH_INTERFACE_GROUP},
+                {IDC_SSH_PORT_REQUIRED, IDC_HTTPS_PORT_REQUIRED, IDC_HTTP_PORT_REQUIRED});
   });
-  for (int id : {5069, 5070}) on_command(id, BN_CLICKED, [this] { HttpsRule(); });
-  for (int id : {5064, 5065}) on_command(id, BN_CLICKED, [this] { HttpRule(); });
-  for (int id : {5075, 5076}) on_command(id, BN_CLICKED, [this] { SshRule(); });
+  for (int id : {IDC_HTTPS_ENABLE, IDC_HTTPS_DISABLE})
+    on_command(id, BN_CLICKED, [this] { HttpsRule(); });
+  for (int id : {IDC_HTTP_ENABLE, IDC_HTTP_DISABLE})
+    on_command(id, BN_CLICKED, [this] { HttpRule(); });
+  for (int id : {IDC_SSH_ENABLE, IDC_SSH_DISABLE})
+    on_command(id, BN_CLICKED, [this] { SshRule(); });
 }
 
 bool CNetworkService::on_init_dialog() {
-  SetWarningLine(this, 5093);
-  for (int id : {5072, 5067, 5078}) set_limit(id, 5);
+  SetWarningLine(this, IDC_SERVICE_VALUE);
+  for (int id : {IDC_HTTPS_PORT, IDC_HTTP_PORT, IDC_SSH_PORT}) set_limit(id, 5);
   return true;
 }
 
 void CNetworkService::do_data_exchange(DataExchange& dx) {
-  dx.radio(5069, m_https);
-  dx.text(5072, m_httpsPort);
-  dx.radio(5064, m_http);
-  dx.text(5067, m_httpPort);
-  dx.radio(5075, m_ssh);
-  dx.text(5078, m_sshPort);
+  dx.radio(IDC_HTTPS_ENABLE, m_https);
+  dx.text(IDC_HTTPS_PORT, m_httpsPort);
+  dx.radio(IDC_HTTP_ENABLE, m_http);
+  dx.text(IDC_HTTP_PORT, m_httpPort);
+  dx.radio(IDC_SSH_ENABLE, m_ssh);
+  dx.text(IDC_SSH_PORT, m_sshPort);
 }
 
 intptr_t CNetworkService::OnStore() {
@@ -497,45 +595,70 @@ intptr_t CNetworkService::OnStore() {
 // Forcing one web-server switch runs the other rule once; the forced state no longer triggers
 // this one, so the calls end there.
 void CNetworkService::HttpsRule() {
-  const bool on = get_check(5069) != 0;
+  const bool on = get_check(IDC_HTTPS_ENABLE) != 0;
   enable_list(kHttpsPort, on);
   if (!on) {
-    set_radio(5064, 1);
+    set_radio(IDC_HTTP_ENABLE, 1);
     HttpRule();
   }
 }
 
 void CNetworkService::HttpRule() {
-  const bool on = get_check(5064) != 0;
+  const bool on = get_check(IDC_HTTP_ENABLE) != 0;
   enable_list(kHttpPort, on);
   if (on) {
-    set_radio(5069, 0);
+    set_radio(IDC_HTTPS_ENABLE, 0);
     HttpsRule();
   }
 }
 
-void CNetworkService::SshRule() { enable_list(kSshPort, get_check(5075) != 0); }
+void CNetworkService::SshRule() { enable_list(kSshPort, get_check(IDC_SSH_ENABLE) != 0); }
 
 // ---- The property pages of the master and standby LANs ----
 
 namespace {
 
-constexpr int IDS_DUAL_WARNING_BMC = 11061;
-constexpr int IDS_DUAL_MANAGEMENT_LAN = 11062;
-constexpr int IDS_DUAL_SHARED_BMC_LAN = 11063;
-
 constexpr int kMasterControls[] = {
-    11002, 11003, 11004, 11005, 11006, 11007, 11008, 11009, 11010, 11011, 11012, 11013, 11014,
-    11015, 11016, 11017, 11018, 11019, 11020, 11021, 11022, 11023, 11024, 11025, 11026, 11027,
-    11028, 11029, 11030, 11031, 11032, 11033, 11034, 11035, 11036, 11037, 11038, 11039, 11040,
-    11041, 0};
-constexpr int kMasterStaticIPv4[] = {11011, 11013, 11014, 11016, 11017, 11018, 11012, 11015, 0};
-constexpr int kMasterDynamicDns[] = {11019, 11020, 11021, 0};
-constexpr int kMasterAddressList[] = {11037, 11039, 11040, 11041, 11038, 0};
-constexpr int kStandbyControls[] = {11042, 11043, 11044, 11045, 11046, 11047, 11048,
-                                    11049, 11050, 11051, 11052, 11053, 11054, 11055,
-                                    11056, 11057, 11058, 11059, 11060, 0};
-constexpr int kStandbyStaticIPv4[] = {11051, 11053, 11054, 11056, 11057, 11058, 11052, 11055, 0};
+    IDC_MASTER_NOTE, IDC_MASTER_MANAGEMENT_LAN_GROUP, IDC_MASTER_MANAGEMENT_LAN_LABEL,
+    IDC_MASTER_MANAGEMENT_LAN_VALUE, IDC_MASTER_MAC_ADDRESS_LABEL, IDC_MASTER_MAC_ADDRESS_VALUE,
+    IDC_MASTER_DHCP_LABEL, IDC_MASTER_DHCP_ENABLE, IDC_MASTER_DHCP_DISABLE,
+    IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS_LABEL, IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS_REQUIRED,
+    IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS, IDC_MASTER_SUBNET_MASK_LABEL,
+    IDC_MASTER_SUBNET_MASK_REQUIRED, IDC_MASTER_SUBNET_MASK, IDC_MASTER_DEFAULT_GATEWAY_LABEL,
+    IDC_MASTER_DEFAULT_GATEWAY, IDC_MASTER_DYNAMIC_DNS_LABEL, IDC_MASTER_DYNAMIC_DNS_ENABLE,
+    IDC_MASTER_DYNAMIC_DNS_DISABLE, IDC_MASTER_DNS_SERVER_LABEL, IDC_MASTER_DNS_SERVER,
+    IDC_MASTER_HOST_NAME_LABEL, IDC_MASTER_HOST_NAME, IDC_MASTER_DOMAIN_NAME_LABEL,
+    IDC_MASTER_DOMAIN_NAME, IDC_GUID_LABEL, IDC_GUID, IDC_MASTER_DHCP_CLIENT_ID_LABEL,
+    IDC_MASTER_DHCP_CLIENT_ID, IDC_MASTER_ACCESS_LIMITATION_GROUP,
+    IDC_MASTER_ACCESS_LIMITATION_TYPE_LABEL, IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL,
+    IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS,
+    IDC_MASTER_ACCESS_LIMITATION_TYPE_DENIED_ADDRESS, IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS_LABEL,
+    IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED, IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS,
+    IDC_MASTER_USE_COMMA_SEPARATE_IP_ADDRESS_LABEL, IDC_MASTER_USE_COMMA_SEPARATE_IP_ADDRESS_NOTE,
+    0};
+constexpr int kMasterStaticIPv4[] = {
+    IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS_LABEL, IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS,
+    IDC_MASTER_SUBNET_MASK_LABEL, IDC_MASTER_SUBNET_MASK, IDC_MASTER_DEFAULT_GATEWAY_LABEL,
+    IDC_MASTER_DEFAULT_GATEWAY, IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS_REQUIRED,
+    IDC_MASTER_SUBNET_MASK_REQUIRED, 0};
+constexpr int kMasterDynamicDns[] = {IDC_MASTER_DYNAMIC_DNS_LABEL, IDC_MASTER_DYNAMIC_DNS_ENABLE,
+                                     IDC_MASTER_DYNAMIC_DNS_DISABLE, 0};
+constexpr int kMasterAddressList[] = {
+    IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS_LABEL, IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS,
+    IDC_MASTER_USE_COMMA_SEPARATE_IP_ADDRESS_LABEL, IDC_MASTER_USE_COMMA_SEPARATE_IP_ADDRESS_NOTE,
+    IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED, 0};
+constexpr int kStandbyControls[] = {
+    IDC_STANDBY_NOTE, IDC_STANDBY_MANAGEMENT_LAN_GROUP, IDC_STANDBY_MANAGEMENT_LAN_LABEL,
+    IDC_STANDBY_MANAGEMENT_LAN_VALUE, IDC_STANDBY_MAC_ADDRESS_LABEL, IDC_STANDBY_MAC_ADDRESS_VALUE,
+    IDC_STANDBY_DHCP_LABEL, IDC_STANDBY_DHCP_ENABLE, IDC_STANDBY_DHCP_DISABLE,
+    IDC_STANDBY_IP_ADDRESS_LABEL, IDC_STANDBY_IP_ADDRESS_REQUIRED, IDC_STANDBY_IP_ADDRESS,
+    IDC_STANDBY_SUBNET_MASK_LABEL, IDC_STANDBY_SUBNET_MASK_REQUIRED, IDC_STANDBY_SUBNET_MASK,
+    IDC_STANDBY_DEFAULT_GATEWAY_LABEL, IDC_STANDBY_DEFAULT_GATEWAY,
+    IDC_STANDBY_DHCP_CLIENT_ID_LABEL, IDC_STANDBY_DHCP_CLIENT_ID, 0};
+constexpr int kStandbyStaticIPv4[] = {
+    IDC_STANDBY_IP_ADDRESS_LABEL, IDC_STANDBY_IP_ADDRESS, IDC_STANDBY_SUBNET_MASK_LABEL,
+    IDC_STANDBY_SUBNET_MASK, IDC_STANDBY_DEFAULT_GATEWAY_LABEL, IDC_STANDBY_DEFAULT_GATEWAY,
+    IDC_STANDBY_IP_ADDRESS_REQUIRED, IDC_STANDBY_SUBNET_MASK_REQUIRED, 0};
 
 // The templates carry the engine's warning; a machine without the engine names the BMC.
 void SetDualWarningLine(Dialog* page, int id) {
@@ -548,42 +671,53 @@ std::string DualLanType(const BmcNetPropRec& net) {
 
 }  // namespace
 
-CNetworkPropertyMaster::CNetworkPropertyMaster() : CSettingsPage(11000) {
+CNetworkPropertyMaster::CNetworkPropertyMaster() : CSettingsPage(IDD_NETWORK_PROPERTY_MASTER) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kMasterControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {11003, 11032}, {11012, 11015, 11038});
+    ColorLabels(id, dc, {IDC_MASTER_MANAGEMENT_LAN_GROUP, IDC_MASTER_ACCESS_LIMITATION_GROUP},
+                {IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS_REQUIRED, IDC_MASTER_SUBNET_MASK_REQUIRED,
+                 IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS_REQUIRED});
   });
-  for (int id : {11009, 11010}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
-  for (int id : {11034, 11035, 11036}) on_command(id, BN_CLICKED, [this] { AddressListRule(); });
+  for (int id : {IDC_MASTER_DHCP_ENABLE, IDC_MASTER_DHCP_DISABLE})
+    on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+  for (int id : {IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL,
+                 IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS,
+                 IDC_MASTER_ACCESS_LIMITATION_TYPE_DENIED_ADDRESS})
+    on_command(id, BN_CLICKED, [this] { AddressListRule(); });
 }
 
 bool CNetworkPropertyMaster::on_init_dialog() {
-  SetDualWarningLine(this, 11002);
-  const std::pair<int, int> limits[] = {{11013, 15}, {11016, 15}, {11018, 15}, {11023, 15},
-                                        {11025, 63}, {11027, 255}, {11039, 255}};
+  SetDualWarningLine(this, IDC_MASTER_NOTE);
+  const std::pair<int, int> limits[] = {{IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS, 15},
+                                        {IDC_MASTER_SUBNET_MASK, 15},
+                                        {IDC_MASTER_DEFAULT_GATEWAY, 15},
+                                        {IDC_MASTER_DNS_SERVER, 15},
+                                        {IDC_MASTER_HOST_NAME, 63},
+                                        {IDC_MASTER_DOMAIN_NAME, 255},
+                                        {IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS, 255}};
   for (auto [id, limit] : limits) set_limit(id, limit);
-  SetScrollRangeTo(this, 11032, 380);
+  SetScrollRangeTo(this, IDC_MASTER_ACCESS_LIMITATION_GROUP, 380);
   return true;
 }
 
 void CNetworkPropertyMaster::do_data_exchange(DataExchange& dx) {
-  dx.text(11005, m_lanType);
-  dx.text(11007, m_mac);
-  dx.text(11013, m_ip);
-  dx.text(11016, m_mask);
-  dx.text(11018, m_gw);
-  dx.text(11023, m_dns);
-  dx.text(11025, m_host);
-  dx.text(11027, m_domain);
-  dx.text(11029, m_guid);
-  dx.text(11031, m_dhcpClientId);
-  dx.text(11039, m_addrList);
-  dx.radio(11009, m_dhcp);
-  dx.radio(11020, m_ddns);
-  dx.radio(11034, m_filter);
+  dx.text(IDC_MASTER_MANAGEMENT_LAN_VALUE, m_lanType);
+  dx.text(IDC_MASTER_MAC_ADDRESS_VALUE, m_mac);
+  dx.text(IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS, m_ip);
+  dx.text(IDC_MASTER_SUBNET_MASK, m_mask);
+  dx.text(IDC_MASTER_DEFAULT_GATEWAY, m_gw);
+  dx.text(IDC_MASTER_DNS_SERVER, m_dns);
+  dx.text(IDC_MASTER_HOST_NAME, m_host);
+  dx.text(IDC_MASTER_DOMAIN_NAME, m_domain);
+  dx.text(IDC_GUID, m_guid);
+  dx.text(IDC_MASTER_DHCP_CLIENT_ID, m_dhcpClientId);
+  dx.text(IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS, m_addrList);
+  dx.radio(IDC_MASTER_DHCP_ENABLE, m_dhcp);
+  dx.radio(IDC_MASTER_DYNAMIC_DNS_ENABLE, m_ddns);
+  dx.radio(IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_filter);
 }
 
 bool CNetworkPropertyMaster::pre_translate_message(const Message& message) {
@@ -654,41 +788,44 @@ intptr_t CNetworkPropertyMaster::OnDefault() {
 }
 
 void CNetworkPropertyMaster::DhcpRule() {
-  const bool dhcp = get_check(11009) != 0;
-  if (!dhcp) set_radio(11020, 1);
+  const bool dhcp = get_check(IDC_MASTER_DHCP_ENABLE) != 0;
+  if (!dhcp) set_radio(IDC_MASTER_DYNAMIC_DNS_ENABLE, 1);
   enable_list(kMasterStaticIPv4, !dhcp);
   enable_list(kMasterDynamicDns, dhcp);
 }
 
 void CNetworkPropertyMaster::AddressListRule() {
-  enable_list(kMasterAddressList, get_check(11034) == 0);
+  enable_list(kMasterAddressList, get_check(IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL) == 0);
 }
 
-CNetworkPropertyStandby::CNetworkPropertyStandby() : CSettingsPage(11001) {
+CNetworkPropertyStandby::CNetworkPropertyStandby() : CSettingsPage(IDD_NETWORK_PROPERTY_STANDBY) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kStandbyControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {11043}, {11052, 11055});
+    ColorLabels(id, dc, {IDC_STANDBY_MANAGEMENT_LAN_GROUP},
+                {IDC_STANDBY_IP_ADDRESS_REQUIRED, IDC_STANDBY_SUBNET_MASK_REQUIRED});
   });
-  for (int id : {11049, 11050}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+  for (int id : {IDC_STANDBY_DHCP_ENABLE, IDC_STANDBY_DHCP_DISABLE})
+    on_command(id, BN_CLICKED, [this] { DhcpRule(); });
 }
 
 bool CNetworkPropertyStandby::on_init_dialog() {
-  SetDualWarningLine(this, 11042);
-  for (int id : {11053, 11056, 11058}) set_limit(id, 15);
+  SetDualWarningLine(this, IDC_STANDBY_NOTE);
+  for (int id : {IDC_STANDBY_IP_ADDRESS, IDC_STANDBY_SUBNET_MASK, IDC_STANDBY_DEFAULT_GATEWAY})
+    set_limit(id, 15);
   return true;
 }
 
 void CNetworkPropertyStandby::do_data_exchange(DataExchange& dx) {
-  dx.text(11045, m_lanType);
-  dx.text(11047, m_mac);
-  dx.text(11053, m_ip);
-  dx.text(11056, m_mask);
-  dx.text(11058, m_gw);
-  dx.text(11060, m_dhcpClientId);
-  dx.radio(11049, m_dhcp);
+  dx.text(IDC_STANDBY_MANAGEMENT_LAN_VALUE, m_lanType);
+  dx.text(IDC_STANDBY_MAC_ADDRESS_VALUE, m_mac);
+  dx.text(IDC_STANDBY_IP_ADDRESS, m_ip);
+  dx.text(IDC_STANDBY_SUBNET_MASK, m_mask);
+  dx.text(IDC_STANDBY_DEFAULT_GATEWAY, m_gw);
+  dx.text(IDC_STANDBY_DHCP_CLIENT_ID, m_dhcpClientId);
+  dx.radio(IDC_STANDBY_DHCP_ENABLE, m_dhcp);
 }
 
 intptr_t CNetworkPropertyStandby::OnShow() {
@@ -726,43 +863,52 @@ intptr_t CNetworkPropertyStandby::OnDefault() {
 }
 
 void CNetworkPropertyStandby::DhcpRule() {
-  enable_list(kStandbyStaticIPv4, get_check(11049) == 0);
+  enable_list(kStandbyStaticIPv4, get_check(IDC_STANDBY_DHCP_ENABLE) == 0);
 }
 
 // ---- The property page of the machines without the pilot device ----
 
 namespace {
 
-constexpr int IDS_NETWORK_OFF_IN_BIOS = 12515;
-
-constexpr int kNoPilotControls[] = {12501, 12502, 12503, 12504, 12505, 12506, 12507, 12508,
-                                    12509, 12510, 12511, 12512, 12513, 12514, 0};
-constexpr int kNoPilotStaticIPv4[] = {12507, 12508, 12509, 12510, 12511, 12512, 12513, 12514, 0};
+constexpr int kNoPilotControls[] = {
+    IDC_BASIC_GROUP, IDC_NOPILOT_NETWORK_LABEL, IDC_NETWORK_VALUE, IDC_NOPILOT_DHCP_LABEL,
+    IDC_NOPILOT_DHCP_ENABLE, IDC_NOPILOT_DHCP_DISABLE, IDC_NOPILOT_IP_ADDRESS_LABEL,
+    IDC_NOPILOT_IP_ADDRESS_REQUIRED, IDC_NOPILOT_IP_ADDRESS, IDC_NOPILOT_SUBNET_MASK_LABEL,
+    IDC_NOPILOT_SUBNET_MASK_REQUIRED, IDC_NOPILOT_SUBNET_MASK, IDC_NOPILOT_DEFAULT_GATEWAY_LABEL,
+    IDC_NOPILOT_DEFAULT_GATEWAY, 0};
+constexpr int kNoPilotStaticIPv4[] = {
+    IDC_NOPILOT_IP_ADDRESS_LABEL, IDC_NOPILOT_IP_ADDRESS_REQUIRED, IDC_NOPILOT_IP_ADDRESS,
+    IDC_NOPILOT_SUBNET_MASK_LABEL, IDC_NOPILOT_SUBNET_MASK_REQUIRED, IDC_NOPILOT_SUBNET_MASK,
+    IDC_NOPILOT_DEFAULT_GATEWAY_LABEL, IDC_NOPILOT_DEFAULT_GATEWAY, 0};
 
 }  // namespace
 
-CNetworkPropertyNoPilotDevice::CNetworkPropertyNoPilotDevice() : CSettingsPage(12500) {
+CNetworkPropertyNoPilotDevice::CNetworkPropertyNoPilotDevice()
+    : CSettingsPage(IDD_NETWORK_PROPERTY_NOPILOT) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   HandlePageEnable(this, kNoPilotControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {12501}, {12508, 12511});
+    ColorLabels(id, dc, {IDC_BASIC_GROUP},
+                {IDC_NOPILOT_IP_ADDRESS_REQUIRED, IDC_NOPILOT_SUBNET_MASK_REQUIRED});
   });
-  for (int id : {12505, 12506}) on_command(id, BN_CLICKED, [this] { DhcpRule(); });
+  for (int id : {IDC_NOPILOT_DHCP_ENABLE, IDC_NOPILOT_DHCP_DISABLE})
+    on_command(id, BN_CLICKED, [this] { DhcpRule(); });
 }
 
 bool CNetworkPropertyNoPilotDevice::on_init_dialog() {
-  for (int id : {12509, 12512, 12514}) set_limit(id, 15);
+  for (int id : {IDC_NOPILOT_IP_ADDRESS, IDC_NOPILOT_SUBNET_MASK, IDC_NOPILOT_DEFAULT_GATEWAY})
+    set_limit(id, 15);
   return true;
 }
 
 void CNetworkPropertyNoPilotDevice::do_data_exchange(DataExchange& dx) {
-  dx.text(12503, m_network);
-  dx.text(12509, m_ip);
-  dx.text(12512, m_mask);
-  dx.text(12514, m_gw);
-  dx.radio(12505, m_dhcp);
+  dx.text(IDC_NETWORK_VALUE, m_network);
+  dx.text(IDC_NOPILOT_IP_ADDRESS, m_ip);
+  dx.text(IDC_NOPILOT_SUBNET_MASK, m_mask);
+  dx.text(IDC_NOPILOT_DEFAULT_GATEWAY, m_gw);
+  dx.radio(IDC_NOPILOT_DHCP_ENABLE, m_dhcp);
 }
 
 intptr_t CNetworkPropertyNoPilotDevice::OnShow() {
@@ -803,5 +949,5 @@ intptr_t CNetworkPropertyNoPilotDevice::OnDefault() {
 }
 
 void CNetworkPropertyNoPilotDevice::DhcpRule() {
-  enable_list(kNoPilotStaticIPv4, get_check(12505) == 0);
+  enable_list(kNoPilotStaticIPv4, get_check(IDC_NOPILOT_DHCP_ENABLE) == 0);
 }

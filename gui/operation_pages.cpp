@@ -12,6 +12,10 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/control_ids.h"
+#include "gui/resources/ids/miscellaneous_ids.h"
+#include "gui/resources/ids/root_ids.h"
+#include "gui/resources/ids/system_operation_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
@@ -20,58 +24,41 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_CLEAR_SEL_QUESTION = 806;
-constexpr int IDS_AC_LINK_FIXED = 807;
-constexpr int IDS_DELAY_RANGE = 808;
-constexpr int IDS_AC_LINK_UNKNOWN = 809;
-constexpr int IDS_INIT_QUESTION = 818;
-constexpr int IDS_RESET_QUESTION = 819;
-constexpr int IDS_NOTE_VENDOR_MERIDEX = 820;
-constexpr int IDS_NOTE_VENDOR_BMC = 821;
-constexpr int IDS_NOTE_MERIDEX = 826;
-constexpr int IDS_NOTE_BMC = 827;
-constexpr int IDS_MISCELLANEOUS = 828;
-constexpr int IDS_SNMP_ALERT_LINE = 831;
-constexpr int IDS_MISCELLANEOUS_LINE = 832;
-constexpr int IDS_EXTENDED = 833;
-constexpr int IDS_EXTENDED_LINE = 834;
-constexpr int IDS_NETWORK_LINE = 835;
-constexpr int IDS_INIT_WITH_BATTERY_LINE = 836;
-constexpr int IDS_ALERT = 837;
-constexpr int IDS_INIT_WITH_BATTERY_QUESTION = 838;
-constexpr int IDS_KEYBOARD_FIRST = 8110;  // Japanese, English, French, German
 constexpr int kKeyboardCount = 4;
-constexpr int IDS_BOOT_DEVICE_FIRST = 8120;  // "No Change" to "FD", by boot device number
 constexpr int kBootDeviceCount = 8;
 
 // ---- CMeridexEngine's controls ----
 
-constexpr int kRootHiddenOnNoPilot[] = {8088, 8087, 8090, 8091, 8092, 8093, 8094, 8095, 0};
+constexpr int kRootHiddenOnNoPilot[] = {
+    IDC_ROOT_ALERT_LABEL, IDC_ALERT_NOTE, IDC_SYSTEM_OPERATION_LABEL, IDC_SYSTEM_OPERATION_NOTE,
+    IDC_CONTROL_LABEL, IDC_CONTROL_NOTE, IDC_MISCELLANEOUS_LABEL, IDC_MISCELLANEOUS_NOTE, 0};
 
 }  // namespace
 
-CMeridexEngine::CMeridexEngine() : CSettingsPage(801) {
-  on_command(8000, BN_CLICKED, [this] {
+CMeridexEngine::CMeridexEngine() : CSettingsPage(IDD_ROOT) {
+  on_command(IDC_CONFIG_INIT_BUTTON, BN_CLICKED, [this] {
     RunAfterQuestion(is_Battery() == 1 ? IDS_INIT_WITH_BATTERY_QUESTION : IDS_INIT_QUESTION,
                      STATUS_INIT_BMC);
   });
-  on_command(8001, BN_CLICKED, [this] { RunAfterQuestion(IDS_RESET_QUESTION, STATUS_RESET_BMC); });
-  on_command(8002, BN_CLICKED,
+  on_command(IDC_RESET_BUTTON, BN_CLICKED,
+             [this] { RunAfterQuestion(IDS_RESET_QUESTION, STATUS_RESET_BMC); });
+  on_command(IDC_CLEAR_SEL_BUTTON, BN_CLICKED,
              [this] { RunAfterQuestion(IDS_CLEAR_SEL_QUESTION, STATUS_CLEAR_SEL); });
 }
 
 bool CMeridexEngine::on_init_dialog() {
   if (is_HighendServer() == 1) {
-    set_text(8087, LoadProgramString(IDS_SNMP_ALERT_LINE));
-    set_text(8092, LoadProgramString(IDS_MISCELLANEOUS));
-    set_text(8093, LoadProgramString(IDS_MISCELLANEOUS_LINE));
-    set_text(8094, LoadProgramString(IDS_EXTENDED));
-    set_text(8095, LoadProgramString(IDS_EXTENDED_LINE));
+    set_text(IDC_ALERT_NOTE, LoadProgramString(IDS_SNMP_ALERT_LINE));
+    set_text(IDC_CONTROL_LABEL, LoadProgramString(IDS_MISCELLANEOUS));
+    set_text(IDC_CONTROL_NOTE, LoadProgramString(IDS_MISCELLANEOUS_LINE));
+    set_text(IDC_MISCELLANEOUS_LABEL, LoadProgramString(IDS_EXTENDED));
+    set_text(IDC_MISCELLANEOUS_NOTE, LoadProgramString(IDS_EXTENDED_LINE));
   } else if (is_NoPilot3Server() == 1) {
-    if (is_Battery() == 1) set_text(8083, LoadProgramString(IDS_INIT_WITH_BATTERY_LINE));
-    set_text(8086, LoadProgramString(IDS_NETWORK_LINE));
-    set_text(8085, LoadProgramString(IDS_ALERT));
-    set_text(8089, LoadProgramString(IDS_SNMP_ALERT_LINE));
+    if (is_Battery() == 1)
+      set_text(IDC_CONFIG_INIT_NOTE, LoadProgramString(IDS_INIT_WITH_BATTERY_LINE));
+    set_text(IDC_NETWORK_NOTE, LoadProgramString(IDS_NETWORK_LINE));
+    set_text(IDC_USER_MANAGEMENT_LABEL, LoadProgramString(IDS_ALERT));
+    set_text(IDC_USER_MANAGEMENT_NOTE, LoadProgramString(IDS_SNMP_ALERT_LINE));
     show_list(kRootHiddenOnNoPilot, false);
   }
   return true;
@@ -88,9 +75,24 @@ void CMeridexEngine::RunAfterQuestion(uint32_t question, int mode) {
 namespace {
 
 constexpr int kOperationControls[] = {
-    8037, 8038, 8039, 8040, 8041, 8042, 8043, 8044, 8045, 8046, 8047, 8048, 8049, 8050, 8051,
-    8052, 8053, 8054, 8055, 8056, 8057, 8058, 8059, 8060, 8061, 8062, 8063, 8064, 8065, 8066,
-    8067, 8068, 8069, 8070, 8071, 8072, 8073, 8074, 8075, 8076, 8077, 8078, 8079, 0};
+    IDC_REMOTE_KVM_CONSOLE_GROUP, IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_LABEL,
+    IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_ENABLE, IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_DISABLE,
+    IDC_PORT_NO_ENCRYPTION_LABEL, IDC_PORT_NO_ENCRYPTION_REQUIRED, IDC_PORT_NO_ENCRYPTION,
+    IDC_PORT_NO_ENCRYPTION_RANGE, IDC_PORT_ENCRYPTION_LABEL, IDC_PORT_ENCRYPTION_REQUIRED,
+    IDC_PORT_ENCRYPTION, IDC_PORT_ENCRYPTION_RANGE, IDC_MOUSE_CURSOR_MODE_LABEL,
+    IDC_MOUSE_CURSOR_MODE_SINGLE, IDC_MOUSE_CURSOR_MODE_DUAL, IDC_MOUSE_COORDINATE_MODE_LABEL,
+    IDC_MOUSE_COORDINATE_MODE_RELATIVE, IDC_MOUSE_COORDINATE_MODE_ABSOLUTE,
+    IDC_MOUSE_COORDINATE_MODE_NOTE, IDC_KEYBOARD_LANGUAGE_LABEL, IDC_KEYBOARD_LANGUAGE,
+    IDC_REMOTE_MEDIA_GROUP, IDC_REMOTE_MEDIA_ENCRYPTION_ENABLE, IDC_REMOTE_MEDIA_ENCRYPTION_DISABLE,
+    IDC_REMOTE_MEDIA_ENCRYPTION_LABEL, IDC_PORT_NO_ENCRYPTION_GROUP, IDC_PORT_ENCRYPTION_GROUP,
+    IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_LABEL, IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_REQUIRED,
+    IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD, IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_RANGE,
+    IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY, IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY_LABEL,
+    IDC_PORT_NO_ENCRYPTION_REMOTE_FD, IDC_PORT_ENCRYPTION_REMOTE_CD_DVD,
+    IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_LABEL, IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_RANGE,
+    IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_REQUIRED, IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY,
+    IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY_LABEL, IDC_PORT_ENCRYPTION_REMOTE_FD,
+    IDC_PORT_NO_ENCRYPTION_REMOTE_FD_LABEL, IDC_PORT_ENCRYPTION_REMOTE_FD_LABEL, 0};
 constexpr int kOperationMargin = 30;
 constexpr int kPortChars = 5;
 constexpr long kLowestMediaPort = 1024;
@@ -102,45 +104,55 @@ struct TabScroll {
   int code;
 };
 constexpr TabScroll kTabScrolls[] = {
-    {true, 8071, SB_PAGEDOWN}, {true, 8059, SB_TOP},     {true, 8060, SB_TOP},
-    {false, 8039, SB_TOP},     {false, 8040, SB_TOP},    {false, 8057, SB_BOTTOM},
+    {true, IDC_PORT_ENCRYPTION_REMOTE_CD_DVD, SB_PAGEDOWN},
+    {true, IDC_REMOTE_MEDIA_ENCRYPTION_ENABLE, SB_TOP},
+    {true, IDC_REMOTE_MEDIA_ENCRYPTION_DISABLE, SB_TOP},
+    {false, IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_ENABLE, SB_TOP},
+    {false, IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_DISABLE, SB_TOP},
+    {false, IDC_KEYBOARD_LANGUAGE, SB_BOTTOM},
 };
 
 }  // namespace
 
-CSystemOperation::CSystemOperation() : CSettingsPage(802) {
+CSystemOperation::CSystemOperation() : CSettingsPage(IDD_SYSTEM_OPERATION) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kOperationControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {8037, 8058}, {8042, 8046, 8065, 8074});
+    ColorLabels(id, dc, {IDC_REMOTE_KVM_CONSOLE_GROUP, IDC_REMOTE_MEDIA_GROUP},
+                {IDC_PORT_NO_ENCRYPTION_REQUIRED, IDC_PORT_ENCRYPTION_REQUIRED,
+                 IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_REQUIRED,
+                 IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_REQUIRED});
   });
-  on_command(8066, EN_KILLFOCUS, [this] { DerivePorts(false); });
-  on_command(8071, EN_KILLFOCUS, [this] { DerivePorts(true); });
+  on_command(IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD, EN_KILLFOCUS, [this] { DerivePorts(false); });
+  on_command(IDC_PORT_ENCRYPTION_REMOTE_CD_DVD, EN_KILLFOCUS, [this] { DerivePorts(true); });
 }
 
 bool CSystemOperation::on_init_dialog() {
-  for (int id : {8043, 8047, 8066, 8071}) set_limit(id, kPortChars);
-  for (int i = 0; i < kKeyboardCount; ++i) combo_add(8057, LoadProgramString(IDS_KEYBOARD_FIRST + i));
+  for (int id : {IDC_PORT_NO_ENCRYPTION, IDC_PORT_ENCRYPTION, IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD,
+                 IDC_PORT_ENCRYPTION_REMOTE_CD_DVD})
+    set_limit(id, kPortChars);
+  for (int i = 0; i < kKeyboardCount; ++i)
+    combo_add(IDC_KEYBOARD_LANGUAGE, LoadProgramString(IDS_KEYBOARD_FIRST + i));
   m_designedHeight = window_rect().height();
   return true;
 }
 
 void CSystemOperation::do_data_exchange(DataExchange& dx) {
-  dx.radio(8039, m_kvmEncrypt);
-  dx.text(8043, m_kvmPort);
-  dx.text(8047, m_kvmPortEnc);
-  dx.radio(8050, m_cursor);
-  dx.radio(8053, m_coordinate);
-  dx.combo_index(8057, m_kbType);
-  dx.radio(8059, m_mediaEncrypt);
-  dx.text(8066, m_cdPort);
-  dx.text(8068, m_usbPort);
-  dx.text(8070, m_fdPort);
-  dx.text(8071, m_cdPortEnc);
-  dx.text(8075, m_usbPortEnc);
-  dx.text(8077, m_fdPortEnc);
+  dx.radio(IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_ENABLE, m_kvmEncrypt);
+  dx.text(IDC_PORT_NO_ENCRYPTION, m_kvmPort);
+  dx.text(IDC_PORT_ENCRYPTION, m_kvmPortEnc);
+  dx.radio(IDC_MOUSE_CURSOR_MODE_SINGLE, m_cursor);
+  dx.radio(IDC_MOUSE_COORDINATE_MODE_RELATIVE, m_coordinate);
+  dx.combo_index(IDC_KEYBOARD_LANGUAGE, m_kbType);
+  dx.radio(IDC_REMOTE_MEDIA_ENCRYPTION_ENABLE, m_mediaEncrypt);
+  dx.text(IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD, m_cdPort);
+  dx.text(IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY, m_usbPort);
+  dx.text(IDC_PORT_NO_ENCRYPTION_REMOTE_FD, m_fdPort);
+  dx.text(IDC_PORT_ENCRYPTION_REMOTE_CD_DVD, m_cdPortEnc);
+  dx.text(IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY, m_usbPortEnc);
+  dx.text(IDC_PORT_ENCRYPTION_REMOTE_FD, m_fdPortEnc);
 }
 
 bool CSystemOperation::pre_translate_message(const Message& message) {
@@ -235,11 +247,12 @@ intptr_t CSystemOperation::OnStore() {
 
 namespace {
 
-constexpr int kControlControls[] = {8014, 8015, 8016, 0};
+constexpr int kControlControls[] = {IDC_ONE_TIME_BOOT_DEVICE_GROUP, IDC_BOOT_DEVICE_LABEL,
+                                    IDC_BOOT_DEVICE, 0};
 
 }  // namespace
 
-CControl::CControl() : CSettingsPage(800) {
+CControl::CControl() : CSettingsPage(IDD_CONTROL) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     m_bootDevice = g_bootDevice < static_cast<uint32_t>(kBootDeviceCount)
                        ? static_cast<int>(g_bootDevice) : -1;
@@ -258,31 +271,45 @@ CControl::CControl() : CSettingsPage(800) {
   });
   HandlePageEnable(this, kControlControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {8014}, {});
+    ColorLabels(id, dc, {IDC_ONE_TIME_BOOT_DEVICE_GROUP}, {});
   });
 }
 
 bool CControl::on_init_dialog() {
   for (int i = 0; i < kBootDeviceCount; ++i) {
-    combo_add(8016, LoadProgramString(IDS_BOOT_DEVICE_FIRST + i));
+    combo_add(IDC_BOOT_DEVICE, LoadProgramString(IDS_BOOT_DEVICE_FIRST + i));
   }
   return true;
 }
 
-void CControl::do_data_exchange(DataExchange& dx) { dx.combo_index(8016, m_bootDevice); }
+void CControl::do_data_exchange(DataExchange& dx) { dx.combo_index(IDC_BOOT_DEVICE, m_bootDevice); }
 
 // ---- CMiscellaneous ----
 
 namespace {
 
-constexpr int kMiscControls[] = {8017, 8018, 8009, 8010, 8011, 8019, 8020, 8003, 8004, 8005, 8021,
-                                 8034, 8036, 8006, 8022, 8032, 8023, 8024, 8012, 8013, 8035, 8025,
-                                 8026, 8007, 8008, 8098, 8027, 8033, 8028, 8029, 8030, 8031, 0};
-constexpr int kDelayControls[] = {8021, 8032, 8006, 8022, 8034, 8036, 0};
-constexpr int kDelayEntry[] = {8006, 8022, 8034, 8032, 0};
-constexpr int kManagementDetails[] = {8027, 8028, 8029, 8030, 8031, 8033, 0};
-constexpr int kAcLinkRadios[] = {8003, 8004, 8005, 0};
-constexpr int kStayOff = 8003;
+constexpr int kMiscControls[] = {
+    IDC_SEL_GROUP, IDC_BEHAVIOR_WHEN_SEL_REPOSITORY_FULL_LABEL, IDC_STOP_LOGGING_SEL,
+    IDC_CLEAR_ALL_SEL, IDC_OVERWRITE_OLDEST_SEL, IDC_POWER_RESTORE_DELAY_GROUP, IDC_AC_LINK_LABEL,
+    IDC_AC_LINK_STAY_OFF, IDC_AC_LINK_LAST_STATE, IDC_AC_LINK_POWER_ON, IDC_DELAY_TIME_LABEL,
+    IDC_DELAY_TIME_REQUIRED, IDC_DELAY_TIME_RANDOM_CHECK, IDC_DELAY_TIME, IDC_DELAY_TIME_UNIT,
+    IDC_DELAY_TIME_VALUE, IDC_PLATFORM_EVENT_FILTER_GROUP, IDC_PLATFORM_EVENT_FILTER_LABEL,
+    IDC_PLATFORM_EVENT_FILTER_ENABLE, IDC_PLATFORM_EVENT_FILTER_DISABLE,
+    IDC_PLATFORM_EVENT_FILTER_NOTE, IDC_MANAGEMENT_SOFTWARE_GROUP, IDC_CORVANE_MANAGEMENT_LABEL,
+    IDC_CORVANE_MANAGEMENT_ENABLE, IDC_CORVANE_MANAGEMENT_DISABLE, IDC_CORVANE_MANAGEMENT_VALUE,
+    IDC_AUTHENTICATION_KEY_LABEL, IDC_AUTHENTICATION_KEY_REQUIRED, IDC_AUTHENTICATION_KEY,
+    IDC_REDIRECTION_LABEL, IDC_REDIRECTION_ENABLE, IDC_REDIRECTION_DISABLE, 0};
+constexpr int kDelayControls[] = {IDC_DELAY_TIME_LABEL, IDC_DELAY_TIME_VALUE, IDC_DELAY_TIME,
+                                  IDC_DELAY_TIME_UNIT, IDC_DELAY_TIME_REQUIRED,
+                                  IDC_DELAY_TIME_RANDOM_CHECK, 0};
+constexpr int kDelayEntry[] = {IDC_DELAY_TIME, IDC_DELAY_TIME_UNIT, IDC_DELAY_TIME_REQUIRED,
+                               IDC_DELAY_TIME_VALUE, 0};
+constexpr int kManagementDetails[] = {IDC_AUTHENTICATION_KEY_LABEL, IDC_AUTHENTICATION_KEY,
+                                      IDC_REDIRECTION_LABEL, IDC_REDIRECTION_ENABLE,
+                                      IDC_REDIRECTION_DISABLE, IDC_AUTHENTICATION_KEY_REQUIRED, 0};
+constexpr int kAcLinkRadios[] = {IDC_AC_LINK_STAY_OFF, IDC_AC_LINK_LAST_STATE, IDC_AC_LINK_POWER_ON,
+                                 0};
+constexpr int kStayOff = IDC_AC_LINK_STAY_OFF;
 constexpr int kKeyChars = 16;
 constexpr int kDelayChars = 3;
 
@@ -291,26 +318,32 @@ bool RandomSupported() { return is_RandomSupport() != 0; }
 
 }  // namespace
 
-CMiscellaneous::CMiscellaneous() : CSettingsPage(803) {
+CMiscellaneous::CMiscellaneous() : CSettingsPage(IDD_MISCELLANEOUS) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_DEFAULT, [this](uintptr_t, intptr_t) { return OnDefault(); });
   on_message(WM_PAGE_STORE, [this](uintptr_t, intptr_t) { return OnStore(); });
   HandlePageEnable(this, kMiscControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {8017, 8019, 8023, 8025}, {8033, 8034});
+    ColorLabels(id, dc,
+                {IDC_SEL_GROUP, IDC_POWER_RESTORE_DELAY_GROUP, IDC_PLATFORM_EVENT_FILTER_GROUP,
+                 IDC_MANAGEMENT_SOFTWARE_GROUP},
+                {IDC_AUTHENTICATION_KEY_REQUIRED, IDC_DELAY_TIME_REQUIRED});
   });
-  for (int id : {8003, 8004, 8005}) on_command(id, BN_CLICKED, [this, id] { OnAcLink(id); });
-  on_command(8036, BN_CLICKED, [this] { OnRandom(); });
-  for (int id : {8007, 8008}) on_command(id, BN_CLICKED, [this, id] { OnManagement(id); });
+  for (int id : {IDC_AC_LINK_STAY_OFF, IDC_AC_LINK_LAST_STATE, IDC_AC_LINK_POWER_ON})
+    on_command(id, BN_CLICKED, [this, id] { OnAcLink(id); });
+  on_command(IDC_DELAY_TIME_RANDOM_CHECK, BN_CLICKED, [this] { OnRandom(); });
+  for (int id : {IDC_CORVANE_MANAGEMENT_ENABLE, IDC_CORVANE_MANAGEMENT_DISABLE})
+    on_command(id, BN_CLICKED, [this, id] { OnManagement(id); });
 }
 
 bool CMiscellaneous::on_init_dialog() {
   const bool oem = isOEM() != 0;
   const bool meridex = isMdx3Disp() != 0;
-  set_text(8098, LoadProgramString(oem ? (meridex ? IDS_NOTE_MERIDEX : IDS_NOTE_BMC)
-                                       : (meridex ? IDS_NOTE_VENDOR_MERIDEX : IDS_NOTE_VENDOR_BMC)));
-  set_limit(8006, kDelayChars);
-  set_limit(8028, kKeyChars);
+  set_text(IDC_CORVANE_MANAGEMENT_VALUE,
+           LoadProgramString(oem ? (meridex ? IDS_NOTE_MERIDEX : IDS_NOTE_BMC)
+                                 : (meridex ? IDS_NOTE_VENDOR_MERIDEX : IDS_NOTE_VENDOR_BMC)));
+  set_limit(IDC_DELAY_TIME, kDelayChars);
+  set_limit(IDC_AUTHENTICATION_KEY, kKeyChars);
   if (Blade()) {
     show_list(kDelayControls, false);
     return true;
@@ -318,32 +351,32 @@ bool CMiscellaneous::on_init_dialog() {
   if (!RandomSupported()) {
     // The delay edit takes the place of the hidden check box; it already follows "Power On"
     // in the Tab order once the box is hidden.
-    show(8036, false);
-    QRect edit = control_rect(8006);
-    edit.moveLeft(control_rect(8036).left());
-    move_control(8006, edit);
-    QRect seconds = control_rect(8022);
+    show(IDC_DELAY_TIME_RANDOM_CHECK, false);
+    QRect edit = control_rect(IDC_DELAY_TIME);
+    edit.moveLeft(control_rect(IDC_DELAY_TIME_RANDOM_CHECK).left());
+    move_control(IDC_DELAY_TIME, edit);
+    QRect seconds = control_rect(IDC_DELAY_TIME_UNIT);
     seconds.moveLeft(edit.right() + 1 + 10);
-    move_control(8022, seconds);
-    QRect range = control_rect(8032);
+    move_control(IDC_DELAY_TIME_UNIT, seconds);
+    QRect range = control_rect(IDC_DELAY_TIME_VALUE);
     range.moveLeft(seconds.right() + 1 + 5);
-    move_control(8032, range);
+    move_control(IDC_DELAY_TIME_VALUE, range);
   }
   char range[64];
   std::snprintf(range, sizeof range, LoadProgramString(IDS_DELAY_RANGE).c_str(), getDelayTime());
-  set_text(8032, range);
+  set_text(IDC_DELAY_TIME_VALUE, range);
   return true;
 }
 
 void CMiscellaneous::do_data_exchange(DataExchange& dx) {
-  dx.radio(8009, m_sel);
-  dx.radio(8003, m_acLink);
-  dx.check(8036, m_random);
-  dx.text(8006, m_delay);
-  dx.radio(8012, m_pef);
-  dx.radio(8007, m_management);
-  dx.text(8028, m_key);
-  dx.radio(8030, m_redirection);
+  dx.radio(IDC_STOP_LOGGING_SEL, m_sel);
+  dx.radio(IDC_AC_LINK_STAY_OFF, m_acLink);
+  dx.check(IDC_DELAY_TIME_RANDOM_CHECK, m_random);
+  dx.text(IDC_DELAY_TIME, m_delay);
+  dx.radio(IDC_PLATFORM_EVENT_FILTER_ENABLE, m_pef);
+  dx.radio(IDC_CORVANE_MANAGEMENT_ENABLE, m_management);
+  dx.text(IDC_AUTHENTICATION_KEY, m_key);
+  dx.radio(IDC_REDIRECTION_ENABLE, m_redirection);
 }
 
 intptr_t CMiscellaneous::OnShow() {
@@ -361,7 +394,7 @@ intptr_t CMiscellaneous::OnShow() {
   m_key = record_text(rec.password);
   update_data(false);
   OnAcLink(kStayOff + m_acLink);
-  OnManagement(m_management == 0 ? 8007 : 8008);
+  OnManagement(m_management == 0 ? IDC_CORVANE_MANAGEMENT_ENABLE : IDC_CORVANE_MANAGEMENT_DISABLE);
 
   if (rec.standbyPwSv == 0 || rec.standbyPwSv == -1) {
     WarnOverPage(this, rec.standbyPwSv == 0 ? IDS_AC_LINK_FIXED : IDS_AC_LINK_UNKNOWN);
@@ -384,8 +417,8 @@ intptr_t CMiscellaneous::OnDefault() {
   m_key.clear();
   m_redirection = 0;
   update_data(false);
-  OnAcLink(m_acLink == 2 ? 8005 : 8004);
-  OnManagement(m_management == 0 ? 8007 : 8008);
+  OnAcLink(m_acLink == 2 ? IDC_AC_LINK_POWER_ON : IDC_AC_LINK_LAST_STATE);
+  OnManagement(m_management == 0 ? IDC_CORVANE_MANAGEMENT_ENABLE : IDC_CORVANE_MANAGEMENT_DISABLE);
   return 0;
 }
 
@@ -418,6 +451,10 @@ void CMiscellaneous::OnAcLink(int id) {
   if (g_bmcMiscRec.randomDelay != -2 && id != kStayOff) OnRandom();
 }
 
-void CMiscellaneous::OnRandom() { enable_list(kDelayEntry, get_check(8036) == 0); }
+void CMiscellaneous::OnRandom() {
+  enable_list(kDelayEntry, get_check(IDC_DELAY_TIME_RANDOM_CHECK) == 0);
+}
 
-void CMiscellaneous::OnManagement(int id) { enable_list(kManagementDetails, id == 8007); }
+void CMiscellaneous::OnManagement(int id) {
+  enable_list(kManagementDetails, id == IDC_CORVANE_MANAGEMENT_ENABLE);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What the main dialog, its pages and the status dialogs share: the data sets a status dialog
 // loads or stores (PageKind), the modes of the status dialog and of the page table
-// (CommonDlgMode), and the page messages.
+// (CommonDlgMode), the results its workers report (PageResult), and the page messages.
 #include <cstdint>
 
 #include "platform/ui/constants.h"
@@ -47,6 +47,20 @@ enum CommonDlgMode : int {
   COMMON_TEST = 4,
   COMMON_INIT = 5,
   COMMON_NONE = 6,
+};
+
+// What a status dialog's worker reports: the library's results pass through as they are, the
+// workers add the watchdog and BIOS ones. The status dialog picks its message by these, the main
+// dialog enables a page only on PR_DONE, start-up opens the main dialog only on PR_DONE.
+enum PageResult : int {
+  PR_NOT_TARGET = -2,  // start-up only: the machine is not one this program sets up
+  PR_FAILED = -1,
+  PR_DONE = 0,  // loaded or stored
+  PR_BUSY = 1,  // the BMC is busy with another configuration transfer
+  PR_BIOS_UNREADABLE = 2,  // the miscellaneous settings without the BIOS's standby power save
+  PR_WDT_DRIVER_MISSING = 3,
+  PR_BIOS_NOT_INITIALISED = 4,
+  PR_BIOS_CHANGING = 5,  // another program holds the BIOS change guard
 };
 
 constexpr uint32_t WM_PAGE_SHOW = platform::ui::WM_USER + 0x10;

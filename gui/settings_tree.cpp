@@ -20,32 +20,48 @@ struct Node {
 // Below the root, in display order.
 const std::vector<Node>& RootChildren() {
   static const std::vector<Node> nodes = {
-      {111, {{112, {}}, {1012, {}}, {1013, {}}, {113, {}}, {1014, {}}}},
-      {114, {{115, {}}, {116, {{117, {}}, {118, {}}}}, {119, {{120, {}}, {121, {}}}}}},
-      {122, {{123, {}}, {124, {}}, {125, {}}, {126, {}}}},
-      {127, {}},
-      {128, {}},
-      {129, {}},
-      {1015, {{1016, {}}, {1017, {}}, {1018, {}}}},
+      {IDS_TREE_NETWORK,
+       {{IDS_TREE_NETWORK_PROPERTY, {}},
+        {IDS_TREE_NETWORK_PROPERTY_MASTER, {}},
+        {IDS_TREE_NETWORK_PROPERTY_STANDBY, {}},
+        {IDS_TREE_NETWORK_SERVICE, {}},
+        {IDS_TREE_NETWORK_SERVICE_MASTER, {}}}},
+      {IDS_TREE_USER_MANAGEMENT,
+       {{IDS_TREE_USER_ACCOUNT, {}},
+        {IDS_TREE_ACTIVE_DIRECTORY, {{IDS_TREE_AD_PROPERTY, {}}, {IDS_TREE_AD_GROUP, {}}}},
+        {IDS_TREE_LDAP, {{IDS_TREE_LDAP_PROPERTY, {}}, {IDS_TREE_LDAP_GROUP, {}}}}}},
+      {IDS_TREE_ALERT,
+       {{IDS_TREE_MAIL_ALERT, {}},
+        {IDS_TREE_MAIL_ALERT_TEST, {}},
+        {IDS_TREE_SNMP_ALERT, {}},
+        {IDS_TREE_SNMP_ALERT_TEST, {}}}},
+      {IDS_TREE_SYSTEM_OPERATION, {}},
+      {IDS_TREE_CONTROL, {}},
+      {IDS_TREE_MISCELLANEOUS, {}},
+      {IDS_TREE_EXTENDED_FUNCTIONALITY,
+       {{IDS_TREE_EXTENDED_FAULT_HANDLING, {}},
+        {IDS_TREE_EXTENDED_DIAGNOSTICS, {}},
+        {IDS_TREE_EXTENDED_CONFIGURATION, {}}}},
   };
   return nodes;
 }
 
 const std::vector<Node>& TopLevelNodes() {
   static const std::vector<Node> nodes = {
-      {130, {}},
-      {131, {{132, {}}, {133, {}}}},
-      {134, {{135, {}}, {136, {}}}},
-      {137, {{138, {}}, {139, {}}}},
-      {140, {{141, {}}, {142, {}}}},
-      {143, {}},
+      {IDS_TREE_SYSTEM_BIOS, {}},
+      {IDS_TREE_ECO, {{IDS_TREE_ECO_INFORMATION, {}}, {IDS_TREE_ECO_CONFIGURATION, {}}}},
+      {IDS_TREE_BATTERY,
+       {{IDS_TREE_BATTERY_INFORMATION, {}}, {IDS_TREE_BATTERY_CONTROLLER_CONFIGURATION, {}}}},
+      {IDS_TREE_MONITORING, {{IDS_TREE_WDT, {}}, {IDS_TREE_SHUTDOWN, {}}}},
+      {IDS_TREE_BACKUP_RESTORE, {{IDS_TREE_BACKUP, {}}, {IDS_TREE_RESTORE, {}}}},
+      {IDS_TREE_SYSTEM_INFORMATION, {}},
   };
   return nodes;
 }
 
 int RootId() {
-  if (isMdx3Disp() == 0) return 110;
-  return is_HighendServer() == 1 ? 1019 : 109;
+  if (isMdx3Disp() == 0) return IDS_TREE_ROOT_BMC;
+  return is_HighendServer() == 1 ? IDS_TREE_ROOT_MERIDEX_SP3 : IDS_TREE_ROOT_MERIDEX;
 }
 
 }  // namespace
@@ -56,23 +72,38 @@ void CHalwickDlg::SetHiddenNodes() {
   // High-end servers skip the management engine's probe: their power capping is a settings
   // group of the BMC, so their ECO pages do not depend on it.
   if (is_NodeManager() == 0 && is_HighendServer() != 1) {
-    hide({131, 132, 133});
+    hide({IDS_TREE_ECO, IDS_TREE_ECO_INFORMATION, IDS_TREE_ECO_CONFIGURATION});
   } else if (is_NoPilot3Server() == 1) {
-    hide({132, 133});
+    hide({IDS_TREE_ECO_INFORMATION, IDS_TREE_ECO_CONFIGURATION});
   }
-  if (is_Battery() == 0) hide({134, 135, 136});
+  if (is_Battery() == 0)
+    hide({IDS_TREE_BATTERY, IDS_TREE_BATTERY_INFORMATION,
+          IDS_TREE_BATTERY_CONTROLLER_CONFIGURATION});
   if (is_ZVX() == 1) {
-    hide({root, 130, 131, 132, 133, 134, 135, 136, 140, 141, 142, 143});
+    hide({root, IDS_TREE_SYSTEM_BIOS, IDS_TREE_ECO, IDS_TREE_ECO_INFORMATION,
+          IDS_TREE_ECO_CONFIGURATION, IDS_TREE_BATTERY, IDS_TREE_BATTERY_INFORMATION,
+          IDS_TREE_BATTERY_CONTROLLER_CONFIGURATION, IDS_TREE_BACKUP_RESTORE, IDS_TREE_BACKUP,
+          IDS_TREE_RESTORE, IDS_TREE_SYSTEM_INFORMATION});
   }
   if (is_NoPilot3Server() == 1) {
-    hide({113, 114, 123, 124, 126, 127, 128, 129, 130, 140, 141, 142, 143});
-    if (is_HighDensityServer() == 1) hide({root, 111, 112, 122, 125, 131});
+    hide({IDS_TREE_NETWORK_SERVICE, IDS_TREE_USER_MANAGEMENT, IDS_TREE_MAIL_ALERT,
+          IDS_TREE_MAIL_ALERT_TEST, IDS_TREE_SNMP_ALERT_TEST, IDS_TREE_SYSTEM_OPERATION,
+          IDS_TREE_CONTROL, IDS_TREE_MISCELLANEOUS, IDS_TREE_SYSTEM_BIOS, IDS_TREE_BACKUP_RESTORE,
+          IDS_TREE_BACKUP, IDS_TREE_RESTORE, IDS_TREE_SYSTEM_INFORMATION});
+    if (is_HighDensityServer() == 1)
+      hide({root, IDS_TREE_NETWORK, IDS_TREE_NETWORK_PROPERTY, IDS_TREE_ALERT, IDS_TREE_SNMP_ALERT,
+            IDS_TREE_ECO});
   }
   if (is_HighendServer() == 1) {
-    hide({112, 113, 123, 124, 128, 140, 141, 142});
-    if (is_HighendSystemSize() == 0) hide({1013});
+    hide({IDS_TREE_NETWORK_PROPERTY, IDS_TREE_NETWORK_SERVICE, IDS_TREE_MAIL_ALERT,
+          IDS_TREE_MAIL_ALERT_TEST, IDS_TREE_CONTROL, IDS_TREE_BACKUP_RESTORE, IDS_TREE_BACKUP,
+          IDS_TREE_RESTORE});
+    if (is_HighendSystemSize() == 0) hide({IDS_TREE_NETWORK_PROPERTY_STANDBY});
   } else {
-    hide({1012, 1013, 1014, 1015, 1016, 1017, 1018});
+    hide({IDS_TREE_NETWORK_PROPERTY_MASTER, IDS_TREE_NETWORK_PROPERTY_STANDBY,
+          IDS_TREE_NETWORK_SERVICE_MASTER, IDS_TREE_EXTENDED_FUNCTIONALITY,
+          IDS_TREE_EXTENDED_FAULT_HANDLING, IDS_TREE_EXTENDED_DIAGNOSTICS,
+          IDS_TREE_EXTENDED_CONFIGURATION});
   }
 }
 
@@ -100,7 +131,7 @@ void CHalwickDlg::BuildTree() {
     if (IsHidden(node.id)) return TreeItem{nullptr};
     TreeItem item = InsertTreeItem(node.id, parent);
     for (const Node& child : node.children) insert(child, item);
-    if (node.id == 111) tree_expand(IDC_SETTINGS_TREE, item);
+    if (node.id == IDS_TREE_NETWORK) tree_expand(IDC_SETTINGS_TREE, item);
     return item;
   };
 
@@ -111,7 +142,8 @@ void CHalwickDlg::BuildTree() {
     TreeItem firstGroup = nullptr;
     for (const Node& node : RootChildren()) {
       TreeItem item = insert(node, root);
-      const bool group = node.id == 111 || node.id == 114 || node.id == 122 || node.id == 1015;
+      const bool group = node.id == IDS_TREE_NETWORK || node.id == IDS_TREE_USER_MANAGEMENT ||
+                         node.id == IDS_TREE_ALERT || node.id == IDS_TREE_EXTENDED_FUNCTIONALITY;
       if (item != nullptr && group && firstGroup == nullptr) firstGroup = item;
     }
     tree_expand(IDC_SETTINGS_TREE, root);

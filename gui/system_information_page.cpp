@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/machine_info.h"
+#include "gui/resources/ids/system_information_ids.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr size_t kTextSize = 256;
 
 }  // namespace
 
-CSystemInformation::CSystemInformation() : CSettingsPage(106) {}
+CSystemInformation::CSystemInformation() : CSettingsPage(IDD_SYSTEM_INFORMATION) {}
 
 bool CSystemInformation::on_init_dialog() {
   char firmware[kTextSize] = {};
@@ -23,10 +24,10 @@ bool CSystemInformation::on_init_dialog() {
   str_SdrVersion(sdr);
   str_BiosVersion(bios);
   const size_t sdrLength = strnlen(sdr, kTextSize);
-  set_text(1006, std::string(firmware, strnlen(firmware, kTextSize)));
-  set_text(1007, std::string(auxiliary, strnlen(auxiliary, kTextSize)));
-  set_text(1008, std::string(bios, strnlen(bios, kTextSize)));
-  set_text(1005, sdrLength > kSdrPrefixLength
+  set_text(IDC_BMC_FIRMWARE_VERSION_VALUE, std::string(firmware, strnlen(firmware, kTextSize)));
+  set_text(IDC_BOOT_FIRMWARE_VERSION_VALUE, std::string(auxiliary, strnlen(auxiliary, kTextSize)));
+  set_text(IDC_BIOS_VERSION_VALUE, std::string(bios, strnlen(bios, kTextSize)));
+  set_text(IDC_SDR_VERSION_VALUE, sdrLength > kSdrPrefixLength
                      ? std::string(sdr + kSdrPrefixLength, sdrLength - kSdrPrefixLength)
                      : std::string());
   return true;

@@ -9,6 +9,10 @@
 #include "gui/page_helpers.h"
 #include "gui/page_protocol.h"
 #include "gui/page_records.h"
+#include "gui/resources/ids/user_account_ids.h"
+#include "gui/resources/ids/user_add_ids.h"
+#include "gui/resources/ids/user_edit_ids.h"
+#include "gui/resources/ids/user_management_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
@@ -17,25 +21,39 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int IDS_CONFIRM_DELETE_USER = 623;
-
 constexpr int kNameLimit = 15;
 constexpr int kPasswordLimit = 19;
 
 // Rows of the list: number, name, privilege, Edit and Delete, each from its first id.
-constexpr int kFirstName = 6032;
-constexpr int kFirstPrivilege = 6044;
-constexpr int kFirstEdit = 6056;
-constexpr int kFirstDelete = 6068;
+constexpr int kFirstName = IDC_USER_ROW1_USER_NAME;
+constexpr int kFirstPrivilege = IDC_USER_ROW1_PRIVILEGE;
+constexpr int kFirstEdit = IDC_USER_ROW1_EDIT;
+constexpr int kFirstDelete = IDC_USER_ROW1_DELETE;
 
 constexpr int kListControls[] = {
-    6080, 6016, 6017, 6018, 6019, 6020, 6021, 6022, 6023, 6024, 6025, 6026, 6027, 6028, 6029,
-    6032, 6033, 6034, 6035, 6036, 6037, 6038, 6039, 6040, 6041, 6042, 6043, 6031, 6044, 6045,
-    6046, 6047, 6048, 6049, 6050, 6051, 6052, 6053, 6054, 6055, 6030, 6056, 6057, 6058, 6059,
-    6060, 6061, 6062, 6063, 6064, 6065, 6066, 6067, 6068, 6069, 6070, 6071, 6072, 6073, 6074,
-    6075, 6076, 6077, 6078, 6079, 0};
-constexpr int kAccountFields[] = {6254, 6255, 6261, 6256, 6257, 6262, 6258,
-                                  6259, 6263, 6260, 6264, 0};
+    IDC_USER_ACCOUNT_GROUP, IDC_USER_NO_LABEL, IDC_USER_ROW1, IDC_USER_ROW2, IDC_USER_ROW3,
+    IDC_USER_ROW4, IDC_USER_ROW5, IDC_USER_ROW6, IDC_USER_ROW7, IDC_USER_ROW8, IDC_USER_ROW9,
+    IDC_USER_ROW10, IDC_USER_ROW11, IDC_USER_ROW12, IDC_USER_USER_NAME_LABEL,
+    IDC_USER_ROW1_USER_NAME, IDC_USER_ROW2_USER_NAME, IDC_USER_ROW3_USER_NAME,
+    IDC_USER_ROW4_USER_NAME, IDC_USER_ROW5_USER_NAME, IDC_USER_ROW6_USER_NAME,
+    IDC_USER_ROW7_USER_NAME, IDC_USER_ROW8_USER_NAME, IDC_USER_ROW9_USER_NAME,
+    IDC_USER_ROW10_USER_NAME, IDC_USER_ROW11_USER_NAME, IDC_USER_ROW12_USER_NAME,
+    IDC_USER_PRIVILEGE_LABEL, IDC_USER_ROW1_PRIVILEGE, IDC_USER_ROW2_PRIVILEGE,
+    IDC_USER_ROW3_PRIVILEGE, IDC_USER_ROW4_PRIVILEGE, IDC_USER_ROW5_PRIVILEGE,
+    IDC_USER_ROW6_PRIVILEGE, IDC_USER_ROW7_PRIVILEGE, IDC_USER_ROW8_PRIVILEGE,
+    IDC_USER_ROW9_PRIVILEGE, IDC_USER_ROW10_PRIVILEGE, IDC_USER_ROW11_PRIVILEGE,
+    IDC_USER_ROW12_PRIVILEGE, IDC_USER_OPERATION_LABEL, IDC_USER_ROW1_EDIT, IDC_USER_ROW2_EDIT,
+    IDC_USER_ROW3_EDIT, IDC_USER_ROW4_EDIT, IDC_USER_ROW5_EDIT, IDC_USER_ROW6_EDIT,
+    IDC_USER_ROW7_EDIT, IDC_USER_ROW8_EDIT, IDC_USER_ROW9_EDIT, IDC_USER_ROW10_EDIT,
+    IDC_USER_ROW11_EDIT, IDC_USER_ROW12_EDIT, IDC_USER_ROW1_DELETE, IDC_USER_ROW2_DELETE,
+    IDC_USER_ROW3_DELETE, IDC_USER_ROW4_DELETE, IDC_USER_ROW5_DELETE, IDC_USER_ROW6_DELETE,
+    IDC_USER_ROW7_DELETE, IDC_USER_ROW8_DELETE, IDC_USER_ROW9_DELETE, IDC_USER_ROW10_DELETE,
+    IDC_USER_ROW11_DELETE, IDC_USER_ROW12_DELETE, 0};
+constexpr int kAccountFields[] = {
+    IDC_USER_EDIT_USER_NAME_LABEL, IDC_USER_EDIT_USER_NAME_REQUIRED, IDC_USER_EDIT_USER_NAME,
+    IDC_USER_EDIT_PASSWORD_LABEL, IDC_USER_EDIT_PASSWORD_REQUIRED, IDC_USER_EDIT_PASSWORD,
+    IDC_USER_EDIT_CONFIRM_PASSWORD_LABEL, IDC_USER_EDIT_CONFIRM_PASSWORD_REQUIRED,
+    IDC_USER_EDIT_CONFIRM_PASSWORD, IDC_USER_EDIT_PRIVILEGE_LABEL, IDC_USER_EDIT_PRIVILEGE, 0};
 
 // The limits of the account's edits and the privileges of its drop-down list.
 void PrepareAccountFields(Dialog* page, int name, int password, int confirm, int privilege) {
@@ -74,32 +92,35 @@ int ValidateRow(Dialog* page, const BmcUsrAcctRec& candidate, int row) {
 
 // ---- CUserManagement ----
 
-CUserManagement::CUserManagement() : CSettingsPage(613) {}
+CUserManagement::CUserManagement() : CSettingsPage(IDD_USER_MANAGEMENT) {}
 
 // ---- CUserAccountAdd ----
 
 CUserAccountAdd::CUserAccountAdd(CSettingsPage* list, int row)
-    : CListSubPage(606, list, row, 6252, 6084) {
+    : CListSubPage(IDD_USER_ADD, list, row, IDC_USER_ADD_NO_GROUP, IDC_USER_ADD_USER_NAME) {
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {6252}, {6083, 6087, 6090});
+    ColorLabels(id, dc, {IDC_USER_ADD_NO_GROUP},
+                {IDC_USER_ADD_USER_NAME_REQUIRED, IDC_USER_ADD_PASSWORD_REQUIRED,
+                 IDC_USER_ADD_CONFIRM_PASSWORD_REQUIRED});
   });
-  on_command(6000, BN_CLICKED, [this] { OnDefault(); });
-  on_command(6002, BN_CLICKED, [this] { OnOk(); });
-  on_command(6004, BN_CLICKED, [this] { ReturnToList(false); });
+  on_command(IDC_USER_ADD_DEFAULT_BUTTON, BN_CLICKED, [this] { OnDefault(); });
+  on_command(IDC_USER_ADD_OK_BUTTON, BN_CLICKED, [this] { OnOk(); });
+  on_command(IDC_USER_ADD_CANCEL_BUTTON, BN_CLICKED, [this] { ReturnToList(false); });
 }
 
 bool CUserAccountAdd::on_init_dialog() {
   CListSubPage::on_init_dialog();
-  PrepareAccountFields(this, 6084, 6085, 6088, 6091);
+  PrepareAccountFields(this, IDC_USER_ADD_USER_NAME, IDC_USER_ADD_PASSWORD,
+                       IDC_USER_ADD_CONFIRM_PASSWORD, IDC_USER_ADD_PRIVILEGE);
   OnDefault();
   return true;
 }
 
 void CUserAccountAdd::do_data_exchange(DataExchange& dx) {
-  dx.text(6084, m_name);
-  dx.text(6085, m_password);
-  dx.text(6088, m_confirm);
-  dx.combo_index(6091, m_privilege);
+  dx.text(IDC_USER_ADD_USER_NAME, m_name);
+  dx.text(IDC_USER_ADD_PASSWORD, m_password);
+  dx.text(IDC_USER_ADD_CONFIRM_PASSWORD, m_confirm);
+  dx.combo_index(IDC_USER_ADD_PRIVILEGE, m_privilege);
 }
 
 void CUserAccountAdd::OnDefault() {
@@ -122,19 +143,23 @@ void CUserAccountAdd::OnOk() {
 // ---- CUserAccountEdit ----
 
 CUserAccountEdit::CUserAccountEdit(CSettingsPage* list, int row)
-    : CListSubPage(608, list, row, 6251, 6005) {
+    : CListSubPage(IDD_USER_EDIT, list, row, IDC_USER_EDIT_NO_GROUP, IDC_USER_ENABLE) {
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {6251}, {6255, 6257, 6259});
+    ColorLabels(id, dc, {IDC_USER_EDIT_NO_GROUP},
+                {IDC_USER_EDIT_USER_NAME_REQUIRED, IDC_USER_EDIT_PASSWORD_REQUIRED,
+                 IDC_USER_EDIT_CONFIRM_PASSWORD_REQUIRED});
   });
-  for (int id : {6005, 6006}) on_command(id, BN_CLICKED, [this] { AccountRule(); });
-  on_command(6013, BN_CLICKED, [this] { OnDefault(); });
-  on_command(6014, BN_CLICKED, [this] { OnOk(); });
-  on_command(6015, BN_CLICKED, [this] { ReturnToList(false); });
+  for (int id : {IDC_USER_ENABLE, IDC_USER_DISABLE})
+    on_command(id, BN_CLICKED, [this] { AccountRule(); });
+  on_command(IDC_USER_EDIT_DEFAULT_BUTTON, BN_CLICKED, [this] { OnDefault(); });
+  on_command(IDC_USER_EDIT_OK_BUTTON, BN_CLICKED, [this] { OnOk(); });
+  on_command(IDC_USER_EDIT_CANCEL_BUTTON, BN_CLICKED, [this] { ReturnToList(false); });
 }
 
 bool CUserAccountEdit::on_init_dialog() {
   CListSubPage::on_init_dialog();
-  PrepareAccountFields(this, 6261, 6262, 6263, 6264);
+  PrepareAccountFields(this, IDC_USER_EDIT_USER_NAME, IDC_USER_EDIT_PASSWORD,
+                       IDC_USER_EDIT_CONFIRM_PASSWORD, IDC_USER_EDIT_PRIVILEGE);
   const BmcUsrAcctRec& user = g_bmcUsrAcctRec[m_row];
   m_enable = static_cast<int>(user.disabled);
   m_name = record_text(user.name);
@@ -148,11 +173,11 @@ bool CUserAccountEdit::on_init_dialog() {
 }
 
 void CUserAccountEdit::do_data_exchange(DataExchange& dx) {
-  dx.radio(6005, m_enable);
-  dx.text(6261, m_name);
-  dx.text(6262, m_password);
-  dx.text(6263, m_confirm);
-  dx.combo_index(6264, m_privilege);
+  dx.radio(IDC_USER_ENABLE, m_enable);
+  dx.text(IDC_USER_EDIT_USER_NAME, m_name);
+  dx.text(IDC_USER_EDIT_PASSWORD, m_password);
+  dx.text(IDC_USER_EDIT_CONFIRM_PASSWORD, m_confirm);
+  dx.combo_index(IDC_USER_EDIT_PRIVILEGE, m_privilege);
 }
 
 void CUserAccountEdit::OnDefault() {
@@ -176,18 +201,20 @@ void CUserAccountEdit::OnOk() {
   ReturnToList(true);
 }
 
-void CUserAccountEdit::AccountRule() { enable_list(kAccountFields, get_check(6005) != 0); }
+void CUserAccountEdit::AccountRule() {
+  enable_list(kAccountFields, get_check(IDC_USER_ENABLE) != 0);
+}
 
 // ---- CUserAccount ----
 
-CUserAccount::CUserAccount() : CSettingsPage(600) {
+CUserAccount::CUserAccount() : CSettingsPage(IDD_USER_ACCOUNT) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     Refresh(true);
     return 0;
   });
   HandlePageEnable(this, kListControls);
   on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {6080}, {});
+    ColorLabels(id, dc, {IDC_USER_ACCOUNT_GROUP}, {});
   });
   for (int row = 0; row < settings::kUserCount; ++row) {
     on_command(kFirstEdit + row, BN_CLICKED, [this, row] { OnEdit(row); });

@@ -1,5 +1,6 @@
 // The Network section of the configuration report: the BMC's LAN, IPv6, access limitation and
 // services.
+#include "engine/config_block.h"
 #include "engine/machine_info.h"
 #include "settings/engine_calls.h"
 #include "settings/report_section_text.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kLinkTypeCount = sizeof(BmcNetPropRec::linkTypes) / sizeof(Li
 extern "C" int get_bmcOutputDataNetwork(FILE* out) {
   report_sections::SectionWriter section(out, "Network");
   // The report describes the BMC's own LAN.
-  setNetworkKind(2);
+  setNetworkKind(KindNetwork);
   BmcNetPropRec net{};
   if (get_bmcNetProp(&net, 1) != 0) return section.fail("get_bmcOutputDataNetwork", "Network error.");
   BmcNetIPv6PropRec ipv6{};

@@ -105,6 +105,121 @@ bool Profile::path_answers(int module) const {
   return paths_[module < 0 ? 0 : (module == 0 ? 1 : 2)];
 }
 
+namespace {
+
+// Reads the profile's fields by path, failing with the file's name.
+struct FieldReader {
+  const Profile& profile;
+  const std::string& file;
+
+  // A byte; FALLBACK when missing, or a failure when FALLBACK is negative.
+  uint8_t byte_at(const std::string& path, int64_t fallback) const {
+    auto v = profile.number(path);
+    if (!v) {
+      if (fallback < 0) fail(file, path + " is missing");
+      return static_cast<uint8_t>(fallback);
+    }
+    if (*v < 0 || *v > 255) fail(file, path + " is not a byte");
+    return static_cast<uint8_t>(*v);
+  }
+  // SIZE bytes; zeros when missing.
+  std::vector<uint8_t> bytes_at(const std::string& path, size_t size) const {
+    auto v = profile.bytes(path);
+    if (!v) v = std::vector<uint8_t>(size, 0);
+    if (v->size() != size) fail(file, path + " must hold " + std::to_string(size) + " bytes");
+    return *v;
+  }
+};
+
+// Get Device ID: device ID, revision, firmware (2), IPMI version, additional support,
+// manufacturer (3), product ID (2, low byte first), auxiliary revision (4).
+std::vector<uint8_t> read_device_id(const FieldReader& r) {
+  std::vector<uint8_t> d;
+  d.push_back(r.byte_at("device_id.device_id", -1));
+  d.push_back(r.byte_at("device_id.device_revision", 0x01));
+  for (uint8_t b : r.bytes_at("device_id.firmware", 2)) d.push_back(b);
+  d.push_back(r.byte_at("device_id.ipmi_version", 0x02));
+  d.push_back(r.byte_at("device_id.additional_support", 0xBF));
+  for (uint8_t b : r.bytes_at("device_id.manufacturer", 3)) d.push_back(b);
+  const auto product = r.profile.number("device_id.product_id");
+  if (!product || *product < 0 || *product > 0xFFFF) {
+    fail(r.file, "device_id.product_id is missing");
+  }
+  d.push_back(static_cast<uint8_t>(*product));
+  d.push_back(static_cast<uint8_t>(*product >> 8));
+  for (uint8_t b : r.bytes_at("device_id.auxiliary", 4)) d.push_back(b);
+  const auto length = r.profile.number("device_id.reply_length").value_or(18);
+  if (length < 4 || length > 64) fail(r.file, "device_id.reply_length must be 4 to 64");
+  d.resize(static_cast<size_t>(length) - 3, 0);
+  return d;
+}
+
+MeProfile read_me(const FieldReader& r) {
+  MeProfile me;
+  if (!r.profile.has("me")) return me;
+  me.present = true;
+  me.channel = r.byte_at("me.channel", -1);
+  me.address = r.byte_at("me.address", -1);
+  auto id = r.profile.bytes("me.device_id");
+  if (!id || id->empty()) fail(r.file, "me.device_id is missing");
+  me.device_id = *id;
+  return me;
+}
+
+struct SdrBody {
+  uint8_t type = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// One entry's record type and body: the management engine's record, a text after a
+// manufacturer, or bytes as written.
+SdrBody read_sdr_body(json_object* entry, const std::string& where, const FieldReader& r,
+                      const MeProfile& me) {
+  json_object* v = nullptr;
+  if (json_object_object_get_ex(entry, "me_record", &v)) {
+    // The OEM record by which the engine finds the management engine on the IPMB.
+    if (!me.present) fail(r.file, where + " names the management engine, but there is none");
+    const uint8_t channel = static_cast<uint8_t>(me.channel << 4);
+    return {0xC0, {0x57, 0x01, 0x00, 0x0D, 0x01, me.address, channel, 0x00}};
+  }
+  auto t = parse_number(json_object_object_get_ex(entry, "type", &v) ? v : nullptr);
+  if (!t || *t < 0 || *t > 255) fail(r.file, where + ".type is missing");
+  const uint8_t type = static_cast<uint8_t>(*t);
+  if (json_object_object_get_ex(entry, "text", &v)) {
+    json_object* m = nullptr;
+    auto maker = parse_bytes(json_object_object_get_ex(entry, "manufacturer", &m) ? m : nullptr);
+    if (!maker || maker->size() != 3) fail(r.file, where + ".manufacturer must hold 3 bytes");
+    std::vector<uint8_t> body = *maker;
+    const char* s = json_object_get_string(v);
+    body.insert(body.end(), s, s + std::strlen(s));
+    return {type, body};
+  }
+  auto b = parse_bytes(json_object_object_get_ex(entry, "body", &v) ? v : nullptr);
+  if (!b) fail(r.file, where + " needs a body, a text or me_record");
+  return {type, *b};
+}
+
+// The SDR repository: each entry as a whole record, record IDs from 1.
+std::vector<std::vector<uint8_t>> read_sdr(const FieldReader& r, const MeProfile& me) {
+  std::vector<std::vector<uint8_t>> records;
+  json_object* sdr = r.profile.node("sdr");
+  if (sdr == nullptr) return records;
+  if (!json_object_is_type(sdr, json_type_array)) fail(r.file, "sdr is not an array");
+  for (size_t i = 0; i < json_object_array_length(sdr); ++i) {
+    const std::string where = "sdr[" + std::to_string(i) + "]";
+    const SdrBody body = read_sdr_body(json_object_array_get_idx(sdr, i), where, r, me);
+    if (body.bytes.size() > 255) fail(r.file, where + " is longer than 255 bytes");
+    const uint16_t id = static_cast<uint16_t>(i + 1);
+    std::vector<uint8_t> record = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0x51,
+                                   body.type, static_cast<uint8_t>(body.bytes.size())};
+    record.insert(record.end(), body.bytes.begin(), body.bytes.end());
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+}  // namespace
+
 Profile Profile::load(const std::string& name, const std::string& dir) {
   const std::string file = dir + "/" + name + ".json";
   if (!valid_name(name)) fail(name, "not a profile name");
@@ -115,93 +230,13 @@ Profile Profile::load(const std::string& name, const std::string& dir) {
   p.root_.reset(root, [](json_object* o) { json_object_put(o); });
   if (!json_object_is_type(root, json_type_object)) fail(file, "is not a JSON object");
 
-  auto byte_at = [&](const std::string& path, int64_t fallback) -> uint8_t {
-    auto v = p.number(path);
-    if (!v) {
-      if (fallback < 0) fail(file, path + " is missing");
-      return static_cast<uint8_t>(fallback);
-    }
-    if (*v < 0 || *v > 255) fail(file, path + " is not a byte");
-    return static_cast<uint8_t>(*v);
-  };
-  auto bytes_at = [&](const std::string& path, size_t size) {
-    auto v = p.bytes(path);
-    if (!v) v = std::vector<uint8_t>(size, 0);
-    if (v->size() != size) fail(file, path + " must hold " + std::to_string(size) + " bytes");
-    return *v;
-  };
-
-  // Get Device ID: device ID, revision, firmware (2), IPMI version, additional support,
-  // manufacturer (3), product ID (2, low byte first), auxiliary revision (4).
-  auto& d = p.device_id_data_;
-  d.push_back(byte_at("device_id.device_id", -1));
-  d.push_back(byte_at("device_id.device_revision", 0x01));
-  for (uint8_t b : bytes_at("device_id.firmware", 2)) d.push_back(b);
-  d.push_back(byte_at("device_id.ipmi_version", 0x02));
-  d.push_back(byte_at("device_id.additional_support", 0xBF));
-  for (uint8_t b : bytes_at("device_id.manufacturer", 3)) d.push_back(b);
-  const auto product = p.number("device_id.product_id");
-  if (!product || *product < 0 || *product > 0xFFFF) fail(file, "device_id.product_id is missing");
-  d.push_back(static_cast<uint8_t>(*product));
-  d.push_back(static_cast<uint8_t>(*product >> 8));
-  for (uint8_t b : bytes_at("device_id.auxiliary", 4)) d.push_back(b);
-  const auto length = p.number("device_id.reply_length").value_or(18);
-  if (length < 4 || length > 64) fail(file, "device_id.reply_length must be 4 to 64");
-  d.resize(static_cast<size_t>(length) - 3, 0);
-
+  const FieldReader reader{p, file};
+  p.device_id_data_ = read_device_id(reader);
   p.paths_[0] = p.flag("modules.default").value_or(true);
   p.paths_[1] = p.flag("modules.module0").value_or(true);
   p.paths_[2] = p.flag("modules.module1").value_or(false);
-
-  if (p.has("me")) {
-    p.me_.present = true;
-    p.me_.channel = byte_at("me.channel", -1);
-    p.me_.address = byte_at("me.address", -1);
-    auto id = p.bytes("me.device_id");
-    if (!id || id->empty()) fail(file, "me.device_id is missing");
-    p.me_.device_id = *id;
-  }
-
-  json_object* sdr = p.node("sdr");
-  if (sdr != nullptr) {
-    if (!json_object_is_type(sdr, json_type_array)) fail(file, "sdr is not an array");
-    for (size_t i = 0; i < json_object_array_length(sdr); ++i) {
-      json_object* entry = json_object_array_get_idx(sdr, i);
-      const std::string where = "sdr[" + std::to_string(i) + "]";
-      std::vector<uint8_t> body;
-      uint8_t type = 0;
-      json_object* v = nullptr;
-      if (json_object_object_get_ex(entry, "me_record", &v)) {
-        // The OEM record by which the engine finds the management engine on the IPMB.
-        if (!p.me_.present) fail(file, where + " names the management engine, but there is none");
-        type = 0xC0;
-        body = {0x57, 0x01, 0x00, 0x0D, 0x01, p.me_.address,
-                static_cast<uint8_t>(p.me_.channel << 4), 0x00};
-      } else {
-        auto t = parse_number(json_object_object_get_ex(entry, "type", &v) ? v : nullptr);
-        if (!t || *t < 0 || *t > 255) fail(file, where + ".type is missing");
-        type = static_cast<uint8_t>(*t);
-        if (json_object_object_get_ex(entry, "text", &v)) {
-          json_object* m = nullptr;
-          auto maker = parse_bytes(json_object_object_get_ex(entry, "manufacturer", &m) ? m : nullptr);
-          if (!maker || maker->size() != 3) fail(file, where + ".manufacturer must hold 3 bytes");
-          body = *maker;
-          const char* s = json_object_get_string(v);
-          body.insert(body.end(), s, s + std::strlen(s));
-        } else {
-          auto b = parse_bytes(json_object_object_get_ex(entry, "body", &v) ? v : nullptr);
-          if (!b) fail(file, where + " needs a body, a text or me_record");
-          body = *b;
-        }
-      }
-      if (body.size() > 255) fail(file, where + " is longer than 255 bytes");
-      const uint16_t id = static_cast<uint16_t>(i + 1);
-      std::vector<uint8_t> record = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0x51,
-                                     type, static_cast<uint8_t>(body.size())};
-      record.insert(record.end(), body.begin(), body.end());
-      p.sdr_.push_back(std::move(record));
-    }
-  }
+  p.me_ = read_me(reader);
+  p.sdr_ = read_sdr(reader, p.me_);
   return p;
 }
 

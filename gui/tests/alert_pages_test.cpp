@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <cstring>
 #include <filesystem>
@@ -686,11 +687,38 @@ TEST_F(AlertPagesTest, TabKeepsTheFocusedControlOfATallPageInView) {
   EXPECT_EQ(snmp.control_rect(7379).top(), top - kScrollStep) << "one page down";
 }
 
+// Scrolling the long mail page past "Date Formats" moves the page and leaves the date format
+// as it was; the list takes the wheel only once the user has picked it.
+TEST_F(AlertPagesTest, TheWheelOverAnUnpickedDropDownScrollsThePage) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 123));
+  CSmtpAlert& page = dlg.m_CSmtpAlert;
+  const int format = page.combo_selection(7912);
+  ASSERT_GE(format, 0);
+  ASSERT_LT(format + 1, page.combo_count(7912));
+  QWidget* list = page.control(7912);
+  auto turn = [&] {
+    QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list, &wheel);
+  };
+  const int top = page.control_rect(7912).top();
+  turn();
+  EXPECT_EQ(page.combo_selection(7912), format);
+  EXPECT_EQ(page.control_rect(7912).top(), top - kScrollStep);
+
+  page.set_focus(7912);
+  turn();
+  EXPECT_EQ(page.combo_selection(7912), format + 1);
+  EXPECT_EQ(page.control_rect(7912).top(), top - kScrollStep);
+}
+
 // Reviewers look at these pictures: the build keeps them in its artifacts folder.
 TEST_F(AlertPagesTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
   for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
+    UseLanguage(language);
     const std::string suffix = language == platform::resources::Language::Japanese ? "-ja" : "-en";
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;

@@ -390,7 +390,7 @@ TEST_F(BackupPagesTest, RowsFollowTheMachine) {
 }
 
 TEST_F(BackupPagesTest, AJapaneseUiShowsTheJapaneseTexts) {
-  platform::force_ui_language(platform::resources::Language::Japanese);
+  UseLanguage(platform::resources::Language::Japanese);
   CHalwickDlg dlg;
   dlg.create(nullptr);
   EXPECT_EQ(dlg.m_CBackupRestore.get_text(1157), "BMC、ECO、監視の設定値をバックアップします。");

@@ -610,7 +610,7 @@ TEST_F(EcoPagesTest, ScreenshotsInEnglishAndJapanese) {
     ASSERT_NO_FATAL_FAILURE(Start(profile));
     for (auto language :
          {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-      platform::force_ui_language(language);
+      UseLanguage(language);
       const bool japanese = language == platform::resources::Language::Japanese;
       testing_support::MessageBoxResponder boxes;
       CHalwickDlg dlg;

@@ -94,5 +94,18 @@ TEST_F(ExtendedPagesTest, DefaultThenApplySendsTheDefaultsAsTheAfterRebootValues
   EXPECT_TRUE(dlg.m_CExtended_Functionality.is_window_visible());
 }
 
+// A Japanese user reads the current values in the words of the page's own radios.
+TEST_F(ExtendedPagesTest, JapaneseCurrentValuesReadAsTheRadios) {
+  UseLanguage(platform::resources::Language::Japanese);
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, 1016));
+  auto& fault = dlg.m_CExtended_Functionality_Fault_Handling;
+  EXPECT_EQ(fault.get_text(10012) + "|" + fault.get_text(10016), "起動しない|有効");
+  Select(dlg, 1018);
+  auto& config = dlg.m_CExtended_Functionality_Configuration;
+  EXPECT_EQ(config.get_text(10036) + "|" + config.get_text(10040), "Clock2|静的");
+}
+
 }  // namespace
 }  // namespace gui_testing

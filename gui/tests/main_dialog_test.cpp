@@ -1,6 +1,8 @@
 // The main dialog's page protocol on the standard machine: loads, Default, Apply with its
 // confirmations, the keys that must not close it, and its pictures in both languages.
+#include <QImage>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "engine/initialize.h"
@@ -183,11 +185,34 @@ TEST_F(MainDialogTest, TallPagesScrollByFixedStepsWithinTheirRange) {
   EXPECT_EQ(dlg.control_rect(IDC_EXIT).size(), exit.size());
 }
 
+// The template asks for a minimise box only, and for lines in the tree: the dotted line from
+// "Network" down to its sibling "User Management" runs past Network's children.
+TEST_F(MainDialogTest, TheWindowHasNoMaximiseBoxAndTheTreeDrawsItsLines) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  dlg.create(nullptr);
+  const Qt::WindowFlags flags = dlg.window()->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+  auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+  const QRect network = tree->visualItemRect(FindNode(dlg, 111));
+  const QRect users = tree->visualItemRect(FindNode(dlg, 114));
+  ASSERT_GT(users.top(), network.bottom() + network.height()) << "Network is expanded";
+  const QImage image = tree->viewport()->grab().toImage();
+  const QRgb background = tree->palette().color(QPalette::Base).rgb();
+  // The middle of Network's branch cell, the indentation left of its text.
+  const int x = QRect(network.left() - tree->indentation(), 0, tree->indentation(), 1).center().x();
+  int line = 0;
+  for (int y = network.bottom() + 1; y < users.top(); ++y) line += image.pixel(x, y) != background;
+  EXPECT_GT(line, (users.top() - network.bottom()) / 3);
+}
+
 // Reviewers look at these pictures: the build keeps them in its artifacts folder.
 TEST_F(MainDialogTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
   for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
+    UseLanguage(language);
     const bool japanese = language == platform::resources::Language::Japanese;
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;

@@ -64,6 +64,16 @@ inline std::vector<std::pair<int, uint32_t>> TemplateControls(int id) {
   return out;
 }
 
+// The program's language and the user's locale with it, as a Japanese user's machine has them
+// (pages that lay out by the locale look it up when they are made).
+inline void UseLanguage(platform::resources::Language language) {
+  platform::force_ui_language(language);
+  platform::locale::force_user_default_locale(language == platform::resources::Language::Japanese
+                                                  ? platform::locale::kJapanese
+                                                  : platform::locale::kEnglishUs);
+  NoteDesktopFacts();
+}
+
 // Runs `each` in English, then in Japanese (its argument says which), after checking that
 // every one of `templates` holds the same controls in both languages.
 inline void ForBothLanguages(const std::vector<int>& templates,
@@ -71,7 +81,7 @@ inline void ForBothLanguages(const std::vector<int>& templates,
   std::vector<std::vector<std::pair<int, uint32_t>>> english(templates.size());
   for (auto language :
        {platform::resources::Language::English, platform::resources::Language::Japanese}) {
-    platform::force_ui_language(language);
+    UseLanguage(language);
     const bool japanese = language == platform::resources::Language::Japanese;
     for (size_t i = 0; i < templates.size(); ++i) {
       const auto controls = TemplateControls(templates[i]);
@@ -97,6 +107,24 @@ inline std::vector<std::string> TreeNodes(CHalwickDlg& dlg) {
   std::vector<std::string> out;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) Walk(tree->topLevelItem(i), 0, out);
   return out;
+}
+
+// The ids of every node of the tree, in display order.
+inline std::vector<int> TreeNodeIds(CHalwickDlg& dlg) {
+  auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+  std::vector<int> out;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    out.push_back(static_cast<int>(platform::ui::Dialog::tree_item_data(*it)));
+  }
+  return out;
+}
+
+// Every machine class of the simulator that the program runs on (the non-target machine ends
+// the program at start).
+inline const std::vector<std::string>& ProgramProfiles() {
+  static const std::vector<std::string> profiles = {
+      "standard", "blade", "manycore", "zvx", "highend", "nopilot3", "nopilot3-id20", "highdensity"};
+  return profiles;
 }
 
 inline QTreeWidgetItem* FindNode(CHalwickDlg& dlg, int id) {
@@ -126,8 +154,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     testing_support::ui_test_app();
     platform::process_list::force_process_names(std::vector<std::string>{"init", "gnome-shell"});
-    platform::locale::force_user_default_locale(platform::locale::kEnglishUs);
-    platform::force_ui_language(platform::resources::Language::English);
+    UseLanguage(platform::resources::Language::English);
     // The library keeps the network kind of the last page chosen for the rest of the process.
     setNetworkKind(engine::kNetworkKindDefault);
   }

@@ -1,11 +1,9 @@
-// The program started on each simulated machine class: identification, the tree of that class,
-// and a load through the status dialog that enables Default and Apply.
+// The program started on each simulated machine class: identification and the tree of that
+// class (every node's load is walked in node_walk_test.cpp).
 #include <QTreeWidget>
 
-#include "gui/config_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/gui_log.h"
-#include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -34,44 +32,38 @@ struct ProfileCase {
   const char* profile;
   Tree tree;
   int selectedAtStart;  // the node selected while the dialog was built
-  int nodeToLoad;
-  int standInKind;  // the node's data set, when the library cannot load it yet; else -1
 };
 
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.profile; }
 
 const ProfileCase kCases[] = {
-    {"standard", kStandardTree, 110, 133, -1},
-    {"blade", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, -1},
-    {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110, 129, -1},
-    {"zvx", {"137", "  138", "  139"}, 137, 138, PK_WDT},
+    {"standard", kStandardTree, 110},
+    {"blade", Without(kStandardTree, {"131", "  132", "  133"}), 110},
+    {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110},
+    {"zvx", {"137", "  138", "  139"}, 137},
     {"highend",
      {"110", "  111", "    1012", "    1013", "    1014", "  114", "    115", "    116",
       "      117", "      118", "    119", "      120", "      121", "  122", "    125",
       "    126", "  127", "  129", "  1015", "    1016", "    1017", "    1018", "130", "131",
       "  132", "  133", "137", "  138", "  139", "143"},
-     110, 1016, PK_EXT_FAULT},
+     110},
     {"nopilot3",
      {"110", "  111", "    112", "  122", "    125", "134", "  135", "  136", "137", "  138",
       "  139"},
-     110, 136, -1},
+     110},
     {"nopilot3-id20",
      {"110", "  111", "    112", "  122", "    125", "131", "134", "  135", "  136", "137",
       "  138", "  139"},
-     110, 136, -1},
-    {"highdensity", {"137", "  138", "  139"}, 137, 138, -1},
+     110},
+    {"highdensity", {"137", "  138", "  139"}, 137},
 };
 
 class ProfileTest : public ProgramTest, public ::testing::WithParamInterface<ProfileCase> {};
 
-TEST_P(ProfileTest, StartsShowsTheTreeOfItsClassAndLoadsASelectedPage) {
+TEST_P(ProfileTest, StartsAndShowsTheTreeOfItsClass) {
   const ProfileCase& c = GetParam();
   Become(c.profile);
   Install(true);
-  // A class whose data set the library cannot load yet gets a stand-in worker, so what is
-  // tested is the protocol around it.
-  int standInRuns = 0;
-  if (c.standInKind >= 0) ReplaceGetWorker(c.standInKind, [&] { return ++standInRuns, 0; });
   testing_support::MessageBoxResponder boxes;  // any box fails the test
   InspectingApp app;
   app.inspect = [&](CHalwickDlg& dlg) {
@@ -82,18 +74,6 @@ TEST_P(ProfileTest, StartsShowsTheTreeOfItsClassAndLoadsASelectedPage) {
     EXPECT_TRUE(tree->currentItem()->isExpanded() || tree->currentItem()->childCount() == 0);
     EXPECT_FALSE(dlg.is_shown(IDC_DEFAULT));
     EXPECT_FALSE(dlg.is_shown(IDC_APPLY));
-
-    QTreeWidgetItem* node = FindNode(dlg, c.nodeToLoad);
-    ASSERT_NE(node, nullptr);
-    dlg.tree_select(IDC_SETTINGS_TREE, node);
-    if (c.standInKind >= 0) {
-      EXPECT_EQ(dlg.Kind(), c.standInKind);
-      EXPECT_EQ(standInRuns, 1);
-    }
-    EXPECT_EQ(dlg.LastGetResult(), 0);
-    EXPECT_TRUE(dlg.is_shown(IDC_APPLY));
-    EXPECT_TRUE(dlg.is_enabled(IDC_APPLY));
-    EXPECT_TRUE(dlg.is_enabled(IDC_DEFAULT));
   };
   EXPECT_FALSE(app.InitInstance());
   EXPECT_TRUE(app.mainDialogShown);
@@ -147,7 +127,6 @@ TEST_F(ProgramTest, ASecondInstanceEndsSilentlyBeforeAnyLogLine) {
 
 TEST_F(ProgramTest, OnAHighEndServerTheStandbyNodeSwitchesTheNetworkGroup) {
   Become("highend");
-  ReplaceGetWorker(PK_NET_PROP_DUAL, [] { return 0; });
   testing_support::MessageBoxResponder boxes;
   InspectingApp app;
   app.inspect = [&](CHalwickDlg& dlg) {
@@ -166,11 +145,7 @@ TEST_F(ProgramTest, OnAHighEndServerTheStandbyNodeSwitchesTheNetworkGroup) {
 
 // The BMC's network configuration switched off in the BIOS setup leaves the page read only.
 TEST_F(ProgramTest, WithoutThePilotDeviceADisabledNetworkKeepsThePropertyPageDisabled) {
-  Become("nopilot3");
-  ReplaceGetWorker(PK_NET_PROP_NOPILOT, [] {
-    g_bmcNetPropRec.networkEnable = 1;
-    return 0;
-  });
+  Become("nopilot3");  // its BIOS setup keeps the BMC's network off
   testing_support::MessageBoxResponder boxes;
   InspectingApp app;
   app.inspect = [&](CHalwickDlg& dlg) {

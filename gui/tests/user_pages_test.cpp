@@ -291,7 +291,7 @@ TEST_F(UserPagesTest, JapaneseTemplatesMatchTheEnglishOnesAndThePagesSpeakJapane
     EXPECT_EQ(layout(Language::Japanese, id), english) << id;
   }
 
-  platform::force_ui_language(Language::Japanese);
+  UseLanguage(Language::Japanese);
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
   CUserAccount& list = dlg.m_CUserAccount;

@@ -108,6 +108,7 @@ class Preprocessor {
  private:
   struct Macro {
     std::vector<Token> body;
+    Location where;
   };
 
   static bool is_header(const std::string& path) {
@@ -233,8 +234,22 @@ class Preprocessor {
     if (argument.size() > name.size() && argument[name.size()] == '(')
       throw Error(where, "function-like macro " + name + " is not supported");
     Macro macro;
+    macro.where = where;
     tokenize_line(argument.substr(name.size()), where, macro.body, false);
+    // The id headers are shared by the scripts and the code: a name given a second value would
+    // give the script another id than the code uses.
+    auto it = macros_.find(name);
+    if (it != macros_.end() && !same_body(it->second.body, macro.body)) {
+      throw Error(where, name + " redefined with another value (first defined at " + it->second.where.file + ":" +
+                             std::to_string(it->second.where.line) + ")");
+    }
     macros_[name] = std::move(macro);
+  }
+
+  static bool same_body(const std::vector<Token>& a, const std::vector<Token>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
+      return x.kind == y.kind && x.text == y.text && x.value == y.value;
+    });
   }
 
   void expand(const Token& token, std::vector<Token>& out, std::set<std::string>& expanding) {
@@ -648,6 +663,24 @@ class Parser {
   int32_t control_id() { return static_cast<int32_t>(ranged(-1, 65535, "control id")); }
 
   Control control() {
+    Control c;
+    c.where = peek().where;
+    const Token& word = next();
+    if (word.kind != TokenKind::Identifier) throw Error(word.where, "expected a control but found " + describe(word));
+    if (shaped_control(word.text, c)) return c;
+    if (word.text == "ICON") {
+      icon_control(c);
+      return c;
+    }
+    if (word.text == "CONTROL") {
+      generic_control(c);
+      return c;
+    }
+    throw Error(word.where, "unsupported control " + word.text);
+  }
+
+  // The statements with a fixed class: [text,] id, x, y, cx, cy [, style [, exstyle [, help]]].
+  bool shaped_control(const std::string& word, Control& c) {
     struct Shape {
       const char* name;
       ControlKind kind;
@@ -667,12 +700,8 @@ class Parser {
         {"COMBOBOX", ControlKind::ComboBox, false, kTabStop | 0x1},
         {"LISTBOX", ControlKind::ListBox, false, kBorder | 0x1},
     };
-    Control c;
-    c.where = peek().where;
-    const Token& word = next();
-    if (word.kind != TokenKind::Identifier) throw Error(word.where, "expected a control but found " + describe(word));
     for (const Shape& shape : shapes) {
-      if (word.text != shape.name) continue;
+      if (word != shape.name) continue;
       c.kind = shape.kind;
       c.style = kChild | kVisible | shape.defaults;
       if (shape.text) {
@@ -683,51 +712,53 @@ class Parser {
       expect_comma();
       rectangle(c.x, c.y, c.cx, c.cy);
       trailing_styles(c);
-      return c;
+      return true;
     }
-    if (word.text == "ICON") {
-      c.kind = ControlKind::Icon;
-      c.style = kChild | kVisible | 0x3;
-      text_or_image(c);
+    return false;
+  }
+
+  // ICON text or image, id, x, y [, cx, cy [, style ...]].
+  void icon_control(Control& c) {
+    c.kind = ControlKind::Icon;
+    c.style = kChild | kVisible | 0x3;
+    text_or_image(c);
+    expect_comma();
+    c.id = control_id();
+    expect_comma();
+    c.x = coordinate();
+    expect_comma();
+    c.y = coordinate();
+    if (accept_punct(",")) {
+      c.cx = coordinate();
       expect_comma();
-      c.id = control_id();
-      expect_comma();
-      c.x = coordinate();
-      expect_comma();
-      c.y = coordinate();
-      if (accept_punct(",")) {
-        c.cx = coordinate();
-        expect_comma();
-        c.cy = coordinate();
-        trailing_styles(c);
-      }
-      return c;
+      c.cy = coordinate();
+      trailing_styles(c);
     }
-    if (word.text == "CONTROL") {
-      static const std::map<std::string, std::string> classes = {
-          {"BUTTON", "Button"}, {"STATIC", "Static"},   {"EDIT", "Edit"},
-          {"COMBOBOX", "ComboBox"}, {"LISTBOX", "ListBox"}, {"SCROLLBAR", "ScrollBar"}};
-      c.kind = ControlKind::Control;
-      text_or_image(c);
-      expect_comma();
-      c.id = control_id();
-      expect_comma();
-      if (peek().kind == TokenKind::Identifier && classes.count(peek().text)) {
-        c.class_name = classes.at(next().text);
-      } else {
-        c.class_name = string_literal();
-      }
-      expect_comma();
-      c.style = style(kChild | kVisible);
-      expect_comma();
-      rectangle(c.x, c.y, c.cx, c.cy);
-      if (accept_punct(",")) {
-        c.ex_style = style(0);
-        if (accept_punct(",")) expression();  // help id
-      }
-      return c;
+  }
+
+  // CONTROL text or image, id, class, style, x, y, cx, cy [, exstyle [, help]].
+  void generic_control(Control& c) {
+    static const std::map<std::string, std::string> classes = {
+        {"BUTTON", "Button"}, {"STATIC", "Static"},   {"EDIT", "Edit"},
+        {"COMBOBOX", "ComboBox"}, {"LISTBOX", "ListBox"}, {"SCROLLBAR", "ScrollBar"}};
+    c.kind = ControlKind::Control;
+    text_or_image(c);
+    expect_comma();
+    c.id = control_id();
+    expect_comma();
+    if (peek().kind == TokenKind::Identifier && classes.count(peek().text)) {
+      c.class_name = classes.at(next().text);
+    } else {
+      c.class_name = string_literal();
     }
-    throw Error(word.where, "unsupported control " + word.text);
+    expect_comma();
+    c.style = style(kChild | kVisible);
+    expect_comma();
+    rectangle(c.x, c.y, c.cx, c.cy);
+    if (accept_punct(",")) {
+      c.ex_style = style(0);
+      if (accept_punct(",")) expression();  // help id
+    }
   }
 
   void image(int32_t id, bool icon, const Location& where) {
@@ -756,6 +787,27 @@ class Parser {
     if (id != 1) throw Error(where, "VERSIONINFO must have id 1");
     Version v;
     v.where = where;
+    fixed_version_info(v);
+    expect_begin();
+    bool have_strings = false;
+    while (!accept_end()) {
+      if (!accept_keyword("BLOCK")) fail("expected BLOCK but found " + describe(peek()));
+      Location block_where = peek().where;
+      std::string name = string_literal();
+      if (name != "StringFileInfo" && name != "VarFileInfo")
+        throw Error(block_where, "unknown version block \"" + name + "\"");
+      expect_begin();
+      if (name == "StringFileInfo") {
+        string_file_info(v, have_strings);
+      } else if (name == "VarFileInfo") {
+        var_file_info();
+      }
+    }
+    script_.version = std::move(v);
+  }
+
+  // The numbers between VERSIONINFO and BEGIN; only the two versions are kept.
+  void fixed_version_info(Version& v) {
     for (;;) {
       if (accept_keyword("FILEVERSION")) {
         version_numbers(v.file_version);
@@ -768,45 +820,39 @@ class Parser {
         break;
       }
     }
-    expect_begin();
-    bool have_strings = false;
+  }
+
+  // The language blocks of StringFileInfo up to its END; the first one gives the module's texts.
+  void string_file_info(Version& v, bool& have_strings) {
     while (!accept_end()) {
       if (!accept_keyword("BLOCK")) fail("expected BLOCK but found " + describe(peek()));
-      Location block_where = peek().where;
-      std::string name = string_literal();
-      if (name != "StringFileInfo" && name != "VarFileInfo")
-        throw Error(block_where, "unknown version block \"" + name + "\"");
+      string_literal();  // language and code page, e.g. "040904b0"
       expect_begin();
-      if (name == "StringFileInfo") {
-        while (!accept_end()) {
-          if (!accept_keyword("BLOCK")) fail("expected BLOCK but found " + describe(peek()));
-          string_literal();  // language and code page, e.g. "040904b0"
-          expect_begin();
-          bool keep = !have_strings;  // the first language block gives the module's texts
-          have_strings = true;
-          while (!accept_end()) {
-            if (!accept_keyword("VALUE")) fail("expected VALUE but found " + describe(peek()));
-            Location at = peek().where;
-            std::string key = string_literal();
-            expect_comma();
-            std::string value = string_literal();
-            while (!value.empty() && value.back() == '\0') value.pop_back();
-            if (!keep) continue;
-            for (const auto& existing : v.strings) {
-              if (existing.first == key) throw Error(at, "version value \"" + key + "\" given twice");
-            }
-            v.strings.emplace_back(key, value);
-          }
+      bool keep = !have_strings;
+      have_strings = true;
+      while (!accept_end()) {
+        if (!accept_keyword("VALUE")) fail("expected VALUE but found " + describe(peek()));
+        Location at = peek().where;
+        std::string key = string_literal();
+        expect_comma();
+        std::string value = string_literal();
+        while (!value.empty() && value.back() == '\0') value.pop_back();
+        if (!keep) continue;
+        for (const auto& existing : v.strings) {
+          if (existing.first == key) throw Error(at, "version value \"" + key + "\" given twice");
         }
-      } else if (name == "VarFileInfo") {
-        while (!accept_end()) {
-          if (!accept_keyword("VALUE")) fail("expected VALUE but found " + describe(peek()));
-          string_literal();
-          while (accept_punct(",")) expression();
-        }
+        v.strings.emplace_back(key, value);
       }
     }
-    script_.version = std::move(v);
+  }
+
+  // VarFileInfo up to its END: read and dropped.
+  void var_file_info() {
+    while (!accept_end()) {
+      if (!accept_keyword("VALUE")) fail("expected VALUE but found " + describe(peek()));
+      string_literal();
+      while (accept_punct(",")) expression();
+    }
   }
 
   std::vector<Token> tokens_;

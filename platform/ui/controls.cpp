@@ -1,17 +1,24 @@
 #include "platform/ui/controls.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -90,6 +97,112 @@ class LimitedTextEdit : public QPlainTextEdit {
   bool programmatic_ = false;
 };
 
+// Drop-down lists and lists take the wheel only when they have the focus; otherwise the wheel
+// goes on to the page under them, which scrolls, and no setting changes under the pointer.
+class WheelWhenFocused : public QObject {
+ public:
+  WheelWhenFocused(QObject* parent, QWidget* control) : QObject(parent), control_(control) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Wheel) return false;
+    // The focus its window keeps for it (an editable list's focus is its line's).
+    const QWidget* focus = control_->window()->focusWidget();
+    if (focus == control_ || control_->isAncestorOf(focus)) return false;
+    QWidget* page = control_->parentWidget();
+    auto* wheel = static_cast<QWheelEvent*>(e);
+    const QPointF at = page->mapFromGlobal(wheel->globalPosition());
+    QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                       wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted());
+    QCoreApplication::sendEvent(page, &passed);
+    e->accept();
+    return true;
+  }
+
+ private:
+  QWidget* control_;
+};
+
+void take_wheel_when_focused(QWidget* control, QWidget* receiver) {
+  receiver->installEventFilter(new WheelWhenFocused(receiver, control));
+}
+
+// A read-only edit shows the dialog's face behind its text, as it does on the original's
+// platform, so nobody takes it for a field to type in.
+void look_read_only(QWidget* edit) {
+  QPalette palette = edit->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+  }
+  edit->setPalette(palette);
+}
+
+// A tree's branches as the template asks for them: dotted lines to each item and on to its
+// next sibling, and boxed plus and minus signs on the items that have children.
+class TreeBranchStyle : public QProxyStyle {
+ public:
+  TreeBranchStyle(bool lines, bool buttons) : lines_(lines), buttons_(buttons) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_IndicatorBranch) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const QRect r = option->rect;
+    const QPoint c = r.center();
+    painter->save();
+    if (lines_) {
+      painter->setPen(QPen(option->palette.color(QPalette::Dark), 1, Qt::DotLine));
+      if (option->state & State_Item) {
+        painter->drawLine(c.x(), c.y(), r.right(), c.y());
+        painter->drawLine(c.x(), r.top(), c.x(), (option->state & State_Sibling) ? r.bottom() : c.y());
+      } else if (option->state & State_Sibling) {
+        painter->drawLine(c.x(), r.top(), c.x(), r.bottom());
+      }
+    }
+    if (buttons_ && (option->state & State_Children)) {
+      const QRect box(c.x() - 4, c.y() - 4, 8, 8);
+      painter->fillRect(box, option->palette.color(QPalette::Base));
+      painter->setPen(option->palette.color(QPalette::Dark));
+      painter->drawRect(box);
+      painter->setPen(option->palette.color(QPalette::Text));
+      painter->drawLine(c.x() - 2, c.y(), c.x() + 2, c.y());
+      if (!(option->state & State_Open)) painter->drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
+    }
+    painter->restore();
+  }
+
+ private:
+  bool lines_;
+  bool buttons_;
+};
+
+// An item the tree shows only in part tells its whole text when the pointer rests on it, as a
+// tree view without TVS_NOTOOLTIPS does.
+class TreeItemTips : public QObject {
+ public:
+  explicit TreeItemTips(QTreeWidget* tree) : QObject(tree), tree_(tree) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    QTreeWidgetItem* item = tree_->itemAt(help->pos());
+    const QRect rect = item != nullptr ? tree_->visualItemRect(item) : QRect();
+    const int right = rect.left() + QFontMetrics(tree_->font()).horizontalAdvance(item ? item->text(0) : QString());
+    if (item != nullptr && (rect.left() < 0 || right > tree_->viewport()->width())) {
+      QToolTip::showText(help->globalPos(), item->text(0), tree_->viewport(), rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  QTreeWidget* tree_;
+};
+
 Qt::Alignment static_alignment(const ControlTemplate& c) {
   if (c.kind == ControlKind::RText) return Qt::AlignRight | Qt::AlignTop;
   if (c.kind == ControlKind::CText) return Qt::AlignHCenter | Qt::AlignTop;
@@ -134,11 +247,13 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
                                                              : Qt::ScrollBarAlwaysOff);
         w->setReadOnly((c.style & ES_READONLY) != 0);
         w->setTabChangesFocus(true);
+        if (c.style & ES_READONLY) look_read_only(w);
         return w;
       }
       auto* w = new LimitedLineEdit(parent, rule);
       if (c.style & ES_PASSWORD) w->setEchoMode(QLineEdit::Password);
       w->setReadOnly((c.style & ES_READONLY) != 0);
+      if (c.style & ES_READONLY) look_read_only(w);
       if (c.style & ES_RIGHT) w->setAlignment(Qt::AlignRight);
       else if (c.style & ES_CENTER) w->setAlignment(Qt::AlignHCenter);
       return w;
@@ -153,10 +268,17 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
     case ControlType::Combo: {
       auto* w = new QComboBox(parent);
       w->setEditable((c.style & 3) == CBS_DROPDOWN);
+      w->setFocusPolicy(Qt::StrongFocus);  // a wheel turn never takes the focus
+      take_wheel_when_focused(w, w);
       return w;
     }
-    case ControlType::List:
-      return new QListWidget(parent);
+    case ControlType::List: {
+      auto* w = new QListWidget(parent);
+      w->setFocusPolicy(Qt::StrongFocus);
+      take_wheel_when_focused(w, w);
+      take_wheel_when_focused(w, w->viewport());  // the rows get the wheel first
+      return w;
+    }
     case ControlType::Button: {
       auto* w = new QPushButton(text, parent);
       w->setAutoDefault(false);
@@ -173,6 +295,16 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
       auto* w = new QTreeWidget(parent);
       w->setHeaderHidden(true);
       w->setColumnCount(1);
+      w->setRootIsDecorated((c.style & TVS_LINESATROOT) != 0);
+      auto* style = new TreeBranchStyle((c.style & TVS_HASLINES) != 0, (c.style & TVS_HASBUTTONS) != 0);
+      style->setParent(w);
+      w->setStyle(style);
+      // An item wider than the tree is scrolled to, never cut short with an ellipsis.
+      w->setTextElideMode(Qt::ElideNone);
+      w->header()->setStretchLastSection(false);
+      w->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+      w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      if (!(c.style & TVS_NOTOOLTIPS)) w->viewport()->installEventFilter(new TreeItemTips(w));
       return w;
     }
   }

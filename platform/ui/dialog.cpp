@@ -87,7 +87,44 @@ uint32_t virtual_key(const QKeyEvent* e) {
   return 0;
 }
 
+// Windows' dialog keys: a radio group is one Tab stop, entered at its checked radio. The widget
+// Tab moves to from FROM when a radio group is left or entered; null when no group is involved.
+QWidget* radio_tab_target(QWidget* from, bool forward) {
+  auto group_of = [](QWidget* w) {
+    auto* radio = qobject_cast<QRadioButton*>(w);
+    return radio != nullptr ? radio->group() : nullptr;
+  };
+  QButtonGroup* leaving = group_of(from);
+  QWidget* top = from->window();
+  for (QWidget* w = from;;) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w == nullptr || w == from) return nullptr;
+    if (w->window() != top || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+        !w->isVisibleTo(top) || w->focusProxy() != nullptr) {
+      continue;
+    }
+    QButtonGroup* group = group_of(w);
+    if (group != nullptr && group == leaving) continue;
+    if (group == nullptr) return leaving != nullptr ? w : nullptr;
+    // Its checked radio, or with none checked its first, from either side.
+    QAbstractButton* checked = group->checkedButton();
+    if (checked != nullptr && checked->isEnabled() && checked->isVisibleTo(top)) return checked;
+    for (QAbstractButton* button : group->buttons()) {
+      if (button->isEnabled() && button->isVisibleTo(top)) return button;
+    }
+    return w;
+  }
+}
+
 }  // namespace
+
+Qt::WindowFlags top_level_window_flags(uint32_t style) {
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
 
 class DialogEvents : public QObject {
  public:
@@ -173,6 +210,13 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
           return true;
         }
       }
+      if (m.wparam == VK_TAB && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (QWidget* target = radio_tab_target(static_cast<QWidget*>(obj), !m.shift)) {
+          target->setFocus(m.shift ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+          key->accept();
+          return true;
+        }
+      }
       // The control's own handling first, then the dialog's keys. Enter in a multi-line edit
       // presses the default button unless the edit wants its returns.
       const bool dialog_enter = m.wparam == VK_RETURN && entry != nullptr &&
@@ -233,6 +277,18 @@ void Dialog::build(Dialog* parent) {
   ended_ = false;
   result_ = 0;
   parts_ = std::make_unique<DialogParts>();
+  create_window(parent);
+  const QSize size(dlu_to_px(template_.cx), dlu_to_px(template_.cy));
+  const int bar_width = add_scroll_bar(size);
+  add_client_area(size, bar_width);
+  parts_->window->resize(size);
+  parts_->window->installEventFilter(parts_->events);
+  parts_->client->installEventFilter(parts_->events);
+  add_controls();
+  parts_->window->setProperty("hwui_template", template_.id);
+}
+
+void Dialog::create_window(Dialog* parent) {
   DialogParts& p = *parts_;
   const bool child = parent != nullptr && (template_.style & WS_CHILD) != 0;
   QWidget* parent_widget = nullptr;
@@ -241,10 +297,7 @@ void Dialog::build(Dialog* parent) {
     parent_widget = parent->client();
   } else {
     parent_widget = owner_ != nullptr ? owner_->window() : nullptr;
-    flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if ((template_.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
-    if (template_.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (template_.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    flags = top_level_window_flags(template_.style);
   }
   auto* window = new DialogWindow(parent_widget, flags, [this] { send_message(WM_CLOSE); });
   // QDialog turns a window without a type into a dialog window; a page is a plain child.
@@ -255,31 +308,36 @@ void Dialog::build(Dialog* parent) {
   window->setMouseTracking(true);
   p.events = new DialogEvents(this);
   p.events->setParent(window);
+}
 
-  const QSize size(dlu_to_px(template_.cx), dlu_to_px(template_.cy));
-  int bar_width = 0;
-  if (template_.style & WS_VSCROLL) {
-    bar_width = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    p.bar = new QScrollBar(Qt::Vertical, window);
-    p.bar->setGeometry(size.width() - bar_width, 0, bar_width, size.height());
-    p.bar->setRange(0, 0);
-    QObject::connect(p.bar, &QAbstractSlider::actionTriggered, p.bar, [this](int action) {
-      static constexpr uint16_t kCodes[] = {SB_ENDSCROLL, SB_LINEDOWN, SB_LINEUP, SB_PAGEDOWN,
-                                            SB_PAGEUP, SB_TOP, SB_BOTTOM, SB_THUMBTRACK};
-      if (action < 0 || action > 7) return;
-      QScrollBar* bar = parts_->bar;
-      uint16_t code = kCodes[action];
-      if (action == QAbstractSlider::SliderMove) parts_->scroll.track_pos = bar->sliderPosition();
-      send_message(WM_VSCROLL, make_wparam(code, static_cast<uint16_t>(parts_->scroll.track_pos)), 0);
-      // The bar moves only where the dialog puts it, as the framework's bars do.
-      if (parts_ && parts_->bar) parts_->bar->setSliderPosition(parts_->scroll.pos);
-    });
-    QObject::connect(p.bar, &QAbstractSlider::sliderReleased, p.bar, [this] {
-      send_message(WM_VSCROLL, make_wparam(SB_THUMBPOSITION, static_cast<uint16_t>(parts_->scroll.track_pos)), 0);
-      send_message(WM_VSCROLL, make_wparam(SB_ENDSCROLL, 0), 0);
-    });
-  }
-  p.client = new ClientArea(window, [this](QWheelEvent* e) {
+int Dialog::add_scroll_bar(const QSize& size) {
+  if ((template_.style & WS_VSCROLL) == 0) return 0;
+  DialogParts& p = *parts_;
+  const int bar_width = p.window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  p.bar = new QScrollBar(Qt::Vertical, p.window);
+  p.bar->setGeometry(size.width() - bar_width, 0, bar_width, size.height());
+  p.bar->setRange(0, 0);
+  QObject::connect(p.bar, &QAbstractSlider::actionTriggered, p.bar, [this](int action) {
+    static constexpr uint16_t kCodes[] = {SB_ENDSCROLL, SB_LINEDOWN, SB_LINEUP, SB_PAGEDOWN,
+                                          SB_PAGEUP, SB_TOP, SB_BOTTOM, SB_THUMBTRACK};
+    if (action < 0 || action > 7) return;
+    QScrollBar* bar = parts_->bar;
+    uint16_t code = kCodes[action];
+    if (action == QAbstractSlider::SliderMove) parts_->scroll.track_pos = bar->sliderPosition();
+    send_message(WM_VSCROLL, make_wparam(code, static_cast<uint16_t>(parts_->scroll.track_pos)), 0);
+    // The bar moves only where the dialog puts it, as the framework's bars do.
+    if (parts_ && parts_->bar) parts_->bar->setSliderPosition(parts_->scroll.pos);
+  });
+  QObject::connect(p.bar, &QAbstractSlider::sliderReleased, p.bar, [this] {
+    send_message(WM_VSCROLL, make_wparam(SB_THUMBPOSITION, static_cast<uint16_t>(parts_->scroll.track_pos)), 0);
+    send_message(WM_VSCROLL, make_wparam(SB_ENDSCROLL, 0), 0);
+  });
+  return bar_width;
+}
+
+void Dialog::add_client_area(const QSize& size, int bar_width) {
+  DialogParts& p = *parts_;
+  p.client = new ClientArea(p.window, [this](QWheelEvent* e) {
     if (message_map_.count(WM_MOUSEWHEEL) == 0) return false;
     const int delta = e->angleDelta().y();
     const QPoint g = e->globalPosition().toPoint();
@@ -289,53 +347,56 @@ void Dialog::build(Dialog* parent) {
   });
   p.client->setGeometry(0, 0, size.width() - bar_width, size.height());
   p.client->setMouseTracking(true);
-  window->resize(size);
-  window->installEventFilter(p.events);
-  p.client->installEventFilter(p.events);
+}
 
+void Dialog::add_controls() {
   int group = 0;
   for (size_t i = 0; i < template_.control_count; ++i) {
     const resources::ControlTemplate& c = template_.controls[i];
     if (i > 0 && (c.style & WS_GROUP)) ++group;
-    ControlEntry entry;
-    entry.id = c.id;
-    entry.type = classify(c);
-    entry.style = c.style;
-    entry.group = group;
-    entry.widget = build_control(c, entry.type, p.client);
-    entry.widget->installEventFilter(p.events);
-    const int id = c.id;
-    if (auto* button = qobject_cast<QAbstractButton*>(entry.widget)) {
-      QObject::connect(button, &QAbstractButton::clicked, button, [this, id] {
-        send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), BN_CLICKED), 0);
-      });
-    }
-    if (c.kind == resources::ControlKind::DefPushButton ||
-        (c.kind == resources::ControlKind::Control && entry.type == ControlType::Button &&
-         (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)) {
-      p.default_button = id;
-    }
-    if (entry.type == ControlType::Radio) {
-      if (p.groups.size() <= static_cast<size_t>(group)) p.groups.resize(group + 1, nullptr);
-      if (p.groups[group] == nullptr) {
-        p.groups[group] = new QButtonGroup(window);
-        p.groups[group]->setExclusive(true);
-      }
-      p.groups[group]->addButton(static_cast<QAbstractButton*>(entry.widget));
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(entry.widget)) {
-      QObject::connect(combo, &QComboBox::activated, combo, [this, id] {
-        send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), CBN_SELCHANGE), 0);
-      });
-    }
-    if (auto* tree = qobject_cast<QTreeWidget*>(entry.widget)) {
-      QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, id] {
-        send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), TVN_SELCHANGED), 0);
-      });
-    }
-    p.controls.push_back(entry);
+    add_control(c, group);
   }
-  window->setProperty("hwui_template", template_.id);
+}
+
+void Dialog::add_control(const resources::ControlTemplate& c, int group) {
+  DialogParts& p = *parts_;
+  ControlEntry entry;
+  entry.id = c.id;
+  entry.type = classify(c);
+  entry.style = c.style;
+  entry.group = group;
+  entry.widget = build_control(c, entry.type, p.client);
+  entry.widget->installEventFilter(p.events);
+  const int id = c.id;
+  if (auto* button = qobject_cast<QAbstractButton*>(entry.widget)) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [this, id] {
+      send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), BN_CLICKED), 0);
+    });
+  }
+  if (c.kind == resources::ControlKind::DefPushButton ||
+      (c.kind == resources::ControlKind::Control && entry.type == ControlType::Button &&
+       (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)) {
+    p.default_button = id;
+  }
+  if (entry.type == ControlType::Radio) {
+    if (p.groups.size() <= static_cast<size_t>(group)) p.groups.resize(group + 1, nullptr);
+    if (p.groups[group] == nullptr) {
+      p.groups[group] = new QButtonGroup(p.window);
+      p.groups[group]->setExclusive(true);
+    }
+    p.groups[group]->addButton(static_cast<QAbstractButton*>(entry.widget));
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(entry.widget)) {
+    QObject::connect(combo, &QComboBox::activated, combo, [this, id] {
+      send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), CBN_SELCHANGE), 0);
+    });
+  }
+  if (auto* tree = qobject_cast<QTreeWidget*>(entry.widget)) {
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, id] {
+      send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(id), TVN_SELCHANGED), 0);
+    });
+  }
+  p.controls.push_back(entry);
 }
 
 bool Dialog::create(Dialog* parent) {

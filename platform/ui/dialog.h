@@ -28,6 +28,10 @@ struct DialogParts;
 
 using TreeItem = QTreeWidgetItem*;
 
+// The frame of a top-level window with these WS_ styles: a caption, a close box with the
+// system menu, a minimise box when asked; never a maximise box, as no window here resizes.
+Qt::WindowFlags top_level_window_flags(uint32_t style);
+
 // What pre-translation sees of a key press or mouse move before the controls do.
 struct Message {
   uint32_t message = 0;  // WM_KEYDOWN or WM_MOUSEMOVE
@@ -177,7 +181,13 @@ class Dialog {
   friend struct DialogParts;
   friend class DialogEvents;
   intptr_t dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam);
+  // Creates the window and its controls from the template, in these phases.
   void build(Dialog* parent);
+  void create_window(Dialog* parent);
+  int add_scroll_bar(const QSize& size);  // the bar's width; 0 without WS_VSCROLL
+  void add_client_area(const QSize& size, int bar_width);
+  void add_controls();
+  void add_control(const resources::ControlTemplate& c, int group);
   void handle_key(int id, uint32_t vk, bool shift, QWidget* receiver);
   Dialog* top_dialog();
 

@@ -17,6 +17,7 @@ MessageBoxHook& hook() {
 
 int show_box(const MessageBoxRequest& r) {
   QMessageBox box(r.owner != nullptr ? r.owner->window() : nullptr);
+  box.setWindowFlags(top_level_window_flags(WS_CAPTION | WS_SYSMENU));
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(r.text));
   box.setWindowTitle(QString::fromStdString(r.caption));

@@ -138,6 +138,49 @@ TEST_F(ResourceCompiler, ReadsDialogControlsWithDefaultStyles) {
   EXPECT_EQ(std::string(script.images[0].data.begin(), script.images[0].data.end()), "BMxyz");
 }
 
+// The first language block of StringFileInfo gives the texts; later blocks and VarFileInfo are
+// read past, so a repeated key there is no fault.
+TEST_F(ResourceCompiler, ReadsVersionNumbersAndTheFirstLanguagesTexts) {
+  rc::Script script = parse(
+      "1 VERSIONINFO\n"
+      "FILEVERSION 1, 12, 0, 3\n"
+      "PRODUCTVERSION 2, 0\n"
+      "FILEFLAGSMASK 0x3fL\n"
+      "FILEOS 0x4\n"
+      "BEGIN\n"
+      "  BLOCK \"StringFileInfo\"\n"
+      "  BEGIN\n"
+      "    BLOCK \"040904b0\"\n"
+      "    BEGIN\n"
+      "      VALUE \"FileVersion\", \"Version 1.12\\0\"\n"
+      "      VALUE \"ProductName\", \"Orrin\"\n"
+      "    END\n"
+      "    BLOCK \"041103a4\"\n"
+      "    BEGIN\n"
+      "      VALUE \"FileVersion\", \"other\"\n"
+      "      VALUE \"FileVersion\", \"again\"\n"
+      "    END\n"
+      "  END\n"
+      "  BLOCK \"VarFileInfo\"\n"
+      "  BEGIN\n"
+      "    VALUE \"Translation\", 0x409, 1200\n"
+      "  END\n"
+      "END\n");
+  ASSERT_TRUE(script.version.has_value());
+  const rc::Version& v = *script.version;
+  EXPECT_EQ(std::vector<uint16_t>(std::begin(v.file_version), std::end(v.file_version)),
+            (std::vector<uint16_t>{1, 12, 0, 3}));
+  EXPECT_EQ(std::vector<uint16_t>(std::begin(v.product_version), std::end(v.product_version)),
+            (std::vector<uint16_t>{2, 0, 0, 0}));
+  using Texts = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(v.strings, (Texts{{"FileVersion", "Version 1.12"}, {"ProductName", "Orrin"}}));
+  EXPECT_NE(parse_error("1 VERSIONINFO\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
+                        "    BLOCK \"040904b0\"\n    BEGIN\n      VALUE \"A\", \"1\"\n"
+                        "      VALUE \"A\", \"2\"\n    END\n  END\nEND\n")
+                .find("version value \"A\" given twice"),
+            std::string::npos);
+}
+
 TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
   struct Case {
     const char* text;
@@ -146,6 +189,14 @@ TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
   } cases[] = {
       {"STRINGTABLE\nBEGIN\n  1 \"a\"\n  1 \"b\"\nEND\n", 4, "string id 1 defined twice"},
       {"STRINGTABLE\nBEGIN\n  IDS_MISSING \"a\"\nEND\n", 3, "undefined name IDS_MISSING"},
+      {"\nIDD_MISSING DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n", 2, "undefined name IDD_MISSING"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  EDITTEXT IDC_MISSING, 1, 2, 3, 4\nEND\n", 3,
+       "undefined name IDC_MISSING"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  LTEXT \"a\", IDC_MISSING, 1, 2, 3, 4\nEND\n", 3,
+       "undefined name IDC_MISSING"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL IDB_MISSING, -1, \"Static\", 0, 1, 2, 3, 4\nEND\n", 3,
+       "undefined name IDB_MISSING"},
+      {"IDB_MISSING BITMAP \"a.png\"\n", 1, "undefined name IDB_MISSING"},
       {"STRINGTABLE\nBEGIN\n  1 \"open\nEND\n", 3, "unterminated string"},
       {"STRINGTABLE\nBEGIN\n  1 \"bad \\q\"\nEND\n", 3, "unknown escape \\q"},
       {"STRINGTABLE\nBEGIN\n  1 \"\xff\xfe\"\nEND\n", 3, "not valid UTF-8"},
@@ -172,6 +223,15 @@ TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
     EXPECT_EQ(error.rfind(expected, 0), 0u) << c.text << "\n-> " << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n-> " << error;
   }
+}
+
+TEST_F(ResourceCompiler, HeadersMayRepeatANameOnlyWithTheSameValue) {
+  std::string first = write("first.h", "#define IDC_PORT 5072\n");
+  write("same.h", "#define IDC_PORT  5072  // again\n");
+  std::string other = write("other.h", "#define IDC_PORT 5073\n");
+  EXPECT_EQ(parse_error("#include \"first.h\"\n#include \"same.h\"\n"), "(no error)");
+  EXPECT_EQ(parse_error("#include \"first.h\"\n#include \"other.h\"\n"),
+            other + ":1: IDC_PORT redefined with another value (first defined at " + first + ":1)");
 }
 
 TEST_F(ResourceCompiler, FaultInAnIncludedHeaderNamesTheHeader) {

@@ -4,7 +4,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <vector>
 
 #include "platform/ui/constants.h"
@@ -59,6 +63,62 @@ TEST_F(ControlsTest, RadioGroupsAreExclusivePerRangeAndIndexedFromTheirFirstButt
   EXPECT_EQ(page.get_radio(kStatic), 0);
   page.set_check(kStatic, 0);
   EXPECT_EQ(page.get_radio(kStatic), -1) << "a program may clear the last checked radio";
+}
+
+// Tab enters a radio group at its checked radio and leaves it at once, as on the original's
+// platform; Space on the radio Tab lands on changes nothing.
+TEST_F(ControlsTest, TabEntersARadioGroupAtItsCheckedRadio) {
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  page.show_window(true);
+  page.set_radio(kEnable, 1);
+  page.set_focus(kDhcp);
+  QTest::keyClick(page.control(kDhcp), Qt::Key_Tab);
+  EXPECT_EQ(page.focus_id(), kDisable);
+  QTest::keyClick(page.control(kDisable), Qt::Key_Space);
+  EXPECT_EQ(page.get_radio(kEnable), 1);
+  QTest::keyClick(page.control(kDisable), Qt::Key_Tab);
+  EXPECT_EQ(page.focus_id(), kStatic) << "out of the group; a group without a choice at its first";
+  QTest::keyClick(page.control(kStatic), Qt::Key_Tab);
+  EXPECT_EQ(page.focus_id(), kInterval);
+  QTest::keyClick(page.control(kInterval), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(page.focus_id(), kStatic);
+  QTest::keyClick(page.control(kStatic), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(page.focus_id(), kDisable) << "back into the group at its checked radio";
+}
+
+// A read-only edit shows the dialog's face, an editable one the usual field colour.
+TEST_F(ControlsTest, ReadOnlyEditsLookReadOnly) {
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  for (int id : {kReadOnly, kLog}) {
+    const QPalette palette = page.control(id)->palette();
+    EXPECT_EQ(palette.color(QPalette::Base), palette.color(QPalette::Window)) << id;
+  }
+  const QPalette editable = page.control(kHost)->palette();
+  EXPECT_NE(editable.color(QPalette::Base), editable.color(QPalette::Window));
+}
+
+// A tree item shown only in part tells its whole text under the pointer; a whole one does not.
+TEST_F(ControlsTest, ATreeItemCutByTheTreesEdgeShowsItsTextAsATip) {
+  Dialog page(kPageEnglish);
+  ASSERT_TRUE(page.create(nullptr));
+  page.show_window(true);
+  const std::string long_text = "Battery Controller Configuration of the second battery unit";
+  TreeItem whole = page.tree_insert(kPageTree, "Battery", 1);
+  TreeItem cut = page.tree_insert(kPageTree, long_text, 2);
+  auto* tree = static_cast<QTreeWidget*>(page.control(kPageTree));
+  QCoreApplication::processEvents();
+  auto hover = [&](TreeItem item) {
+    const QPoint at = tree->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &help);
+  };
+  hover(cut);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text().toStdString(), long_text);
+  hover(whole);
+  EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == "Battery");
 }
 
 TEST_F(ControlsTest, OperationsById) {

@@ -1,4 +1,7 @@
 // Dialogs from templates: control kinds, pixel places, fonts, and the page area of a parent.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -13,6 +16,7 @@
 #include "platform/ui/constants.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/tests/sample_templates.h"
 #include "platform/ui/tests/ui_fixture.h"
 
@@ -133,9 +137,27 @@ TEST_F(BuildTest, TemplateStylesSetInitialStates) {
   ASSERT_TRUE(status.create(nullptr));
   EXPECT_TRUE(main.window()->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(main.window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(main.window()->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(status.window()->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(status.window()->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(status.window()->windowFlags() & Qt::WindowTitleHint);
+}
+
+// A message box has a caption and a close box, and no box to maximise or minimise it.
+TEST_F(BuildTest, MessageBoxesHaveNoMaximiseBox) {
+  Qt::WindowFlags flags;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    flags = box->windowFlags();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(message_box(nullptr, "Apply Configuration?", "Halwick", MB_OKCANCEL | MB_ICONQUESTION),
+            IDCANCEL);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
 }
 
 TEST_F(BuildTest, PicturesTakeTheirImagesFromTheResourceLoader) {

@@ -158,4 +158,35 @@ TEST_F(ScrollTest, WheelTurnedTowardsTheUserScrollsThePageDown) {
   EXPECT_EQ(page.codes, (std::vector<uint16_t>{SB_LINEDOWN, SB_LINEUP}));
 }
 
+// A wheel turn over a drop-down list the user has not picked scrolls the page and leaves the
+// list's value; once the list has the focus the wheel is its own.
+TEST_F(ScrollTest, AnUnfocusedDropDownPassesTheWheelToThePage) {
+  Dialog main(kMainEnglish);
+  ASSERT_TRUE(main.create(nullptr));
+  main.show_window(true);
+  TallPage page;
+  ASSERT_TRUE(page.create(&main));
+  page.move_window(QRect(240, 45, 485, 430));
+  page.show_window(true);
+  page.set_scroll_info({0, 207, 20, 0, 0});
+  for (const char* item : {"1 min", "5 min", "10 min"}) page.combo_add(kInterval, item);
+  page.combo_select(kInterval, 0);
+  page.set_focus(kHost);
+  QWidget* combo = page.control(kInterval);
+  auto turn = [&] {
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo, &wheel);
+  };
+  turn();
+  EXPECT_EQ(page.combo_selection(kInterval), 0);
+  EXPECT_EQ(page.codes, std::vector<uint16_t>{SB_LINEDOWN});
+  EXPECT_EQ(page.focus_id(), kHost) << "the wheel gives no focus";
+
+  page.set_focus(kInterval);
+  turn();
+  EXPECT_EQ(page.combo_selection(kInterval), 1);
+  EXPECT_EQ(page.codes, std::vector<uint16_t>{SB_LINEDOWN}) << "the page stays";
+}
+
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Resource ids of the extended diagnostics page, shared by its code and the resource script.
+
+// Template.
+#define IDD_EXTENDED_DIAGNOSTICS 10023
+
+// Controls.
+#define IDC_DIAGNOSTICS_GROUP 10024
+#define IDC_EXT_DIAG_CURRENT_VALUE_LABEL 10025
+#define IDC_EXT_DIAG_VALUE_AFTER_REBOOTING_LABEL 10026
+#define IDC_PERIODIC_DIAGNOSIS_LABEL 10027
+#define IDC_EXT_DIAG_CURRENT_VALUE 10028
+#define IDC_PERIODIC_DIAGNOSIS_ENABLE 10029
+#define IDC_PERIODIC_DIAGNOSIS_DISABLE 10030
