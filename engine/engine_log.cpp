@@ -128,6 +128,11 @@ bool dataLogEnabled() {
   return g_log.dataLogOn;
 }
 
+void resetLogForTesting() {
+  std::lock_guard lock(g_log_mutex);
+  g_log = EngineLog{};
+}
+
 void putDataLog(const uint8_t* data, int length, int direction, bool secret) {
   if (!dataLogEnabled()) return;
   if (length < 0) length = 0;

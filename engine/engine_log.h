@@ -36,6 +36,10 @@ void putDataLog(const uint8_t* data, int length, int direction, bool secret = fa
 void enableDataLog();
 bool dataLogEnabled();
 
+// The log as a new process finds it (no path, data log off), for tests that run many cases in
+// one process.
+void resetLogForTesting();
+
 // printf-style PutLog for the engine's own messages.
 int putLogf(const char* function, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -104,6 +104,15 @@ IpmiTransport setIpmiTransport(IpmiTransport transport) {
   return previous;
 }
 
+void resetRequestLayerForTesting() {
+  g_last_error = AgentLastError{};
+  g_modules.commonModule = -1;
+  g_modules.selected = -1;
+  g_modules.active[0] = -1;
+  g_modules.active[1] = -1;
+  g_modules.failedMask = -1;
+}
+
 }  // namespace engine
 
 int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* response,

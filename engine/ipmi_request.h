@@ -84,4 +84,8 @@ using IpmiTransport = int (*)(uint32_t code, const uint8_t* in, uint32_t inLen, 
                               uint32_t outSize, uint32_t* outLen);
 IpmiTransport setIpmiTransport(IpmiTransport transport);
 
+// The last error and the modules' state as a new process finds them, for tests that run many
+// cases in one process.
+void resetRequestLayerForTesting();
+
 }  // namespace engine

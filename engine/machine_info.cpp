@@ -61,6 +61,13 @@ void copyText(char* out, size_t size, const char* text, size_t length) {
 
 MachineInfo& machineInfo() { return g_info; }
 
+void resetMachineInfoForTesting() {
+  clearMachineInfo();
+  g_oem_flag = 0;
+  g_display_variant_flag = 0;
+  g_network_kind = kNetworkKindDefault;
+}
+
 void clearMachineInfo() {
   std::lock_guard lock(g_me_address_mutex);
   g_info = MachineInfo{};

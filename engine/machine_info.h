@@ -64,6 +64,9 @@ enum class MachineClass {
 MachineInfo& machineInfo();
 // Zeros the record; the marker-file flags and the network kind are kept.
 void clearMachineInfo();
+// The record, the marker-file flags and the network kind as a new process finds them, for tests
+// that run many cases in one process.
+void resetMachineInfoForTesting();
 
 // Where the management engine sits on the IPMB (meSlaveAddress, meChannel of the record), read
 // and written as one, so a bridged request on one thread never sees half of a change that the

@@ -78,13 +78,8 @@ class MonitoringBackupTest : public MonitoringTest {
   }
 
   // Tests that make a system-information read fail put the answers back for the next test.
-  void TearDown() override {
-    sysinfo_fake::product_name = product_name_;
-    sysinfo_fake::serial_number = serial_number_;
-  }
+  void TearDown() override { sysinfo_fake::reset(); }
 
-  const std::optional<std::string> product_name_ = sysinfo_fake::product_name;
-  const std::optional<std::string> serial_number_ = sysinfo_fake::serial_number;
   const std::string system_info_ = report_test::system_info_text("01.23");
 };
 

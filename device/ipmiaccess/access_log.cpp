@@ -43,6 +43,11 @@ void refresh_access_log_path() {
   g_log_path = folder + "/logs/BMC_Access.txt";
 }
 
+void reset_access_log_for_testing() {
+  std::lock_guard lock(g_log_path_mutex);
+  g_log_path.clear();
+}
+
 std::string access_log_path() {
   std::lock_guard lock(g_log_path_mutex);
   return g_log_path;

@@ -13,6 +13,11 @@ void refresh_access_log_path();
 std::string access_log_path();
 void writeAccessLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The transport not yet chosen and no access-log path known, as a new process starts; for tests
+// that run many cases in one process.
+void reset_transport_choice_for_testing();
+void reset_access_log_for_testing();
+
 // Opens "\\.\name" and sends one control request, each with up to 3 tries 500 ms apart:
 // 0, -2 (not opened) or -3 (no request succeeded).
 int device_request(const char* name, uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out,

@@ -42,6 +42,16 @@ bool use_wmi() {
   return g_use_wmi;
 }
 
+}  // namespace
+
+void reset_transport_choice_for_testing() {
+  std::lock_guard lock(g_probe_mutex);
+  g_use_wmi = false;
+  g_probe_done.store(false, std::memory_order_release);
+}
+
+namespace {
+
 int wmi_request(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSize, uint32_t* outLen) {
   platform::wmi::co_initialize();
   platform::wmi::Services* services = nullptr;

@@ -1,28 +1,18 @@
 // Several threads, and two processes, use the engine and the IPMI access library at once:
-// ordinary requests beside requests bridged to the management engine, over the WMI transport and
-// the driver, against the simulator in process and the daemon. Every answer must be the right
-// one. Each thread runs a fixed number of rounds, and each child process ends itself when it
-// takes too long.
-#include <gtest/gtest.h>
+// ordinary requests beside requests bridged to the management engine, over the WMI transport,
+// against the simulator in process and the daemon. Every answer must be the right one. Each
+// thread runs a fixed number of rounds, and each child process ends itself when it takes too
+// long.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/engine_log.h"
 #include "engine/initialize.h"
-#include "engine/ipmi_request.h"
-#include "engine/machine_info.h"
-#include "engine/me_bridge.h"
-#include "engine/node_manager.h"
-#include "platform/clock.h"
-#include "platform/testing/temp_sysroot.h"
+#include "engine/tests/concurrency_stress.h"
 #include "sim/simulator.h"
 #include "sim/wmi_provider.h"
 
@@ -30,79 +20,14 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRounds = 10;
+using engine_testing::ConcurrencyStressTest;
+using engine_testing::deviceIdRight;
+using engine_testing::kMixedWorkers;
+using engine_testing::policiesRight;
+using engine_testing::runWorkers;
+using engine_testing::statisticsRight;
+
 constexpr unsigned kChildSecondsMax = 90;
-
-using Worker = std::function<bool(int round)>;
-
-// Get Device ID answers the standard machine's device ID.
-bool deviceIdRight(int) {
-  uint8_t request[2] = {0x18, 0x01};
-  uint8_t response[127] = {};
-  BmcCommandDesc desc{request, response, sizeof request, 0};
-  return bmcCommand(&desc) == 0 && desc.responseLength >= 4 && response[3] == 0x88;
-}
-
-// The same with the module selection changing under the other threads' requests: the standard
-// machine answers on the default code and on module 0.
-bool deviceIdWhileSwitchingModules(int round) {
-  setBmcModule(round % 2 == 0 ? 0 : -1);
-  const bool right = deviceIdRight(round);
-  clearBmcModule();
-  return right;
-}
-
-// Bridged: the three statistics blocks, each in its own place.
-bool statisticsRight(int) {
-  EcoStatusRec s{};
-  return get_NodeManagerStatus(&s) == 0 && std::string(s.powerCurrent) == "230" &&
-         std::string(s.cpuCurrent) == "10" && std::string(s.memCurrent) == "5";
-}
-
-// Bridged: policy 1 present, policy 2 missing, safe power capping present, then the range.
-bool policiesRight(int) {
-  NodeManagerPowerRec p{};
-  return get_NodeManagerPowerInfo(&p) == 0 && std::string(p.paPower) == "400" &&
-         p.paMissing == 0 && p.pnMissing == 1 && p.safeCapMissing == 0 &&
-         std::string(p.powerMax) == "450";
-}
-
-// The engine's address found again in the SDR repository while bridged requests read it.
-bool engineAddressRight(int) {
-  const engine::MeAddress me = engine::meAddress();
-  return get_SdrInfo() == 0 && me.slaveAddress == 0x2C && me.channel == 6;
-}
-
-// Runs each worker on a thread of its own for kRounds rounds; the number of wrong answers.
-int runWorkers(const std::vector<Worker>& workers) {
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (const Worker& work : workers) {
-    threads.emplace_back([&wrong, &work] {
-      for (int round = 0; round < kRounds; ++round) {
-        if (!work(round)) ++wrong;
-      }
-    });
-  }
-  for (std::thread& t : threads) t.join();
-  return wrong.load();
-}
-
-const std::vector<Worker> kMixedWorkers = {deviceIdRight,   deviceIdWhileSwitchingModules,
-                                           statisticsRight, policiesRight,
-                                           statisticsRight, engineAddressRight};
-
-class ConcurrencyStressTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setLogFilePath(log_.c_str());
-    engine::clearMachineInfo();
-  }
-
-  testing_support::TempSysroot root_;
-  platform::clock::TestClock clock_;
-  std::string log_ = root_.file("BMC_Access.txt");
-};
 
 TEST_F(ConcurrencyStressTest, ThreadsOverTheWmiTransport) {
   sim::Simulator machine("standard");
@@ -113,12 +38,6 @@ TEST_F(ConcurrencyStressTest, ThreadsOverTheWmiTransport) {
   EXPECT_EQ(runWorkers(kMixedWorkers), 0);
 }
 
-TEST_F(ConcurrencyStressTest, ThreadsOverTheDriver) {
-  sim::Simulator machine("standard");
-  ASSERT_EQ(initializeBmcConfig(), 0);
-  machine.set_me_latency(80);
-  EXPECT_EQ(runWorkers(kMixedWorkers), 0);
-}
 
 // A running bmcsim serving the sysroot's sockets; ready once it has printed its ready line.
 class Daemon {

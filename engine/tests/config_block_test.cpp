@@ -19,6 +19,7 @@
 #include "platform/device.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
+#include "engine/tests/fresh_engine.h"
 
 
 namespace {
@@ -50,7 +51,10 @@ uint32_t offsetOf(const std::vector<uint8_t>& request) {
 
 class ConfigBlockTest : public ::testing::Test {
  protected:
-  void SetUp() override { setLogFilePath(log.c_str()); }
+  void SetUp() override {
+    engine_testing::freshEngine();
+    setLogFilePath(log.c_str());
+  }
 
   // Journal entries of one block command and phase, in the order sent.
   std::vector<sim::JournalEntry> sent(uint8_t cmd, uint8_t phase) const {

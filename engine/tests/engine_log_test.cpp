@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "engine/tests/fresh_engine.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void writeLines(const std::string& path, int count) {
 class EngineLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine_testing::freshEngine();
     setenv("TZ", "UTC0", 1);
     tzset();
   }

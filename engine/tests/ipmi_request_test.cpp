@@ -15,6 +15,7 @@
 #include "engine/tests/fake_transport.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "engine/tests/fresh_engine.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ std::array<uint8_t, 20> lastError() {
 
 class RequestLayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { setLogFilePath(log.c_str()); }
+  void SetUp() override {
+    engine_testing::freshEngine();
+    setLogFilePath(log.c_str());
+  }
 
   int send(std::vector<uint8_t> request) {
     BmcCommandDesc desc{request.data(), response.data(), static_cast<uint8_t>(request.size()),

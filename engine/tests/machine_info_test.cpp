@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_sysroot.h"
+#include "engine/tests/fresh_engine.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ std::string readText(const std::string& path) {
 class MachineInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine_testing::freshEngine();
     setLogFilePath(log.c_str());
     engine::clearMachineInfo();
   }

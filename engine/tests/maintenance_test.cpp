@@ -18,6 +18,7 @@
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "engine/tests/fresh_engine.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ int countOf(const std::string& text, const std::string& what) {
 
 class MaintenanceTest : public ::testing::Test {
  protected:
-  void SetUp() override { setLogFilePath(log.c_str()); }
+  void SetUp() override {
+    engine_testing::freshEngine();
+    setLogFilePath(log.c_str());
+  }
 
   // A shipped profile, with patch (JSON members) merged over it when given; the engine has
   // identified it.

@@ -14,6 +14,7 @@
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "engine/tests/fresh_engine.h"
 
 namespace engine_testing {
 
@@ -22,6 +23,7 @@ using Bytes = std::vector<uint8_t>;
 class ParameterTest : public ::testing::Test {
  public:
   void SetUp() override {
+    freshEngine();
     setLogFilePath(log.c_str());
     become();
   }

@@ -155,6 +155,8 @@ class ProgramTest : public ::testing::Test {
     testing_support::ui_test_app();
     platform::process_list::force_process_names(std::vector<std::string>{"init", "gnome-shell"});
     UseLanguage(platform::resources::Language::English);
+    // The library keeps the network kind of the last page chosen for the rest of the process.
+    setNetworkKind(engine::kNetworkKindDefault);
   }
   void TearDown() override {
     platform::process_list::force_process_names(std::nullopt);

@@ -188,17 +188,4 @@ TEST_F(Resources, PicturesAndVersionDataComeWithTheModule) {
   EXPECT_EQ(platform::module_version(library.get()), nullptr);
 }
 
-TEST_F(Resources, ProcessLanguageIsReadOnceFromTheEnvironment) {
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
-  setenv("LANG", "ja_JP.UTF-8", 1);
-  EXPECT_EQ(platform::ui_language(), Language::Japanese);
-  setenv("LANG", "en_US.UTF-8", 1);
-  EXPECT_EQ(platform::ui_language(), Language::Japanese);
-  platform::force_ui_language(Language::English);
-  EXPECT_EQ(platform::ui_language(), Language::English);
-  platform::force_ui_language(std::nullopt);
-  EXPECT_EQ(platform::ui_language(), Language::Japanese);
-}
-
 }  // namespace

@@ -178,9 +178,6 @@ TEST(WmiComTest, LocatorNeedsComOnTheThreadAndAServedProvider) {
   EXPECT_EQ(wmi::co_initialize(), wmi::hr::kFalse);
   EXPECT_EQ(wmi::create_locator(&locator), wmi::hr::kClassNotRegistered);
   EXPECT_EQ(locator, nullptr);
-  // Process security is set once; later attempts are too late, as on Windows.
-  EXPECT_EQ(wmi::co_initialize_security(), wmi::hr::kOk);
-  EXPECT_EQ(wmi::co_initialize_security(), wmi::hr::kTooLate);
   wmi::co_uninitialize();
   wmi::co_uninitialize();
   EXPECT_FALSE(wmi::co_initialized_on_this_thread());

@@ -13,15 +13,28 @@
 #include "engine/engine_log.h"
 #include "engine/initialize.h"
 #include "engine/machine_info.h"
+#include "engine/tests/fresh_engine.h"
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "settings/config_image.h"
+#include "settings/engine_calls.h"
+#include "settings/exchange_calls.h"
 
 namespace settings_testing {
 
 class ExchangeTest : public ::testing::Test {
  public:
-  void SetUp() override { setLogFilePath(log.c_str()); }
+  void SetUp() override {
+    engine_testing::freshEngine();
+    setLogFilePath(log.c_str());
+    settings::config_image() = settings::BmcConfigImage{};
+  }
+  // Cases stand in for single engine calls; later cases get the engine's own.
+  void TearDown() override {
+    settings::engine() = settings::engine_defaults();
+    settings::exchange_engine() = settings::exchange_engine_defaults();
+  }
 
   // The profile `base` with `patch` (JSON members) merged over it, identified.
   engine_testing::SimMachine& become(const std::string& base, const std::string& patch = {}) {

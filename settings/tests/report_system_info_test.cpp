@@ -20,6 +20,7 @@ class SystemInfoTest : public testing::Test {
     tzset();
     report_test::use_engine_log(log_path_);
     report_test::set_firmware_revision("02.5a");
+    sysinfo_fake::reset();
   }
   testing_support::TempSysroot sysroot_;
   platform::clock::TestClock clock_;

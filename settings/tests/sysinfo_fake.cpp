@@ -6,8 +6,18 @@
 
 namespace sysinfo_fake {
 
-std::optional<std::string> product_name = "QX2000 M1";
-std::optional<std::string> serial_number = "SN0012345";
+namespace {
+constexpr const char* kProductName = "QX2000 M1";
+constexpr const char* kSerialNumber = "SN0012345";
+}  // namespace
+
+std::optional<std::string> product_name = kProductName;
+std::optional<std::string> serial_number = kSerialNumber;
+
+void reset() {
+  product_name = kProductName;
+  serial_number = kSerialNumber;
+}
 
 namespace {
 

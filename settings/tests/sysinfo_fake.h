@@ -9,4 +9,7 @@ namespace sysinfo_fake {
 extern std::optional<std::string> product_name;
 extern std::optional<std::string> serial_number;
 
+// Both names readable again, as a case finds them.
+void reset();
+
 }  // namespace sysinfo_fake

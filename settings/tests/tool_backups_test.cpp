@@ -17,6 +17,7 @@
 #include "engine/machine_info.h"
 #include "engine/maintenance.h"
 #include "engine/pef_commands.h"
+#include "engine/tests/fresh_engine.h"
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -36,6 +37,8 @@ using settings_test::slurp;
 
 class ToolBackupTest : public ::testing::Test {
  protected:
+  void SetUp() override { engine_testing::freshEngine(); }
+
   // A shipped profile, with patch (JSON members) merged over it when given, identified and
   // with its modules probed unless probe is false.
   SimMachine& become(const std::string& profile, const std::string& patch = {},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/ipmiaccess/brastow_internal.h"
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/registry.h"
@@ -29,6 +30,8 @@ struct Received {
 class MachineTest : public ::testing::Test {
  protected:
   MachineTest() {
+    brastow::reset_transport_choice_for_testing();
+    brastow::reset_access_log_for_testing();
     setenv("TZ", "UTC", 1);
     tzset();
     install_ = sysroot_.file("install");

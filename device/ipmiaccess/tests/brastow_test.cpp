@@ -368,6 +368,7 @@ TEST_F(AccessLogTest, PathFollowsTheRegistryAndKeepsTheLastOneWhenTheKeyGoes) {
 }
 
 TEST(AccessLogWithoutInstallationTest, NothingIsLoggedBeforeAFolderIsKnown) {
+  brastow::reset_access_log_for_testing();
   testing_support::TempSysroot sysroot;
   brastow::writeAccessLog("lost");
   EXPECT_EQ(brastow::access_log_path(), "");
