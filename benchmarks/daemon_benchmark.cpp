@@ -92,9 +92,10 @@ void BM_ConfigurationReport(benchmark::State& state) {
   }
   setNetworkKind(2);
   ReportOptionRec sections{};
-  for (int32_t* flag : {&sections.sectionUser, &sections.sectionNetwork, &sections.sectionAlert,
-                        &sections.sectionSystemOperation, &sections.sectionEco,
-                        &sections.sectionControl, &sections.sectionMisc, &sections.sectionBattery}) {
+  for (int32_t* flag :
+       {&sections.sectionUser, &sections.sectionNetwork, &sections.sectionAlert,
+        &sections.sectionSystemOperation, &sections.sectionEco, &sections.sectionControl,
+        &sections.sectionMisc, &sections.sectionBattery}) {
     *flag = 1;
   }
   check_SupportData(&sections);
@@ -116,7 +117,8 @@ void BM_ConfigurationReport(benchmark::State& state) {
     if (*flag == 1) failed |= writer(out);
   }
   const std::string journal = control("journal");
-  state.counters["requests"] = static_cast<double>(std::count(journal.begin(), journal.end(), '\n'));
+  state.counters["requests"] =
+      static_cast<double>(std::count(journal.begin(), journal.end(), '\n'));
   for (auto _ : state) {
     failed = get_bmcOutputDataSystemInfo(out);
     for (const auto& [flag, writer] : writers) {

@@ -47,8 +47,8 @@ void BM_DeviceRoundTrip(benchmark::State& state) {
   uint8_t response[127];
   for (auto _ : state) {
     uint32_t returned = 0;
-    bool ok = device.ioctl(kIpmiIoctlDefault, request, sizeof request, response,
-                           sizeof response, &returned);
+    bool ok = device.ioctl(kIpmiIoctlDefault, request, sizeof request, response, sizeof response,
+                           &returned);
     benchmark::DoNotOptimize(ok);
   }
   state.SetItemsProcessed(state.iterations());

@@ -20,10 +20,14 @@
 namespace {
 
 constexpr const char* kLabels[kMonitoringItemCount] = {
-    "Monitor System Hangs",         "Timeout (seconds) (WDT)",
-    "Interval (seconds) (WDT)",     "Action at timeout (WDT)",
-    "Action after timeout (WDT)",   "Monitor Shutdown Hangs",
-    "Timeout (seconds) (Shutdown)", "Action at timeout (Shutdown)",
+    "Monitor System Hangs",
+    "Timeout (seconds) (WDT)",
+    "Interval (seconds) (WDT)",
+    "Action at timeout (WDT)",
+    "Action after timeout (WDT)",
+    "Monitor Shutdown Hangs",
+    "Timeout (seconds) (Shutdown)",
+    "Action at timeout (Shutdown)",
     "Action after timeout (Shutdown)",
 };
 
@@ -42,14 +46,13 @@ const char* enable_word(uint32_t enable) { return enable != 0 ? kEnable : kDisab
 const char* nmi_word(uint32_t actions) { return (actions & kActionNmi) != 0 ? kNmi : kNone; }
 const char* after_timeout_word(uint32_t actions) {
   const uint32_t index = actions & kActionAfterTimeoutMask;
-  return index < std::size(kAfterTimeoutWords) ? kAfterTimeoutWords[index]
-                                               : kAfterTimeoutWords[0];
+  return index < std::size(kAfterTimeoutWords) ? kAfterTimeoutWords[index] : kAfterTimeoutWords[0];
 }
 
 void put_line(FILE* out, MonitoringItem item, const std::string& value) {
-  put_Data(report_text::labelled_line(kLabels[item], value, report_text::kMonitoringLabelWidth)
-               .c_str(),
-           out);
+  put_Data(
+      report_text::labelled_line(kLabels[item], value, report_text::kMonitoringLabelWidth).c_str(),
+      out);
 }
 
 // The lines of one block, and where its record takes them.
@@ -118,8 +121,8 @@ int convert_block(const MonitoringLabel* table, const Block& block, const BlockF
 
   const MonitoringLabel& after = table[block.actionAfterTimeout];
   if (after.found) {
-    const auto word = std::find(std::begin(kAfterTimeoutWords), std::end(kAfterTimeoutWords),
-                                after.value);
+    const auto word =
+        std::find(std::begin(kAfterTimeoutWords), std::end(kAfterTimeoutWords), after.value);
     if (word == std::end(kAfterTimeoutWords)) return kInvalid;
     *fields.actions += static_cast<uint32_t>(word - std::begin(kAfterTimeoutWords));
   } else if (enabled) {

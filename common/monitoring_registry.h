@@ -41,7 +41,7 @@ inline constexpr uint32_t kActionAfterTimeoutMask = 0x0F;
 
 // One value of a read list.
 struct RegistryValueEntry {
-  uint32_t value;    // the preset before the read; what was read after it
+  uint32_t value;  // the preset before the read; what was read after it
   const char* key;
   const char* name;
 };

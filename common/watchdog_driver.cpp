@@ -49,12 +49,13 @@ int setWDTDriver(WDTMonitorSetting rec) {
   uint8_t out = 0;
   uint32_t returned = 0;
   errno = 0;
-  bool ok = device.ioctl(IOCTL_SET_WATCHDOG_TIMER, data.data(), data.size(), &out, sizeof out,
-                         &returned);
+  bool ok =
+      device.ioctl(IOCTL_SET_WATCHDOG_TIMER, data.data(), data.size(), &out, sizeof out, &returned);
   const int error = errno;  // the log lines below may change it
-  COMMON_LOG("[Debug] [IOCTL_SET_WATCHDOG_TIMER] Data : [0] = %02x [1] = %02x [2] = %02x "
-             "[3] = %02x [4] = %02x [5] = %02x",
-             data[0], data[1], data[2], data[3], data[4], data[5]);
+  COMMON_LOG(
+      "[Debug] [IOCTL_SET_WATCHDOG_TIMER] Data : [0] = %02x [1] = %02x [2] = %02x "
+      "[3] = %02x [4] = %02x [5] = %02x",
+      data[0], data[1], data[2], data[3], data[4], data[5]);
   COMMON_LOG("[Debug] [IOCTL_SET_WATCHDOG_TIMER] bReturn = %02x cbBytesReturned = %02x", ok ? 1 : 0,
              returned);
   if (!ok) {
@@ -69,8 +70,9 @@ int setWDTDriver(WDTMonitorSetting rec) {
       COMMON_LOG("DeviceIoControl error [IOCTL_RESET_WATCHDOG_TIMER] bReturn = %d", 0);
       return 1;
     }
-    COMMON_LOG("[Debug] [IOCTL_RESET_WATCHDOG_TIMER] Success! bReturn = %02x cbBytesReturned = %02x",
-               1, returned);
+    COMMON_LOG(
+        "[Debug] [IOCTL_RESET_WATCHDOG_TIMER] Success! bReturn = %02x cbBytesReturned = %02x", 1,
+        returned);
   }
   return 0;
 }

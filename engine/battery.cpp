@@ -247,10 +247,10 @@ int set_BatteryController(const BatteryControllerSettingRec* rec) {
                                        0x00,
                                        static_cast<uint8_t>(b),
                                        static_cast<uint8_t>(b >> 8)};
-  protocol::Request request =
-      engine::isDeviceId20() ? groupRequest(protocol::OemGroupCommand::WriteBatteryGroup,
-                                            protocol::BatteryGroupCommand::WriteSettings)
-                             : protocol::Request(protocol::OemCommand::WriteBatterySettings);
+  protocol::Request request = engine::isDeviceId20()
+                                  ? groupRequest(protocol::OemGroupCommand::WriteBatteryGroup,
+                                                 protocol::BatteryGroupCommand::WriteSettings)
+                                  : protocol::Request(protocol::OemCommand::WriteBatterySettings);
   request.add(values);
   return send(request, 0).result;
 }

@@ -211,8 +211,7 @@ int getBios_SerialConf(uint8_t bank, uint8_t offset, uint32_t* sw, uint32_t* add
 
 int setBios_SerialConf(uint8_t offset, uint32_t sw, uint32_t address, int interrupt) {
   ENGINE_LOG("***** setBios_SerialConf() *****");
-  return writeBiosByte(offset,
-                       encodeSerialPort({sw, address, static_cast<uint32_t>(interrupt)}));
+  return writeBiosByte(offset, encodeSerialPort({sw, address, static_cast<uint32_t>(interrupt)}));
 }
 
 int getBios_RedrctConf(uint8_t bank, uint32_t* fields) {

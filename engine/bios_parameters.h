@@ -22,10 +22,9 @@ HALWICK_EXPORT int getBios_PowerCtrl(uint8_t bank, uint32_t* block);
 HALWICK_EXPORT int setBios_PowerCtrl(const uint32_t* block);
 HALWICK_EXPORT int getBios_StandbyPwSv(uint8_t bank);
 
-HALWICK_EXPORT int getBios_SerialConf(uint8_t bank, uint8_t offset, uint32_t* sw,
-                                      uint32_t* address, uint32_t* interrupt);
-HALWICK_EXPORT int setBios_SerialConf(uint8_t offset, uint32_t sw, uint32_t address,
-                                      int interrupt);
+HALWICK_EXPORT int getBios_SerialConf(uint8_t bank, uint8_t offset, uint32_t* sw, uint32_t* address,
+                                      uint32_t* interrupt);
+HALWICK_EXPORT int setBios_SerialConf(uint8_t offset, uint32_t sw, uint32_t address, int interrupt);
 
 // Eight fields f0 to f7.
 HALWICK_EXPORT int getBios_RedrctConf(uint8_t bank, uint32_t* fields);

@@ -8,8 +8,7 @@ using engine::bootParameters;
 int getBoot_Device() {
   ENGINE_LOG("***** getBoot_Device() *****");
   uint8_t flags[5] = {};
-  if (engine::readParameter(bootParameters(), engine::kBootFlags, 0, 0, flags, sizeof flags) !=
-      0) {
+  if (engine::readParameter(bootParameters(), engine::kBootFlags, 0, 0, flags, sizeof flags) != 0) {
     return -1;
   }
   // Without the valid bit the selector is left over from an earlier boot: no override.
@@ -29,17 +28,15 @@ int setBoot_Device(uint32_t device) {
   }
   return engine::withSetInProgress(bootParameters(), "setBoot_Device", [device] {
     uint8_t clearing = 0;
-    if (engine::readParameter(bootParameters(), engine::kBootFlagValidBitClearing, 0, 0,
-                              &clearing, 1) != 0) {
-      engine::putLogf("setBoot_Device", __LINE__,
-                      "Failed to get BMC boot flag valid bit clearing");
+    if (engine::readParameter(bootParameters(), engine::kBootFlagValidBitClearing, 0, 0, &clearing,
+                              1) != 0) {
+      engine::putLogf("setBoot_Device", __LINE__, "Failed to get BMC boot flag valid bit clearing");
       return -1;
     }
     clearing |= 0x08;
-    if (engine::writeParameter(bootParameters(), engine::kBootFlagValidBitClearing, &clearing,
-                               1) != 0) {
-      engine::putLogf("setBoot_Device", __LINE__,
-                      "Failed to set BMC boot flag valid bit clearing");
+    if (engine::writeParameter(bootParameters(), engine::kBootFlagValidBitClearing, &clearing, 1) !=
+        0) {
+      engine::putLogf("setBoot_Device", __LINE__, "Failed to set BMC boot flag valid bit clearing");
       return -1;
     }
     uint8_t flags[5] = {};

@@ -82,8 +82,8 @@ void check_MemThrInfo() {
 
 int getPower_ConsumptionInfo() {
   ENGINE_LOG("***** getPower_ConsumptionInfo() *****");
-  const protocol::Request request = protocol::Request(protocol::OemCommand::ReadBiosBlock)
-                                        .add(protocol::kPowerConsumptionBlock);
+  const protocol::Request request =
+      protocol::Request(protocol::OemCommand::ReadBiosBlock).add(protocol::kPowerConsumptionBlock);
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t count = 0;
   if (engine::sendCommand(request, response, nullptr, &count) != 0) return -1;

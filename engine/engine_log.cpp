@@ -139,8 +139,8 @@ void putDataLog(const uint8_t* data, int length, int direction, bool secret) {
   if (!data) length = 0;
   // The header (25) and three characters for each byte of the largest message (127).
   char text[25 + 3 * 127 + 1];
-  int n = std::snprintf(text, sizeof text, direction == 0 ? "    Input size  = %02X : "
-                                                          : "    Output size = %02X : ",
+  int n = std::snprintf(text, sizeof text,
+                        direction == 0 ? "    Input size  = %02X : " : "    Output size = %02X : ",
                         static_cast<unsigned>(length) & 0xFF);
   int shown = secret ? (length < 2 ? length : 2) : length;
   for (int i = 0; i < shown && n + 3 < static_cast<int>(sizeof text); ++i) {

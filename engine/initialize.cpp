@@ -210,8 +210,8 @@ int getBiosSupportInfo() {
   engine::CapabilitySet& caps = machineInfo().unsupported;
   caps.StandbyPwSv = 1;
   caps.AdvancedFanCtrl = 1;
-  const Reply r = send(
-      protocol::Request(OemCommand::ReadBiosBlock).add(protocol::kBiosSupportBlock));
+  const Reply r =
+      send(protocol::Request(OemCommand::ReadBiosBlock).add(protocol::kBiosSupportBlock));
   if (!r.holds(11)) return -1;
   if (r.bytes[10] & 0x40) caps.StandbyPwSv = 0;
   if ((r.bytes[6] & 0x0F) && (r.bytes[10] & 0x01)) caps.AdvancedFanCtrl = 0;

@@ -13,7 +13,6 @@
 #include "platform/named_mutex.h"
 #include "protocol/message.h"
 
-
 namespace {
 
 struct AgentLastError {
@@ -144,8 +143,8 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     }
 
     *count = 0;
-    int transport = g_transport(ipmiControlCode(), request, requestLength, response,
-                                responseSize, count);
+    int transport =
+        g_transport(ipmiControlCode(), request, requestLength, response, responseSize, count);
     uint32_t received = std::min(*count, responseSize);
     putDataLog(response, static_cast<int>(received), 1, secret_response);
 

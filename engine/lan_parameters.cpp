@@ -18,8 +18,8 @@ namespace {
 
 // "%d.%d.%d.%d" into a 16-byte buffer; the longest address fits.
 void putDotted(char* text, const uint8_t address[4]) {
-  std::snprintf(text, engine::kAddressTextSize, "%d.%d.%d.%d", address[0], address[1],
-                address[2], address[3]);
+  std::snprintf(text, engine::kAddressTextSize, "%d.%d.%d.%d", address[0], address[1], address[2],
+                address[3]);
 }
 
 // The platform's dotted-address parser; it cannot tell 255.255.255.255 from an error, so that
@@ -211,6 +211,6 @@ int set_LanConfigDstAddrMc(uint8_t destination, const char* text) {
   ENGINE_LOG("***** set_LanConfigDstAddrMc() *****");
   uint8_t data[13] = {destination};  // format 0, gateway selector 0, address, MAC zero
   if (parseDotted("set_LanConfigDstAddrMc", text, data + 3) != 0) return -1;
-  return writeParameter(lanParameters(engine::kNoPilotAlertChannel),
-                        engine::kLanDestinationAddress, data, sizeof data);
+  return writeParameter(lanParameters(engine::kNoPilotAlertChannel), engine::kLanDestinationAddress,
+                        data, sizeof data);
 }

@@ -60,7 +60,6 @@ inline constexpr int kTimeoutTextSize = 3;
 inline constexpr int kRetriesTextSize = 2;
 
 // The settings exchange's set-in-progress bracket around its writes to one channel.
-int withLanSetInProgress(uint8_t channel, const char* function,
-                         const std::function<int()>& change);
+int withLanSetInProgress(uint8_t channel, const char* function, const std::function<int()>& change);
 
 }  // namespace engine

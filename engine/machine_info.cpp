@@ -43,7 +43,7 @@ std::string installationFolder() {
 // folder looks at the root.
 bool markerExists(const std::string& folder, const char* name) {
   const std::string path = platform::files::native_path(folder + "\\" + name);
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -143,10 +143,9 @@ int getDeviceID() {
     return -1;
   }
   g_info.deviceId = response[3];
-  std::snprintf(g_info.productId, sizeof g_info.productId, "%02X%02X", response[13],
-                response[12]);
-  std::snprintf(g_info.firmwareRevision, sizeof g_info.firmwareRevision, "%02x.%02x",
-                response[5], response[6]);
+  std::snprintf(g_info.productId, sizeof g_info.productId, "%02X%02X", response[13], response[12]);
+  std::snprintf(g_info.firmwareRevision, sizeof g_info.firmwareRevision, "%02x.%02x", response[5],
+                response[6]);
   // A reply without the auxiliary revision leaves its text empty rather than showing bytes
   // the BMC never sent.
   if (length > 15) {
@@ -218,8 +217,7 @@ void str_SdrVersion(char* out) {
 }
 
 void str_BiosVersion(char* out) {
-  engine::copyText(out, sizeof g_info.biosVersion, g_info.biosVersion,
-                   sizeof g_info.biosVersion);
+  engine::copyText(out, sizeof g_info.biosVersion, g_info.biosVersion, sizeof g_info.biosVersion);
 }
 
 int getDelayTime() { return static_cast<int>(g_info.powerRestoreDelay); }

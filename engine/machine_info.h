@@ -27,26 +27,26 @@ struct CapabilitySet {
 inline constexpr int kProbeCount = 10;
 
 struct MachineInfo {
-  uint32_t skip[kProbeCount];     // 1 = that capability probe is skipped
-  uint8_t deviceId;               // Get Device ID byte 3
-  char firmwareRevision[6];       // "%02x.%02x" of bytes 5 and 6
-  char auxRevision[6];            // "%02x.%02x" of bytes 14 and 15; empty when not sent
-  char sdrVersion[255];           // text of the last SDR record, not terminated by itself
+  uint32_t skip[kProbeCount];  // 1 = that capability probe is skipped
+  uint8_t deviceId;            // Get Device ID byte 3
+  char firmwareRevision[6];    // "%02x.%02x" of bytes 5 and 6
+  char auxRevision[6];         // "%02x.%02x" of bytes 14 and 15; empty when not sent
+  char sdrVersion[255];        // text of the last SDR record, not terminated by itself
   char biosVersion[16];
-  char productId[5];              // "%02X%02X" of bytes 13 and 12
+  char productId[5];  // "%02X%02X" of bytes 13 and 12
   uint32_t sdrVersionLength;
   CapabilitySet unsupported;
   uint32_t powerRestoreDelay;
-  uint32_t systemSizeFlag;        // 1 when the BMC reported system size 1
-  uint32_t partitionFlag;         // 1 when the BMC reported partition value 2
+  uint32_t systemSizeFlag;  // 1 when the BMC reported system size 1
+  uint32_t partitionFlag;   // 1 when the BMC reported partition value 2
   uint8_t meChannel;
   uint8_t meSlaveAddress;
-  uint32_t ecoProbeState;         // step of the resumable ECO probe, 1 to 7
+  uint32_t ecoProbeState;  // step of the resumable ECO probe, 1 to 7
   uint32_t maxCores;
-  char powerStatsPeriod[6];       // statistics reporting periods of the three policy types
+  char powerStatsPeriod[6];  // statistics reporting periods of the three policy types
   char bootTimeStatsPeriod[6];
   char safeCapStatsPeriod[6];
-  char maxDuringPower[6];         // watts, decimal text
+  char maxDuringPower[6];  // watts, decimal text
   char minInStandbyPower[6];
 };
 

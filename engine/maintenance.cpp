@@ -25,8 +25,8 @@ int sendCommand(const uint8_t* request, uint8_t requestLength, uint8_t* response
 int sendCommand(const protocol::Request& request, uint8_t* response, uint8_t* completionCode,
                 uint8_t* responseLength) {
   if (request.size() > kIpmiBufferSize) return -1;
-  return sendCommand(request.data(), static_cast<uint8_t>(request.size()), response,
-                     completionCode, responseLength);
+  return sendCommand(request.data(), static_cast<uint8_t>(request.size()), response, completionCode,
+                     responseLength);
 }
 
 namespace {

@@ -15,8 +15,7 @@ HALWICK_EXPORT int clear_BmcSel();
 
 // Reads count bytes from FRU device 2, or from device 3 when device 2 fails.
 HALWICK_EXPORT int readFruData(uint8_t* buffer, uint32_t offset, uint32_t count);
-HALWICK_EXPORT int writeFruData(const uint8_t* data, uint32_t offset, int length,
-                                uint32_t device);
+HALWICK_EXPORT int writeFruData(const uint8_t* data, uint32_t offset, int length, uint32_t device);
 // (sum of the bytes + checksum) modulo 256: 0 when the zero checksum holds.
 HALWICK_EXPORT int checkFruData(const uint8_t* data, int length, uint8_t checksum);
 
@@ -51,7 +50,6 @@ inline constexpr uint8_t kAgentAddressBytes = 8;
 
 inline constexpr int kFruTries = 10;
 inline constexpr int kFruChunk = 16;
-
 
 // One request through bmcCommand. completionCode receives the reply's completion code, or 0xFF
 // when no reply of at least three bytes came; responseLength the byte count.

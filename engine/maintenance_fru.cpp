@@ -79,9 +79,8 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
     const protocol::ReplyReader reply(response, length);
     const auto returned = reply.byte(protocol::ReplyReader::kData);
     if (!engine::replyHolds(reply, kFruReadHeader) || !returned) return -1;
-    const uint32_t n =
-        std::min({static_cast<uint32_t>(*returned), want,
-                  static_cast<uint32_t>(reply.from(kFruReadHeader).size())});
+    const uint32_t n = std::min({static_cast<uint32_t>(*returned), want,
+                                 static_cast<uint32_t>(reply.from(kFruReadHeader).size())});
     if (!reply.copy(kFruReadHeader, buffer + done, n)) return -1;
     done += n;
     if (n < want) break;
@@ -96,8 +95,7 @@ FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, in
       .addLe16(static_cast<uint16_t>(offset))
       .add(std::span<const uint8_t>(data, static_cast<size_t>(length)));
   uint8_t response[engine::kIpmiBufferSize] = {};
-  return fruRequest(request, response, nullptr, "writeFruData",
-                    "Write FRU Data Command error");
+  return fruRequest(request, response, nullptr, "writeFruData", "Write FRU Data Command error");
 }
 
 }  // namespace

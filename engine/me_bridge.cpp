@@ -236,8 +236,7 @@ int get_SdrInfo() {
     }
     if (!ok) {
       // A cancelled reservation reads the same record again and uses up no record.
-      if (reply(response, desc).completionCode() ==
-              protocol::cc::kReservationCancelled &&
+      if (reply(response, desc).completionCode() == protocol::cc::kReservationCancelled &&
           ++renewed < engine::kReservationRetriesMax) {
         continue;
       }

@@ -52,9 +52,7 @@ struct NodeManagerAnswer {
 
   protocol::ReplyReader reader() const { return {reply, length}; }
   // The engine's completion code; "unspecified" when the answer does not carry one.
-  uint8_t code() const {
-    return reader().byte(kBridgedCode).value_or(protocol::cc::kUnspecified);
-  }
+  uint8_t code() const { return reader().byte(kBridgedCode).value_or(protocol::cc::kUnspecified); }
   // Node Manager data byte k (after the manufacturer ID); read only after answerHolds.
   uint8_t byte(int k) const {
     return k < 0 ? 0 : reader().byte(static_cast<size_t>(kBridgedData + k)).value_or(0);

@@ -31,7 +31,6 @@ NodeManagerAnswer request(NmCommand command, std::initializer_list<uint8_t> body
   return nodeManagerRequest(command, body.begin(), static_cast<int>(body.size()));
 }
 
-
 template <size_t N>
 void putNumber(char (&field)[N], long long value) {
   std::snprintf(field, N, "%lld", value);

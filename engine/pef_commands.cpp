@@ -93,8 +93,7 @@ int set_PefConfigEventFilterTableMc(uint8_t filter, uint32_t disabled) {
   return writeParameter(pefParameters(), engine::kPefEventFilter, data, sizeof data);
 }
 
-int set_PefConfigAlertPolicyTableMc(uint8_t entry, uint8_t channelDestination,
-                                    uint32_t disabled) {
+int set_PefConfigAlertPolicyTableMc(uint8_t entry, uint8_t channelDestination, uint32_t disabled) {
   ENGINE_LOG("***** set_PefConfigAlertPolicyTableMc() *****");
   uint8_t data[4] = {entry};
   if (disabled == 0) {

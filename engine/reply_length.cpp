@@ -4,8 +4,7 @@
 
 namespace engine {
 
-bool replyHolds(const protocol::ReplyReader& reply, size_t bytes, const char* function,
-                int line) {
+bool replyHolds(const protocol::ReplyReader& reply, size_t bytes, const char* function, int line) {
   if (reply.holds(bytes)) return true;
   putLogf(function, line, "short response : %d (%d expected)", static_cast<int>(reply.size()),
           static_cast<int>(bytes));

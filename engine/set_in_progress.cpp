@@ -119,8 +119,8 @@ int withSetInProgress(const ParameterFamily& family, const char* function,
   return openCommitClose(family, function, progress, change);
 }
 
-int withCallerSetInProgress(const ParameterFamily& family, const char* function,
-                            const char* name, const std::function<int()>& change) {
+int withCallerSetInProgress(const ParameterFamily& family, const char* function, const char* name,
+                            const std::function<int()>& change) {
   uint8_t progress = 0;
   if (waitForSetComplete(family, function, name, &progress) != 0) return -1;
   return openCommitClose(family, function, progress, change);

@@ -15,9 +15,9 @@ namespace engine {
 struct ParameterFamily {
   protocol::Command getCommand;
   protocol::Command setCommand;
-  bool hasChannel;      // LAN: the channel follows the command
+  bool hasChannel;  // LAN: the channel follows the command
   uint8_t channel;
-  uint8_t dataOffset;   // response byte of the first parameter data byte
+  uint8_t dataOffset;  // response byte of the first parameter data byte
 };
 
 ParameterFamily pefParameters();
@@ -62,7 +62,7 @@ int withSetInProgress(const ParameterFamily& family, const char* function,
                       const std::function<int()>& change);
 // The same bracket for the settings exchange's series of writes: its wait logs "Failed to get
 // Set In Progress(NAME)." or "Success of Set In Progress(NAME)." as the callers' wait does.
-int withCallerSetInProgress(const ParameterFamily& family, const char* function,
-                            const char* name, const std::function<int()>& change);
+int withCallerSetInProgress(const ParameterFamily& family, const char* function, const char* name,
+                            const std::function<int()>& change);
 
 }  // namespace engine

@@ -78,7 +78,8 @@ AlertLevelGrid::AlertLevelGrid(Dialog* page, AlertGridKind kind) : m_page(page),
 }
 
 void AlertLevelGrid::AddLevels() {
-  for (int i = 0; i < kLevelCount; ++i) m_page->combo_add(m_levelList, LoadProgramString(IDS_LEVEL_ERROR + i));
+  for (int i = 0; i < kLevelCount; ++i)
+    m_page->combo_add(m_levelList, LoadProgramString(IDS_LEVEL_ERROR + i));
 }
 
 bool AlertLevelGrid::Ticked(int receiver) const {

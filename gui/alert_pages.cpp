@@ -58,28 +58,39 @@ const char* const kMaskedSecret = "********";
 
 // ---- CSmtpAlert's controls ----
 
-constexpr int kSmtpAuthentication[] = {
-    IDC_CRAM_MD5_CHECK, IDC_LOGIN_CHECK, IDC_PLAIN_CHECK, IDC_MAIL_USER_NAME_LABEL,
-    IDC_MAIL_USER_NAME, IDC_MAIL_PASSWORD_LABEL, IDC_MAIL_PASSWORD, IDC_MAIL_USER_NAME_REQUIRED,
-    IDC_MAIL_PASSWORD_REQUIRED, 0};
+constexpr int kSmtpAuthentication[] = {IDC_CRAM_MD5_CHECK,
+                                       IDC_LOGIN_CHECK,
+                                       IDC_PLAIN_CHECK,
+                                       IDC_MAIL_USER_NAME_LABEL,
+                                       IDC_MAIL_USER_NAME,
+                                       IDC_MAIL_PASSWORD_LABEL,
+                                       IDC_MAIL_PASSWORD,
+                                       IDC_MAIL_USER_NAME_REQUIRED,
+                                       IDC_MAIL_PASSWORD_REQUIRED,
+                                       0};
 constexpr int kToChecks[] = {IDC_TO_1_CHECK, IDC_TO_2_CHECK, IDC_TO_3_CHECK};
 constexpr int kToEdits[] = {IDC_MAIL_TO_1, IDC_MAIL_TO_2, IDC_MAIL_TO_3};
 constexpr int kToRequired[] = {IDC_TO_1_REQUIRED, IDC_TO_2_REQUIRED, IDC_TO_3_REQUIRED};
 
 // ---- CSnmpAlert's controls ----
 
-constexpr int kSnmpAcknowledge[] = {
-    IDC_SNMP_ALERT_RETRY_COUNT_LABEL, IDC_SNMP_ALERT_RETRY_COUNT_REQUIRED,
-    IDC_SNMP_ALERT_RETRY_COUNT, IDC_SNMP_ALERT_RETRY_COUNT_UNIT, IDC_SNMP_ALERT_TIMEOUT_LABEL,
-    IDC_SNMP_ALERT_TIMEOUT_REQUIRED, IDC_SNMP_ALERT_TIMEOUT, IDC_SNMP_ALERT_TIMEOUT_UNIT,
-    IDC_SNMP_ALERT_RETRY_COUNT_RANGE, IDC_SNMP_ALERT_TIMEOUT_RANGE, 0};
+constexpr int kSnmpAcknowledge[] = {IDC_SNMP_ALERT_RETRY_COUNT_LABEL,
+                                    IDC_SNMP_ALERT_RETRY_COUNT_REQUIRED,
+                                    IDC_SNMP_ALERT_RETRY_COUNT,
+                                    IDC_SNMP_ALERT_RETRY_COUNT_UNIT,
+                                    IDC_SNMP_ALERT_TIMEOUT_LABEL,
+                                    IDC_SNMP_ALERT_TIMEOUT_REQUIRED,
+                                    IDC_SNMP_ALERT_TIMEOUT,
+                                    IDC_SNMP_ALERT_TIMEOUT_UNIT,
+                                    IDC_SNMP_ALERT_RETRY_COUNT_RANGE,
+                                    IDC_SNMP_ALERT_TIMEOUT_RANGE,
+                                    0};
 constexpr int kDstChecks[] = {IDC_ALERT_RECEIVER_1_IP_CHECK, IDC_ALERT_RECEIVER_2_IP_CHECK,
                               IDC_ALERT_RECEIVER_3_IP_CHECK};
 constexpr int kDstEdits[] = {IDC_ALERT_RECEIVER_1_IP, IDC_ALERT_RECEIVER_2_IP,
                              IDC_ALERT_RECEIVER_3_IP};
 constexpr int kDstRequired[] = {IDC_ALERT_RECEIVER_1_IP_REQUIRED, IDC_ALERT_RECEIVER_2_IP_REQUIRED,
                                 IDC_ALERT_RECEIVER_3_IP_REQUIRED};
-
 
 }  // namespace
 
@@ -505,9 +516,10 @@ intptr_t CSnmpAlert::OnShow() {
     m_dstOn[r] = snmp.dstValid[r] == 0 ? 1 : 0;
     m_dst[r] = record_text(snmp.dst[r]);
   }
-  m_level = static_cast<int>(highend ? g_alertPolicyFlagsHighend[3].level : g_alertPolicyFlags[3].level);
-  m_grid.Fill(g_alertPolicyTable, highend ? settings::kHighendSensorList : settings::kNormalSensorList,
-              m_level);
+  m_level =
+      static_cast<int>(highend ? g_alertPolicyFlagsHighend[3].level : g_alertPolicyFlags[3].level);
+  m_grid.Fill(g_alertPolicyTable,
+              highend ? settings::kHighendSensorList : settings::kNormalSensorList, m_level);
   update_data(false);
   show(IDC_SNMP_PEF_DISABLED_NOTE, getPEF_Enable() != 0);
   AlertSwitchRule();
@@ -552,9 +564,11 @@ intptr_t CSnmpAlert::OnStore() {
     if (m_dstOn[r] != 0) PutField(snmp.dst[r], m_dst[r]);
   }
   if (highend) {
-    m_grid.Store(g_alertPolicyTable, settings::kHighendSensorList.count, &g_alertPolicyFlagsHighend[3].level);
+    m_grid.Store(g_alertPolicyTable, settings::kHighendSensorList.count,
+                 &g_alertPolicyFlagsHighend[3].level);
   } else {
-    m_grid.Store(g_alertPolicyTable, settings::kNormalSensorList.count, &g_alertPolicyFlags[3].level);
+    m_grid.Store(g_alertPolicyTable, settings::kNormalSensorList.count,
+                 &g_alertPolicyFlags[3].level);
   }
   MessageList list = nullptr;
   const int result = check_SnmpAlertInput(snmp, &list);
@@ -582,21 +596,33 @@ void CSnmpAlert::ReceiverRule(int receiver) {
 
 namespace {
 
-constexpr int kNoPilotControls[] = {
-    IDC_SNMP_NOPILOT_SNMP_ALERT_GROUP, IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_LABEL,
-    IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_ENABLE, IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_DISABLE,
-    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_LABEL, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED,
-    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_UNIT,
-    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_RANGE, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_LABEL,
-    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED, IDC_SNMP_NOPILOT_ALERT_TIMEOUT,
-    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_UNIT, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_RANGE,
-    IDC_ALERT_ACKNOWLEDGE_NOTE, 0};
-constexpr int kNoPilotAcknowledge[] = {
-    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_LABEL, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED,
-    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT, IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_UNIT,
-    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_RANGE, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_LABEL,
-    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED, IDC_SNMP_NOPILOT_ALERT_TIMEOUT,
-    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_UNIT, IDC_SNMP_NOPILOT_ALERT_TIMEOUT_RANGE, 0};
+constexpr int kNoPilotControls[] = {IDC_SNMP_NOPILOT_SNMP_ALERT_GROUP,
+                                    IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_LABEL,
+                                    IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_ENABLE,
+                                    IDC_SNMP_NOPILOT_ALERT_ACKNOWLEDGE_DISABLE,
+                                    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_LABEL,
+                                    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED,
+                                    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT,
+                                    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_UNIT,
+                                    IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_RANGE,
+                                    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_LABEL,
+                                    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED,
+                                    IDC_SNMP_NOPILOT_ALERT_TIMEOUT,
+                                    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_UNIT,
+                                    IDC_SNMP_NOPILOT_ALERT_TIMEOUT_RANGE,
+                                    IDC_ALERT_ACKNOWLEDGE_NOTE,
+                                    0};
+constexpr int kNoPilotAcknowledge[] = {IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_LABEL,
+                                       IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_REQUIRED,
+                                       IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT,
+                                       IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_UNIT,
+                                       IDC_SNMP_NOPILOT_ALERT_RETRY_COUNT_RANGE,
+                                       IDC_SNMP_NOPILOT_ALERT_TIMEOUT_LABEL,
+                                       IDC_SNMP_NOPILOT_ALERT_TIMEOUT_REQUIRED,
+                                       IDC_SNMP_NOPILOT_ALERT_TIMEOUT,
+                                       IDC_SNMP_NOPILOT_ALERT_TIMEOUT_UNIT,
+                                       IDC_SNMP_NOPILOT_ALERT_TIMEOUT_RANGE,
+                                       0};
 
 }  // namespace
 
@@ -661,27 +687,62 @@ void CSnmpAlertNoPilotDevice::AcknowledgeRule() {
 
 namespace {
 
-constexpr int kMailTestControls[] = {
-    IDC_MAIL_TEST_SELECT_ALERT_RECEIVER_LABEL, IDC_MAIL_TEST_SELECT_ALERT_RECEIVER,
-    IDC_MAIL_TEST_MAIL_ALERT_GROUP, IDC_MAIL_TEST_ALERT_LABEL, IDC_MAIL_TEST_ALERT_VALUE,
-    IDC_MAIL_TEST_FROM_LABEL, IDC_FROM_VALUE, IDC_MAIL_TEST_REPLY_TO_LABEL, IDC_REPLY_TO_VALUE,
-    IDC_MAIL_TEST_SUBJECT_LABEL, IDC_SUBJECT_VALUE, IDC_MAIL_TEST_SUBJECT_OPTION_LABEL,
-    IDC_SUBJECT_OPTION_VALUE, IDC_MAIL_TEST_X_PRIORITY_LABEL, IDC_X_PRIORITY_VALUE,
-    IDC_MAIL_TEST_DATE_FORMATS_LABEL, IDC_DATE_FORMATS_VALUE, IDC_MAIL_TEST_SMTP_SERVER_LABEL,
-    IDC_SMTP_SERVER_VALUE, IDC_MAIL_TEST_SMTP_PORT_LABEL, IDC_SMTP_PORT_VALUE,
-    IDC_MAIL_TEST_SMTP_AUTHENTICATION_LABEL, IDC_SMTP_AUTHENTICATION_VALUE, IDC_CRAM_MD5_LABEL,
-    IDC_CRAM_MD5_VALUE, IDC_LOGIN_LABEL, IDC_LOGIN_VALUE, IDC_PLAIN_LABEL, IDC_PLAIN_VALUE,
-    IDC_MAIL_TEST_USER_NAME_LABEL, IDC_USER_NAME_VALUE, 0};
-constexpr int kSnmpTestControls[] = {
-    IDC_SNMP_TEST_SELECT_ALERT_RECEIVER_LABEL, IDC_SNMP_TEST_SELECT_ALERT_RECEIVER,
-    IDC_SNMP_TEST_SNMP_ALERT_GROUP, IDC_SNMP_TEST_ALERT_LABEL, IDC_SNMP_TEST_ALERT_VALUE,
-    IDC_SNMP_TEST_COMPUTER_NAME_LABEL, IDC_COMPUTER_NAME_VALUE, IDC_SNMP_TEST_COMMUNITY_NAME_LABEL,
-    IDC_COMMUNITY_NAME_VALUE, IDC_SNMP_TEST_ALERT_PROCESS_LABEL, IDC_ALERT_PROCESS_VALUE,
-    IDC_SNMP_TEST_ALERT_ACKNOWLEDGE_LABEL, IDC_ALERT_ACKNOWLEDGE_VALUE,
-    IDC_SNMP_TEST_ALERT_RETRY_COUNT_LABEL, IDC_ALERT_RETRY_COUNT_VALUE, IDC_TIMES_LABEL,
-    IDC_SNMP_TEST_ALERT_TIMEOUT_LABEL, IDC_TIMES_VALUE, IDC_SECONDS_LABEL, 0};
+constexpr int kMailTestControls[] = {IDC_MAIL_TEST_SELECT_ALERT_RECEIVER_LABEL,
+                                     IDC_MAIL_TEST_SELECT_ALERT_RECEIVER,
+                                     IDC_MAIL_TEST_MAIL_ALERT_GROUP,
+                                     IDC_MAIL_TEST_ALERT_LABEL,
+                                     IDC_MAIL_TEST_ALERT_VALUE,
+                                     IDC_MAIL_TEST_FROM_LABEL,
+                                     IDC_FROM_VALUE,
+                                     IDC_MAIL_TEST_REPLY_TO_LABEL,
+                                     IDC_REPLY_TO_VALUE,
+                                     IDC_MAIL_TEST_SUBJECT_LABEL,
+                                     IDC_SUBJECT_VALUE,
+                                     IDC_MAIL_TEST_SUBJECT_OPTION_LABEL,
+                                     IDC_SUBJECT_OPTION_VALUE,
+                                     IDC_MAIL_TEST_X_PRIORITY_LABEL,
+                                     IDC_X_PRIORITY_VALUE,
+                                     IDC_MAIL_TEST_DATE_FORMATS_LABEL,
+                                     IDC_DATE_FORMATS_VALUE,
+                                     IDC_MAIL_TEST_SMTP_SERVER_LABEL,
+                                     IDC_SMTP_SERVER_VALUE,
+                                     IDC_MAIL_TEST_SMTP_PORT_LABEL,
+                                     IDC_SMTP_PORT_VALUE,
+                                     IDC_MAIL_TEST_SMTP_AUTHENTICATION_LABEL,
+                                     IDC_SMTP_AUTHENTICATION_VALUE,
+                                     IDC_CRAM_MD5_LABEL,
+                                     IDC_CRAM_MD5_VALUE,
+                                     IDC_LOGIN_LABEL,
+                                     IDC_LOGIN_VALUE,
+                                     IDC_PLAIN_LABEL,
+                                     IDC_PLAIN_VALUE,
+                                     IDC_MAIL_TEST_USER_NAME_LABEL,
+                                     IDC_USER_NAME_VALUE,
+                                     0};
+constexpr int kSnmpTestControls[] = {IDC_SNMP_TEST_SELECT_ALERT_RECEIVER_LABEL,
+                                     IDC_SNMP_TEST_SELECT_ALERT_RECEIVER,
+                                     IDC_SNMP_TEST_SNMP_ALERT_GROUP,
+                                     IDC_SNMP_TEST_ALERT_LABEL,
+                                     IDC_SNMP_TEST_ALERT_VALUE,
+                                     IDC_SNMP_TEST_COMPUTER_NAME_LABEL,
+                                     IDC_COMPUTER_NAME_VALUE,
+                                     IDC_SNMP_TEST_COMMUNITY_NAME_LABEL,
+                                     IDC_COMMUNITY_NAME_VALUE,
+                                     IDC_SNMP_TEST_ALERT_PROCESS_LABEL,
+                                     IDC_ALERT_PROCESS_VALUE,
+                                     IDC_SNMP_TEST_ALERT_ACKNOWLEDGE_LABEL,
+                                     IDC_ALERT_ACKNOWLEDGE_VALUE,
+                                     IDC_SNMP_TEST_ALERT_RETRY_COUNT_LABEL,
+                                     IDC_ALERT_RETRY_COUNT_VALUE,
+                                     IDC_TIMES_LABEL,
+                                     IDC_SNMP_TEST_ALERT_TIMEOUT_LABEL,
+                                     IDC_TIMES_VALUE,
+                                     IDC_SECONDS_LABEL,
+                                     0};
 
-std::string Switch(uint32_t value) { return LoadProgramString(value == 0 ? IDS_ENABLE : IDS_DISABLE); }
+std::string Switch(uint32_t value) {
+  return LoadProgramString(value == 0 ? IDS_ENABLE : IDS_DISABLE);
+}
 
 // Usable receivers: switched on with an address.
 template <size_t N>
@@ -731,7 +792,8 @@ void MailUsable(bool usable[3]) {
 }
 
 void SnmpUsable(bool usable[3]) {
-  for (int r = 0; r < 3; ++r) usable[r] = Usable(g_bmcAltSnmpRec.dstValid[r], g_bmcAltSnmpRec.dst[r]);
+  for (int r = 0; r < 3; ++r)
+    usable[r] = Usable(g_bmcAltSnmpRec.dstValid[r], g_bmcAltSnmpRec.dst[r]);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ constexpr const char* kLogFunction = "CAlertTestStatusDlg::AlertTestStatusWatchF
 }  // namespace
 
 CAlertTestStatusDlg::CAlertTestStatusDlg(Dialog* parent, int kind, int receiver)
-    : COkStatusDlg(ProgramTemplate(IDD_ALERT_TEST_STATUS)), kind(kind), receiver(receiver),
+    : COkStatusDlg(ProgramTemplate(IDD_ALERT_TEST_STATUS)),
+      kind(kind),
+      receiver(receiver),
       m_parent(parent) {}
 
 intptr_t CAlertTestStatusDlg::DoModal() { return do_modal(m_parent); }

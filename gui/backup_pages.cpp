@@ -38,7 +38,7 @@ constexpr int kRowHeight = 30;
 enum Row { kUser, kNetwork, kAlert, kOperation, kMisc, kEco, kBattery, kMonitoring };
 
 const char* const kRowFiles[CBackupTargetPage::kRows] = {
-    "useraccount.json", "network.json", "alert.json", "operation.json",
+    "useraccount.json", "network.json", "alert.json",   "operation.json",
     "basic.json",       "eco.json",     "battery.json", kMonitoringBackupFile};
 
 uint32_t BackupTargetBlock::*const kRowSkip[CBackupTargetPage::kRows] = {
@@ -48,7 +48,8 @@ uint32_t BackupTargetBlock::*const kRowSkip[CBackupTargetPage::kRows] = {
     &BackupTargetBlock::skipBattery,     &BackupTargetBlock::skipMonitoring};
 
 // The order in which a backup asks about files that exist already.
-constexpr Row kOverwriteOrder[] = {kMisc, kUser, kNetwork, kAlert, kOperation, kEco, kBattery, kMonitoring};
+constexpr Row kOverwriteOrder[] = {kMisc,      kUser, kNetwork, kAlert,
+                                   kOperation, kEco,  kBattery, kMonitoring};
 
 const CBackupTargetPage::Controls kBackupControls = {
     IDC_BACKUP_FILE_LOCATIONS_GROUP,
@@ -97,7 +98,6 @@ bool RowSupported(int row) {
   return true;
 }
 
-
 }  // namespace
 
 void SaveBackupPath(const std::string& folder, int which) {
@@ -133,7 +133,8 @@ void LoadBackupPath(const char* key) {
     if (!ProgramFolder(folder)) return;
     value = JoinInstallPath(folder, "backup");
   }
-  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder, value);
+  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder,
+                                value);
 }
 
 // ---- CBackupRestore ----
@@ -249,7 +250,8 @@ int CBackupTargetPage::CheckFolder(const std::string& folder) {
 
 void CBackupTargetPage::FillRequest(const std::string& folder) {
   std::memset(g_backupTargetBlock.folder, 0, sizeof g_backupTargetBlock.folder);
-  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder, folder);
+  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder,
+                                folder);
   // The pages record the folder themselves before the operation.
   std::memset(g_backupTargetBlock.iniPath, 0, sizeof g_backupTargetBlock.iniPath);
   for (int row = 0; row < kRows; ++row) {
@@ -264,7 +266,8 @@ void CBackupTargetPage::FillRequest(const std::string& folder) {
 CBackup::CBackup() : CBackupTargetPage(IDD_BACKUP, kBackupControls) {}
 
 void CBackup::OnBrowse() {
-  const std::string folder = Browse(IsNoExplorer() == 1 ? BIF_RETURNONLYFSDIRS : BIF_NEWDIALOGSTYLE);
+  const std::string folder =
+      Browse(IsNoExplorer() == 1 ? BIF_RETURNONLYFSDIRS : BIF_NEWDIALOGSTYLE);
   if (folder.empty()) return;
   ShowBackupFiles(folder);
   SelectAll();

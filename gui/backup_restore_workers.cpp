@@ -60,9 +60,15 @@ int RestoreFunc(BackupRestoreLists& lists) {
   if (g_backupTargetBlock.skipMonitoring == 0) {
     // A result the restore does not name is no success.
     switch (restoreMonitoring(MonitoringFilePath().c_str())) {
-      case kMonitoringRestored: AppendEntry(lists.succeeded); break;
-      case kMonitoringInvalid: AppendEntry(lists.invalid); break;
-      default: AppendEntry(lists.failed); break;
+      case kMonitoringRestored:
+        AppendEntry(lists.succeeded);
+        break;
+      case kMonitoringInvalid:
+        AppendEntry(lists.invalid);
+        break;
+      default:
+        AppendEntry(lists.failed);
+        break;
     }
   }
   return PR_DONE;

@@ -21,57 +21,114 @@ namespace {
 // Beyond the designed height the information page scrolls this much further.
 constexpr int kInfoMargin = 40;
 
-constexpr int kInfoControls[] = {
-    IDC_BATTERY_PACK_INFORMATION_GROUP, IDC_STATUS_LABEL, IDC_CHARGE_STATUS_LABEL,
-    IDC_BATTERY_PACK_REPLACEMENT_LABEL, IDC_REMAINING_CHARGE_LABEL, IDC_FULL_CHARGE_CAPACITY_LABEL,
-    IDC_BATTERY_PACK_RATED_CAPACITY_LABEL, IDC_VOLTAGE_LABEL, IDC_BATTERY_INFO_CURRENT_LABEL,
-    IDC_BATTERY_PACK_MANUFACTURER_NAME_LABEL, IDC_MODEL_NAME_LABEL, IDC_BATTERY_TYPE_LABEL,
-    IDC_TOTAL_WORKING_HOURS_LABEL, IDC_RECHARGED_COUNT_LABEL, IDC_FULL_CHARGED_COUNT_LABEL,
-    IDC_STATUS_VALUE, IDC_CHARGE_STATUS_VALUE, IDC_BATTERY_PACK_REPLACEMENT_VALUE,
-    IDC_REMAINING_CHARGE_VALUE, IDC_FULL_CHARGE_CAPACITY_VALUE,
-    IDC_BATTERY_PACK_RATED_CAPACITY_VALUE, IDC_VOLTAGE_VALUE, IDC_BATTERY_INFO_CURRENT_VALUE,
-    IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE, IDC_MODEL_NAME_VALUE, IDC_BATTERY_TYPE_VALUE,
-    IDC_TOTAL_WORKING_HOURS_VALUE, IDC_RECHARGED_COUNT_VALUE, IDC_FULL_CHARGED_COUNT_VALUE,
-    IDC_BATTERY_CONTROLLER_INFORMATION_GROUP, IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_LABEL,
-    IDC_DEVICE_NAME_LABEL, IDC_FIRMWARE_REVISION_LABEL, IDC_SUPPORTED_BATTERY_TYPE_LABEL,
-    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_NOTE,
-    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_NOTE_2,
-    IDC_BATTERY_CONTROLLER_RATED_CAPACITY_LABEL, IDC_RATED_POWER_LABEL, IDC_PEAK_VA_LABEL,
-    IDC_CHARGE_POWER_LABEL, IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_VALUE, IDC_DEVICE_NAME_VALUE,
-    IDC_FIRMWARE_REVISION_VALUE, IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE,
-    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_2,
-    IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_3,
-    IDC_BATTERY_CONTROLLER_RATED_CAPACITY_VALUE, IDC_RATED_POWER_VALUE, IDC_PEAK_VA_VALUE,
-    IDC_CHARGE_POWER_VALUE, 0};
+constexpr int kInfoControls[] = {IDC_BATTERY_PACK_INFORMATION_GROUP,
+                                 IDC_STATUS_LABEL,
+                                 IDC_CHARGE_STATUS_LABEL,
+                                 IDC_BATTERY_PACK_REPLACEMENT_LABEL,
+                                 IDC_REMAINING_CHARGE_LABEL,
+                                 IDC_FULL_CHARGE_CAPACITY_LABEL,
+                                 IDC_BATTERY_PACK_RATED_CAPACITY_LABEL,
+                                 IDC_VOLTAGE_LABEL,
+                                 IDC_BATTERY_INFO_CURRENT_LABEL,
+                                 IDC_BATTERY_PACK_MANUFACTURER_NAME_LABEL,
+                                 IDC_MODEL_NAME_LABEL,
+                                 IDC_BATTERY_TYPE_LABEL,
+                                 IDC_TOTAL_WORKING_HOURS_LABEL,
+                                 IDC_RECHARGED_COUNT_LABEL,
+                                 IDC_FULL_CHARGED_COUNT_LABEL,
+                                 IDC_STATUS_VALUE,
+                                 IDC_CHARGE_STATUS_VALUE,
+                                 IDC_BATTERY_PACK_REPLACEMENT_VALUE,
+                                 IDC_REMAINING_CHARGE_VALUE,
+                                 IDC_FULL_CHARGE_CAPACITY_VALUE,
+                                 IDC_BATTERY_PACK_RATED_CAPACITY_VALUE,
+                                 IDC_VOLTAGE_VALUE,
+                                 IDC_BATTERY_INFO_CURRENT_VALUE,
+                                 IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE,
+                                 IDC_MODEL_NAME_VALUE,
+                                 IDC_BATTERY_TYPE_VALUE,
+                                 IDC_TOTAL_WORKING_HOURS_VALUE,
+                                 IDC_RECHARGED_COUNT_VALUE,
+                                 IDC_FULL_CHARGED_COUNT_VALUE,
+                                 IDC_BATTERY_CONTROLLER_INFORMATION_GROUP,
+                                 IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_LABEL,
+                                 IDC_DEVICE_NAME_LABEL,
+                                 IDC_FIRMWARE_REVISION_LABEL,
+                                 IDC_SUPPORTED_BATTERY_TYPE_LABEL,
+                                 IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_NOTE,
+                                 IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_NOTE_2,
+                                 IDC_BATTERY_CONTROLLER_RATED_CAPACITY_LABEL,
+                                 IDC_RATED_POWER_LABEL,
+                                 IDC_PEAK_VA_LABEL,
+                                 IDC_CHARGE_POWER_LABEL,
+                                 IDC_BATTERY_CONTROLLER_MANUFACTURER_NAME_VALUE,
+                                 IDC_DEVICE_NAME_VALUE,
+                                 IDC_FIRMWARE_REVISION_VALUE,
+                                 IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE,
+                                 IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_2,
+                                 IDC_BATTERY_CONTROLLER_SUPPORTED_BATTERY_TYPE_VALUE_3,
+                                 IDC_BATTERY_CONTROLLER_RATED_CAPACITY_VALUE,
+                                 IDC_RATED_POWER_VALUE,
+                                 IDC_PEAK_VA_VALUE,
+                                 IDC_CHARGE_POWER_VALUE,
+                                 0};
 // The pack's value fields after its status.
-constexpr int kPackValues[] = {
-    IDC_CHARGE_STATUS_VALUE, IDC_BATTERY_PACK_REPLACEMENT_VALUE, IDC_REMAINING_CHARGE_VALUE,
-    IDC_FULL_CHARGE_CAPACITY_VALUE, IDC_BATTERY_PACK_RATED_CAPACITY_VALUE, IDC_VOLTAGE_VALUE,
-    IDC_BATTERY_INFO_CURRENT_VALUE, IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE, IDC_MODEL_NAME_VALUE,
-    IDC_BATTERY_TYPE_VALUE, IDC_TOTAL_WORKING_HOURS_VALUE, IDC_RECHARGED_COUNT_VALUE,
-    IDC_FULL_CHARGED_COUNT_VALUE, 0};
+constexpr int kPackValues[] = {IDC_CHARGE_STATUS_VALUE,
+                               IDC_BATTERY_PACK_REPLACEMENT_VALUE,
+                               IDC_REMAINING_CHARGE_VALUE,
+                               IDC_FULL_CHARGE_CAPACITY_VALUE,
+                               IDC_BATTERY_PACK_RATED_CAPACITY_VALUE,
+                               IDC_VOLTAGE_VALUE,
+                               IDC_BATTERY_INFO_CURRENT_VALUE,
+                               IDC_BATTERY_PACK_MANUFACTURER_NAME_VALUE,
+                               IDC_MODEL_NAME_VALUE,
+                               IDC_BATTERY_TYPE_VALUE,
+                               IDC_TOTAL_WORKING_HOURS_VALUE,
+                               IDC_RECHARGED_COUNT_VALUE,
+                               IDC_FULL_CHARGED_COUNT_VALUE,
+                               0};
 
-constexpr int kControllerControls[] = {
-    IDC_BATTERY_CONTROLLER_CONFIGURATION_GROUP, IDC_SHUTDOWN_POWER_LOST_LABEL,
-    IDC_SHUTDOWN_POWER_LOST_ENABLE, IDC_SHUTDOWN_POWER_LOST_DISABLE, IDC_SHUTDOWN_DELAY_TIME_LABEL,
-    IDC_SHUTDOWN_DELAY_TIME, IDC_SECONDS_0_255_LABEL, IDC_BATTERY_TURN_OFF_DELAY_TIME,
-    IDC_BATTERY_TURN_OFF_DELAY_TIME_LABEL, IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL,
-    IDC_BOOT_AFTER_POWER_RECOVERY_LABEL, IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE,
-    IDC_BOOT_AFTER_POWER_RECOVERY_DISABLE, IDC_BOOT_TIMEOUT_AFTER_DC_LABEL,
-    IDC_BOOT_TIMEOUT_AFTER_DC, IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL_2,
-    IDC_SHUTDOWN_DELAY_TIME_REQUIRED, IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED,
-    IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED, IDC_SECONDS_0_3600_NOTE, IDC_BOOT_AFTER_POWER_RECOVERY_NOTE,
-    0};
+constexpr int kControllerControls[] = {IDC_BATTERY_CONTROLLER_CONFIGURATION_GROUP,
+                                       IDC_SHUTDOWN_POWER_LOST_LABEL,
+                                       IDC_SHUTDOWN_POWER_LOST_ENABLE,
+                                       IDC_SHUTDOWN_POWER_LOST_DISABLE,
+                                       IDC_SHUTDOWN_DELAY_TIME_LABEL,
+                                       IDC_SHUTDOWN_DELAY_TIME,
+                                       IDC_SECONDS_0_255_LABEL,
+                                       IDC_BATTERY_TURN_OFF_DELAY_TIME,
+                                       IDC_BATTERY_TURN_OFF_DELAY_TIME_LABEL,
+                                       IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL,
+                                       IDC_BOOT_AFTER_POWER_RECOVERY_LABEL,
+                                       IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE,
+                                       IDC_BOOT_AFTER_POWER_RECOVERY_DISABLE,
+                                       IDC_BOOT_TIMEOUT_AFTER_DC_LABEL,
+                                       IDC_BOOT_TIMEOUT_AFTER_DC,
+                                       IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL_2,
+                                       IDC_SHUTDOWN_DELAY_TIME_REQUIRED,
+                                       IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED,
+                                       IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED,
+                                       IDC_SECONDS_0_3600_NOTE,
+                                       IDC_BOOT_AFTER_POWER_RECOVERY_NOTE,
+                                       0};
 // What "Disable" of shutdown at power loss greys, the boot switch included.
-constexpr int kShutdownDependent[] = {
-    IDC_SHUTDOWN_DELAY_TIME_LABEL, IDC_SHUTDOWN_DELAY_TIME, IDC_SECONDS_0_255_LABEL,
-    IDC_BATTERY_TURN_OFF_DELAY_TIME, IDC_BATTERY_TURN_OFF_DELAY_TIME_LABEL,
-    IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL, IDC_BOOT_AFTER_POWER_RECOVERY_LABEL,
-    IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE, IDC_BOOT_AFTER_POWER_RECOVERY_DISABLE,
-    IDC_BOOT_TIMEOUT_AFTER_DC_LABEL, IDC_BOOT_TIMEOUT_AFTER_DC,
-    IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL_2, IDC_SHUTDOWN_DELAY_TIME_REQUIRED,
-    IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED, IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED,
-    IDC_SECONDS_0_3600_NOTE, IDC_BOOT_AFTER_POWER_RECOVERY_NOTE, 0};
+constexpr int kShutdownDependent[] = {IDC_SHUTDOWN_DELAY_TIME_LABEL,
+                                      IDC_SHUTDOWN_DELAY_TIME,
+                                      IDC_SECONDS_0_255_LABEL,
+                                      IDC_BATTERY_TURN_OFF_DELAY_TIME,
+                                      IDC_BATTERY_TURN_OFF_DELAY_TIME_LABEL,
+                                      IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL,
+                                      IDC_BOOT_AFTER_POWER_RECOVERY_LABEL,
+                                      IDC_BOOT_AFTER_POWER_RECOVERY_ENABLE,
+                                      IDC_BOOT_AFTER_POWER_RECOVERY_DISABLE,
+                                      IDC_BOOT_TIMEOUT_AFTER_DC_LABEL,
+                                      IDC_BOOT_TIMEOUT_AFTER_DC,
+                                      IDC_BATTERY_CONTROLLER_SECONDS_0_3600_LABEL_2,
+                                      IDC_SHUTDOWN_DELAY_TIME_REQUIRED,
+                                      IDC_BATTERY_TURN_OFF_DELAY_TIME_REQUIRED,
+                                      IDC_BOOT_TIMEOUT_AFTER_DC_REQUIRED,
+                                      IDC_SECONDS_0_3600_NOTE,
+                                      IDC_BOOT_AFTER_POWER_RECOVERY_NOTE,
+                                      0};
 
 std::string WithUnit(const std::string& value, const std::string& unit) {
   return value + " " + unit;
@@ -116,9 +173,15 @@ intptr_t CBatteryInfo::OnShow() {
 void CBatteryInfo::ShowPack() {
   const BatteryPackEntry& pack = g_batteryPackInfoRec.pack[0];
   switch (pack.status) {
-    case 0: set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_NORMAL)); break;
-    case 1: set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_WARNING)); break;
-    case 2: set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_ERROR)); break;
+    case 0:
+      set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_NORMAL));
+      break;
+    case 1:
+      set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_WARNING));
+      break;
+    case 2:
+      set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_ERROR));
+      break;
     default:
       set_text(IDC_STATUS_VALUE, LoadProgramString(IDS_NOT_MOUNTED));
       for (const int* id = kPackValues; *id != 0; ++id) set_text(*id, "-");
@@ -127,8 +190,12 @@ void CBatteryInfo::ShowPack() {
 
   std::string charge;
   switch (pack.chargeStatus) {
-    case 0: charge = LoadProgramString(IDS_CHARGING); break;
-    case 1: charge = LoadProgramString(IDS_FULLY_CHARGED); break;
+    case 0:
+      charge = LoadProgramString(IDS_CHARGING);
+      break;
+    case 1:
+      charge = LoadProgramString(IDS_FULLY_CHARGED);
+      break;
     case 2: {
       char text[64];
       std::snprintf(text, sizeof text, LoadProgramString(IDS_DISCHARGING).c_str(),
@@ -136,7 +203,9 @@ void CBatteryInfo::ShowPack() {
       charge = text;
       break;
     }
-    default: charge = LoadProgramString(IDS_UNKNOWN); break;
+    default:
+      charge = LoadProgramString(IDS_UNKNOWN);
+      break;
   }
   set_text(IDC_CHARGE_STATUS_VALUE, charge);
   set_text(IDC_BATTERY_PACK_REPLACEMENT_VALUE,

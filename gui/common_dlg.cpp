@@ -29,21 +29,31 @@ std::string FormatWithList(uint32_t id, const std::string& list) {
 
 ResultMessage GetResultMessage(int result) {
   switch (result) {
-    case PR_FAILED: return {IDS_GET_FAILED, MB_ICONERROR};
-    case PR_BUSY: return {IDS_BUSY, MB_ICONWARNING};
-    case PR_WDT_DRIVER_MISSING: return {IDS_WDT_NOT_WORKING, MB_ICONWARNING};
-    case PR_BIOS_NOT_INITIALISED: return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
-    default: return {};
+    case PR_FAILED:
+      return {IDS_GET_FAILED, MB_ICONERROR};
+    case PR_BUSY:
+      return {IDS_BUSY, MB_ICONWARNING};
+    case PR_WDT_DRIVER_MISSING:
+      return {IDS_WDT_NOT_WORKING, MB_ICONWARNING};
+    case PR_BIOS_NOT_INITIALISED:
+      return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
+    default:
+      return {};
   }
 }
 
 ResultMessage SetResultMessage(int result) {
   switch (result) {
-    case PR_DONE: return {IDS_SET_COMPLETED, MB_ICONINFORMATION};
-    case PR_BUSY: return {IDS_BUSY, MB_ICONWARNING};
-    case PR_BIOS_NOT_INITIALISED: return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
-    case PR_BIOS_CHANGING: return {IDS_BIOS_BUSY, MB_ICONWARNING};
-    default: return {IDS_SET_FAILED, MB_ICONERROR};
+    case PR_DONE:
+      return {IDS_SET_COMPLETED, MB_ICONINFORMATION};
+    case PR_BUSY:
+      return {IDS_BUSY, MB_ICONWARNING};
+    case PR_BIOS_NOT_INITIALISED:
+      return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
+    case PR_BIOS_CHANGING:
+      return {IDS_BIOS_BUSY, MB_ICONWARNING};
+    default:
+      return {IDS_SET_FAILED, MB_ICONERROR};
   }
 }
 
@@ -54,7 +64,8 @@ std::string BackupRestoreText(int mode, const BackupRestoreLists& lists, uint32_
     if (!lists.failed.empty()) parts.push_back(FormatWithList(IDS_BACKUP_FAILED, lists.failed));
     icon = lists.failed.empty() ? MB_ICONINFORMATION : MB_ICONWARNING;
   } else {
-    if (!lists.succeeded.empty()) parts.push_back(FormatWithList(IDS_RESTORE_DONE, lists.succeeded));
+    if (!lists.succeeded.empty())
+      parts.push_back(FormatWithList(IDS_RESTORE_DONE, lists.succeeded));
     if (!lists.failed.empty()) parts.push_back(FormatWithList(IDS_RESTORE_FAILED, lists.failed));
     if (!lists.invalid.empty()) parts.push_back(FormatWithList(IDS_RESTORE_INVALID, lists.invalid));
     icon = lists.failed.empty() && lists.invalid.empty() ? MB_ICONINFORMATION : MB_ICONWARNING;
@@ -70,7 +81,9 @@ std::string BackupRestoreText(int mode, const BackupRestoreLists& lists, uint32_
 void SetBackupRestoreWorker(BackupRestoreWorker worker) { g_backupRestoreWorker = worker; }
 
 CGetSetCommonDlg::CGetSetCommonDlg(Dialog* parent, int mode, int kind)
-    : StatusDialog(ProgramTemplate(IDD_COMMON_STATUS)), mode(mode), kind(kind),
+    : StatusDialog(ProgramTemplate(IDD_COMMON_STATUS)),
+      mode(mode),
+      kind(kind),
       parentWindow_(parent) {}
 
 intptr_t CGetSetCommonDlg::DoModal() { return do_modal(parentWindow_); }
@@ -115,20 +128,39 @@ void CGetSetCommonDlg::RunInit() { end_dialog(initializeBmcConfig()); }
 void CommonDlgThreadFunc(CGetSetCommonDlg* dialog) {
   uint32_t status = 0;
   switch (dialog->mode) {
-    case COMMON_GET: status = IDS_LOADING; break;
-    case COMMON_SET: status = IDS_APPLYING; break;
-    case COMMON_BACKUP: status = IDS_SAVING_TO_FILE; break;
-    case COMMON_RESTORE: status = IDS_APPLYING_FROM_FILE; break;
-    case COMMON_INIT: status = IDS_LOADING; break;
-    default: return;
+    case COMMON_GET:
+      status = IDS_LOADING;
+      break;
+    case COMMON_SET:
+      status = IDS_APPLYING;
+      break;
+    case COMMON_BACKUP:
+      status = IDS_SAVING_TO_FILE;
+      break;
+    case COMMON_RESTORE:
+      status = IDS_APPLYING_FROM_FILE;
+      break;
+    case COMMON_INIT:
+      status = IDS_LOADING;
+      break;
+    default:
+      return;
   }
   dialog->set_window_text(TitleText());
   dialog->set_text(IDC_STATUS_TEXT, LoadProgramString(status));
   switch (dialog->mode) {
-    case COMMON_GET: dialog->RunGet(); break;
-    case COMMON_SET: dialog->RunSet(); break;
+    case COMMON_GET:
+      dialog->RunGet();
+      break;
+    case COMMON_SET:
+      dialog->RunSet();
+      break;
     case COMMON_BACKUP:
-    case COMMON_RESTORE: dialog->RunBackupRestore(); break;
-    case COMMON_INIT: dialog->RunInit(); break;
+    case COMMON_RESTORE:
+      dialog->RunBackupRestore();
+      break;
+    case COMMON_INIT:
+      dialog->RunInit();
+      break;
   }
 }

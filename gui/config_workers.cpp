@@ -93,8 +93,8 @@ int GetSnmpAlert(bool highend) {
                                  : init_compPolicyAlert(g_alertPolicyTable, g_alertPolicyFlags);
                 },
                 [highend] {
-                  uint32_t* level = highend ? &g_alertPolicyFlagsHighend[3].level
-                                            : &g_alertPolicyFlags[3].level;
+                  uint32_t* level =
+                      highend ? &g_alertPolicyFlagsHighend[3].level : &g_alertPolicyFlags[3].level;
                   return get_bmcAltSensor(g_alertPolicyTable, level, nullptr, 0, 1);
                 }});
 }
@@ -112,8 +112,8 @@ int SetMailAlert() {
 int SetSnmpAlert(bool highend) {
   return Chain({[] { return set_bmcAltSnmp(&g_bmcAltSnmpRec, 0); },
                 [highend] {
-                  const uint32_t level = highend ? g_alertPolicyFlagsHighend[3].level
-                                                 : g_alertPolicyFlags[3].level;
+                  const uint32_t level =
+                      highend ? g_alertPolicyFlagsHighend[3].level : g_alertPolicyFlags[3].level;
                   return set_bmcAltSensor(g_alertPolicyTable, level, nullptr, 1);
                 }});
 }
@@ -125,8 +125,7 @@ const std::map<int, ConfigWorker>& GetTable() {
       {PK_MISC,
        [] {
          const int result = get_bmcMisc(&g_bmcMiscRec);
-         return result == PR_BIOS_UNREADABLE && g_bmcMiscRec.standbyPwSv == -1 ? PR_DONE
-                                                                                : result;
+         return result == PR_BIOS_UNREADABLE && g_bmcMiscRec.standbyPwSv == -1 ? PR_DONE : result;
        }},
       {PK_NET_PROP,
        [] {
@@ -242,8 +241,7 @@ const std::map<int, ConfigWorker>& SetTable() {
       {PK_EXT_DIAGNOSTICS,
        [] { return set_bmcExtDiagnostics(&g_bmcExtDiagnosticsRec[kNextBlock]); }},
       {PK_EXT_CONFIG, [] { return set_bmcExtConfig(&g_bmcExtConfigRec[kNextBlock]); }},
-      {PK_BATTERY_CONTROLLER,
-       [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
+      {PK_BATTERY_CONTROLLER, [] { return set_BatteryController(&g_batteryControllerSettingRec); }},
       {PK_WDT,
        [] { return storeWDTMonitorSetting(g_wdtMonitorSetting) != 0 ? PR_FAILED : PR_DONE; }},
       {PK_SHUTDOWN,

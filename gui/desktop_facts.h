@@ -10,8 +10,8 @@ extern uint32_t g_lcid;
 
 // The program files of the desktop sessions' shells: one of them running means a desktop is
 // there to show the help (docs/installation.md).
-inline constexpr std::string_view kDesktopShells[] = {
-    "gnome-shell", "plasmashell", "xfdesktop", "mate-panel", "cinnamon", "lxpanel"};
+inline constexpr std::string_view kDesktopShells[] = {"gnome-shell", "plasmashell", "xfdesktop",
+                                                      "mate-panel",  "cinnamon",    "lxpanel"};
 
 // Notes both facts; start-up calls it once.
 void NoteDesktopFacts();

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kRows = 5;
 
-
 }  // namespace
 
 // ---- Group pages ----
@@ -41,26 +40,52 @@ CLdap::CLdap() : CSettingsPage(IDD_LDAP) {}
 
 namespace {
 
-constexpr int kAdControls[] = {
-    IDC_AD_PROP_PROPERTY_GROUP, IDC_ACTIVE_DIRECTORY_AUTHENTICATION_LABEL,
-    IDC_ACTIVE_DIRECTORY_AUTHENTICATION_ENABLE, IDC_ACTIVE_DIRECTORY_AUTHENTICATION_DISABLE,
-    IDC_AUTHENTICATION_USER_LABEL, IDC_AUTHENTICATION_USER, IDC_AUTHENTICATION_PASSWORD_LABEL,
-    IDC_AUTHENTICATION_PASSWORD, IDC_USER_DOMAIN_NAME_LABEL, IDC_USER_DOMAIN_NAME_REQUIRED,
-    IDC_USER_DOMAIN_NAME, IDC_AD_PROP_TIMEOUT_LABEL, IDC_AD_PROP_TIMEOUT_REQUIRED,
-    IDC_AD_PROP_TIMEOUT, IDC_SECONDS_15_300_LABEL, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3, 0};
-constexpr int kAdFields[] = {
-    IDC_AUTHENTICATION_USER_LABEL, IDC_AUTHENTICATION_USER, IDC_AUTHENTICATION_PASSWORD_LABEL,
-    IDC_AUTHENTICATION_PASSWORD, IDC_USER_DOMAIN_NAME_LABEL, IDC_USER_DOMAIN_NAME_REQUIRED,
-    IDC_USER_DOMAIN_NAME, IDC_AD_PROP_TIMEOUT_LABEL, IDC_AD_PROP_TIMEOUT_REQUIRED,
-    IDC_AD_PROP_TIMEOUT, IDC_SECONDS_15_300_LABEL, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK,
-    IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED, IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3, 0};
+constexpr int kAdControls[] = {IDC_AD_PROP_PROPERTY_GROUP,
+                               IDC_ACTIVE_DIRECTORY_AUTHENTICATION_LABEL,
+                               IDC_ACTIVE_DIRECTORY_AUTHENTICATION_ENABLE,
+                               IDC_ACTIVE_DIRECTORY_AUTHENTICATION_DISABLE,
+                               IDC_AUTHENTICATION_USER_LABEL,
+                               IDC_AUTHENTICATION_USER,
+                               IDC_AUTHENTICATION_PASSWORD_LABEL,
+                               IDC_AUTHENTICATION_PASSWORD,
+                               IDC_USER_DOMAIN_NAME_LABEL,
+                               IDC_USER_DOMAIN_NAME_REQUIRED,
+                               IDC_USER_DOMAIN_NAME,
+                               IDC_AD_PROP_TIMEOUT_LABEL,
+                               IDC_AD_PROP_TIMEOUT_REQUIRED,
+                               IDC_AD_PROP_TIMEOUT,
+                               IDC_SECONDS_15_300_LABEL,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED,
+                               IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3,
+                               0};
+constexpr int kAdFields[] = {IDC_AUTHENTICATION_USER_LABEL,
+                             IDC_AUTHENTICATION_USER,
+                             IDC_AUTHENTICATION_PASSWORD_LABEL,
+                             IDC_AUTHENTICATION_PASSWORD,
+                             IDC_USER_DOMAIN_NAME_LABEL,
+                             IDC_USER_DOMAIN_NAME_REQUIRED,
+                             IDC_USER_DOMAIN_NAME,
+                             IDC_AD_PROP_TIMEOUT_LABEL,
+                             IDC_AD_PROP_TIMEOUT_REQUIRED,
+                             IDC_AD_PROP_TIMEOUT,
+                             IDC_SECONDS_15_300_LABEL,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_REQUIRED,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_REQUIRED,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_REQUIRED,
+                             IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3,
+                             0};
 constexpr int kControllerBoxes[] = {IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS1_CHECK,
                                     IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS2_CHECK,
                                     IDC_DOMAIN_CONTROLLER_SERVER_ADDRESS3_CHECK};
@@ -189,19 +214,44 @@ void CActiveDirectoryProperty::ControllerRule(int n) {
 
 namespace {
 
-constexpr int kLdapControls[] = {
-    IDC_LDAP_PROP_PROPERTY_GROUP, IDC_LDAP_AUTHENTICATION_LABEL, IDC_LDAP_AUTHENTICATION_ENABLE,
-    IDC_LDAP_AUTHENTICATION_DISABLE, IDC_LDAP_PROP_IP_ADDRESS_LABEL,
-    IDC_LDAP_PROP_IP_ADDRESS_REQUIRED, IDC_LDAP_PROP_IP_ADDRESS, IDC_PORT_LABEL, IDC_PORT_REQUIRED,
-    IDC_PORT, IDC_PORT_RANGE, IDC_SEARCH_BASE_LABEL, IDC_SEARCH_BASE_REQUIRED, IDC_SEARCH_BASE,
-    IDC_BIND_DOMAIN_NAME_LABEL, IDC_BIND_DOMAIN_NAME_REQUIRED, IDC_BIND_DOMAIN_NAME,
-    IDC_BIND_PASSWORD_LABEL, IDC_BIND_PASSWORD_REQUIRED, IDC_BIND_PASSWORD, 0};
-constexpr int kLdapFields[] = {
-    IDC_LDAP_PROP_IP_ADDRESS_LABEL, IDC_LDAP_PROP_IP_ADDRESS_REQUIRED, IDC_LDAP_PROP_IP_ADDRESS,
-    IDC_PORT_LABEL, IDC_PORT_REQUIRED, IDC_PORT, IDC_PORT_RANGE, IDC_SEARCH_BASE_LABEL,
-    IDC_SEARCH_BASE_REQUIRED, IDC_SEARCH_BASE, IDC_BIND_DOMAIN_NAME_LABEL,
-    IDC_BIND_DOMAIN_NAME_REQUIRED, IDC_BIND_DOMAIN_NAME, IDC_BIND_PASSWORD_LABEL,
-    IDC_BIND_PASSWORD_REQUIRED, IDC_BIND_PASSWORD, 0};
+constexpr int kLdapControls[] = {IDC_LDAP_PROP_PROPERTY_GROUP,
+                                 IDC_LDAP_AUTHENTICATION_LABEL,
+                                 IDC_LDAP_AUTHENTICATION_ENABLE,
+                                 IDC_LDAP_AUTHENTICATION_DISABLE,
+                                 IDC_LDAP_PROP_IP_ADDRESS_LABEL,
+                                 IDC_LDAP_PROP_IP_ADDRESS_REQUIRED,
+                                 IDC_LDAP_PROP_IP_ADDRESS,
+                                 IDC_PORT_LABEL,
+                                 IDC_PORT_REQUIRED,
+                                 IDC_PORT,
+                                 IDC_PORT_RANGE,
+                                 IDC_SEARCH_BASE_LABEL,
+                                 IDC_SEARCH_BASE_REQUIRED,
+                                 IDC_SEARCH_BASE,
+                                 IDC_BIND_DOMAIN_NAME_LABEL,
+                                 IDC_BIND_DOMAIN_NAME_REQUIRED,
+                                 IDC_BIND_DOMAIN_NAME,
+                                 IDC_BIND_PASSWORD_LABEL,
+                                 IDC_BIND_PASSWORD_REQUIRED,
+                                 IDC_BIND_PASSWORD,
+                                 0};
+constexpr int kLdapFields[] = {IDC_LDAP_PROP_IP_ADDRESS_LABEL,
+                               IDC_LDAP_PROP_IP_ADDRESS_REQUIRED,
+                               IDC_LDAP_PROP_IP_ADDRESS,
+                               IDC_PORT_LABEL,
+                               IDC_PORT_REQUIRED,
+                               IDC_PORT,
+                               IDC_PORT_RANGE,
+                               IDC_SEARCH_BASE_LABEL,
+                               IDC_SEARCH_BASE_REQUIRED,
+                               IDC_SEARCH_BASE,
+                               IDC_BIND_DOMAIN_NAME_LABEL,
+                               IDC_BIND_DOMAIN_NAME_REQUIRED,
+                               IDC_BIND_DOMAIN_NAME,
+                               IDC_BIND_PASSWORD_LABEL,
+                               IDC_BIND_PASSWORD_REQUIRED,
+                               IDC_BIND_PASSWORD,
+                               0};
 
 void ColorLdapLabels(int id, ColorContext& dc) {
   ColorLabels(id, dc, {IDC_LDAP_PROP_PROPERTY_GROUP, IDC_LDAP_GROUP, IDC_LDAP_GROUP_EDIT_GROUP},
@@ -312,32 +362,80 @@ struct DirectoryGroupLayout {
 
 namespace {
 
-constexpr int kAdListControls[] = {
-    IDC_AD_GROUP, IDC_AD_GROUP_NO_LABEL, IDC_AD_GROUP_NAME_LABEL, IDC_AD_GROUP_DOMAIN_LABEL,
-    IDC_AD_GROUP_PRIVILEGE_LABEL, IDC_AD_GROUP_OPERATION_LABEL, IDC_AD_GROUP_ROW1,
-    IDC_AD_GROUP_ROW2, IDC_AD_GROUP_ROW3, IDC_AD_GROUP_ROW4, IDC_AD_GROUP_ROW5,
-    IDC_AD_GROUP_ROW1_GROUP_NAME, IDC_AD_GROUP_ROW2_GROUP_NAME, IDC_AD_GROUP_ROW3_GROUP_NAME,
-    IDC_AD_GROUP_ROW4_GROUP_NAME, IDC_AD_GROUP_ROW5_GROUP_NAME, IDC_AD_GROUP_ROW1_GROUP_DOMAIN,
-    IDC_AD_GROUP_ROW2_GROUP_DOMAIN, IDC_AD_GROUP_ROW3_GROUP_DOMAIN, IDC_AD_GROUP_ROW4_GROUP_DOMAIN,
-    IDC_AD_GROUP_ROW5_GROUP_DOMAIN, IDC_AD_GROUP_ROW1_PRIVILEGE, IDC_AD_GROUP_ROW2_PRIVILEGE,
-    IDC_AD_GROUP_ROW3_PRIVILEGE, IDC_AD_GROUP_ROW4_PRIVILEGE, IDC_AD_GROUP_ROW5_PRIVILEGE,
-    IDC_AD_GROUP_ROW1_EDIT, IDC_AD_GROUP_ROW2_EDIT, IDC_AD_GROUP_ROW3_EDIT, IDC_AD_GROUP_ROW4_EDIT,
-    IDC_AD_GROUP_ROW5_EDIT, IDC_AD_GROUP_ROW1_DELETE, IDC_AD_GROUP_ROW2_DELETE,
-    IDC_AD_GROUP_ROW3_DELETE, IDC_AD_GROUP_ROW4_DELETE, IDC_AD_GROUP_ROW5_DELETE, 0};
-constexpr int kLdapListControls[] = {
-    IDC_LDAP_GROUP, IDC_LDAP_GROUP_NO_LABEL, IDC_LDAP_GROUP_ROW1, IDC_LDAP_GROUP_ROW2,
-    IDC_LDAP_GROUP_ROW3, IDC_LDAP_GROUP_ROW4, IDC_LDAP_GROUP_ROW5, IDC_LDAP_GROUP_NAME_LABEL,
-    IDC_LDAP_GROUP_ROW1_GROUP_NAME, IDC_LDAP_GROUP_ROW2_GROUP_NAME, IDC_LDAP_GROUP_ROW3_GROUP_NAME,
-    IDC_LDAP_GROUP_ROW4_GROUP_NAME, IDC_LDAP_GROUP_ROW5_GROUP_NAME, IDC_GROUP_SEARCH_BASE_LABEL,
-    IDC_LDAP_GROUP_ROW1_GROUP_SEARCH_BASE, IDC_LDAP_GROUP_ROW2_GROUP_SEARCH_BASE,
-    IDC_LDAP_GROUP_ROW3_GROUP_SEARCH_BASE, IDC_LDAP_GROUP_ROW4_GROUP_SEARCH_BASE,
-    IDC_LDAP_GROUP_ROW5_GROUP_SEARCH_BASE, IDC_LDAP_GROUP_PRIVILEGE_LABEL,
-    IDC_LDAP_GROUP_ROW1_PRIVILEGE, IDC_LDAP_GROUP_ROW2_PRIVILEGE, IDC_LDAP_GROUP_ROW3_PRIVILEGE,
-    IDC_LDAP_GROUP_ROW4_PRIVILEGE, IDC_LDAP_GROUP_ROW5_PRIVILEGE, IDC_LDAP_GROUP_OPERATION_LABEL,
-    IDC_LDAP_GROUP_ROW1_EDIT, IDC_LDAP_GROUP_ROW2_EDIT, IDC_LDAP_GROUP_ROW3_EDIT,
-    IDC_LDAP_GROUP_ROW4_EDIT, IDC_LDAP_GROUP_ROW5_EDIT, IDC_LDAP_GROUP_ROW1_DELETE,
-    IDC_LDAP_GROUP_ROW2_DELETE, IDC_LDAP_GROUP_ROW3_DELETE, IDC_LDAP_GROUP_ROW4_DELETE,
-    IDC_LDAP_GROUP_ROW5_DELETE, 0};
+constexpr int kAdListControls[] = {IDC_AD_GROUP,
+                                   IDC_AD_GROUP_NO_LABEL,
+                                   IDC_AD_GROUP_NAME_LABEL,
+                                   IDC_AD_GROUP_DOMAIN_LABEL,
+                                   IDC_AD_GROUP_PRIVILEGE_LABEL,
+                                   IDC_AD_GROUP_OPERATION_LABEL,
+                                   IDC_AD_GROUP_ROW1,
+                                   IDC_AD_GROUP_ROW2,
+                                   IDC_AD_GROUP_ROW3,
+                                   IDC_AD_GROUP_ROW4,
+                                   IDC_AD_GROUP_ROW5,
+                                   IDC_AD_GROUP_ROW1_GROUP_NAME,
+                                   IDC_AD_GROUP_ROW2_GROUP_NAME,
+                                   IDC_AD_GROUP_ROW3_GROUP_NAME,
+                                   IDC_AD_GROUP_ROW4_GROUP_NAME,
+                                   IDC_AD_GROUP_ROW5_GROUP_NAME,
+                                   IDC_AD_GROUP_ROW1_GROUP_DOMAIN,
+                                   IDC_AD_GROUP_ROW2_GROUP_DOMAIN,
+                                   IDC_AD_GROUP_ROW3_GROUP_DOMAIN,
+                                   IDC_AD_GROUP_ROW4_GROUP_DOMAIN,
+                                   IDC_AD_GROUP_ROW5_GROUP_DOMAIN,
+                                   IDC_AD_GROUP_ROW1_PRIVILEGE,
+                                   IDC_AD_GROUP_ROW2_PRIVILEGE,
+                                   IDC_AD_GROUP_ROW3_PRIVILEGE,
+                                   IDC_AD_GROUP_ROW4_PRIVILEGE,
+                                   IDC_AD_GROUP_ROW5_PRIVILEGE,
+                                   IDC_AD_GROUP_ROW1_EDIT,
+                                   IDC_AD_GROUP_ROW2_EDIT,
+                                   IDC_AD_GROUP_ROW3_EDIT,
+                                   IDC_AD_GROUP_ROW4_EDIT,
+                                   IDC_AD_GROUP_ROW5_EDIT,
+                                   IDC_AD_GROUP_ROW1_DELETE,
+                                   IDC_AD_GROUP_ROW2_DELETE,
+                                   IDC_AD_GROUP_ROW3_DELETE,
+                                   IDC_AD_GROUP_ROW4_DELETE,
+                                   IDC_AD_GROUP_ROW5_DELETE,
+                                   0};
+constexpr int kLdapListControls[] = {IDC_LDAP_GROUP,
+                                     IDC_LDAP_GROUP_NO_LABEL,
+                                     IDC_LDAP_GROUP_ROW1,
+                                     IDC_LDAP_GROUP_ROW2,
+                                     IDC_LDAP_GROUP_ROW3,
+                                     IDC_LDAP_GROUP_ROW4,
+                                     IDC_LDAP_GROUP_ROW5,
+                                     IDC_LDAP_GROUP_NAME_LABEL,
+                                     IDC_LDAP_GROUP_ROW1_GROUP_NAME,
+                                     IDC_LDAP_GROUP_ROW2_GROUP_NAME,
+                                     IDC_LDAP_GROUP_ROW3_GROUP_NAME,
+                                     IDC_LDAP_GROUP_ROW4_GROUP_NAME,
+                                     IDC_LDAP_GROUP_ROW5_GROUP_NAME,
+                                     IDC_GROUP_SEARCH_BASE_LABEL,
+                                     IDC_LDAP_GROUP_ROW1_GROUP_SEARCH_BASE,
+                                     IDC_LDAP_GROUP_ROW2_GROUP_SEARCH_BASE,
+                                     IDC_LDAP_GROUP_ROW3_GROUP_SEARCH_BASE,
+                                     IDC_LDAP_GROUP_ROW4_GROUP_SEARCH_BASE,
+                                     IDC_LDAP_GROUP_ROW5_GROUP_SEARCH_BASE,
+                                     IDC_LDAP_GROUP_PRIVILEGE_LABEL,
+                                     IDC_LDAP_GROUP_ROW1_PRIVILEGE,
+                                     IDC_LDAP_GROUP_ROW2_PRIVILEGE,
+                                     IDC_LDAP_GROUP_ROW3_PRIVILEGE,
+                                     IDC_LDAP_GROUP_ROW4_PRIVILEGE,
+                                     IDC_LDAP_GROUP_ROW5_PRIVILEGE,
+                                     IDC_LDAP_GROUP_OPERATION_LABEL,
+                                     IDC_LDAP_GROUP_ROW1_EDIT,
+                                     IDC_LDAP_GROUP_ROW2_EDIT,
+                                     IDC_LDAP_GROUP_ROW3_EDIT,
+                                     IDC_LDAP_GROUP_ROW4_EDIT,
+                                     IDC_LDAP_GROUP_ROW5_EDIT,
+                                     IDC_LDAP_GROUP_ROW1_DELETE,
+                                     IDC_LDAP_GROUP_ROW2_DELETE,
+                                     IDC_LDAP_GROUP_ROW3_DELETE,
+                                     IDC_LDAP_GROUP_ROW4_DELETE,
+                                     IDC_LDAP_GROUP_ROW5_DELETE,
+                                     0};
 
 // A candidate row as the validators see it: the privilege is not theirs to judge.
 template <typename Rec, size_t N>
@@ -509,8 +607,7 @@ CLdapGroup::CLdapGroup() : DirectoryGroupList(kLdapGroups) {}
 
 DirectoryGroupEdit::DirectoryGroupEdit(DirectoryGroupList& list, int row,
                                        const DirectoryGroupLayout& layout)
-    : CListSubPage(layout.editTemplate, &list, row, layout.box, layout.nameEdit),
-      m_layout(layout) {
+    : CListSubPage(layout.editTemplate, &list, row, layout.box, layout.nameEdit), m_layout(layout) {
   on_ctl_color(layout.colorLabels);
   on_command(layout.defaultButton, BN_CLICKED, [this] { OnDefault(); });
   on_command(layout.okButton, BN_CLICKED, [this] { OnOk(); });

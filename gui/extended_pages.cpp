@@ -11,9 +11,7 @@
 
 using namespace platform::ui;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 CExtended_Functionality::CExtended_Functionality() : CSettingsPage(IDD_EXTENDED) {}
 

@@ -26,8 +26,8 @@ class CExtendedSettingsPage : public CSettingsPage {
  public:
   // recs: the current, after-reboot and default blocks; the page's controls are firstId to
   // lastId.
-  CExtendedSettingsPage(int templateId, Rec* recs, std::vector<ExtendedRow<Rec>> rows,
-                        int firstId, int lastId);
+  CExtendedSettingsPage(int templateId, Rec* recs, std::vector<ExtendedRow<Rec>> rows, int firstId,
+                        int lastId);
 
  private:
   void ShowRadios(int block);

@@ -64,8 +64,8 @@ int WriteGuiLog(const char* function, int line, const char* text) {
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
   std::string message = text != nullptr ? text : "";
   message.resize(platform::files::utf8_prefix(message, kTextBytes));
-  std::fprintf(file.get(), "%s : %s(%d) : %s\n", stamp, function != nullptr ? function : "",
-               line, message.c_str());
+  std::fprintf(file.get(), "%s : %s(%d) : %s\n", stamp, function != nullptr ? function : "", line,
+               message.c_str());
   return 0;
 }
 

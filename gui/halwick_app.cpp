@@ -57,7 +57,8 @@ bool CHalwickApp::InitInstance() {
   }
   const std::string title = TitleText();
   if (result == PR_NOT_TARGET) {
-    message_box(nullptr, LoadProgramString(IDS_NOT_TARGET), title, MB_OK | MB_ICONERROR | MB_TOPMOST);
+    message_box(nullptr, LoadProgramString(IDS_NOT_TARGET), title,
+                MB_OK | MB_ICONERROR | MB_TOPMOST);
   } else if (result == PR_FAILED) {
     message_box(nullptr, LoadProgramString(IDS_GET_INFO_FAILED), title,
                 MB_OK | MB_ICONERROR | MB_TOPMOST);

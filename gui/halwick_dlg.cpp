@@ -67,7 +67,8 @@ std::vector<CSettingsPage*> CHalwickDlg::Pages() {
 std::string CHalwickDlg::Caption() const {
   std::string caption = TitleText();
   // The version of the program that runs, not of a file that may be another build.
-  const std::string version = platform::module_version_string(platform::program_module(), "FileVersion");
+  const std::string version =
+      platform::module_version_string(platform::program_module(), "FileVersion");
   if (!version.empty()) caption += " " + version;
   return caption;
 }
@@ -100,9 +101,12 @@ bool CHalwickDlg::on_init_dialog() {
 
 bool CHalwickDlg::IsMachine(MachineVariant machine) {
   switch (machine) {
-    case MachineVariant::Highend: return is_HighendServer() == 1;
-    case MachineVariant::NoBiosBasic: return is_BiosBasic() == 0;
-    case MachineVariant::NoPilot: return is_NoPilot3Server() == 1;
+    case MachineVariant::Highend:
+      return is_HighendServer() == 1;
+    case MachineVariant::NoBiosBasic:
+      return is_BiosBasic() == 0;
+    case MachineVariant::NoPilot:
+      return is_NoPilot3Server() == 1;
   }
   return false;
 }

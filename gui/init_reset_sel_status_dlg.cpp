@@ -41,21 +41,25 @@ void RunOperation(CInitResetSelStatusDlg* dialog, const ModeTexts& texts, int (*
 }
 
 void InitBmcFunc(CInitResetSelStatusDlg* dialog) {
-  RunOperation(dialog, {IDS_OP_INITIALIZE, IDS_INIT_BMC_RUNNING, IDS_INIT_BMC_DONE, IDS_INIT_BMC_FAILED},
+  RunOperation(dialog,
+               {IDS_OP_INITIALIZE, IDS_INIT_BMC_RUNNING, IDS_INIT_BMC_DONE, IDS_INIT_BMC_FAILED},
                clear_BmcConfig);
 }
 
 void InitEcoFunc(CInitResetSelStatusDlg* dialog) {
-  RunOperation(dialog, {IDS_OP_INITIALIZE, IDS_INIT_ECO_RUNNING, IDS_INIT_ECO_DONE, IDS_INIT_ECO_FAILED},
+  RunOperation(dialog,
+               {IDS_OP_INITIALIZE, IDS_INIT_ECO_RUNNING, IDS_INIT_ECO_DONE, IDS_INIT_ECO_FAILED},
                InitEcoCall);
 }
 
 void ResetBmcFunc(CInitResetSelStatusDlg* dialog) {
-  RunOperation(dialog, {IDS_OP_RESET, IDS_RESET_RUNNING, IDS_RESET_DONE, IDS_RESET_FAILED}, reset_Bmc);
+  RunOperation(dialog, {IDS_OP_RESET, IDS_RESET_RUNNING, IDS_RESET_DONE, IDS_RESET_FAILED},
+               reset_Bmc);
 }
 
 void ClearSelFunc(CInitResetSelStatusDlg* dialog) {
-  RunOperation(dialog, {IDS_OP_SEL_CLEAR, IDS_SEL_CLEAR_RUNNING, IDS_SEL_CLEAR_DONE, IDS_SEL_CLEAR_FAILED},
+  RunOperation(dialog,
+               {IDS_OP_SEL_CLEAR, IDS_SEL_CLEAR_RUNNING, IDS_SEL_CLEAR_DONE, IDS_SEL_CLEAR_FAILED},
                clear_BmcSel);
 }
 
@@ -77,11 +81,20 @@ bool CInitResetSelStatusDlg::pre_translate_message(const Message& message) {
 
 int InitResetSelThreadFunc(CInitResetSelStatusDlg* dialog) {
   switch (dialog->mode) {
-    case STATUS_INIT_BMC: InitBmcFunc(dialog); break;
-    case STATUS_INIT_ECO: InitEcoFunc(dialog); break;
-    case STATUS_RESET_BMC: ResetBmcFunc(dialog); break;
-    case STATUS_CLEAR_SEL: ClearSelFunc(dialog); break;
-    default: break;
+    case STATUS_INIT_BMC:
+      InitBmcFunc(dialog);
+      break;
+    case STATUS_INIT_ECO:
+      InitEcoFunc(dialog);
+      break;
+    case STATUS_RESET_BMC:
+      ResetBmcFunc(dialog);
+      break;
+    case STATUS_CLEAR_SEL:
+      ClearSelFunc(dialog);
+      break;
+    default:
+      break;
   }
   return 0;
 }

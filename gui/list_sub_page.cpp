@@ -31,7 +31,10 @@ void AddPrivilegeNames(Dialog* page, int listId) {
 
 CListSubPage::CListSubPage(int templateId, CSettingsPage* list, int row, int captionId,
                            int firstInput)
-    : CSettingsPage(templateId), m_list(list), m_row(row), m_captionId(captionId),
+    : CSettingsPage(templateId),
+      m_list(list),
+      m_row(row),
+      m_captionId(captionId),
       m_firstInput(firstInput) {
   on_message(WM_SHOWWINDOW, [this](uintptr_t shown, intptr_t) -> intptr_t {
     if (parent() != nullptr) parent()->show(IDC_APPLY, shown == 0);

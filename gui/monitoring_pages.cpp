@@ -67,29 +67,61 @@ bool DriverMissing(Dialog* page) {
   return true;
 }
 
-constexpr int kWdtControls[] = {
-    IDC_MONITOR_SYSTEM_HANGS_GROUP, IDC_MONITOR_SYSTEM_HANGS_CHECK, IDC_WDT_TIMEOUT_LABEL,
-    IDC_WDT_TIMEOUT_REQUIRED, IDC_WDT_TIMEOUT, IDC_WDT_TIMEOUT_UNIT, IDC_WDT_TIMEOUT_RANGE,
-    IDC_INTERVAL_LABEL, IDC_INTERVAL_REQUIRED, IDC_INTERVAL, IDC_INTERVAL_UNIT, IDC_INTERVAL_RANGE,
-    IDC_WDT_ACTION_AT_TIMEOUT_LABEL, IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT_LABEL,
-    IDC_WDT_ACTION_AFTER_TIMEOUT, 0};
+constexpr int kWdtControls[] = {IDC_MONITOR_SYSTEM_HANGS_GROUP,
+                                IDC_MONITOR_SYSTEM_HANGS_CHECK,
+                                IDC_WDT_TIMEOUT_LABEL,
+                                IDC_WDT_TIMEOUT_REQUIRED,
+                                IDC_WDT_TIMEOUT,
+                                IDC_WDT_TIMEOUT_UNIT,
+                                IDC_WDT_TIMEOUT_RANGE,
+                                IDC_INTERVAL_LABEL,
+                                IDC_INTERVAL_REQUIRED,
+                                IDC_INTERVAL,
+                                IDC_INTERVAL_UNIT,
+                                IDC_INTERVAL_RANGE,
+                                IDC_WDT_ACTION_AT_TIMEOUT_LABEL,
+                                IDC_WDT_ACTION_AT_TIMEOUT,
+                                IDC_WDT_ACTION_AFTER_TIMEOUT_LABEL,
+                                IDC_WDT_ACTION_AFTER_TIMEOUT,
+                                0};
 // Every control but the group box and the check box follows the check box.
-constexpr int kWdtDependent[] = {
-    IDC_WDT_TIMEOUT_LABEL, IDC_WDT_TIMEOUT_REQUIRED, IDC_WDT_TIMEOUT, IDC_WDT_TIMEOUT_UNIT,
-    IDC_WDT_TIMEOUT_RANGE, IDC_INTERVAL_LABEL, IDC_INTERVAL_REQUIRED, IDC_INTERVAL,
-    IDC_INTERVAL_UNIT, IDC_INTERVAL_RANGE, IDC_WDT_ACTION_AT_TIMEOUT_LABEL,
-    IDC_WDT_ACTION_AT_TIMEOUT, IDC_WDT_ACTION_AFTER_TIMEOUT_LABEL, IDC_WDT_ACTION_AFTER_TIMEOUT, 0};
-constexpr int kShutdownControls[] = {
-    IDC_MONITOR_SHUTDOWN_HANGS_GROUP, IDC_MONITOR_SHUTDOWN_HANGS_CHECK, IDC_SHUTDOWN_TIMEOUT_LABEL,
-    IDC_SHUTDOWN_TIMEOUT_REQUIRED, IDC_SHUTDOWN_TIMEOUT, IDC_SHUTDOWN_TIMEOUT_UNIT,
-    IDC_SHUTDOWN_TIMEOUT_RANGE, IDC_SHUTDOWN_ACTION_AT_TIMEOUT_LABEL,
-    IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT_LABEL,
-    IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT, 0};
-constexpr int kShutdownDependent[] = {
-    IDC_SHUTDOWN_TIMEOUT_LABEL, IDC_SHUTDOWN_TIMEOUT_REQUIRED, IDC_SHUTDOWN_TIMEOUT,
-    IDC_SHUTDOWN_TIMEOUT_UNIT, IDC_SHUTDOWN_TIMEOUT_RANGE, IDC_SHUTDOWN_ACTION_AT_TIMEOUT_LABEL,
-    IDC_SHUTDOWN_ACTION_AT_TIMEOUT, IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT_LABEL,
-    IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT, 0};
+constexpr int kWdtDependent[] = {IDC_WDT_TIMEOUT_LABEL,
+                                 IDC_WDT_TIMEOUT_REQUIRED,
+                                 IDC_WDT_TIMEOUT,
+                                 IDC_WDT_TIMEOUT_UNIT,
+                                 IDC_WDT_TIMEOUT_RANGE,
+                                 IDC_INTERVAL_LABEL,
+                                 IDC_INTERVAL_REQUIRED,
+                                 IDC_INTERVAL,
+                                 IDC_INTERVAL_UNIT,
+                                 IDC_INTERVAL_RANGE,
+                                 IDC_WDT_ACTION_AT_TIMEOUT_LABEL,
+                                 IDC_WDT_ACTION_AT_TIMEOUT,
+                                 IDC_WDT_ACTION_AFTER_TIMEOUT_LABEL,
+                                 IDC_WDT_ACTION_AFTER_TIMEOUT,
+                                 0};
+constexpr int kShutdownControls[] = {IDC_MONITOR_SHUTDOWN_HANGS_GROUP,
+                                     IDC_MONITOR_SHUTDOWN_HANGS_CHECK,
+                                     IDC_SHUTDOWN_TIMEOUT_LABEL,
+                                     IDC_SHUTDOWN_TIMEOUT_REQUIRED,
+                                     IDC_SHUTDOWN_TIMEOUT,
+                                     IDC_SHUTDOWN_TIMEOUT_UNIT,
+                                     IDC_SHUTDOWN_TIMEOUT_RANGE,
+                                     IDC_SHUTDOWN_ACTION_AT_TIMEOUT_LABEL,
+                                     IDC_SHUTDOWN_ACTION_AT_TIMEOUT,
+                                     IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT_LABEL,
+                                     IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT,
+                                     0};
+constexpr int kShutdownDependent[] = {IDC_SHUTDOWN_TIMEOUT_LABEL,
+                                      IDC_SHUTDOWN_TIMEOUT_REQUIRED,
+                                      IDC_SHUTDOWN_TIMEOUT,
+                                      IDC_SHUTDOWN_TIMEOUT_UNIT,
+                                      IDC_SHUTDOWN_TIMEOUT_RANGE,
+                                      IDC_SHUTDOWN_ACTION_AT_TIMEOUT_LABEL,
+                                      IDC_SHUTDOWN_ACTION_AT_TIMEOUT,
+                                      IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT_LABEL,
+                                      IDC_SHUTDOWN_ACTION_AFTER_TIMEOUT,
+                                      0};
 
 }  // namespace
 

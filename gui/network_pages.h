@@ -95,8 +95,8 @@ class CNetworkPropertyMaster : public CSettingsPage {
   void DhcpRule();
   void AddressListRule();
 
-  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dns, m_host, m_domain, m_guid,
-      m_dhcpClientId, m_addrList;
+  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dns, m_host, m_domain, m_guid, m_dhcpClientId,
+      m_addrList;
   int m_dhcp = 0;
   int m_ddns = 0;
   int m_filter = 0;

@@ -30,8 +30,9 @@ constexpr int kBootDeviceCount = 8;
 // ---- CMeridexEngine's controls ----
 
 constexpr int kRootHiddenOnNoPilot[] = {
-    IDC_ROOT_ALERT_LABEL, IDC_ALERT_NOTE, IDC_SYSTEM_OPERATION_LABEL, IDC_SYSTEM_OPERATION_NOTE,
-    IDC_CONTROL_LABEL, IDC_CONTROL_NOTE, IDC_MISCELLANEOUS_LABEL, IDC_MISCELLANEOUS_NOTE, 0};
+    IDC_ROOT_ALERT_LABEL,      IDC_ALERT_NOTE,         IDC_SYSTEM_OPERATION_LABEL,
+    IDC_SYSTEM_OPERATION_NOTE, IDC_CONTROL_LABEL,      IDC_CONTROL_NOTE,
+    IDC_MISCELLANEOUS_LABEL,   IDC_MISCELLANEOUS_NOTE, 0};
 
 }  // namespace
 
@@ -74,25 +75,50 @@ void CMeridexEngine::RunAfterQuestion(uint32_t question, int mode) {
 
 namespace {
 
-constexpr int kOperationControls[] = {
-    IDC_REMOTE_KVM_CONSOLE_GROUP, IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_LABEL,
-    IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_ENABLE, IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_DISABLE,
-    IDC_PORT_NO_ENCRYPTION_LABEL, IDC_PORT_NO_ENCRYPTION_REQUIRED, IDC_PORT_NO_ENCRYPTION,
-    IDC_PORT_NO_ENCRYPTION_RANGE, IDC_PORT_ENCRYPTION_LABEL, IDC_PORT_ENCRYPTION_REQUIRED,
-    IDC_PORT_ENCRYPTION, IDC_PORT_ENCRYPTION_RANGE, IDC_MOUSE_CURSOR_MODE_LABEL,
-    IDC_MOUSE_CURSOR_MODE_SINGLE, IDC_MOUSE_CURSOR_MODE_DUAL, IDC_MOUSE_COORDINATE_MODE_LABEL,
-    IDC_MOUSE_COORDINATE_MODE_RELATIVE, IDC_MOUSE_COORDINATE_MODE_ABSOLUTE,
-    IDC_MOUSE_COORDINATE_MODE_NOTE, IDC_KEYBOARD_LANGUAGE_LABEL, IDC_KEYBOARD_LANGUAGE,
-    IDC_REMOTE_MEDIA_GROUP, IDC_REMOTE_MEDIA_ENCRYPTION_ENABLE, IDC_REMOTE_MEDIA_ENCRYPTION_DISABLE,
-    IDC_REMOTE_MEDIA_ENCRYPTION_LABEL, IDC_PORT_NO_ENCRYPTION_GROUP, IDC_PORT_ENCRYPTION_GROUP,
-    IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_LABEL, IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_REQUIRED,
-    IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD, IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_RANGE,
-    IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY, IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY_LABEL,
-    IDC_PORT_NO_ENCRYPTION_REMOTE_FD, IDC_PORT_ENCRYPTION_REMOTE_CD_DVD,
-    IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_LABEL, IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_RANGE,
-    IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_REQUIRED, IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY,
-    IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY_LABEL, IDC_PORT_ENCRYPTION_REMOTE_FD,
-    IDC_PORT_NO_ENCRYPTION_REMOTE_FD_LABEL, IDC_PORT_ENCRYPTION_REMOTE_FD_LABEL, 0};
+constexpr int kOperationControls[] = {IDC_REMOTE_KVM_CONSOLE_GROUP,
+                                      IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_LABEL,
+                                      IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_ENABLE,
+                                      IDC_REMOTE_KVM_CONSOLE_ENCRYPTION_DISABLE,
+                                      IDC_PORT_NO_ENCRYPTION_LABEL,
+                                      IDC_PORT_NO_ENCRYPTION_REQUIRED,
+                                      IDC_PORT_NO_ENCRYPTION,
+                                      IDC_PORT_NO_ENCRYPTION_RANGE,
+                                      IDC_PORT_ENCRYPTION_LABEL,
+                                      IDC_PORT_ENCRYPTION_REQUIRED,
+                                      IDC_PORT_ENCRYPTION,
+                                      IDC_PORT_ENCRYPTION_RANGE,
+                                      IDC_MOUSE_CURSOR_MODE_LABEL,
+                                      IDC_MOUSE_CURSOR_MODE_SINGLE,
+                                      IDC_MOUSE_CURSOR_MODE_DUAL,
+                                      IDC_MOUSE_COORDINATE_MODE_LABEL,
+                                      IDC_MOUSE_COORDINATE_MODE_RELATIVE,
+                                      IDC_MOUSE_COORDINATE_MODE_ABSOLUTE,
+                                      IDC_MOUSE_COORDINATE_MODE_NOTE,
+                                      IDC_KEYBOARD_LANGUAGE_LABEL,
+                                      IDC_KEYBOARD_LANGUAGE,
+                                      IDC_REMOTE_MEDIA_GROUP,
+                                      IDC_REMOTE_MEDIA_ENCRYPTION_ENABLE,
+                                      IDC_REMOTE_MEDIA_ENCRYPTION_DISABLE,
+                                      IDC_REMOTE_MEDIA_ENCRYPTION_LABEL,
+                                      IDC_PORT_NO_ENCRYPTION_GROUP,
+                                      IDC_PORT_ENCRYPTION_GROUP,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_LABEL,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_REQUIRED,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_CD_DVD_RANGE,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_USB_MEMORY_LABEL,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_FD,
+                                      IDC_PORT_ENCRYPTION_REMOTE_CD_DVD,
+                                      IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_LABEL,
+                                      IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_RANGE,
+                                      IDC_PORT_ENCRYPTION_REMOTE_CD_DVD_REQUIRED,
+                                      IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY,
+                                      IDC_PORT_ENCRYPTION_REMOTE_USB_MEMORY_LABEL,
+                                      IDC_PORT_ENCRYPTION_REMOTE_FD,
+                                      IDC_PORT_NO_ENCRYPTION_REMOTE_FD_LABEL,
+                                      IDC_PORT_ENCRYPTION_REMOTE_FD_LABEL,
+                                      0};
 constexpr int kOperationMargin = 30;
 constexpr int kPortChars = 5;
 constexpr long kLowestMediaPort = 1024;
@@ -255,7 +281,8 @@ constexpr int kControlControls[] = {IDC_ONE_TIME_BOOT_DEVICE_GROUP, IDC_BOOT_DEV
 CControl::CControl() : CSettingsPage(IDD_CONTROL) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) -> intptr_t {
     m_bootDevice = g_bootDevice < static_cast<uint32_t>(kBootDeviceCount)
-                       ? static_cast<int>(g_bootDevice) : -1;
+                       ? static_cast<int>(g_bootDevice)
+                       : -1;
     update_data(false);
     return 0;
   });
@@ -270,9 +297,8 @@ CControl::CControl() : CSettingsPage(IDD_CONTROL) {
     return 0;
   });
   HandlePageEnable(this, kControlControls);
-  on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {IDC_ONE_TIME_BOOT_DEVICE_GROUP}, {});
-  });
+  on_ctl_color(
+      [](int id, ColorContext& dc) { ColorLabels(id, dc, {IDC_ONE_TIME_BOOT_DEVICE_GROUP}, {}); });
 }
 
 bool CControl::on_init_dialog() {
@@ -288,25 +314,55 @@ void CControl::do_data_exchange(DataExchange& dx) { dx.combo_index(IDC_BOOT_DEVI
 
 namespace {
 
-constexpr int kMiscControls[] = {
-    IDC_SEL_GROUP, IDC_BEHAVIOR_WHEN_SEL_REPOSITORY_FULL_LABEL, IDC_STOP_LOGGING_SEL,
-    IDC_CLEAR_ALL_SEL, IDC_OVERWRITE_OLDEST_SEL, IDC_POWER_RESTORE_DELAY_GROUP, IDC_AC_LINK_LABEL,
-    IDC_AC_LINK_STAY_OFF, IDC_AC_LINK_LAST_STATE, IDC_AC_LINK_POWER_ON, IDC_DELAY_TIME_LABEL,
-    IDC_DELAY_TIME_REQUIRED, IDC_DELAY_TIME_RANDOM_CHECK, IDC_DELAY_TIME, IDC_DELAY_TIME_UNIT,
-    IDC_DELAY_TIME_VALUE, IDC_PLATFORM_EVENT_FILTER_GROUP, IDC_PLATFORM_EVENT_FILTER_LABEL,
-    IDC_PLATFORM_EVENT_FILTER_ENABLE, IDC_PLATFORM_EVENT_FILTER_DISABLE,
-    IDC_PLATFORM_EVENT_FILTER_NOTE, IDC_MANAGEMENT_SOFTWARE_GROUP, IDC_CORVANE_MANAGEMENT_LABEL,
-    IDC_CORVANE_MANAGEMENT_ENABLE, IDC_CORVANE_MANAGEMENT_DISABLE, IDC_CORVANE_MANAGEMENT_VALUE,
-    IDC_AUTHENTICATION_KEY_LABEL, IDC_AUTHENTICATION_KEY_REQUIRED, IDC_AUTHENTICATION_KEY,
-    IDC_REDIRECTION_LABEL, IDC_REDIRECTION_ENABLE, IDC_REDIRECTION_DISABLE, 0};
-constexpr int kDelayControls[] = {IDC_DELAY_TIME_LABEL, IDC_DELAY_TIME_VALUE, IDC_DELAY_TIME,
-                                  IDC_DELAY_TIME_UNIT, IDC_DELAY_TIME_REQUIRED,
-                                  IDC_DELAY_TIME_RANDOM_CHECK, 0};
+constexpr int kMiscControls[] = {IDC_SEL_GROUP,
+                                 IDC_BEHAVIOR_WHEN_SEL_REPOSITORY_FULL_LABEL,
+                                 IDC_STOP_LOGGING_SEL,
+                                 IDC_CLEAR_ALL_SEL,
+                                 IDC_OVERWRITE_OLDEST_SEL,
+                                 IDC_POWER_RESTORE_DELAY_GROUP,
+                                 IDC_AC_LINK_LABEL,
+                                 IDC_AC_LINK_STAY_OFF,
+                                 IDC_AC_LINK_LAST_STATE,
+                                 IDC_AC_LINK_POWER_ON,
+                                 IDC_DELAY_TIME_LABEL,
+                                 IDC_DELAY_TIME_REQUIRED,
+                                 IDC_DELAY_TIME_RANDOM_CHECK,
+                                 IDC_DELAY_TIME,
+                                 IDC_DELAY_TIME_UNIT,
+                                 IDC_DELAY_TIME_VALUE,
+                                 IDC_PLATFORM_EVENT_FILTER_GROUP,
+                                 IDC_PLATFORM_EVENT_FILTER_LABEL,
+                                 IDC_PLATFORM_EVENT_FILTER_ENABLE,
+                                 IDC_PLATFORM_EVENT_FILTER_DISABLE,
+                                 IDC_PLATFORM_EVENT_FILTER_NOTE,
+                                 IDC_MANAGEMENT_SOFTWARE_GROUP,
+                                 IDC_CORVANE_MANAGEMENT_LABEL,
+                                 IDC_CORVANE_MANAGEMENT_ENABLE,
+                                 IDC_CORVANE_MANAGEMENT_DISABLE,
+                                 IDC_CORVANE_MANAGEMENT_VALUE,
+                                 IDC_AUTHENTICATION_KEY_LABEL,
+                                 IDC_AUTHENTICATION_KEY_REQUIRED,
+                                 IDC_AUTHENTICATION_KEY,
+                                 IDC_REDIRECTION_LABEL,
+                                 IDC_REDIRECTION_ENABLE,
+                                 IDC_REDIRECTION_DISABLE,
+                                 0};
+constexpr int kDelayControls[] = {IDC_DELAY_TIME_LABEL,
+                                  IDC_DELAY_TIME_VALUE,
+                                  IDC_DELAY_TIME,
+                                  IDC_DELAY_TIME_UNIT,
+                                  IDC_DELAY_TIME_REQUIRED,
+                                  IDC_DELAY_TIME_RANDOM_CHECK,
+                                  0};
 constexpr int kDelayEntry[] = {IDC_DELAY_TIME, IDC_DELAY_TIME_UNIT, IDC_DELAY_TIME_REQUIRED,
                                IDC_DELAY_TIME_VALUE, 0};
-constexpr int kManagementDetails[] = {IDC_AUTHENTICATION_KEY_LABEL, IDC_AUTHENTICATION_KEY,
-                                      IDC_REDIRECTION_LABEL, IDC_REDIRECTION_ENABLE,
-                                      IDC_REDIRECTION_DISABLE, IDC_AUTHENTICATION_KEY_REQUIRED, 0};
+constexpr int kManagementDetails[] = {IDC_AUTHENTICATION_KEY_LABEL,
+                                      IDC_AUTHENTICATION_KEY,
+                                      IDC_REDIRECTION_LABEL,
+                                      IDC_REDIRECTION_ENABLE,
+                                      IDC_REDIRECTION_DISABLE,
+                                      IDC_AUTHENTICATION_KEY_REQUIRED,
+                                      0};
 constexpr int kAcLinkRadios[] = {IDC_AC_LINK_STAY_OFF, IDC_AC_LINK_LAST_STATE, IDC_AC_LINK_POWER_ON,
                                  0};
 constexpr int kStayOff = IDC_AC_LINK_STAY_OFF;

@@ -21,13 +21,24 @@ bool ScrollPage(Dialog* page, int bar, int code) {
   int delta = 0;
   switch (code) {
     case SB_LINEUP:
-    case SB_PAGEUP: delta = -kScrollStep; break;
+    case SB_PAGEUP:
+      delta = -kScrollStep;
+      break;
     case SB_LINEDOWN:
-    case SB_PAGEDOWN: delta = kScrollStep; break;
-    case SB_THUMBTRACK: delta = info.track_pos - position; break;
-    case SB_TOP: delta = -position; break;
-    case SB_BOTTOM: delta = limit - position; break;
-    default: break;
+    case SB_PAGEDOWN:
+      delta = kScrollStep;
+      break;
+    case SB_THUMBTRACK:
+      delta = info.track_pos - position;
+      break;
+    case SB_TOP:
+      delta = -position;
+      break;
+    case SB_BOTTOM:
+      delta = limit - position;
+      break;
+    default:
+      break;
   }
   if (delta == 0) return false;
   int next = position + delta;

@@ -55,8 +55,8 @@ enum CommonDlgMode : int {
 enum PageResult : int {
   PR_NOT_TARGET = -2,  // start-up only: the machine is not one this program sets up
   PR_FAILED = -1,
-  PR_DONE = 0,  // loaded or stored
-  PR_BUSY = 1,  // the BMC is busy with another configuration transfer
+  PR_DONE = 0,             // loaded or stored
+  PR_BUSY = 1,             // the BMC is busy with another configuration transfer
   PR_BIOS_UNREADABLE = 2,  // the miscellaneous settings without the BIOS's standby power save
   PR_WDT_DRIVER_MISSING = 3,
   PR_BIOS_NOT_INITIALISED = 4,

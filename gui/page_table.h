@@ -26,9 +26,9 @@ std::vector<DlgInfoEntry> MakeDlgInfo(CHalwickDlg& dlg);
 
 // The machine classes whose nodes show another page or data set than their row says.
 enum class MachineVariant {
-  Highend,       // is_HighendServer() returns 1
-  NoBiosBasic,   // is_BiosBasic() returns 0
-  NoPilot,       // is_NoPilot3Server() returns 1
+  Highend,      // is_HighendServer() returns 1
+  NoBiosBasic,  // is_BiosBasic() returns 0
+  NoPilot,      // is_NoPilot3Server() returns 1
 };
 
 // One machine-class override of a page-table row: what replaces the row's page and kind on such

@@ -27,8 +27,9 @@ bool CSystemInformation::on_init_dialog() {
   set_text(IDC_BMC_FIRMWARE_VERSION_VALUE, std::string(firmware, strnlen(firmware, kTextSize)));
   set_text(IDC_BOOT_FIRMWARE_VERSION_VALUE, std::string(auxiliary, strnlen(auxiliary, kTextSize)));
   set_text(IDC_BIOS_VERSION_VALUE, std::string(bios, strnlen(bios, kTextSize)));
-  set_text(IDC_SDR_VERSION_VALUE, sdrLength > kSdrPrefixLength
-                     ? std::string(sdr + kSdrPrefixLength, sdrLength - kSdrPrefixLength)
-                     : std::string());
+  set_text(IDC_SDR_VERSION_VALUE,
+           sdrLength > kSdrPrefixLength
+               ? std::string(sdr + kSdrPrefixLength, sdrLength - kSdrPrefixLength)
+               : std::string());
   return true;
 }

@@ -30,30 +30,84 @@ constexpr int kFirstPrivilege = IDC_USER_ROW1_PRIVILEGE;
 constexpr int kFirstEdit = IDC_USER_ROW1_EDIT;
 constexpr int kFirstDelete = IDC_USER_ROW1_DELETE;
 
-constexpr int kListControls[] = {
-    IDC_USER_ACCOUNT_GROUP, IDC_USER_NO_LABEL, IDC_USER_ROW1, IDC_USER_ROW2, IDC_USER_ROW3,
-    IDC_USER_ROW4, IDC_USER_ROW5, IDC_USER_ROW6, IDC_USER_ROW7, IDC_USER_ROW8, IDC_USER_ROW9,
-    IDC_USER_ROW10, IDC_USER_ROW11, IDC_USER_ROW12, IDC_USER_USER_NAME_LABEL,
-    IDC_USER_ROW1_USER_NAME, IDC_USER_ROW2_USER_NAME, IDC_USER_ROW3_USER_NAME,
-    IDC_USER_ROW4_USER_NAME, IDC_USER_ROW5_USER_NAME, IDC_USER_ROW6_USER_NAME,
-    IDC_USER_ROW7_USER_NAME, IDC_USER_ROW8_USER_NAME, IDC_USER_ROW9_USER_NAME,
-    IDC_USER_ROW10_USER_NAME, IDC_USER_ROW11_USER_NAME, IDC_USER_ROW12_USER_NAME,
-    IDC_USER_PRIVILEGE_LABEL, IDC_USER_ROW1_PRIVILEGE, IDC_USER_ROW2_PRIVILEGE,
-    IDC_USER_ROW3_PRIVILEGE, IDC_USER_ROW4_PRIVILEGE, IDC_USER_ROW5_PRIVILEGE,
-    IDC_USER_ROW6_PRIVILEGE, IDC_USER_ROW7_PRIVILEGE, IDC_USER_ROW8_PRIVILEGE,
-    IDC_USER_ROW9_PRIVILEGE, IDC_USER_ROW10_PRIVILEGE, IDC_USER_ROW11_PRIVILEGE,
-    IDC_USER_ROW12_PRIVILEGE, IDC_USER_OPERATION_LABEL, IDC_USER_ROW1_EDIT, IDC_USER_ROW2_EDIT,
-    IDC_USER_ROW3_EDIT, IDC_USER_ROW4_EDIT, IDC_USER_ROW5_EDIT, IDC_USER_ROW6_EDIT,
-    IDC_USER_ROW7_EDIT, IDC_USER_ROW8_EDIT, IDC_USER_ROW9_EDIT, IDC_USER_ROW10_EDIT,
-    IDC_USER_ROW11_EDIT, IDC_USER_ROW12_EDIT, IDC_USER_ROW1_DELETE, IDC_USER_ROW2_DELETE,
-    IDC_USER_ROW3_DELETE, IDC_USER_ROW4_DELETE, IDC_USER_ROW5_DELETE, IDC_USER_ROW6_DELETE,
-    IDC_USER_ROW7_DELETE, IDC_USER_ROW8_DELETE, IDC_USER_ROW9_DELETE, IDC_USER_ROW10_DELETE,
-    IDC_USER_ROW11_DELETE, IDC_USER_ROW12_DELETE, 0};
-constexpr int kAccountFields[] = {
-    IDC_USER_EDIT_USER_NAME_LABEL, IDC_USER_EDIT_USER_NAME_REQUIRED, IDC_USER_EDIT_USER_NAME,
-    IDC_USER_EDIT_PASSWORD_LABEL, IDC_USER_EDIT_PASSWORD_REQUIRED, IDC_USER_EDIT_PASSWORD,
-    IDC_USER_EDIT_CONFIRM_PASSWORD_LABEL, IDC_USER_EDIT_CONFIRM_PASSWORD_REQUIRED,
-    IDC_USER_EDIT_CONFIRM_PASSWORD, IDC_USER_EDIT_PRIVILEGE_LABEL, IDC_USER_EDIT_PRIVILEGE, 0};
+constexpr int kListControls[] = {IDC_USER_ACCOUNT_GROUP,
+                                 IDC_USER_NO_LABEL,
+                                 IDC_USER_ROW1,
+                                 IDC_USER_ROW2,
+                                 IDC_USER_ROW3,
+                                 IDC_USER_ROW4,
+                                 IDC_USER_ROW5,
+                                 IDC_USER_ROW6,
+                                 IDC_USER_ROW7,
+                                 IDC_USER_ROW8,
+                                 IDC_USER_ROW9,
+                                 IDC_USER_ROW10,
+                                 IDC_USER_ROW11,
+                                 IDC_USER_ROW12,
+                                 IDC_USER_USER_NAME_LABEL,
+                                 IDC_USER_ROW1_USER_NAME,
+                                 IDC_USER_ROW2_USER_NAME,
+                                 IDC_USER_ROW3_USER_NAME,
+                                 IDC_USER_ROW4_USER_NAME,
+                                 IDC_USER_ROW5_USER_NAME,
+                                 IDC_USER_ROW6_USER_NAME,
+                                 IDC_USER_ROW7_USER_NAME,
+                                 IDC_USER_ROW8_USER_NAME,
+                                 IDC_USER_ROW9_USER_NAME,
+                                 IDC_USER_ROW10_USER_NAME,
+                                 IDC_USER_ROW11_USER_NAME,
+                                 IDC_USER_ROW12_USER_NAME,
+                                 IDC_USER_PRIVILEGE_LABEL,
+                                 IDC_USER_ROW1_PRIVILEGE,
+                                 IDC_USER_ROW2_PRIVILEGE,
+                                 IDC_USER_ROW3_PRIVILEGE,
+                                 IDC_USER_ROW4_PRIVILEGE,
+                                 IDC_USER_ROW5_PRIVILEGE,
+                                 IDC_USER_ROW6_PRIVILEGE,
+                                 IDC_USER_ROW7_PRIVILEGE,
+                                 IDC_USER_ROW8_PRIVILEGE,
+                                 IDC_USER_ROW9_PRIVILEGE,
+                                 IDC_USER_ROW10_PRIVILEGE,
+                                 IDC_USER_ROW11_PRIVILEGE,
+                                 IDC_USER_ROW12_PRIVILEGE,
+                                 IDC_USER_OPERATION_LABEL,
+                                 IDC_USER_ROW1_EDIT,
+                                 IDC_USER_ROW2_EDIT,
+                                 IDC_USER_ROW3_EDIT,
+                                 IDC_USER_ROW4_EDIT,
+                                 IDC_USER_ROW5_EDIT,
+                                 IDC_USER_ROW6_EDIT,
+                                 IDC_USER_ROW7_EDIT,
+                                 IDC_USER_ROW8_EDIT,
+                                 IDC_USER_ROW9_EDIT,
+                                 IDC_USER_ROW10_EDIT,
+                                 IDC_USER_ROW11_EDIT,
+                                 IDC_USER_ROW12_EDIT,
+                                 IDC_USER_ROW1_DELETE,
+                                 IDC_USER_ROW2_DELETE,
+                                 IDC_USER_ROW3_DELETE,
+                                 IDC_USER_ROW4_DELETE,
+                                 IDC_USER_ROW5_DELETE,
+                                 IDC_USER_ROW6_DELETE,
+                                 IDC_USER_ROW7_DELETE,
+                                 IDC_USER_ROW8_DELETE,
+                                 IDC_USER_ROW9_DELETE,
+                                 IDC_USER_ROW10_DELETE,
+                                 IDC_USER_ROW11_DELETE,
+                                 IDC_USER_ROW12_DELETE,
+                                 0};
+constexpr int kAccountFields[] = {IDC_USER_EDIT_USER_NAME_LABEL,
+                                  IDC_USER_EDIT_USER_NAME_REQUIRED,
+                                  IDC_USER_EDIT_USER_NAME,
+                                  IDC_USER_EDIT_PASSWORD_LABEL,
+                                  IDC_USER_EDIT_PASSWORD_REQUIRED,
+                                  IDC_USER_EDIT_PASSWORD,
+                                  IDC_USER_EDIT_CONFIRM_PASSWORD_LABEL,
+                                  IDC_USER_EDIT_CONFIRM_PASSWORD_REQUIRED,
+                                  IDC_USER_EDIT_CONFIRM_PASSWORD,
+                                  IDC_USER_EDIT_PRIVILEGE_LABEL,
+                                  IDC_USER_EDIT_PRIVILEGE,
+                                  0};
 
 // The limits of the account's edits and the privileges of its drop-down list.
 void PrepareAccountFields(Dialog* page, int name, int password, int confirm, int privilege) {
@@ -213,9 +267,7 @@ CUserAccount::CUserAccount() : CSettingsPage(IDD_USER_ACCOUNT) {
     return 0;
   });
   HandlePageEnable(this, kListControls);
-  on_ctl_color([](int id, ColorContext& dc) {
-    ColorLabels(id, dc, {IDC_USER_ACCOUNT_GROUP}, {});
-  });
+  on_ctl_color([](int id, ColorContext& dc) { ColorLabels(id, dc, {IDC_USER_ACCOUNT_GROUP}, {}); });
   for (int row = 0; row < settings::kUserCount; ++row) {
     on_command(kFirstEdit + row, BN_CLICKED, [this, row] { OnEdit(row); });
     on_command(kFirstDelete + row, BN_CLICKED, [this, row] { OnDelete(row); });

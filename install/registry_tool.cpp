@@ -31,10 +31,14 @@ int usage() {
 
 const char* describe(Status status) {
   switch (status) {
-    case Status::Ok: return "ok";
-    case Status::NotFound: return "not found";
-    case Status::WrongType: return "wrong type";
-    case Status::IoError: return "cannot read or write the registry store";
+    case Status::Ok:
+      return "ok";
+    case Status::NotFound:
+      return "not found";
+    case Status::WrongType:
+      return "wrong type";
+    case Status::IoError:
+      return "cannot read or write the registry store";
   }
   return "failed";
 }

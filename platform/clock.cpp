@@ -57,7 +57,9 @@ void TestClock::on_sleep(uint32_t ms) {
 }
 
 int64_t TestClock::now_ms() const { return state_->elapsed.load(); }
-std::time_t TestClock::now_wall() const { return state_->wall_start + state_->elapsed.load() / 1000; }
+std::time_t TestClock::now_wall() const {
+  return state_->wall_start + state_->elapsed.load() / 1000;
+}
 
 void sleep_ms(uint32_t ms) {
   if (TestClock* c = active()) {

@@ -25,14 +25,15 @@ HALWICK_EXPORT std::tm local_time(std::time_t t);
 class HALWICK_EXPORT TestClock {
  public:
   enum class Scope { Process, Thread };
-  explicit TestClock(Scope scope = Scope::Process, std::time_t wall_start = 1797465600);  // 2026-12-16
+  explicit TestClock(Scope scope = Scope::Process,
+                     std::time_t wall_start = 1797465600);  // 2026-12-16
   ~TestClock();
   TestClock(const TestClock&) = delete;
   TestClock& operator=(const TestClock&) = delete;
 
   void advance_ms(int64_t ms);
-  int64_t elapsed_ms() const;         // total advanced since installation
-  uint64_t sleep_count() const;       // sleeps taken through this clock
+  int64_t elapsed_ms() const;    // total advanced since installation
+  uint64_t sleep_count() const;  // sleeps taken through this clock
   uint64_t slept_ms_total() const;
 
   // Called by the clock functions.

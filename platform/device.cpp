@@ -237,7 +237,7 @@ bool prefer_socket(const std::string& name) {
   const std::string choice = forced != nullptr ? forced : "";
   if (choice == "sockets") return true;
   if (choice == "kernel") return false;
-  struct stat st{};
+  struct stat st {};
   return ::lstat(sysroot_path("devices/" + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -278,9 +278,8 @@ bool Handle::ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, u
   if (out == nullptr) out_size = 0;
   auto reply = conn_->exchange(code, in, in_size, out_size);
   if (!reply || !reply->ok) return false;
-  const uint32_t n = reply->output.size() < out_size
-                         ? static_cast<uint32_t>(reply->output.size())
-                         : out_size;
+  const uint32_t n =
+      reply->output.size() < out_size ? static_cast<uint32_t>(reply->output.size()) : out_size;
   if (n > 0) std::memcpy(out, reply->output.data(), n);
   if (returned != nullptr) *returned = n;
   return true;

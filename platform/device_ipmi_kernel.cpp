@@ -230,9 +230,9 @@ class KernelIpmiConnection : public Connection {
     target.slave_addr = responder;
     target.lun = protocol::lunOf(netfn_lun);
     bool sent = false;
-    auto answer = transact(&target, sizeof target,
-                           static_cast<uint8_t>(protocol::netFnOf(netfn_lun)), cmd,
-                           std::vector<uint8_t>(frame + 6, frame + frame_size - 1), sent);
+    auto answer =
+        transact(&target, sizeof target, static_cast<uint8_t>(protocol::netFnOf(netfn_lun)), cmd,
+                 std::vector<uint8_t>(frame + 6, frame + frame_size - 1), sent);
     if (!sent) return IoctlReply{};
     // No answer: the Send Message still went out, and the next Get Message finds nothing.
     if (answer) {
@@ -267,8 +267,9 @@ std::unique_ptr<Connection> open_kernel_ipmi() {
   kernel_ipmi::Opened opened = kernel_ipmi::open_driver();
   if (opened.driver) return std::make_unique<KernelIpmiConnection>(std::move(opened.driver));
   if (opened.error == ENOENT) {
-    note_error("no device node (/dev/ipmi0, /dev/ipmi/0, /dev/ipmidev/0): load the modules "
-               "ipmi_si and ipmi_devintf");
+    note_error(
+        "no device node (/dev/ipmi0, /dev/ipmi/0, /dev/ipmidev/0): load the modules "
+        "ipmi_si and ipmi_devintf");
   } else if (opened.error == EACCES || opened.error == EPERM) {
     note_error("no permission to open %s: run Halwick as root", opened.path.c_str());
   } else {

@@ -164,7 +164,7 @@ SocketServer::SocketServer(const std::string& name, Handler handler, OpenCheck c
 
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) return;
-  struct stat st{};
+  struct stat st {};
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return;
   UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
   if (::chmod(impl_->path.c_str(), 0600) != 0 || ::stat(impl_->path.c_str(), &st) != 0 ||
@@ -192,7 +192,7 @@ void SocketServer::stop() {
   impl_->listen_fd.reset();
   impl_->wake_fd.reset();
   // Remove the socket only while it is still ours: a newer server may have replaced it.
-  struct stat st{};
+  struct stat st {};
   if (::stat(impl_->path.c_str(), &st) == 0 && st.st_ino == impl_->inode) {
     ::unlink(impl_->path.c_str());
   }

@@ -218,7 +218,8 @@ bool AtomicFile::open(const std::string& target, mode_t mode) {
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = target + ".tmp-" + random_suffix();
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
+    UniqueFd fd(
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
     if (!fd.valid()) {
       if (errno == EEXIST) continue;
       return false;

@@ -21,6 +21,8 @@ uint32_t user_default_locale() {
   return kEnglishUs;
 }
 
-void force_user_default_locale(std::optional<uint32_t> id) { g_forced.store(id ? int64_t{*id} : kNotForced); }
+void force_user_default_locale(std::optional<uint32_t> id) {
+  g_forced.store(id ? int64_t{*id} : kNotForced);
+}
 
 }  // namespace platform::locale

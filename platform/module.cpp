@@ -16,7 +16,6 @@
 #include <mutex>
 #include <vector>
 
-
 namespace platform {
 
 struct Module {
@@ -52,7 +51,8 @@ std::atomic<uint16_t> forced_language{0};
 bool ends_with_dll(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return tail == ".dll";
 }
 
@@ -80,7 +80,8 @@ const resources::ModuleResources* own_tables(void* library) {
   if (symbol == nullptr) return nullptr;
   Dl_info info{};
   link_map* map = nullptr;
-  if (dladdr(symbol, &info) == 0 || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
+  if (dladdr(symbol, &info) == 0 || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
+    return nullptr;
   if (reinterpret_cast<ElfW(Addr)>(info.dli_fbase) != map->l_addr) return nullptr;
   return static_cast<const resources::ModuleResources*>(symbol);
 }
@@ -131,13 +132,15 @@ void free_library(ModuleHandle module) {
 
 ModuleHandle program_module() { return &program(); }
 
-void register_program_resources(const resources::ModuleResources* tables) { program().tables = tables; }
+void register_program_resources(const resources::ModuleResources* tables) {
+  program().tables = tables;
+}
 
 resources::Language ui_language() {
   if (uint16_t forced = forced_language.load()) return static_cast<Language>(forced);
-  static const Language from_locale = platform::locale::user_default_locale() == platform::locale::kJapanese
-                                          ? Language::Japanese
-                                          : Language::English;
+  static const Language from_locale =
+      platform::locale::user_default_locale() == platform::locale::kJapanese ? Language::Japanese
+                                                                             : Language::English;
   return from_locale;
 }
 
@@ -146,7 +149,8 @@ void force_ui_language(std::optional<resources::Language> language) {
 }
 
 const resources::LanguageTable* module_language_table(ModuleHandle module) {
-  if (module == nullptr || module->tables == nullptr || module->tables->language_count == 0) return nullptr;
+  if (module == nullptr || module->tables == nullptr || module->tables->language_count == 0)
+    return nullptr;
   const resources::ModuleResources& tables = *module->tables;
   const resources::LanguageTable* english = nullptr;
   Language wanted = ui_language();
@@ -161,8 +165,9 @@ const resources::DialogTemplate* find_dialog(ModuleHandle module, int32_t id) {
   const resources::LanguageTable* table = module_language_table(module);
   if (table == nullptr || table->dialog_count == 0) return nullptr;
   const auto* end = table->dialogs + table->dialog_count;
-  const auto* it = std::lower_bound(table->dialogs, end, id,
-                                    [](const resources::DialogTemplate& d, int32_t wanted) { return d.id < wanted; });
+  const auto* it = std::lower_bound(
+      table->dialogs, end, id,
+      [](const resources::DialogTemplate& d, int32_t wanted) { return d.id < wanted; });
   return it != end && it->id == id ? it : nullptr;
 }
 

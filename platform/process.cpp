@@ -66,7 +66,8 @@ Result run_argv(const std::string& path, const std::vector<std::string>& argv_st
 
 }  // namespace
 
-Result run(const std::string& program, const std::vector<std::string>& args, const Options& options) {
+Result run(const std::string& program, const std::vector<std::string>& args,
+           const Options& options) {
   try {
     std::vector<std::string> argv;
     std::string path = program;

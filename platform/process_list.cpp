@@ -45,7 +45,8 @@ std::vector<std::string> running_process_names() {
   if (proc == nullptr) return names;
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::string pid = entry->d_name;
-    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (pid.empty() ||
+        !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
     std::string name = program_name("/proc/" + pid);  // a process that just ended gives nothing

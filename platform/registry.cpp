@@ -123,7 +123,9 @@ Status Key::set_string(const std::string& name, const std::string& value) {
   return set_value(path_, name, value);
 }
 
-Status Key::set_dword(const std::string& name, uint32_t value) { return set_value(path_, name, value); }
+Status Key::set_dword(const std::string& name, uint32_t value) {
+  return set_value(path_, name, value);
+}
 
 Status Key::delete_value(const std::string& name) {
   return store::modify([&](Store& s, bool& changed) {

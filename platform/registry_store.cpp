@@ -111,7 +111,8 @@ bool split_path(const std::string& path, std::vector<std::string>& out) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find('\\', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string part =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty()) return false;
     for (const char c : part) {
       if (is_control(static_cast<unsigned char>(c))) return false;
@@ -189,7 +190,8 @@ Status modify(const std::function<Status(Store&, bool& changed)>& change) {
   try {
     const std::string folder = registry_folder();
     if (!files::make_dirs(folder, 0755)) return Status::IoError;
-    UniqueFd lock(::open(files::join(folder, "HKLM.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd lock(
+        ::open(files::join(folder, "HKLM.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!lock.valid()) return Status::IoError;
     int rc;
     while ((rc = ::flock(lock.get(), LOCK_EX)) != 0 && errno == EINTR) {

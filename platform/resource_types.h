@@ -16,8 +16,19 @@ struct StringEntry {
 };
 
 enum class ControlKind : uint8_t {
-  LText, RText, CText, GroupBox, EditText, ComboBox, ListBox, PushButton, DefPushButton,
-  AutoRadioButton, AutoCheckBox, Icon, Control  // Control: class_name says what it is
+  LText,
+  RText,
+  CText,
+  GroupBox,
+  EditText,
+  ComboBox,
+  ListBox,
+  PushButton,
+  DefPushButton,
+  AutoRadioButton,
+  AutoCheckBox,
+  Icon,
+  Control  // Control: class_name says what it is
 };
 
 struct ControlTemplate {
@@ -28,8 +39,8 @@ struct ControlTemplate {
   uint32_t style;          // WS_ / control styles: the statement's defaults (WS_CHILD | WS_VISIBLE
                            // and its kind's own) with the script's styles added or taken out (NOT)
   uint32_t ex_style;
-  int16_t x, y, cx, cy;    // dialog units
-  int32_t image_id;        // a picture given by bitmap/icon id instead of by name; else 0
+  int16_t x, y, cx, cy;  // dialog units
+  int32_t image_id;      // a picture given by bitmap/icon id instead of by name; else 0
 };
 
 struct DialogTemplate {
@@ -38,14 +49,14 @@ struct DialogTemplate {
   uint32_t ex_style;
   const char* caption;
   const char* font_face;
-  int16_t font_size;       // points
-  int16_t x, y, cx, cy;    // dialog units
+  int16_t font_size;     // points
+  int16_t x, y, cx, cy;  // dialog units
   const ControlTemplate* controls;
   size_t control_count;
 };
 
 struct VersionString {
-  const char* key;         // "FileVersion", "ProductName", ...
+  const char* key;  // "FileVersion", "ProductName", ...
   const char* value;
 };
 
@@ -58,8 +69,8 @@ struct VersionInfo {
 
 struct BitmapEntry {
   int32_t id;
-  const char* file;        // the file named in the script, relative to the script
-  bool icon;               // ICON rather than BITMAP (the two kinds have separate ids)
+  const char* file;           // the file named in the script, relative to the script
+  bool icon;                  // ICON rather than BITMAP (the two kinds have separate ids)
   const unsigned char* data;  // the file's bytes, embedded at build time
   size_t size;
 };
@@ -74,7 +85,7 @@ struct LanguageTable {
 };
 
 struct ModuleResources {
-  const char* module_name;     // "Orrin", "libOrrin.so"
+  const char* module_name;  // "Orrin", "libOrrin.so"
   const LanguageTable* languages;
   size_t language_count;
   const BitmapEntry* bitmaps;

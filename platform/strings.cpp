@@ -11,8 +11,9 @@ const char* find_string(ModuleHandle module, uint32_t id) {
   const resources::LanguageTable* table = module_language_table(module);
   if (table == nullptr || table->string_count == 0) return nullptr;
   const auto* end = table->strings + table->string_count;
-  const auto* it = std::lower_bound(table->strings, end, id,
-                                    [](const resources::StringEntry& s, uint32_t wanted) { return s.id < wanted; });
+  const auto* it = std::lower_bound(
+      table->strings, end, id,
+      [](const resources::StringEntry& s, uint32_t wanted) { return s.id < wanted; });
   return it != end && it->id == id ? it->text : nullptr;
 }
 

@@ -22,10 +22,9 @@ struct Channel {
     bool ok = false;
     {
       std::lock_guard lock(mutex);
-      ok = handle.valid() &&
-           handle.ioctl(wire::kCodeBase | static_cast<uint32_t>(step), in.data(),
-                        static_cast<uint32_t>(in.size()), reply.data(),
-                        static_cast<uint32_t>(reply.size()), &returned);
+      ok = handle.valid() && handle.ioctl(wire::kCodeBase | static_cast<uint32_t>(step), in.data(),
+                                          static_cast<uint32_t>(in.size()), reply.data(),
+                                          static_cast<uint32_t>(reply.size()), &returned);
     }
     if (!ok || returned < 4) return hr::kTransportFailure;
     wire::Reader r(reply.data(), returned);
@@ -160,7 +159,8 @@ HRESULT Enumerator::next(int32_t /*timeout*/, uint32_t count, Object** out, uint
   return hr::kOk;
 }
 
-Services::Services(std::shared_ptr<Channel> ch, std::string ns) : ch_(std::move(ch)), ns_(std::move(ns)) {}
+Services::Services(std::shared_ptr<Channel> ch, std::string ns)
+    : ch_(std::move(ch)), ns_(std::move(ns)) {}
 
 HRESULT Services::get_object(const std::string& class_name, Object** out) {
   if (out == nullptr) return hr::kInvalidArg;
@@ -177,7 +177,8 @@ HRESULT Services::get_object(const std::string& class_name, Object** out) {
   return hr::kOk;
 }
 
-HRESULT Services::exec_query(const std::string& language, const std::string& query, Enumerator** out) {
+HRESULT Services::exec_query(const std::string& language, const std::string& query,
+                             Enumerator** out) {
   if (out == nullptr) return hr::kInvalidArg;
   *out = nullptr;
   wire::Writer w;
@@ -193,8 +194,10 @@ HRESULT Services::exec_method(const std::string& object_path, const std::string&
   if (out_params == nullptr) return hr::kInvalidArg;
   *out_params = nullptr;
   wire::Writer w;
-  w.text(ns_).text(object_path).text(method).properties(in_params != nullptr ? in_params->properties()
-                                                                             : Properties{});
+  w.text(ns_)
+      .text(object_path)
+      .text(method)
+      .properties(in_params != nullptr ? in_params->properties() : Properties{});
   std::vector<uint8_t> results;
   const HRESULT code = ch_->call(Step::ExecMethod, w, &results);
   if (failed(code)) return code;

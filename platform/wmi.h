@@ -25,9 +25,9 @@ inline constexpr HRESULT kOk = 0;
 inline constexpr HRESULT kFalse = 1;  // enumeration ended
 inline constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005);
 inline constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057);
-inline constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x800401F0);   // COM not initialised
+inline constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x800401F0);  // COM not initialised
 inline constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
-inline constexpr HRESULT kTooLate = static_cast<HRESULT>(0x80010119);          // security set already
+inline constexpr HRESULT kTooLate = static_cast<HRESULT>(0x80010119);  // security set already
 inline constexpr HRESULT kWbemFailed = static_cast<HRESULT>(0x80041001);
 inline constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80041002);
 inline constexpr HRESULT kInvalidNamespace = static_cast<HRESULT>(0x8004100E);
@@ -41,7 +41,15 @@ inline constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80041005);
 
 inline bool failed(HRESULT h) { return h < 0; }
 
-enum class VarType : uint8_t { Empty = 0, Null = 1, Text = 2, UI1 = 3, I4 = 4, UI4 = 5, ByteArray = 6 };
+enum class VarType : uint8_t {
+  Empty = 0,
+  Null = 1,
+  Text = 2,
+  UI1 = 3,
+  I4 = 4,
+  UI4 = 5,
+  ByteArray = 6
+};
 
 // A VARIANT: text, one byte, 32-bit integers, or a one-dimensional byte array whose first
 // element has index lower_bound.
@@ -129,8 +137,8 @@ class HALWICK_EXPORT Services : public Unknown {
   HRESULT get_object(const std::string& class_name, Object** out);
   // language must be "WQL"; only "SELECT * FROM <class>" is understood.
   HRESULT exec_query(const std::string& language, const std::string& query, Enumerator** out);
-  HRESULT exec_method(const std::string& object_path, const std::string& method,
-                      Object* in_params, Object** out_params);
+  HRESULT exec_method(const std::string& object_path, const std::string& method, Object* in_params,
+                      Object** out_params);
   const std::string& name_space() const { return ns_; }
 
  private:

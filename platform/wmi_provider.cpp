@@ -209,10 +209,12 @@ HRESULT MachineProvider::connect(const std::string& ns) {
 HRESULT MachineProvider::get_class(const std::string& ns, const std::string& class_name) {
   std::lock_guard lock(mutex_);
   if (ns == "ROOT\\WMI") {
-    return machine_.ipmi_present && same_text(class_name, "Microsoft_IPMI") ? hr::kOk : hr::kNotFound;
+    return machine_.ipmi_present && same_text(class_name, "Microsoft_IPMI") ? hr::kOk
+                                                                            : hr::kNotFound;
   }
   if (ns == "ROOT\\CIMV2") {
-    for (const char* known : {"Win32_BIOS", "Win32_ComputerSystemProduct", "Win32_OperatingSystem"}) {
+    for (const char* known :
+         {"Win32_BIOS", "Win32_ComputerSystemProduct", "Win32_OperatingSystem"}) {
       if (same_text(class_name, known)) return hr::kOk;
     }
   }
@@ -277,8 +279,10 @@ HRESULT MachineProvider::exec_method(const std::string& ns, const std::string& o
   auto size = in.find("RequestDataSize");
   auto data = in.find("Data");
   if (size != in.end() && data != in.end()) {
-    const size_t n = std::min<size_t>(static_cast<uint32_t>(size->second.as_int32()), data->second.bytes.size());
-    call.data.assign(data->second.bytes.begin(), data->second.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    const size_t n =
+        std::min<size_t>(static_cast<uint32_t>(size->second.as_int32()), data->second.bytes.size());
+    call.data.assign(data->second.bytes.begin(),
+                     data->second.bytes.begin() + static_cast<std::ptrdiff_t>(n));
   }
   {
     std::lock_guard lock(mutex_);
@@ -296,7 +300,8 @@ device::Handler make_device_handler(std::shared_ptr<Provider> provider) {
   return [provider](uint32_t code, const std::vector<uint8_t>& input, uint32_t output_size) {
     device::IoctlReply reply;
     const uint32_t step = code - wire::kCodeBase;
-    if ((code & 0xFFFF0000u) != wire::kCodeBase || step < static_cast<uint32_t>(Step::CreateLocator) ||
+    if ((code & 0xFFFF0000u) != wire::kCodeBase ||
+        step < static_cast<uint32_t>(Step::CreateLocator) ||
         step > static_cast<uint32_t>(Step::SetProxyBlanket)) {
       return reply;
     }

@@ -48,8 +48,7 @@ class HALWICK_EXPORT Provider {
   virtual HRESULT method_parameters(const std::string& ns, const std::string& class_name,
                                     const std::string& method, Properties& in) = 0;
   virtual HRESULT exec_method(const std::string& ns, const std::string& object_path,
-                              const std::string& method, const Properties& in,
-                              Properties& out) = 0;
+                              const std::string& method, const Properties& in, Properties& out) = 0;
 };
 
 // The classes this system reads: Microsoft_IPMI (root\WMI) with InstanceName and the method

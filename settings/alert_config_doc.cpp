@@ -35,7 +35,8 @@ std::string read_policy_entries(json_object* list, char (*&entries)[Width], int3
   for (size_t i = 0; i < length; ++i) {
     json_object* entry = array_entry(list, i);
     if (entry == nullptr) {
-      return text_printf("%s json_object_array_get_idx sensor error(%d).", part, static_cast<int>(i));
+      return text_printf("%s json_object_array_get_idx sensor error(%d).", part,
+                         static_cast<int>(i));
     }
     json_object* policy = object_get(entry, "POLICY");
     if (policy == nullptr) return text_printf("%s object_get error(%s).", part, "POLICY");
@@ -46,12 +47,14 @@ std::string read_policy_entries(json_object* list, char (*&entries)[Width], int3
 
 std::string read_mail_entries(json_object* list) {
   auto& doc = alert();
-  return read_policy_entries(list, doc.SMTP.POLICY.INDIVIDUALENTRY, doc.SmtpPolicyEntryCount, "SMTP");
+  return read_policy_entries(list, doc.SMTP.POLICY.INDIVIDUALENTRY, doc.SmtpPolicyEntryCount,
+                             "SMTP");
 }
 
 std::string read_snmp_entries(json_object* list) {
   auto& doc = alert();
-  return read_policy_entries(list, doc.SNMP.POLICY.INDIVIDUALENTRY, doc.SnmpPolicyEntryCount, "SNMP");
+  return read_policy_entries(list, doc.SNMP.POLICY.INDIVIDUALENTRY, doc.SnmpPolicyEntryCount,
+                             "SNMP");
 }
 
 // A policy chunk: its type and every entry held, however many there are.
@@ -72,12 +75,14 @@ std::string policy_chunk(const char (&type)[16], const char (*entries)[Width], i
 
 std::string mail_policy_chunk() {
   const auto& policy = alert().SMTP.POLICY;
-  return policy_chunk(policy.TYPE, policy.INDIVIDUALENTRY, alert().SmtpPolicyEntryCount, "] } }  , ");
+  return policy_chunk(policy.TYPE, policy.INDIVIDUALENTRY, alert().SmtpPolicyEntryCount,
+                      "] } }  , ");
 }
 
 std::string snmp_policy_chunk() {
   const auto& policy = alert().SNMP.POLICY;
-  return policy_chunk(policy.TYPE, policy.INDIVIDUALENTRY, alert().SnmpPolicyEntryCount, "] } } } } ");
+  return policy_chunk(policy.TYPE, policy.INDIVIDUALENTRY, alert().SnmpPolicyEntryCount,
+                      "] } } } } ");
 }
 
 }  // namespace
@@ -93,8 +98,8 @@ const DocumentTable& alert_config_table() {
         {"SNMP.DST", 0, nullptr, "SNMP json_object_array_get_idx DST error(%d)."},
     };
 
-    t.keys.push_back({"SUPPORTCONFIG.SMTPADDRIPV6", flag_value(doc.SUPPORTCONFIG.SMTPADDRIPV6), Presence::Optional,
-                      mail_alert});
+    t.keys.push_back({"SUPPORTCONFIG.SMTPADDRIPV6", flag_value(doc.SUPPORTCONFIG.SMTPADDRIPV6),
+                      Presence::Optional, mail_alert});
     const size_t mail_keys = t.keys.size();
     t.keys.push_back({"SMTP", object_value()});
     t.keys.push_back({"SMTP.VALID", flag_value(smtp.VALID)});
@@ -129,8 +134,9 @@ const DocumentTable& alert_config_table() {
     t.keys.push_back(mail_entries);
     for (size_t i = mail_keys; i < t.keys.size(); ++i) t.keys[i].applies = mail_alert;
     use_missing_format(t.keys, mail_keys, "SMTP object_get error(%s).");
-    for (const char* path : {"SMTP.HEADER.FROM", "SMTP.HEADER.REPLYTO", "SMTP.HEADER.SUBJECT",
-                             "SMTP.HEADER.SUBJECTSEVERITY", "SMTP.HEADER.XPRIORITY", "SMTP.HEADER.DATEFORMAT"}) {
+    for (const char* path :
+         {"SMTP.HEADER.FROM", "SMTP.HEADER.REPLYTO", "SMTP.HEADER.SUBJECT",
+          "SMTP.HEADER.SUBJECTSEVERITY", "SMTP.HEADER.XPRIORITY", "SMTP.HEADER.DATEFORMAT"}) {
       header_paths.push_back(path);
     }
 
@@ -144,8 +150,9 @@ const DocumentTable& alert_config_table() {
     t.keys.push_back({"SNMP.RETRY", integer_value(snmp.RETRY)});
     t.keys.push_back({"SNMP.TIMEOUT", integer_value(snmp.TIMEOUT)});
     t.keys.push_back({"SNMP.DST", object_value()});
-    std::vector<const char*> snmp_paths{"SNMP.VALID",   "SNMP.NAME",  "SNMP.COMMUNITY", "SNMP.ACKNOWLEDGE",
-                                        "SNMP.PROCESS", "SNMP.RETRY", "SNMP.TIMEOUT"};
+    std::vector<const char*> snmp_paths{"SNMP.VALID",       "SNMP.NAME",    "SNMP.COMMUNITY",
+                                        "SNMP.ACKNOWLEDGE", "SNMP.PROCESS", "SNMP.RETRY",
+                                        "SNMP.TIMEOUT"};
     for (int i = 0; i < kReceivers; ++i) {
       const char* valid = entry_path("SNMP.DST", i, "VALID");
       const char* addr = entry_path("SNMP.DST", i, "ADDR");
@@ -165,10 +172,11 @@ const DocumentTable& alert_config_table() {
         {R"("SMTP" : { "VALID" : %s , "TIMEOUT" : %d , "HEADER" : { "TO" : [ { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } ] , "FROM" : "%s" , "REPLYTO" : "%s" , "SUBJECT" : "%s" , "SUBJECTSEVERITY" : %s , "XPRIORITY" : %s , "DATEFORMAT" : "%s" } , )",
          header_paths, mail_alert},
         {R"("SERVER" : { "ADDR" : "%s" , "PORT" : %d , "SMTPAUTH" : %s , "AUTHMD5VALID" : %s , "AUTHLOGINVALID" : %s , "AUTHPLAINVALID" : %s , "USERNAME" : "%s" , "PASSWORD" : "%s" }  , )",
-         {"SMTP.SERVER.ADDR", "SMTP.SERVER.PORT", "SMTP.SERVER.SMTPAUTH", "SMTP.SERVER.AUTHMD5VALID",
-          "SMTP.SERVER.AUTHLOGINVALID", "SMTP.SERVER.AUTHPLAINVALID", "SMTP.SERVER.USERNAME",
-          "SMTP.SERVER.PASSWORD"},
-         mail_alert, true},
+         {"SMTP.SERVER.ADDR", "SMTP.SERVER.PORT", "SMTP.SERVER.SMTPAUTH",
+          "SMTP.SERVER.AUTHMD5VALID", "SMTP.SERVER.AUTHLOGINVALID", "SMTP.SERVER.AUTHPLAINVALID",
+          "SMTP.SERVER.USERNAME", "SMTP.SERVER.PASSWORD"},
+         mail_alert,
+         true},
         {nullptr, {}, mail_alert, false, mail_policy_chunk},
         {R"("SNMP" : { "VALID" : %s , "NAME" : "%s" , "COMMUNITY" : "%s" , "ACKNOWLEDGE" : %s , "PROCESS" : "%s" , "RETRY" : %d , "TIMEOUT" : %d , "DST" : [ { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } ] , )",
          snmp_paths, nullptr, true},
@@ -185,15 +193,20 @@ int createJsonDataAlert(char*& text) {
 }
 
 int parseJsonDataAlert(const char* text) {
-  static const ReaderMessages messages{"parseJsonDataAlert", "Alert json_tokener_parse error : kind(%d)", 3,
+  static const ReaderMessages messages{"parseJsonDataAlert",
+                                       "Alert json_tokener_parse error : kind(%d)", 3,
                                        "Alert object_get error(%s)."};
   return read_document(text, alert_config_table(), messages, current_machine_variant());
 }
 
 namespace {
 const GroupTransfer kAlertGroup{
-    "get_bmcAlert", "getBmcBackupData(alert) error ret=%d", parseJsonDataAlert,
-    "set_bmcAlert", "set_bmcAlert malloc error",            createJsonDataAlert,
+    "get_bmcAlert",
+    "getBmcBackupData(alert) error ret=%d",
+    parseJsonDataAlert,
+    "set_bmcAlert",
+    "set_bmcAlert malloc error",
+    createJsonDataAlert,
     "setBmcBackupData(alert) error",
 };
 }  // namespace

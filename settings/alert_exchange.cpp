@@ -51,8 +51,7 @@ using settings::switch_off;
 using settings::text_number;
 
 int get_bmcAltMail(BmcAltMailRec* rec) {
-  const int result =
-      settings::fetch_alerts(1, "get_bmcAltMail", "get_bmcAlert(Mail Common) error");
+  const int result = settings::fetch_alerts(1, "get_bmcAltMail", "get_bmcAlert(Mail Common) error");
   if (result != 0) return result;
   const auto& smtp = settings::alerts().SMTP;
   BmcAltMailRec read{};

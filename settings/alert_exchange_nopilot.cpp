@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint8_t kReceivers = 3;
-constexpr uint8_t kFirstPefEntry = 13;       // + receiver n (1 to 3)
+constexpr uint8_t kFirstPefEntry = 13;        // + receiver n (1 to 3)
 constexpr uint8_t kFirstLanDestination = 12;  // + receiver n
 constexpr uint8_t kMcChannel = 1;
 
@@ -19,8 +19,8 @@ constexpr uint8_t kMcChannel = 1;
 int get_bmcAltSnmpNoPilotDevice(BmcAltSnmpNoPilotDeviceRec* rec, uint8_t channel) {
   std::memset(rec, 0, sizeof *rec);
   BmcAltSnmpRec& current = rec->current;
-  const int result = get_LanConfigAlertDestType(&current.acknowledge, current.timeout,
-                                                current.retry, channel, 1);
+  const int result =
+      get_LanConfigAlertDestType(&current.acknowledge, current.timeout, current.retry, channel, 1);
   if (result != 0) return result;
   rec->saved.acknowledge = current.acknowledge;
   std::memcpy(rec->saved.timeout, current.timeout, sizeof current.timeout);
@@ -41,33 +41,35 @@ int get_bmcAltSnmpMc(BmcAltSnmpRec* rec) {
   std::memset(rec, 0, sizeof *rec);
   for (uint8_t n = 1; n <= kReceivers; ++n) {
     int result = get_PefConfigAlert(kFirstPefEntry + n, &rec->dstValid[n - 1]);
-    if (result == 0) result = get_LanConfigIpAddr(kFirstLanDestination + n, kMcChannel, rec->dst[n - 1]);
+    if (result == 0)
+      result = get_LanConfigIpAddr(kFirstLanDestination + n, kMcChannel, rec->dst[n - 1]);
     if (result != 0) return result;
   }
   return 0;
 }
 
 int set_bmcAltSnmpMc(BmcAltSnmpRec* rec) {
-  const int pef = engine::withCallerSetInProgress(engine::pefParameters(), "set_bmcAltSnmpMc",
-                                                  "PEF", [rec] {
-    if (int result = set_PefConfigControl(1); result != 0) return result;
-    if (int result = set_PefConfigActionGlobalControl(); result != 0) return result;
-    if (int result = set_PefConfigSystemGUID(); result != 0) return result;
-    for (uint8_t n = 1; n <= kReceivers; ++n) {
-      const uint8_t entry = kFirstPefEntry + n;
-      // Channel in the high nibble, destination in the low one.
-      const uint8_t channelDestination = (kMcChannel << 4) | (kFirstLanDestination + n);
-      if (int result = set_PefConfigEventFilterTableMc(entry, rec->dstValid[n - 1]); result != 0) {
-        return result;
-      }
-      if (int result = set_PefConfigAlertPolicyTableMc(entry, channelDestination,
-                                                       rec->dstValid[n - 1]);
-          result != 0) {
-        return result;
-      }
-    }
-    return 0;
-  });
+  const int pef =
+      engine::withCallerSetInProgress(engine::pefParameters(), "set_bmcAltSnmpMc", "PEF", [rec] {
+        if (int result = set_PefConfigControl(1); result != 0) return result;
+        if (int result = set_PefConfigActionGlobalControl(); result != 0) return result;
+        if (int result = set_PefConfigSystemGUID(); result != 0) return result;
+        for (uint8_t n = 1; n <= kReceivers; ++n) {
+          const uint8_t entry = kFirstPefEntry + n;
+          // Channel in the high nibble, destination in the low one.
+          const uint8_t channelDestination = (kMcChannel << 4) | (kFirstLanDestination + n);
+          if (int result = set_PefConfigEventFilterTableMc(entry, rec->dstValid[n - 1]);
+              result != 0) {
+            return result;
+          }
+          if (int result =
+                  set_PefConfigAlertPolicyTableMc(entry, channelDestination, rec->dstValid[n - 1]);
+              result != 0) {
+            return result;
+          }
+        }
+        return 0;
+      });
   if (pef != 0) return pef;
 
   // Receivers that are off keep their LAN destinations as they are.

@@ -52,15 +52,19 @@ struct PolicyList {
 PolicyList policy_list(const void* mail) {
   auto& a = config_image().ALERTCONFIG;
   if (mail != nullptr) {
-    return {a.SMTP.POLICY.TYPE, sizeof a.SMTP.POLICY.TYPE,
+    return {a.SMTP.POLICY.TYPE,
+            sizeof a.SMTP.POLICY.TYPE,
             reinterpret_cast<char*>(a.SMTP.POLICY.INDIVIDUALENTRY),
             a.SMTP.POLICY.INDIVIDUALENTRY ? a.SmtpPolicyEntryCount : 0,
-            sizeof *a.SMTP.POLICY.INDIVIDUALENTRY, 3};
+            sizeof *a.SMTP.POLICY.INDIVIDUALENTRY,
+            3};
   }
-  return {a.SNMP.POLICY.TYPE, sizeof a.SNMP.POLICY.TYPE,
+  return {a.SNMP.POLICY.TYPE,
+          sizeof a.SNMP.POLICY.TYPE,
           reinterpret_cast<char*>(a.SNMP.POLICY.INDIVIDUALENTRY),
           a.SNMP.POLICY.INDIVIDUALENTRY ? a.SnmpPolicyEntryCount : 0,
-          sizeof *a.SNMP.POLICY.INDIVIDUALENTRY, 1};
+          sizeof *a.SNMP.POLICY.INDIVIDUALENTRY,
+          1};
 }
 
 // The row of the entry's sensor in the receiver table, or -1; `digits` receives the offset of

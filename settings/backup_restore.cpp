@@ -44,8 +44,8 @@ void remove_current_time(char*& text) {
       json_object_is_type(time, json_type_object) &&
       json_object_object_get_ex(time, "CURTIME", nullptr)) {
     json_object_object_del(time, "CURTIME");
-    const char* edited =
-        json_object_to_json_string_ext(root, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE);
+    const char* edited = json_object_to_json_string_ext(
+        root, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE);
     if (char* copy = static_cast<char*>(allocate(std::strlen(edited) + 1))) {
       std::strcpy(copy, edited);
       std::free(text);

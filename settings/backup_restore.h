@@ -27,8 +27,8 @@ static_assert(sizeof(BackupTargetBlock) == 544);
 extern "C" {
 // Outcome per file: "\n" and the file name appended to one of the caller's lists.
 HALWICK_EXPORT void execute_backup(BackupTargetBlock* block, char* failedList, char* doneList);
-HALWICK_EXPORT void execute_restore(BackupTargetBlock* block, char* failedList,
-                                    char* invalidList, char* doneList);
+HALWICK_EXPORT void execute_restore(BackupTargetBlock* block, char* failedList, char* invalidList,
+                                    char* doneList);
 // Creates or replaces path with length bytes of data (0600, put in place only once complete);
 // 0, or -1 (also for a length of 0, which leaves an empty file).
 HALWICK_EXPORT int write_backupData(const char* data, const char* path, unsigned length,

@@ -30,7 +30,8 @@ const DocumentTable& basic_config_table() {
          {"POWEROPTION.ACLINK", "POWEROPTION.DELAYTIME"}},
         {R"( "MANAGEMENT" : { "VALID" : %s , "PASSWORD" : "%s" , "RCVALID" : %s , "REDIRVALID" : %s } } })",
          {"MANAGEMENT.VALID", "MANAGEMENT.PASSWORD", "MANAGEMENT.RCVALID", "MANAGEMENT.REDIRVALID"},
-         nullptr, true},
+         nullptr,
+         true},
     };
     return t;
   }();
@@ -43,8 +44,9 @@ void createJsonDataMisc(char* text) {
 }
 
 int parseJsonDataMisc(const char* text) {
-  static const ReaderMessages messages{"parseJsonDataMisc", "Misc json_tokener_parse error : kind(%d)",
-                                       0, "Misc object_get error(%s)."};
+  static const ReaderMessages messages{"parseJsonDataMisc",
+                                       "Misc json_tokener_parse error : kind(%d)", 0,
+                                       "Misc object_get error(%s)."};
   return read_document(text, basic_config_table(), messages, current_machine_variant());
 }
 

@@ -10,7 +10,8 @@ constexpr uint32_t kPackNotMounted = 3;
 
 template <size_t N>
 int read_number(char (&field)[N], uint8_t item) {
-  static_assert(N == sizeof BatteryControllerInfoRec{}.ratedCapacity, "numeric items fill six bytes");
+  static_assert(N == sizeof BatteryControllerInfoRec{}.ratedCapacity,
+                "numeric items fill six bytes");
   return get_BatteryNumInfo(field, &item);
 }
 

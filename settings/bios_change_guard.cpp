@@ -23,7 +23,6 @@
 namespace settings {
 namespace {
 
-
 // Whether this process holds the guard between a catch and its release, and whether block 1
 // was written since the catch.
 bool held_here = false;
@@ -40,7 +39,8 @@ bool recorded_guard_is_stale() {
   Key key;
   uint32_t pid = 0;
   uint32_t taken = 0;
-  if (Key::open(kBiosGuardKey, key) != Status::Ok || key.get_dword(kBiosGuardProcess, pid) != Status::Ok ||
+  if (Key::open(kBiosGuardKey, key) != Status::Ok ||
+      key.get_dword(kBiosGuardProcess, pid) != Status::Ok ||
       key.get_dword(kBiosGuardTime, taken) != Status::Ok) {
     return false;
   }

@@ -52,13 +52,13 @@ int read_basic(uint8_t block, BiosBasicRec& rec) {
 }
 
 int read_serial(uint8_t block, BiosSrlPortRec& rec) {
-  if (getBios_SerialConf(block, engine::kBiosSerialAOffset, &rec.serialA, &rec.baseA,
-                         &rec.irqA) != 0) {
+  if (getBios_SerialConf(block, engine::kBiosSerialAOffset, &rec.serialA, &rec.baseA, &rec.irqA) !=
+      0) {
     put_log("get_biosSrlPort", __LINE__, text_printf("getBios_SerialConf A(%d) Error", block));
     return -1;
   }
-  if (getBios_SerialConf(block, engine::kBiosSerialBOffset, &rec.serialB, &rec.baseB,
-                         &rec.irqB) != 0) {
+  if (getBios_SerialConf(block, engine::kBiosSerialBOffset, &rec.serialB, &rec.baseB, &rec.irqB) !=
+      0) {
     put_log("get_biosSrlPort", __LINE__, text_printf("getBios_SerialConf B(%d) Error", block));
     return -1;
   }
@@ -71,9 +71,9 @@ int read_redirection(uint8_t block, BiosConsRedirRec& rec) {
     put_log("get_biosConsRedir", __LINE__, text_printf("getBios_RedrctConf(%d) Error", block));
     return -1;
   }
-  uint32_t* out[] = {&rec.redirectionPort, &rec.terminalType, &rec.baudRate, &rec.dataBits,
-                     &rec.stopBits,        &rec.parity,       &rec.flowControl,
-                     &rec.continueAfterPost};
+  uint32_t* out[] = {&rec.redirectionPort, &rec.terminalType,     &rec.baudRate,
+                     &rec.dataBits,        &rec.stopBits,         &rec.parity,
+                     &rec.flowControl,     &rec.continueAfterPost};
   for (int i = 0; i < engine::kRedirectionFields; ++i) *out[i] = fields[i];
   return 0;
 }

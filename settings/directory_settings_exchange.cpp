@@ -16,13 +16,14 @@ auto& accounts() { return config_image().USERACCOUNTCONFIG; }
 
 // Fills the groups the BMC reports as in use; the others stay empty with privilege 0.
 template <typename Rec, typename Group, size_t N>
-void read_groups(Rec* recs, const Group (&groups)[kDirectoryGroupCount],
-                 char (Rec::*second)[N], const char* (*second_value)(const Group&)) {
+void read_groups(Rec* recs, const Group (&groups)[kDirectoryGroupCount], char (Rec::*second)[N],
+                 const char* (*second_value)(const Group&)) {
   for (int i = 0; i < kDirectoryGroupCount; ++i) {
     clear_record(recs[i]);
     if (groups[i].VALID != 1) continue;
     copy_text(recs[i].name, groups[i].GROUPNAME);
-    copy_text(recs[i].*second, N, second_value(groups[i]), std::strlen(second_value(groups[i])) + 1);
+    copy_text(recs[i].*second, N, second_value(groups[i]),
+              std::strlen(second_value(groups[i])) + 1);
     recs[i].privilege = privilege_index(groups[i].PRIVILEGE);
   }
 }
@@ -56,7 +57,8 @@ int get_bmcUsrActdProp(BmcUsrActdPropRec* rec, int reload) {
   copy_text(rec->password, property.PASSWORD);
   copy_text(rec->domain, property.USERDOMAIN);
   if (!number_text(rec->timeout, property.TIMEOUT)) {
-    put_log("get_bmcUsrActdProp", __LINE__, text_printf("TIMEOUT %d does not fit", property.TIMEOUT));
+    put_log("get_bmcUsrActdProp", __LINE__,
+            text_printf("TIMEOUT %d does not fit", property.TIMEOUT));
     return -1;
   }
   for (int i = 0; i < 3; ++i) {
@@ -95,8 +97,9 @@ int get_bmcUsrActdGrp(BmcUsrActdGrpRec* recs, int reload) {
     }
   }
   using Group = std::remove_reference_t<decltype(accounts().ACTIVEDIRECTORY.GROUP[0])>;
-  read_groups(recs, accounts().ACTIVEDIRECTORY.GROUP, &BmcUsrActdGrpRec::domain,
-              +[](const Group& g) -> const char* { return g.DOMAIN; });
+  read_groups(
+      recs, accounts().ACTIVEDIRECTORY.GROUP, &BmcUsrActdGrpRec::domain,
+      +[](const Group& g) -> const char* { return g.DOMAIN; });
   return 0;
 }
 
@@ -147,8 +150,9 @@ int get_bmcUsrLdapGrp(BmcUsrLdapGrpRec* recs, int reload) {
     }
   }
   using Group = std::remove_reference_t<decltype(accounts().LDAP.GROUP[0])>;
-  read_groups(recs, accounts().LDAP.GROUP, &BmcUsrLdapGrpRec::searchBase,
-              +[](const Group& g) -> const char* { return g.SEARCHBASE; });
+  read_groups(
+      recs, accounts().LDAP.GROUP, &BmcUsrLdapGrpRec::searchBase,
+      +[](const Group& g) -> const char* { return g.SEARCHBASE; });
   return 0;
 }
 

@@ -71,18 +71,28 @@ namespace {
 
 void clear_value(const ValueRef& value) {
   switch (value.kind) {
-    case ValueKind::Object: break;
+    case ValueKind::Object:
+      break;
     case ValueKind::Flag:
-    case ValueKind::Integer: *static_cast<int32_t*>(value.storage) = 0; break;
-    case ValueKind::Text: static_cast<char*>(value.storage)[0] = '\0'; break;
+    case ValueKind::Integer:
+      *static_cast<int32_t*>(value.storage) = 0;
+      break;
+    case ValueKind::Text:
+      static_cast<char*>(value.storage)[0] = '\0';
+      break;
   }
 }
 
 void store_value(const ValueRef& value, json_object* found) {
   switch (value.kind) {
-    case ValueKind::Object: break;
-    case ValueKind::Flag: *static_cast<int32_t*>(value.storage) = read_flag(found); break;
-    case ValueKind::Integer: *static_cast<int32_t*>(value.storage) = read_integer(found); break;
+    case ValueKind::Object:
+      break;
+    case ValueKind::Flag:
+      *static_cast<int32_t*>(value.storage) = read_flag(found);
+      break;
+    case ValueKind::Integer:
+      *static_cast<int32_t*>(value.storage) = read_integer(found);
+      break;
     case ValueKind::Text:
       read_text(found, static_cast<char*>(value.storage), value.max_length);
       break;
@@ -223,7 +233,8 @@ std::string render_chunk(const DocumentTable& table, const DocumentChunk& chunk)
   size_t next = 0;
   for (const char* at = chunk.format; *at != '\0'; ++at) {
     if (at[0] == '%' && (at[1] == 's' || at[1] == 'd')) {
-      append_value(out, next < chunk.paths.size() ? value_of(table, chunk.paths[next]) : nullptr, at[1]);
+      append_value(out, next < chunk.paths.size() ? value_of(table, chunk.paths[next]) : nullptr,
+                   at[1]);
       ++next;
       ++at;
     } else {

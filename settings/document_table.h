@@ -53,7 +53,7 @@ struct DocumentKey {
   const char* path;  // below the top key, keys separated by points
   ValueRef value;
   Presence presence = Presence::Required;
-  VariantTest applies = nullptr;  // nullptr: on every machine
+  VariantTest applies = nullptr;   // nullptr: on every machine
   int32_t* absent_flag = nullptr;  // optional keys: 1 when missing, 0 when found
   // Reads the value itself (the value, or nullptr when missing); never fails the reading.
   void (*read_custom)(json_object* found) = nullptr;
@@ -97,8 +97,8 @@ struct DocumentTable {
 };
 
 struct ReaderMessages {
-  const char* function;        // the reader's name in the log
-  const char* parse_format;    // "%d" takes parse_kind
+  const char* function;      // the reader's name in the log
+  const char* parse_format;  // "%d" takes parse_kind
   int parse_kind;
   const char* missing_format;  // "%s" takes the missing key
 };

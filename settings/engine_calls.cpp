@@ -8,8 +8,8 @@ namespace settings {
 namespace {
 
 const EngineCalls kDefaults{
-    PutLog,   getBmcBackupData, setBmcBackupData, getNetworkKind, is_Blade,
-    is_HighendServer, is_IPv6,  is_Guid,          is_DhcpClientId, is_MailAlert,
+    PutLog,           getBmcBackupData, setBmcBackupData, getNetworkKind,  is_Blade,
+    is_HighendServer, is_IPv6,          is_Guid,          is_DhcpClientId, is_MailAlert,
 };
 
 EngineCalls calls = kDefaults;

@@ -7,12 +7,14 @@
 namespace settings {
 namespace {
 
-const char* const kSetKeys[] = {"SPAREPCIECONFIGMODE",      "MASTERCLKSELLECTION", "FAILINGUNITREMOVALMODE",
-                                "DEGRADEDSERVERBOOTPOLICY", "FRB2MONITORING",      "PERIODICDIAGNOSIS"};
+const char* const kSetKeys[] = {"SPAREPCIECONFIGMODE",    "MASTERCLKSELLECTION",
+                                "FAILINGUNITREMOVALMODE", "DEGRADEDSERVERBOOTPOLICY",
+                                "FRB2MONITORING",         "PERIODICDIAGNOSIS"};
 
 int32_t& set_value(BmcConfigImage::ExtendedSet& set, size_t key) {
-  int32_t* values[] = {&set.SPAREPCIECONFIGMODE,      &set.MASTERCLKSELLECTION, &set.FAILINGUNITREMOVALMODE,
-                       &set.DEGRADEDSERVERBOOTPOLICY, &set.FRB2MONITORING,      &set.PERIODICDIAGNOSIS};
+  int32_t* values[] = {&set.SPAREPCIECONFIGMODE,    &set.MASTERCLKSELLECTION,
+                       &set.FAILINGUNITREMOVALMODE, &set.DEGRADEDSERVERBOOTPOLICY,
+                       &set.FRB2MONITORING,         &set.PERIODICDIAGNOSIS};
   return *values[key];
 }
 
@@ -37,7 +39,8 @@ const DocumentTable& extended_config_table() {
         t.keys.push_back({path, flag_value(set_value(*set, k))});
         if (set == &image.EXTENDEDCONFIG_NEXT) next_paths.push_back(path);
       }
-      use_missing_format(t.keys, set_keys, lasting_text(std::string("Ext object_get error(") + name + ":%s)."));
+      use_missing_format(t.keys, set_keys,
+                         lasting_text(std::string("Ext object_get error(") + name + ":%s)."));
     }
     t.chunks = {
         {R"( { "EXTENDEDCONFIG_NEXT" : { "SPAREPCIECONFIGMODE" : %d , "MASTERCLKSELLECTION" : %d , "FAILINGUNITREMOVALMODE" : %d , "DEGRADEDSERVERBOOTPOLICY" : %d , "FRB2MONITORING" : %d , "PERIODICDIAGNOSIS" : %d } })",
@@ -55,15 +58,20 @@ int createJsonDataExtension(char*& text) {
 }
 
 int parseJsonDataExtension(const char* text) {
-  static const ReaderMessages messages{"parseJsonDataExtension", "Ext json_tokener_parse error : kind(%d)", 80,
+  static const ReaderMessages messages{"parseJsonDataExtension",
+                                       "Ext json_tokener_parse error : kind(%d)", 80,
                                        "Ext object_get error(%s)."};
   return read_document(text, extended_config_table(), messages, current_machine_variant());
 }
 
 namespace {
 const GroupTransfer kExtendedGroup{
-    "get_bmcExtension", "getBmcBackupData(extension) error ret=%d", parseJsonDataExtension,
-    "set_bmcExtension", "set_bmcExtension malloc error.",           createJsonDataExtension,
+    "get_bmcExtension",
+    "getBmcBackupData(extension) error ret=%d",
+    parseJsonDataExtension,
+    "set_bmcExtension",
+    "set_bmcExtension malloc error.",
+    createJsonDataExtension,
     "setBmcBackupData(extension) error.",
 };
 }  // namespace

@@ -13,7 +13,8 @@ using Set = BmcConfigImage::ExtendedSet;
 
 // Fetches the group and fills the current, next and default records in this order.
 template <typename Rec>
-int fetch_sets(Rec* recs, const char* function, const char* message, void (*fill)(const Set&, Rec&)) {
+int fetch_sets(Rec* recs, const char* function, const char* message,
+               void (*fill)(const Set&, Rec&)) {
   const int result = get_bmcExtension();
   if (result != 0) {
     put_log(function, __LINE__, message);
@@ -73,11 +74,12 @@ int set_bmcExtDiagnostics(BmcExtDiagnosticsRec* rec) {
 }
 
 int get_bmcExtConfig(BmcExtConfigRec* recs) {
-  return fetch_sets<BmcExtConfigRec>(recs, "get_bmcExtConfig", "get_bmcExtConfig() error.",
-                                     [](const Set& set, BmcExtConfigRec& rec) {
-                                       rec.masterClk = static_cast<uint32_t>(set.MASTERCLKSELLECTION);
-                                       rec.sparePcie = static_cast<uint32_t>(set.SPAREPCIECONFIGMODE);
-                                     });
+  return fetch_sets<BmcExtConfigRec>(
+      recs, "get_bmcExtConfig", "get_bmcExtConfig() error.",
+      [](const Set& set, BmcExtConfigRec& rec) {
+        rec.masterClk = static_cast<uint32_t>(set.MASTERCLKSELLECTION);
+        rec.sparePcie = static_cast<uint32_t>(set.SPAREPCIECONFIGMODE);
+      });
 }
 
 int set_bmcExtConfig(BmcExtConfigRec* rec) {

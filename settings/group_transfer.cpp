@@ -38,8 +38,12 @@ int store_group(uint8_t kind, const GroupTransfer& group) {
 namespace {
 
 const GroupTransfer kNetworkGroup{
-    "get_bmcNetwork", "getBmcBackupData(network) error ret=%d", parseJsonDataNetwork,
-    "set_bmcNetwork", "set_bmcNetwork malloc error",            createJsonDataNetwork,
+    "get_bmcNetwork",
+    "getBmcBackupData(network) error ret=%d",
+    parseJsonDataNetwork,
+    "set_bmcNetwork",
+    "set_bmcNetwork malloc error",
+    createJsonDataNetwork,
     "setBmcBackupData error",
 };
 
@@ -48,6 +52,10 @@ uint8_t network_kind() { return static_cast<uint8_t>(engine().getNetworkKind());
 }  // namespace
 }  // namespace settings
 
-int get_bmcNetwork() { return settings::fetch_group(settings::network_kind(), settings::kNetworkGroup); }
+int get_bmcNetwork() {
+  return settings::fetch_group(settings::network_kind(), settings::kNetworkGroup);
+}
 
-int set_bmcNetwork() { return settings::store_group(settings::network_kind(), settings::kNetworkGroup); }
+int set_bmcNetwork() {
+  return settings::store_group(settings::network_kind(), settings::kNetworkGroup);
+}

@@ -24,14 +24,16 @@ const DocumentTable& operation_config_table() {
     t.keys.push_back({"REMOTEMEDIA.ENCRYPT", flag_value(media.ENCRYPT)});
     t.keys.push_back({"REMOTEMEDIA.PORT", integer_value(media.PORT)});
     t.keys.push_back({"REMOTEMEDIA.PORTENC", integer_value(media.PORTENC)});
-    t.keys.push_back({"REMOTEMEDIA.EMULATIONMODE", text_value(media.EMULATIONMODE), Presence::OptionalKeep});
+    t.keys.push_back(
+        {"REMOTEMEDIA.EMULATIONMODE", text_value(media.EMULATIONMODE), Presence::OptionalKeep});
     use_missing_format(t.keys, media_keys, "REMOTEMEDIA object_get error(%s).");
     t.chunks = {
         {R"( { "OPERATIONCONFIG" : { "REMOTEKVM" : { "ENCRYPT" : %s , "PORT" : %d , "PORTENC" : %d , "CURSORMODE" : "%s" , "COORDINATEMODE" : "%s" , "KBTYPE" : "%s" } ,)",
          {"REMOTEKVM.ENCRYPT", "REMOTEKVM.PORT", "REMOTEKVM.PORTENC", "REMOTEKVM.CURSORMODE",
           "REMOTEKVM.COORDINATEMODE", "REMOTEKVM.KBTYPE"}},
         {R"( "REMOTEMEDIA" : { "ENCRYPT" : %s , "PORT" : %d , "PORTENC" : %d , "EMULATIONMODE" : "%s" } } })",
-         {"REMOTEMEDIA.ENCRYPT", "REMOTEMEDIA.PORT", "REMOTEMEDIA.PORTENC", "REMOTEMEDIA.EMULATIONMODE"}},
+         {"REMOTEMEDIA.ENCRYPT", "REMOTEMEDIA.PORT", "REMOTEMEDIA.PORTENC",
+          "REMOTEMEDIA.EMULATIONMODE"}},
     };
     return t;
   }();
@@ -52,8 +54,12 @@ int parseJsonDataOperation(const char* text) {
 
 namespace {
 const GroupTransfer kOperationGroup{
-    "get_bmcOperation", "getBmcBackupData(operation) error ret=%d", parseJsonDataOperation,
-    "set_bmcOperation", "set_bmcOperation malloc error",            createJsonDataOperation,
+    "get_bmcOperation",
+    "getBmcBackupData(operation) error ret=%d",
+    parseJsonDataOperation,
+    "set_bmcOperation",
+    "set_bmcOperation malloc error",
+    createJsonDataOperation,
     "setBmcBackupData(operation) error",
 };
 }  // namespace

@@ -119,9 +119,8 @@ extern "C" int execute_other_bmc_backup(const char* folder) {
     return -1;
   }
   const std::string path = platform::files::join(folder ? folder : "", settings::kOtherBmcFile);
-  const std::string line =
-      text_printf("%d %d %02X%02X%02X%02X %02X%02X%02X%02X", pefOff, boot, a[0], a[1], a[2],
-                  a[3], b[0], b[1], b[2], b[3]);
+  const std::string line = text_printf("%d %d %02X%02X%02X%02X %02X%02X%02X%02X", pefOff, boot,
+                                       a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
   if (!platform::files::write_file_atomically(path, line)) {
     put_log(fn, __LINE__, text_printf("Failed to open(%s)", path.c_str()));
     return -1;

@@ -20,8 +20,9 @@ const DocumentTable& power_capping_table() {
     };
     t.chunks = {
         {R"( { "POWERCAPPING" : { "CURRENTPOWERVALUE" : %d , "PROACTIVEMODE" : %d , "PAR1MINPOWERCONSUMPTION" : %d , "PAR1MAXPOWERCONSUMPTION" : %d , "PAR2MINPOWERCONSUMPTION" : %d , "PAR2MAXPOWERCONSUMPTION" : %d , "PAR1POWERCAPVALUE" : %d , "PAR2POWERCAPVALUE" : %d } })",
-         {"CURRENTPOWERVALUE", "PROACTIVEMODE", "PAR1MINPOWERCONSUMPTION", "PAR1MAXPOWERCONSUMPTION",
-          "PAR2MINPOWERCONSUMPTION", "PAR2MAXPOWERCONSUMPTION", "PAR1POWERCAPVALUE", "PAR2POWERCAPVALUE"}},
+         {"CURRENTPOWERVALUE", "PROACTIVEMODE", "PAR1MINPOWERCONSUMPTION",
+          "PAR1MAXPOWERCONSUMPTION", "PAR2MINPOWERCONSUMPTION", "PAR2MAXPOWERCONSUMPTION",
+          "PAR1POWERCAPVALUE", "PAR2POWERCAPVALUE"}},
     };
     return t;
   }();
@@ -35,7 +36,8 @@ int createJsonDataEcoHighend(char* text) {
 }
 
 int parseJsonDataEcoHighend(const char* text) {
-  static const ReaderMessages messages{"parseJsonDataEcoHighend", "ECO json_tokener_parse error : kind(%d)", 82,
+  static const ReaderMessages messages{"parseJsonDataEcoHighend",
+                                       "ECO json_tokener_parse error : kind(%d)", 82,
                                        "ECO object_get error(%s)."};
   return read_document(text, power_capping_table(), messages, current_machine_variant());
 }
@@ -44,8 +46,8 @@ namespace {
 int write_power_capping(char*& text) { return createJsonDataEcoHighend(text); }
 
 const GroupTransfer kPowerCappingGroup{
-    "get_bmcPowerCapHighend", "getBmcBackupData(eco) error ret=%d", parseJsonDataEcoHighend,
-    "set_bmcPowerCapHighend", "set_bmcPowerCapHighend malloc error.", write_power_capping,
+    "get_bmcPowerCapHighend",       "getBmcBackupData(eco) error ret=%d",   parseJsonDataEcoHighend,
+    "set_bmcPowerCapHighend",       "set_bmcPowerCapHighend malloc error.", write_power_capping,
     "setBmcBackupData(eco) error.",
 };
 }  // namespace

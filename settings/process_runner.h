@@ -11,8 +11,7 @@ extern "C" {
 // Without a program the first word of commandLine names it. The command line is split into
 // arguments at blanks outside double quotes (the quotes only group); nothing else in it has a
 // meaning.
-HALWICK_EXPORT int execute_process(const char* program, char* commandLine,
-                                   const char* workFolder);
+HALWICK_EXPORT int execute_process(const char* program, char* commandLine, const char* workFolder);
 }  // extern "C"
 
 namespace settings {

@@ -73,9 +73,7 @@ struct WordList {
     }
     return read_default;
   }
-  const char* word_at(uint32_t index) const {
-    return words[index < count ? index : write_default];
-  }
+  const char* word_at(uint32_t index) const { return words[index < count ? index : write_default]; }
   template <size_t N>
   void write(char (&to)[N], uint32_t index) const {
     copy_text(to, N, word_at(index), std::strlen(word_at(index)) + 1);

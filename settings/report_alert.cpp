@@ -141,10 +141,10 @@ extern "C" void output_sensor_data(AlertPolicyEntry* tables, FILE* out, int mail
 
   const auto& alerts = settings::config_image().ALERTCONFIG;
   const std::string type = isMail ? field(alerts.SMTP.POLICY.TYPE) : field(alerts.SNMP.POLICY.TYPE);
-  put_Data(report_text::labelled_line(isMail ? "Mail Alert Level" : "SNMP Alert Level",
-                                      level_word(type))
-               .c_str(),
-           out);
+  put_Data(
+      report_text::labelled_line(isMail ? "Mail Alert Level" : "SNMP Alert Level", level_word(type))
+          .c_str(),
+      out);
   if (isMail) {
     put_Data((std::string(width, ' ') + "                          To1          To2          To3\n")
                  .c_str(),

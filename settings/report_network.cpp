@@ -25,7 +25,8 @@ extern "C" int get_bmcOutputDataNetwork(FILE* out) {
   // The report describes the BMC's own LAN.
   setNetworkKind(KindNetwork);
   BmcNetPropRec net{};
-  if (get_bmcNetProp(&net, 1) != 0) return section.fail("get_bmcOutputDataNetwork", "Network error.");
+  if (get_bmcNetProp(&net, 1) != 0)
+    return section.fail("get_bmcOutputDataNetwork", "Network error.");
   BmcNetIPv6PropRec ipv6{};
   BmcNetTmsetRec time{};
   BmcNetSrvcRec services{};

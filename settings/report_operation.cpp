@@ -16,9 +16,8 @@ constexpr const char* kCursorWords[] = {"Single", "Dual"};
 constexpr const char* kCoordinateWords[] = {"Relative", "Absolute"};
 constexpr const char* kKeyboardWords[] = {"Japanese(JP)", "English(US)", "French(FR)",
                                           "German(DE)"};
-constexpr const char* kBootDeviceWords[] = {"No Change", "PXE",           "HDD",
-                                            "CD/DVD",    "Remote FD",     "Remote CD/DVD",
-                                            "Remote USB Memory", "FD"};
+constexpr const char* kBootDeviceWords[] = {
+    "No Change", "PXE", "HDD", "CD/DVD", "Remote FD", "Remote CD/DVD", "Remote USB Memory", "FD"};
 
 // The media ports of the USB memory and the FD follow the CD/DVD port; a port text without a
 // number counts as 0.

@@ -13,14 +13,16 @@ constexpr std::string_view kLetters = "acemnstu";
 
 // The flag of each letter of kLetters, in order.
 int32_t* flag_of_letter(ReportOptionRec* rec, size_t index) {
-  int32_t* flags[] = {&rec->sectionAlert,     &rec->sectionControl, &rec->sectionEco,
-                      &rec->sectionMisc,      &rec->sectionNetwork, &rec->sectionSystemOperation,
-                      &rec->sectionBattery,   &rec->sectionUser};
+  int32_t* flags[] = {&rec->sectionAlert,   &rec->sectionControl, &rec->sectionEco,
+                      &rec->sectionMisc,    &rec->sectionNetwork, &rec->sectionSystemOperation,
+                      &rec->sectionBattery, &rec->sectionUser};
   static_assert(std::size(flags) == kLetters.size());
   return flags[index];
 }
 
-bool is(const char* arg, const char* option) { return arg != nullptr && std::strcmp(arg, option) == 0; }
+bool is(const char* arg, const char* option) {
+  return arg != nullptr && std::strcmp(arg, option) == 0;
+}
 
 bool appears(int argc, char** argv, const char* option) {
   for (int i = 1; i < argc; ++i) {

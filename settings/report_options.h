@@ -7,7 +7,7 @@
 // The report tool's options. A section flag is 1 to write the section, 0 not to, and -1 when the
 // machine does not support it (set by check_SupportData only, never changed by the parser).
 struct ReportOptionRec {
-  char toolData[256];  // the tool's own
+  char toolData[256];              // the tool's own
   int32_t sectionUser;             // u
   int32_t sectionNetwork;          // n
   int32_t sectionAlert;            // a

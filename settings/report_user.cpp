@@ -54,9 +54,9 @@ extern "C" int get_bmcOutputDataUser(FILE* out) {
     const BmcUsrActdGrpRec& group = directoryGroups[i];
     section.line(numbered("Group Name   (Group%d)", i + 1), field(group.name));
     section.line(numbered("Group Domain (Group%d)", i + 1), field(group.domain));
-    section.line(numbered("Privilege    (Group%d)", i + 1),
-                 image.ACTIVEDIRECTORY.GROUP[i].VALID == 0 ? ""
-                                                           : word(kPrivilegeWords, group.privilege));
+    section.line(
+        numbered("Privilege    (Group%d)", i + 1),
+        image.ACTIVEDIRECTORY.GROUP[i].VALID == 0 ? "" : word(kPrivilegeWords, group.privilege));
   }
 
   section.heading("LDAP");

@@ -20,8 +20,8 @@ struct SensorList {
   int count;
 };
 
-extern const SensorList kNormalSensorList;    // 47 rows
-extern const SensorList kHighendSensorList;   // 36 rows
+extern const SensorList kNormalSensorList;         // 47 rows
+extern const SensorList kHighendSensorList;        // 36 rows
 extern const SensorList kFaultTolerantSensorList;  // 19 rows, no labels or default columns
 
 }  // namespace settings

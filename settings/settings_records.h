@@ -370,10 +370,10 @@ static_assert(sizeof(CorvaneMngRec) == 44);
 // ---- BIOS (one block of current, after-reboot or default values) ----
 
 struct BiosBasicRec {
-  uint32_t postErrorPause;     // 0 enabled, 1 disabled
-  uint32_t cliSetup;           // 0 enabled, 1 disabled
-  uint32_t memoryError;        // 0 halt, 1 boot
-  int32_t standbyPowerSave;    // 0 enabled, 1 disabled, -2 no power control
+  uint32_t postErrorPause;      // 0 enabled, 1 disabled
+  uint32_t cliSetup;            // 0 enabled, 1 disabled
+  uint32_t memoryError;         // 0 halt, 1 boot
+  int32_t standbyPowerSave;     // 0 enabled, 1 disabled, -2 no power control
   uint32_t advancedFanControl;  // 0 enabled, 1 disabled
 };
 static_assert(sizeof(BiosBasicRec) == 20);

@@ -74,7 +74,9 @@ const DocumentTable& user_account_config_table() {
           {entry_format(
                R"( { "USERID" : %d , "VALID" : %s , "USERNAME" : "%s" ,"PASSWORD" : "%s" , "PRIVILEGE" : "%s" , "USERKEY" : %s })",
                i, kUsers),
-           {id, valid, name, password, privilege, key}, nullptr, true});
+           {id, valid, name, password, privilege, key},
+           nullptr,
+           true});
     }
 
     const size_t ldap_keys = t.keys.size();
@@ -87,14 +89,16 @@ const DocumentTable& user_account_config_table() {
     t.keys.push_back({"LDAP.PROPERTY.BINDPASSWORD", text_value(ldap.PROPERTY.BINDPASSWORD)});
     t.chunks.push_back(
         {R"( ] , "LDAP" : { "PROPERTY" : { "VALID" : %s , "ADDR" : "%s" , "PORT" : %d , "SEARCHBASE" : "%s" , "BINDDOMAIN" : "%s" , "BINDPASSWORD" : "%s" } ,)",
-         {"LDAP.PROPERTY.VALID", "LDAP.PROPERTY.ADDR", "LDAP.PROPERTY.PORT", "LDAP.PROPERTY.SEARCHBASE",
-          "LDAP.PROPERTY.BINDDOMAIN", "LDAP.PROPERTY.BINDPASSWORD"},
-         nullptr, true});
+         {"LDAP.PROPERTY.VALID", "LDAP.PROPERTY.ADDR", "LDAP.PROPERTY.PORT",
+          "LDAP.PROPERTY.SEARCHBASE", "LDAP.PROPERTY.BINDDOMAIN", "LDAP.PROPERTY.BINDPASSWORD"},
+         nullptr,
+         true});
     t.keys.push_back({"LDAP.GROUP", object_value()});
     t.chunks.push_back({R"( "GROUP" : [)", {}});
     for (int i = 0; i < kGroups; ++i) {
-      add_group(t, "LDAP.GROUP", i, ldap.GROUP[i], "SEARCHBASE", ldap.GROUP[i].SEARCHBASE,
-                R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "SEARCHBASE" : "%s" , "PRIVILEGE" : "%s" })");
+      add_group(
+          t, "LDAP.GROUP", i, ldap.GROUP[i], "SEARCHBASE", ldap.GROUP[i].SEARCHBASE,
+          R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "SEARCHBASE" : "%s" , "PRIVILEGE" : "%s" })");
     }
     t.chunks.push_back({R"( ] } ,)", {}});
     use_missing_format(t.keys, ldap_keys, "LDAP object_get error(%s).");
@@ -122,8 +126,9 @@ const DocumentTable& user_account_config_table() {
     t.keys.push_back({"ACTIVEDIRECTORY.GROUP", object_value()});
     t.chunks.push_back({R"( "GROUP" : [)", {}});
     for (int i = 0; i < kGroups; ++i) {
-      add_group(t, "ACTIVEDIRECTORY.GROUP", i, ad.GROUP[i], "DOMAIN", ad.GROUP[i].DOMAIN,
-                R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "DOMAIN" : "%s" , "PRIVILEGE" : "%s" })");
+      add_group(
+          t, "ACTIVEDIRECTORY.GROUP", i, ad.GROUP[i], "DOMAIN", ad.GROUP[i].DOMAIN,
+          R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "DOMAIN" : "%s" , "PRIVILEGE" : "%s" })");
     }
     t.chunks.push_back({R"( ] } } })", {}});
     use_missing_format(t.keys, ad_keys, "AD object_get error(%s).");
@@ -133,20 +138,25 @@ const DocumentTable& user_account_config_table() {
 }
 
 int createJsonDataUserAccount(char*& text) {
-  return write_growing(text, kDocumentTextSize, user_account_config_table(), current_machine_variant(),
-                       "createJsonDataUserAccount");
+  return write_growing(text, kDocumentTextSize, user_account_config_table(),
+                       current_machine_variant(), "createJsonDataUserAccount");
 }
 
 int parseJsonDataUserAccount(const char* text) {
-  static const ReaderMessages messages{"parseJsonDataUserAccount", "User json_tokener_parse error : kind(%d)", 1,
+  static const ReaderMessages messages{"parseJsonDataUserAccount",
+                                       "User json_tokener_parse error : kind(%d)", 1,
                                        "User object_get error(%s)."};
   return read_document(text, user_account_config_table(), messages, current_machine_variant());
 }
 
 namespace {
 const GroupTransfer kUserAccountGroup{
-    "get_bmcUserAccount", "getBmcBackupData(user_account) error ret=%d", parseJsonDataUserAccount,
-    "set_bmcUserAccount", "set_bmcUserAccount malloc error",             createJsonDataUserAccount,
+    "get_bmcUserAccount",
+    "getBmcBackupData(user_account) error ret=%d",
+    parseJsonDataUserAccount,
+    "set_bmcUserAccount",
+    "set_bmcUserAccount malloc error",
+    createJsonDataUserAccount,
     "setBmcBackupData(user_account) error",
 };
 }  // namespace

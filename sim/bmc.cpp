@@ -12,7 +12,8 @@ namespace {
 
 constexpr size_t kReceiveQueueDepth = 16;
 
-uint8_t checksum(std::vector<uint8_t>::const_iterator first, std::vector<uint8_t>::const_iterator last) {
+uint8_t checksum(std::vector<uint8_t>::const_iterator first,
+                 std::vector<uint8_t>::const_iterator last) {
   return static_cast<uint8_t>(-std::accumulate(first, last, 0u));
 }
 
@@ -26,17 +27,26 @@ Bmc::Bmc(const Profile& profile, StateStore& state, Knobs& knobs)
 std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vector<uint8_t>& input) {
   int module;
   switch (code) {
-    case kIpmiDefault: module = -1; break;
-    case kIpmiModule0: module = 0; break;
-    case kIpmiModule1: module = 1; break;
-    default: return std::nullopt;
+    case kIpmiDefault:
+      module = -1;
+      break;
+    case kIpmiModule0:
+      module = 0;
+      break;
+    case kIpmiModule1:
+      module = 1;
+      break;
+    default:
+      return std::nullopt;
   }
   if (!knobs_.path_answers(code).value_or(profile_.path_answers(module))) return std::nullopt;
   if (knobs_.silent(platform::clock::monotonic_ms())) return std::nullopt;
   if (input.size() < 2) return std::nullopt;
 
-  IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(input[0])), protocol::lunOf(input[0]),
-                  input[1], {input.begin() + 2, input.end()}};
+  IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(input[0])),
+                  protocol::lunOf(input[0]),
+                  input[1],
+                  {input.begin() + 2, input.end()}};
   const Answer answer = knobs_.next_answer(Target::Bmc, req).value_or(Answer::normal());
   if (answer.kind == Answer::Kind::Drop) return std::nullopt;
   IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
@@ -60,8 +70,10 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   const MeProfile& me = profile_.me();
   if (!me.present || channel != me.channel || frame[0] != me.address) return cc::kNak;
 
-  IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(frame[1])), protocol::lunOf(frame[1]),
-                  frame[5], {frame.begin() + 6, frame.end() - 1}};
+  IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(frame[1])),
+                  protocol::lunOf(frame[1]),
+                  frame[5],
+                  {frame.begin() + 6, frame.end() - 1}};
   const uint8_t requester = frame[3];
   const uint8_t seq_lun = frame[4];
   const Answer answer = knobs_.next_answer(Target::Me, req).value_or(Answer::normal());
@@ -72,10 +84,10 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
 
   // The answer as Get Message delivers it: the channel, then the IPMB response without the
   // requester's address that heads it on the bus.
-  std::vector<uint8_t> msg = {requester,
-                              response_netfn_byte(req.netfn, protocol::lunOf(seq_lun)), 0,
-                              me.address,
-                              static_cast<uint8_t>((seq_lun & 0xFC) | req.lun), req.cmd, reply.cc};
+  std::vector<uint8_t> msg = {
+      requester,  response_netfn_byte(req.netfn, protocol::lunOf(seq_lun)), 0,
+      me.address, static_cast<uint8_t>((seq_lun & 0xFC) | req.lun),         req.cmd,
+      reply.cc};
   msg[2] = checksum(msg.begin(), msg.begin() + 2);
   msg.insert(msg.end(), reply.data.begin(), reply.data.end());
   msg.push_back(checksum(msg.begin() + 3, msg.end()));
@@ -83,7 +95,8 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   if (answer.kind == Answer::Kind::Short && answer.length < msg.size()) {
     msg.resize(std::max<size_t>(answer.length, 1));
   }
-  const int64_t latency = knobs_.me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
+  const int64_t latency =
+      knobs_.me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
   const int64_t arrives = platform::clock::monotonic_ms() + latency;
   // A later Send Message with a shorter latency overtakes; equal times keep their order.
   auto at = std::upper_bound(in_flight_.begin(), in_flight_.end(), arrives,

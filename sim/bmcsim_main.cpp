@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
     sim::Simulator machine(profile, options);
     sim::WmiService wmi(machine, options);
     platform::device::SocketServer control(
-        sim::kControlDevice,
-        [&machine](uint32_t code, const std::vector<uint8_t>& in, uint32_t) {
+        sim::kControlDevice, [&machine](uint32_t code, const std::vector<uint8_t>& in, uint32_t) {
           return serve_control(machine, code, in);
         });
     if (!machine.serving() || !control.listening()) {

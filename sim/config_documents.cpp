@@ -34,8 +34,8 @@ std::string text_of(json_object* object) {
 }
 
 constexpr std::array<const char*, 11> kBmcOwnedKeys = {
-    "SUPPORTCONFIG", "DEFAULTVALUE", "CURTIME", "MACADDR",
-    "EXTENDEDCONFIG_CURRENT", "EXTENDEDCONFIG_DEFAULT",
+    "SUPPORTCONFIG", "DEFAULTVALUE", "CURTIME", "MACADDR", "EXTENDEDCONFIG_CURRENT",
+    "EXTENDEDCONFIG_DEFAULT",
     // measured power values
     "CURRENTPOWERVALUE", "PAR1MINPOWERCONSUMPTION", "PAR1MAXPOWERCONSUMPTION",
     "PAR2MINPOWERCONSUMPTION", "PAR2MAXPOWERCONSUMPTION"};
@@ -51,7 +51,8 @@ void merge_into(json_object* held, json_object* written) {
   json_object_object_foreach(written, key, value) {
     if (bmc_owned(key)) continue;
     json_object* mine = nullptr;
-    if (json_object_object_get_ex(held, key, &mine) && json_object_is_type(mine, json_type_object) &&
+    if (json_object_object_get_ex(held, key, &mine) &&
+        json_object_is_type(mine, json_type_object) &&
         json_object_is_type(value, json_type_object)) {
       merge_into(mine, value);
     } else {
@@ -63,21 +64,29 @@ void merge_into(json_object* held, json_object* written) {
 const char* document_name(std::string_view machine, uint8_t kind) {
   const bool highend = machine == "highend";
   switch (kind) {
-    case 0: return highend ? "basic_highend" : "basic_standard";
+    case 0:
+      return highend ? "basic_highend" : "basic_standard";
     case 2:
       if (highend) return "network_highend";
       if (machine == "blade") return "network_blade";
       return "network_standard";
-    case 81: return highend ? "network_highend_standby" : nullptr;
-    case 1: return "useraccount_standard";
+    case 81:
+      return highend ? "network_highend_standby" : nullptr;
+    case 1:
+      return "useraccount_standard";
     case 3:
       // Machines without mail alerts hold no mail part.
-      if (highend || machine == "manycore" || machine.starts_with("nopilot3")) return "alert_nomail";
+      if (highend || machine == "manycore" || machine.starts_with("nopilot3"))
+        return "alert_nomail";
       return "alert_standard";
-    case 4: return "operation_standard";
-    case 80: return highend ? "extended_highend" : nullptr;
-    case 82: return highend ? "powercapping_highend" : nullptr;
-    default: return nullptr;
+    case 4:
+      return "operation_standard";
+    case 80:
+      return highend ? "extended_highend" : nullptr;
+    case 82:
+      return highend ? "powercapping_highend" : nullptr;
+    default:
+      return nullptr;
   }
 }
 

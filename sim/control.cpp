@@ -65,7 +65,8 @@ std::string script(Simulator& sim, const std::vector<std::string>& w) {
   // script [bmc|me] NETFN CMD [LEAD...] -- ANSWER...
   size_t i = 1;
   Target target = Target::Bmc;
-  if (i < w.size() && (w[i] == "bmc" || w[i] == "me")) target = w[i++] == "me" ? Target::Me : Target::Bmc;
+  if (i < w.size() && (w[i] == "bmc" || w[i] == "me"))
+    target = w[i++] == "me" ? Target::Me : Target::Bmc;
   if (w.size() < i + 2) bad("script needs NETFN and CMD");
   Match m;
   m.netfn = static_cast<uint8_t>(parse_int(w[i++], 0, 0x3F));
@@ -131,7 +132,8 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
   if (c == "watchdog") {
     const WatchdogRecord r = sim.watchdog();
     return "programmed " + (r.programmed.empty() ? std::string("never") : hex(r.programmed)) +
-           "\nrunning " + (r.running ? "yes" : "no") + "\nstarts " + std::to_string(r.starts) + "\n";
+           "\nrunning " + (r.running ? "yes" : "no") + "\nstarts " + std::to_string(r.starts) +
+           "\n";
   }
   bad("unknown command: " + c);
 }

@@ -21,8 +21,9 @@ std::vector<uint8_t> FruStore::default_image(uint32_t size, uint32_t internal_of
                                              uint32_t product_offset) {
   std::vector<uint8_t> image(size, 0xFF);
   // Common header: format version, area offsets in multiples of 8, pad, checksum.
-  const std::vector<uint8_t> header = {0x01, static_cast<uint8_t>(internal_offset / 8), 0, 0,
-                                       static_cast<uint8_t>(product_offset / 8), 0, 0};
+  const std::vector<uint8_t> header = {0x01, static_cast<uint8_t>(internal_offset / 8), 0,
+                                       0,    static_cast<uint8_t>(product_offset / 8),  0,
+                                       0};
   std::copy(header.begin(), header.end(), image.begin());
   image[7] = zero_checksum(image.begin(), image.begin() + 7);
 

@@ -25,7 +25,9 @@ class FruStore {
   static std::vector<uint8_t> default_image(uint32_t size, uint32_t internal_offset,
                                             uint32_t product_offset);
 
-  void set_device(uint8_t device, std::vector<uint8_t> image) { devices_[device] = std::move(image); }
+  void set_device(uint8_t device, std::vector<uint8_t> image) {
+    devices_[device] = std::move(image);
+  }
   void remove_device(uint8_t device) { devices_.erase(device); }
   const std::vector<uint8_t>* device(uint8_t device) const;
 

@@ -17,7 +17,7 @@ namespace sim {
 namespace {
 
 const std::vector<uint8_t> kGroupPrefix(std::begin(protocol::kBatteryGroupBytes),
-                                         std::end(protocol::kBatteryGroupBytes));
+                                        std::end(protocol::kBatteryGroupBytes));
 constexpr auto kGroupItemQuery = static_cast<uint8_t>(protocol::BatteryGroupCommand::QueryItem);
 constexpr auto kGroupWriteSettings =
     static_cast<uint8_t>(protocol::BatteryGroupCommand::WriteSettings);

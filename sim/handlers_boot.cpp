@@ -24,19 +24,19 @@ std::vector<ParameterSpec> boot_parameters(const Profile& p) {
 
 void register_boot_handlers(Bmc& bmc) {
   const Profile& p = bmc.profile();
-  auto boot = std::make_shared<ParameterGroup>(
-      "boot", boot_parameters(p), busy_reads_of(p, "boot"), set_in_progress_rules_of(p));
-  bmc.commands().add(protocol::ChassisCommand::GetSystemBootOptions,
-                     [boot](Bmc& b, const IpmiRequest& r) {
-    if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
-    const uint8_t parameter = r.data[0] & 0x7F;
-    return boot->get(b, parameter, r.data[1], r.data[2], {kBootOptionsVersion, parameter});
-  });
+  auto boot = std::make_shared<ParameterGroup>("boot", boot_parameters(p), busy_reads_of(p, "boot"),
+                                               set_in_progress_rules_of(p));
+  bmc.commands().add(
+      protocol::ChassisCommand::GetSystemBootOptions, [boot](Bmc& b, const IpmiRequest& r) {
+        if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
+        const uint8_t parameter = r.data[0] & 0x7F;
+        return boot->get(b, parameter, r.data[1], r.data[2], {kBootOptionsVersion, parameter});
+      });
   bmc.commands().add(protocol::ChassisCommand::SetSystemBootOptions,
                      [boot](Bmc& b, const IpmiRequest& r) {
-    if (r.data.empty()) return IpmiReply::error(cc::kRequestLength);
-    return boot->set(b, r.data[0] & 0x7F, {r.data.begin() + 1, r.data.end()});
-  });
+                       if (r.data.empty()) return IpmiReply::error(cc::kRequestLength);
+                       return boot->set(b, r.data[0] & 0x7F, {r.data.begin() + 1, r.data.end()});
+                     });
 }
 
 }  // namespace sim

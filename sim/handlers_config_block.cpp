@@ -33,7 +33,16 @@ constexpr uint8_t kReady = 0;
 
 bool known_kind(uint8_t kind) {
   switch (kind) {
-    case 0: case 1: case 2: case 3: case 4: case 6: case 8: case 80: case 81: case 82:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 80:
+    case 81:
+    case 82:
       return true;
     default:
       return false;

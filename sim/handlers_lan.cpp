@@ -45,10 +45,9 @@ void register_lan_handlers(Bmc& bmc) {
   const Profile& p = bmc.profile();
   auto channels = std::make_shared<std::map<uint8_t, ParameterGroup>>();
   for (uint8_t channel : p.bytes("lan.channels").value_or(std::vector<uint8_t>{1, 2})) {
-    channels->emplace(channel, ParameterGroup("lan." + std::to_string(channel),
-                                              lan_parameters(p, channel),
-                                              busy_reads_of(p, "lan"),
-                                              set_in_progress_rules_of(p)));
+    channels->emplace(channel,
+                      ParameterGroup("lan." + std::to_string(channel), lan_parameters(p, channel),
+                                     busy_reads_of(p, "lan"), set_in_progress_rules_of(p)));
   }
   auto group = [channels](uint8_t channel) -> ParameterGroup* {
     auto it = channels->find(channel & 0x0F);
@@ -57,18 +56,18 @@ void register_lan_handlers(Bmc& bmc) {
 
   bmc.commands().add(protocol::TransportCommand::GetLanConfigurationParameters,
                      [group](Bmc& b, const IpmiRequest& r) {
-    if (r.data.size() != 4) return IpmiReply::error(cc::kRequestLength);
-    ParameterGroup* g = group(r.data[0]);
-    if (g == nullptr) return IpmiReply::error(cc::kInvalidData);
-    return g->get(b, r.data[1], r.data[2], r.data[3], {kLanRevision});
-  });
+                       if (r.data.size() != 4) return IpmiReply::error(cc::kRequestLength);
+                       ParameterGroup* g = group(r.data[0]);
+                       if (g == nullptr) return IpmiReply::error(cc::kInvalidData);
+                       return g->get(b, r.data[1], r.data[2], r.data[3], {kLanRevision});
+                     });
   bmc.commands().add(protocol::TransportCommand::SetLanConfigurationParameters,
                      [group](Bmc& b, const IpmiRequest& r) {
-    if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
-    ParameterGroup* g = group(r.data[0]);
-    if (g == nullptr) return IpmiReply::error(cc::kInvalidData);
-    return g->set(b, r.data[1], {r.data.begin() + 2, r.data.end()});
-  });
+                       if (r.data.size() < 2) return IpmiReply::error(cc::kRequestLength);
+                       ParameterGroup* g = group(r.data[0]);
+                       if (g == nullptr) return IpmiReply::error(cc::kInvalidData);
+                       return g->set(b, r.data[1], {r.data.begin() + 2, r.data.end()});
+                     });
 }
 
 }  // namespace sim

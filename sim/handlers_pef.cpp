@@ -24,9 +24,10 @@ std::vector<ParameterSpec> pef_parameters(const Profile& p) {
   const uint8_t filters = static_cast<uint8_t>(p.number("pef.filters").value_or(20));
   const uint8_t policies = static_cast<uint8_t>(p.number("pef.policies").value_or(20));
   std::vector<uint8_t> guid = {static_cast<uint8_t>(p.number("pef.guid_flag").value_or(0))};
-  const auto system_guid = p.bytes("pef.guid").value_or(std::vector<uint8_t>{
-      0x3C, 0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
-      0xEE});
+  const auto system_guid =
+      p.bytes("pef.guid")
+          .value_or(std::vector<uint8_t>{0x3C, 0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                                         0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
   guid.insert(guid.end(), system_guid.begin(), system_guid.end());
   return {
       {1, 1, 0, 0, 0, {static_cast<uint8_t>(p.number("pef.control").value_or(0x01))}},
@@ -64,19 +65,21 @@ void register_pef_handlers(Bmc& bmc) {
   const Profile& p = bmc.profile();
   auto pef = std::make_shared<ParameterGroup>("pef", pef_parameters(p), busy_reads_of(p, "pef"),
                                               set_in_progress_rules_of(p));
-  auto snmp = std::make_shared<AlertTests>(p.bytes("alerts.snmp_status").value_or(kDefaultStatuses));
-  auto mail = std::make_shared<AlertTests>(p.bytes("alerts.mail_status").value_or(kDefaultStatuses));
+  auto snmp =
+      std::make_shared<AlertTests>(p.bytes("alerts.snmp_status").value_or(kDefaultStatuses));
+  auto mail =
+      std::make_shared<AlertTests>(p.bytes("alerts.mail_status").value_or(kDefaultStatuses));
 
   bmc.commands().add(SensorEventCommand::GetPefConfigurationParameters,
                      [pef](Bmc& b, const IpmiRequest& r) {
-    if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
-    return pef->get(b, r.data[0] & 0x7F, r.data[1], r.data[2], {kPefRevision});
-  });
+                       if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);
+                       return pef->get(b, r.data[0] & 0x7F, r.data[1], r.data[2], {kPefRevision});
+                     });
   bmc.commands().add(SensorEventCommand::SetPefConfigurationParameters,
                      [pef](Bmc& b, const IpmiRequest& r) {
-    if (r.data.empty()) return IpmiReply::error(cc::kRequestLength);
-    return pef->set(b, r.data[0] & 0x7F, {r.data.begin() + 1, r.data.end()});
-  });
+                       if (r.data.empty()) return IpmiReply::error(cc::kRequestLength);
+                       return pef->set(b, r.data[0] & 0x7F, {r.data.begin() + 1, r.data.end()});
+                     });
   // Alert Immediate: channel, destination (bit 6: the status of the last alert), string.
   bmc.commands().add(SensorEventCommand::AlertImmediate, [snmp](Bmc&, const IpmiRequest& r) {
     if (r.data.size() != 3) return IpmiReply::error(cc::kRequestLength);

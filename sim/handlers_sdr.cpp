@@ -14,8 +14,8 @@ constexpr uint16_t kLastRecord = 0xFFFF;
 
 IpmiReply get_sdr_repository_info(Bmc& bmc, const IpmiRequest&) {
   const auto count = static_cast<uint16_t>(bmc.profile().sdr().size());
-  return IpmiReply::ok({0x51, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                        0x00, 0x10,              // free space
+  return IpmiReply::ok({0x51, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0x00,
+                        0x10,                    // free space
                         0, 0, 0, 0, 0, 0, 0, 0,  // last addition and erase time stamps
                         0x02});                  // reserve supported
 }

@@ -42,8 +42,8 @@ IpmiReply get_access(Bmc& b, const IpmiRequest& r) {
   const auto flags = b.state().number(channel_key(channel, id, "flags")).value_or(0);
   const auto privilege = b.state().number(channel_key(channel, id, "privilege")).value_or(0x0F);
   const auto count = b.profile().number("users.count").value_or(15);
-  return IpmiReply::ok({static_cast<uint8_t>(count), 0, 0,
-                        static_cast<uint8_t>(flags | privilege)});
+  return IpmiReply::ok(
+      {static_cast<uint8_t>(count), 0, 0, static_cast<uint8_t>(flags | privilege)});
 }
 
 IpmiReply set_name(Bmc& b, const IpmiRequest& r) {
@@ -56,7 +56,8 @@ IpmiReply set_name(Bmc& b, const IpmiRequest& r) {
 IpmiReply get_name(Bmc& b, const IpmiRequest& r) {
   if (r.data.size() != 1) return IpmiReply::error(cc::kRequestLength);
   if (!valid_user(b, r.data[0] & 0x3F)) return IpmiReply::error(cc::kInvalidData);
-  auto name = b.state().bytes(user_key(r.data[0] & 0x3F, "name"))
+  auto name = b.state()
+                  .bytes(user_key(r.data[0] & 0x3F, "name"))
                   .value_or(std::vector<uint8_t>(kTextBytes, 0));
   return IpmiReply::ok(std::move(name));
 }
@@ -68,9 +69,15 @@ IpmiReply set_password(Bmc& b, const IpmiRequest& r) {
   if (!valid_user(b, id)) return IpmiReply::error(cc::kInvalidData);
   const std::vector<uint8_t> text(r.data.begin() + 2, r.data.end());
   switch (r.data[1] & 0x03) {
-    case 0: b.state().set_number(user_key(id, "enabled"), 0); break;
-    case 1: b.state().set_number(user_key(id, "enabled"), 1); break;
-    case 2: b.state().set_bytes(user_key(id, "password"), text); break;
+    case 0:
+      b.state().set_number(user_key(id, "enabled"), 0);
+      break;
+    case 1:
+      b.state().set_number(user_key(id, "enabled"), 1);
+      break;
+    case 2:
+      b.state().set_bytes(user_key(id, "password"), text);
+      break;
     case 3:
       if (b.state().bytes(user_key(id, "password")) != text) {
         return IpmiReply::error(cc::kPasswordMismatch);
@@ -86,8 +93,8 @@ IpmiReply set_payload_access(Bmc& b, const IpmiRequest& r) {
   const uint8_t id = r.data[1] & 0x3F;
   if (!valid_user(b, id)) return IpmiReply::error(cc::kInvalidData);
   const bool disable = (r.data[1] & 0xC0) == 0x40;
-  auto payloads = b.state().bytes(channel_key(channel, id, "payloads"))
-                      .value_or(std::vector<uint8_t>(4, 0));
+  auto payloads =
+      b.state().bytes(channel_key(channel, id, "payloads")).value_or(std::vector<uint8_t>(4, 0));
   for (size_t i = 0; i < 4; ++i) {
     payloads[i] = disable ? static_cast<uint8_t>(payloads[i] & ~r.data[2 + i])
                           : static_cast<uint8_t>(payloads[i] | r.data[2 + i]);

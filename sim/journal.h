@@ -13,8 +13,8 @@ struct JournalEntry {
   std::string device;  // "IPMIDEV", "SMBIOS", ...
   uint32_t code = 0;
   std::vector<uint8_t> request;
-  bool ok = false;                 // the driver's success flag
-  std::vector<uint8_t> response;   // what the driver delivered
+  bool ok = false;                // the driver's success flag
+  std::vector<uint8_t> response;  // what the driver delivered
 };
 
 inline constexpr uint8_t kMaskByte = '*';

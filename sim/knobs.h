@@ -20,8 +20,8 @@ enum class Target { Bmc, Me };
 struct Answer {
   enum class Kind { Normal, Completion, Short, Drop, Data };
   Kind kind = Kind::Normal;
-  uint8_t code = 0;     // Completion: the completion code
-  size_t length = 0;    // Short: the reply is cut to this many bytes
+  uint8_t code = 0;           // Completion: the completion code
+  size_t length = 0;          // Short: the reply is cut to this many bytes
   std::vector<uint8_t> data;  // Data: completion code 0 with these data bytes
 
   static Answer normal() { return {}; }

@@ -20,7 +20,7 @@ using protocol::OemNvramCommand;
 using protocol::StorageCommand;
 
 const std::vector<uint8_t> kClearDeviceId20(std::begin(protocol::kClearDeviceId20Data),
-                                             std::end(protocol::kClearDeviceId20Data));
+                                            std::end(protocol::kClearDeviceId20Data));
 const std::vector<uint8_t> kClearSignature(std::begin(protocol::kClearSignatureData),
                                            std::end(protocol::kClearSignatureData));
 const std::vector<uint8_t> kHighendReset(std::begin(protocol::kHighendResetData),
@@ -43,13 +43,19 @@ Maintenance::Maintenance(MaintenanceSettings settings)
 
 const std::vector<protocol::Command>& Maintenance::commands() {
   static const std::vector<protocol::Command> list = {
-      AppCommand::ColdReset,         AppCommand::WarmReset,
-      StorageCommand::ReadFruData,   StorageCommand::WriteFruData,
-      StorageCommand::ReserveSel,    StorageCommand::ClearSel,
+      AppCommand::ColdReset,
+      AppCommand::WarmReset,
+      StorageCommand::ReadFruData,
+      StorageCommand::WriteFruData,
+      StorageCommand::ReserveSel,
+      StorageCommand::ClearSel,
       OemGroupCommand::ClearConfiguration,
-      OemNvramCommand::WriteNvram,   OemNvramCommand::ReadNvram,
-      OemLedCommand::GetLedStatus,   OemNoPilot3Command::ClearConfiguration,
-      OemHighendCommand::ResetBmc,   OemControlCommand::SetConfigurationFlag,
+      OemNvramCommand::WriteNvram,
+      OemNvramCommand::ReadNvram,
+      OemLedCommand::GetLedStatus,
+      OemNoPilot3Command::ClearConfiguration,
+      OemHighendCommand::ResetBmc,
+      OemControlCommand::SetConfigurationFlag,
       OemCommand::ClearConfiguration,
   };
   return list;

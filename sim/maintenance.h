@@ -18,15 +18,15 @@ struct MaintenanceSettings {
   int64_t reset_silent_ms = 35000;  // a reset's restart
   int64_t clear_silent_ms = 40000;  // a clear's restart
   int sel_entries = 12;
-  int sel_erase_polls = 2;          // status polls that answer "in progress"
+  int sel_erase_polls = 2;  // status polls that answer "in progress"
   uint32_t fru_size = 1024;
   uint32_t fru_internal_offset = 0x10;
   uint32_t fru_product_offset = 0x120;
   std::vector<uint8_t> fru_devices = {2, 3};
-  uint32_t fru_read_limit = FruStore::kMaxRead;  // the largest Read FRU Data count answered
+  uint32_t fru_read_limit = FruStore::kMaxRead;     // the largest Read FRU Data count answered
   uint8_t fru_limit_code = cc::kCannotReturnCount;  // the answer to a larger one
   std::vector<uint8_t> agent_addresses = std::vector<uint8_t>(8, 0);
-  uint8_t eco_led = 2;              // 0 disabled, 1 working, 2 enabled, 3 invalid
+  uint8_t eco_led = 2;  // 0 disabled, 1 working, 2 enabled, 3 invalid
 };
 
 struct Restart {

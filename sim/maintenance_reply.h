@@ -14,9 +14,7 @@ struct MaintenanceReply {
   uint8_t cc = cc::kOk;
   std::vector<uint8_t> data;
 
-  static MaintenanceReply ok(std::vector<uint8_t> data = {}) {
-    return {cc::kOk, std::move(data)};
-  }
+  static MaintenanceReply ok(std::vector<uint8_t> data = {}) { return {cc::kOk, std::move(data)}; }
   static MaintenanceReply error(uint8_t code) { return {code, {}}; }
 };
 

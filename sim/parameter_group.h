@@ -23,10 +23,10 @@ class Profile;
 
 struct ParameterSpec {
   uint8_t number = 0;
-  size_t length = 0;          // data bytes after the selectors
-  int selectors = 0;          // 0, 1 (set selector) or 2 (set and block selectors)
+  size_t length = 0;  // data bytes after the selectors
+  int selectors = 0;  // 0, 1 (set selector) or 2 (set and block selectors)
   uint8_t first_selector = 0;
-  uint8_t last_selector = 0;  // selectors outside [first, last] are out of range
+  uint8_t last_selector = 0;     // selectors outside [first, last] are out of range
   std::vector<uint8_t> initial;  // the value before the owner writes one (zero-filled)
 };
 
@@ -37,7 +37,7 @@ inline constexpr int64_t kSetInProgressAbandonMs = 5000;
 // How parameter 0 behaves ("set_in_progress.rollback", ".commit_write", ".commit_write_code").
 struct SetInProgressRules {
   bool rollback = false;
-  bool commit_write = true;                       // whether commit write (2) is supported
+  bool commit_write = true;                                // whether commit write (2) is supported
   uint8_t commit_write_code = cc::kParameterNotSupported;  // the answer when it is not
 };
 

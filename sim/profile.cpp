@@ -182,10 +182,10 @@ SdrBody read_sdr_body(json_object* entry, const std::string& where, const FieldR
     // The OEM record by which the engine finds the management engine on the IPMB.
     if (!me.present) fail(r.file, where + " names the management engine, but there is none");
     const uint8_t channel = static_cast<uint8_t>(me.channel << protocol::kMeRecordChannelShift);
-    return {protocol::kMeRecordType,
-            {protocol::kMeManufacturer[0], protocol::kMeManufacturer[1],
-             protocol::kMeManufacturer[2], protocol::kMeRecordSubtype, protocol::kMeRecordVersion,
-             me.address, channel, 0x00}};
+    return {
+        protocol::kMeRecordType,
+        {protocol::kMeManufacturer[0], protocol::kMeManufacturer[1], protocol::kMeManufacturer[2],
+         protocol::kMeRecordSubtype, protocol::kMeRecordVersion, me.address, channel, 0x00}};
   }
   auto t = parse_number(json_object_object_get_ex(entry, "type", &v) ? v : nullptr);
   if (!t || *t < 0 || *t > 255) fail(r.file, where + ".type is missing");

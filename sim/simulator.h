@@ -26,9 +26,9 @@ namespace sim {
 class Simulator {
  public:
   struct Options {
-    std::string profiles_dir;   // empty: default_profiles_dir()
-    bool in_process = true;     // serve through the in-process device table
-    bool sockets = false;       // serve the sockets $HALWICK_SYSROOT/devices/NAME
+    std::string profiles_dir;  // empty: default_profiles_dir()
+    bool in_process = true;    // serve through the in-process device table
+    bool sockets = false;      // serve the sockets $HALWICK_SYSROOT/devices/NAME
   };
 
   // Throws std::runtime_error when the profile cannot be loaded.

@@ -44,7 +44,8 @@ WmiService::WmiService(Simulator& simulator, const Simulator::Options& options)
   });
   if (in_process_) wmi::serve_in_process(provider_);
   if (options.sockets) {
-    server_ = std::make_unique<platform::device::SocketServer>(wmi::kDeviceName, wmi::make_device_handler(provider_));
+    server_ = std::make_unique<platform::device::SocketServer>(wmi::kDeviceName,
+                                                               wmi::make_device_handler(provider_));
   }
 }
 

@@ -28,19 +28,18 @@ using report_test::capture;
 const std::string kBanner =
     "****************************** Monitoring ******************************\n";
 
-const std::string kText =
-    kBanner +
-    "[WDT]\n"
-    "Monitor System Hangs                 :Enable\n"
-    "Timeout (seconds) (WDT)              :300\n"
-    "Interval (seconds) (WDT)             :45\n"
-    "Action at timeout (WDT)              :NMI\n"
-    "Action after timeout (WDT)           :Reset\n"
-    "[Shutdown]\n"
-    "Monitor Shutdown Hangs               :Enable\n"
-    "Timeout (seconds) (Shutdown)         :900\n"
-    "Action at timeout (Shutdown)         :None\n"
-    "Action after timeout (Shutdown)      :Power off\n";
+const std::string kText = kBanner +
+                          "[WDT]\n"
+                          "Monitor System Hangs                 :Enable\n"
+                          "Timeout (seconds) (WDT)              :300\n"
+                          "Interval (seconds) (WDT)             :45\n"
+                          "Action at timeout (WDT)              :NMI\n"
+                          "Action after timeout (WDT)           :Reset\n"
+                          "[Shutdown]\n"
+                          "Monitor Shutdown Hangs               :Enable\n"
+                          "Timeout (seconds) (Shutdown)         :900\n"
+                          "Action at timeout (Shutdown)         :None\n"
+                          "Action after timeout (Shutdown)      :Power off\n";
 
 class MonitoringBackupTest : public MonitoringTest {
  protected:
@@ -174,7 +173,8 @@ TEST_F(MonitoringBackupTest, InvalidContentChangesNothing) {
       {"WDT timeout missing while enabled", "Timeout (seconds) (WDT)", "Timeout (WDT)"},
       {"shutdown action missing while enabled", "Action after timeout (Shutdown)",
        "Action after (Shutdown)"},
-      {"WDT timeout below its limit", ":300", ":20", "Timeout must be specified with digit.(60-600)"},
+      {"WDT timeout below its limit", ":300", ":20",
+       "Timeout must be specified with digit.(60-600)"},
       {"interval not a number", ":45", ":4x", "Interval must be specified with digit.(30-60)"},
       {"shutdown timeout above its limit", ":900", ":9000",
        "Timeout must be specified with digit.(300-6000)"},
@@ -312,9 +312,10 @@ TEST_F(MonitoringBackupTest, LinesAreMatchedByTheirWholeLabel) {
 
 TEST_F(MonitoringBackupTest, TheRestOfAnOverlongLineIsNotALineOfItsOwn) {
   RecordingDriver driver;
-  const std::string path = file_with("Monitor System Hangs:Disable\n"
-                                     "Monitor Shutdown Hangs:Disable\n" +
-                                     std::string(1100, ' ') + "Monitor System Hangs:Enable\n");
+  const std::string path = file_with(
+      "Monitor System Hangs:Disable\n"
+      "Monitor Shutdown Hangs:Disable\n" +
+      std::string(1100, ' ') + "Monitor System Hangs:Enable\n");
   EXPECT_EQ(restoreMonitoring(path.c_str()), 0);
   EXPECT_EQ(get(kWDTEnable), 0u);
 }

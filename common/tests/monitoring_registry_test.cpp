@@ -47,8 +47,8 @@ const std::vector<Stored> kFullRegistry = {
 
 // The fields of both records that the registry fills, in one comparable list.
 std::vector<uint32_t> loaded(const WDTMonitorSetting& w, const SDMonitorSetting& s) {
-  return {w.enable,     w.timeout,    w.interval,    w.actions,    w.preTimeout,
-          s.enable,     s.timeout,    s.action,      w.timeoutMax, w.timeoutMin,
+  return {w.enable,      w.timeout,     w.interval,   w.actions,    w.preTimeout,
+          s.enable,      s.timeout,     s.action,     w.timeoutMax, w.timeoutMin,
           w.intervalMax, w.intervalMin, s.timeoutMax, s.timeoutMin};
 }
 
@@ -60,14 +60,22 @@ TEST_F(MonitoringRegistryTest, LoadingKeepsWhatIsStoredAndTakesPresetsForWhatIsM
     std::vector<uint32_t> expected;
   };
   const Case cases[] = {
-      {"everything stored", true, {},
+      {"everything stored",
+       true,
+       {},
        {1, 300, 45, 0x21, 10, 1, 900, 2, 1200, 120, 90, 15, 3000, 600}},
       // A value that cannot be read does not hide the ones after it.
-      {"no pre-timeout", true, {kWDTPreTimeoutInterval},
+      {"no pre-timeout",
+       true,
+       {kWDTPreTimeoutInterval},
        {1, 300, 45, 0x21, 0, 1, 900, 2, 1200, 120, 90, 15, 3000, 600}},
-      {"scattered gaps", true, {kWDTEnable, kWDTPollingTime, kSDCountValue, kWDTCountValueMin},
+      {"scattered gaps",
+       true,
+       {kWDTEnable, kWDTPollingTime, kSDCountValue, kWDTCountValueMin},
        {0, 300, 0, 0x21, 10, 1, 0, 2, 1200, 60, 90, 15, 3000, 600}},
-      {"no default subkey", false, {},
+      {"no default subkey",
+       false,
+       {},
        {1, 300, 45, 0x21, 10, 1, 900, 2, 600, 60, 60, 30, 6000, 300}},
   };
   sim::Simulator machine("standard");
@@ -170,7 +178,9 @@ TEST_F(MonitoringRegistryTest, StoringTheWatchdogWritesTheRegistryAndProgramsThe
       // Disabled writes only the enable value: the other values keep what they held.
       {"disabled",
        0,
-       {{kWDTEnable, 0}, {kWDTCountValue, 120}, {kWDTPollingTime, std::nullopt},
+       {{kWDTEnable, 0},
+        {kWDTCountValue, 120},
+        {kWDTPollingTime, std::nullopt},
         {kWDTTimeoutAction, 1}},
        {0x04, 0x00, 0x00, 0x3E, 0x00, 0x00},
        false},
@@ -209,8 +219,9 @@ TEST_F(MonitoringRegistryTest, AFailedDriverLeavesTheRegistryAndTheDriverAsTheyW
     EXPECT_EQ(get(kWDTTimeoutAction), 1u);
     // The driver is programmed again with what the registry holds: stopped.
     ASSERT_FALSE(driver.requests.empty());
-    EXPECT_EQ(driver.requests.back(),
-              (RecordingDriver::Request{IOCTL_SET_WATCHDOG_TIMER, {0x04, 0x00, 0x00, 0x3E, 0x00, 0x00}}));
+    EXPECT_EQ(
+        driver.requests.back(),
+        (RecordingDriver::Request{IOCTL_SET_WATCHDOG_TIMER, {0x04, 0x00, 0x00, 0x3E, 0x00, 0x00}}));
   }
 }
 

@@ -35,11 +35,20 @@ TEST_F(WatchdogDriverTest, TheSimulatedDriverRecordsWhatWasProgrammed) {
     int64_t starts;  // reset requests that started the timer
   };
   const Case cases[] = {
-      {"NMI and reset after 300 s", setting(1, 0x21, 10, 300), {0x04, 0x21, 0x0A, 0x3E, 0xB8, 0x0B},
-       true, 1},
-      {"disabled stops the timer", setting(0, 0x21, 10, 300), {0x04, 0x00, 0x00, 0x3E, 0x00, 0x00},
-       false, 0},
-      {"longest countdown", setting(1, 0x03, 0, 6553), {0x04, 0x03, 0x00, 0x3E, 0xFA, 0xFF}, true,
+      {"NMI and reset after 300 s",
+       setting(1, 0x21, 10, 300),
+       {0x04, 0x21, 0x0A, 0x3E, 0xB8, 0x0B},
+       true,
+       1},
+      {"disabled stops the timer",
+       setting(0, 0x21, 10, 300),
+       {0x04, 0x00, 0x00, 0x3E, 0x00, 0x00},
+       false,
+       0},
+      {"longest countdown",
+       setting(1, 0x03, 0, 6553),
+       {0x04, 0x03, 0x00, 0x3E, 0xFA, 0xFF},
+       true,
        1},
   };
   sim::Simulator machine("standard");
@@ -79,9 +88,11 @@ TEST_F(WatchdogDriverTest, AFailedRequestFailsTheProgramming) {
     const char* logged;
   };
   const Case cases[] = {
-      {IOCTL_SET_WATCHDOG_TIMER, {IOCTL_SET_WATCHDOG_TIMER},
+      {IOCTL_SET_WATCHDOG_TIMER,
+       {IOCTL_SET_WATCHDOG_TIMER},
        "DeviceIoControl error [IOCTL_SET_WATCHDOG_TIMER] bReturn = 0 0\n"},
-      {IOCTL_RESET_WATCHDOG_TIMER, {IOCTL_SET_WATCHDOG_TIMER, IOCTL_RESET_WATCHDOG_TIMER},
+      {IOCTL_RESET_WATCHDOG_TIMER,
+       {IOCTL_SET_WATCHDOG_TIMER, IOCTL_RESET_WATCHDOG_TIMER},
        "DeviceIoControl error [IOCTL_RESET_WATCHDOG_TIMER] bReturn = 0\n"},
   };
   for (const Case& c : cases) {

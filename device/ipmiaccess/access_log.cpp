@@ -30,7 +30,8 @@ void cut_utf8(std::string& s, size_t n) {
 
 void refresh_access_log_path() {
   platform::registry::Key key;
-  if (platform::registry::Key::open("SOFTWARE\\QYX\\HALWICK", key) != platform::registry::Status::Ok) {
+  if (platform::registry::Key::open("SOFTWARE\\QYX\\HALWICK", key) !=
+      platform::registry::Status::Ok) {
     return;
   }
   std::string folder;

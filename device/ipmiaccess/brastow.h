@@ -11,7 +11,7 @@
 enum DeviceAccessResult : int {
   kDeviceAccessOk = 0,
   kDeviceAccessBadArgument = -1,
-  kDeviceAccessNoDevice = -2,     // device not opened after its tries, or no WMI provider/instance
+  kDeviceAccessNoDevice = -2,  // device not opened after its tries, or no WMI provider/instance
   kDeviceAccessRequestFailed = -3,
 };
 
@@ -71,7 +71,8 @@ HALWICK_EXPORT int msIpmiAccess(const uint8_t* in, int inLen, uint8_t* out, uint
 // Wraps msg (an IPMI request for a controller on the IPMB) in a Send Message request to the BMC:
 // 0 accepted, -1 transport failure or a reply too short to hold a completion code, -2 the BMC
 // answered with a non-zero completion code.
-HALWICK_EXPORT int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t channel);
+HALWICK_EXPORT int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA,
+                                      uint8_t channel);
 // OEM message read: 0, 1 or -1.
 HALWICK_EXPORT int ipmbAccess_ReadMsg(uint8_t p);
 // OEM message clear: 0 or -1.

@@ -20,8 +20,8 @@ void reset_access_log_for_testing();
 
 // Opens "\\.\name" and sends one control request, each with up to 3 tries 500 ms apart:
 // 0, -2 (not opened) or -3 (no request succeeded).
-int device_request(const char* name, uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                   uint32_t outSize, uint32_t* outLen);
+int device_request(const char* name, uint32_t ioctl, const uint8_t* in, uint32_t inLen,
+                   uint8_t* out, uint32_t outSize, uint32_t* outLen);
 
 // Releases the class object and in-parameters kept between the WMI steps of a request. Each
 // thread keeps its own, so requests of two threads never share them.
@@ -34,7 +34,8 @@ std::vector<uint8_t> request_data_parameter(const uint8_t* data, uint32_t n);
 std::string instance_object_path(const std::string& instance_name);
 
 // The Send Message frame that carries msg to the controller rsSA on the given channel.
-std::vector<uint8_t> send_message_frame(const uint8_t* msg, int length, uint8_t rsSA, uint8_t channel);
+std::vector<uint8_t> send_message_frame(const uint8_t* msg, int length, uint8_t rsSA,
+                                        uint8_t channel);
 
 // The reply buffer of the IPMB functions and its byte count, written and read by one of them
 // at a time.

@@ -77,7 +77,8 @@ int ipmbAccess_SendMsg(const uint8_t* msg, int length, uint8_t rsSA, uint8_t cha
   }
   // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
   if (Work_BMC_OutputDataCount < 3) {
-    writeAccessLog("Work_BMC_OutputData size : %u", static_cast<unsigned>(Work_BMC_OutputDataCount));
+    writeAccessLog("Work_BMC_OutputData size : %u",
+                   static_cast<unsigned>(Work_BMC_OutputDataCount));
     return -1;
   }
   if (Work_BMC_OutputData[2] != cc::kOk) {

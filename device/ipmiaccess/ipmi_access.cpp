@@ -52,7 +52,8 @@ void reset_transport_choice_for_testing() {
 
 namespace {
 
-int wmi_request(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSize, uint32_t* outLen) {
+int wmi_request(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSize,
+                uint32_t* outLen) {
   platform::wmi::co_initialize();
   platform::wmi::Services* services = nullptr;
   char* path = nullptr;
@@ -72,8 +73,8 @@ int wmi_request(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSiz
 
 }  // namespace
 
-int device_request(const char* name, uint32_t ioctl, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                   uint32_t outSize, uint32_t* outLen) {
+int device_request(const char* name, uint32_t ioctl, const uint8_t* in, uint32_t inLen,
+                   uint8_t* out, uint32_t outSize, uint32_t* outLen) {
   platform::device::Handle device;
   for (int i = 0; i < kTries && !device.valid(); ++i) {
     device = platform::device::open(name);
@@ -122,7 +123,8 @@ int getFtLedInfo() {
   uint8_t request[8] = {};
   uint8_t status[8] = {};
   uint32_t returned = 0;
-  const bool sent = device.ioctl(brastow::kFtLedIoctl, request, sizeof request, status, sizeof status, &returned);
+  const bool sent =
+      device.ioctl(brastow::kFtLedIoctl, request, sizeof request, status, sizeof status, &returned);
   device.close();
   // A reply too short to hold the status word is no status.
   if (!sent || returned < sizeof(int32_t)) return -1;

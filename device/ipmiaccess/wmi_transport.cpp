@@ -60,7 +60,8 @@ std::string instance_object_path(const std::string& instance_name) {
     if (!escaped.empty()) escaped += "\\\\";
     escaped += instance_name.substr(start, i - start);
   }
-  return std::string("\\\\.\\") + "root\\WMI" + ":" + kClassName + ".InstanceName=\"" + escaped + "\"";
+  return std::string("\\\\.\\") + "root\\WMI" + ":" + kClassName + ".InstanceName=\"" + escaped +
+         "\"";
 }
 
 }  // namespace brastow
@@ -93,7 +94,8 @@ int searchMSIpmiDriver(wmi::Services** services) {
 int getInstanceName(wmi::Services** services, char** path) {
   if (services == nullptr || *services == nullptr || path == nullptr) return kQueryFailed;
   wmi::Enumerator* enumerator = nullptr;
-  wmi::HRESULT hr = (*services)->exec_query("WQL", std::string("SELECT * FROM ") + kClassName, &enumerator);
+  wmi::HRESULT hr =
+      (*services)->exec_query("WQL", std::string("SELECT * FROM ") + kClassName, &enumerator);
   if (wmi::failed(hr)) return step_failed(kQueryFailed, "ExecQuery()", hr);
 
   wmi::Object* instance = nullptr;
@@ -122,7 +124,8 @@ int createParameter(const uint8_t* in, int inLen) {
   if (g_class_object != nullptr) hr = g_class_object->get_method(kMethodName, &g_in_params);
   if (wmi::failed(hr)) return step_failed(kGetMethodFailed, "GetMethod()", hr);
   // A request shorter than its NetFn and command bytes cannot be sent.
-  if (in == nullptr || inLen < 2) return step_failed(kPutFailed, "CreateParameter Put()", wmi::hr::kInvalidArg);
+  if (in == nullptr || inLen < 2)
+    return step_failed(kPutFailed, "CreateParameter Put()", wmi::hr::kInvalidArg);
 
   const uint32_t n = static_cast<uint32_t>(inLen - 2);
   std::vector<uint8_t> data = request_data_parameter(in + 2, n);
@@ -164,8 +167,8 @@ int executionIpmiCommand(wmi::Variant* responseData, wmi::Services** services, c
   return result;
 }
 
-int bmc_Access2(const uint8_t* in, int inLen, uint8_t* out, uint32_t* outLen, wmi::Services** services,
-                char* path) {
+int bmc_Access2(const uint8_t* in, int inLen, uint8_t* out, uint32_t* outLen,
+                wmi::Services** services, char* path) {
   if (createParameter(in, inLen) != 0) {
     release_wmi_request_objects();
     return 1;
@@ -196,8 +199,8 @@ int bmc_Access2(const uint8_t* in, int inLen, uint8_t* out, uint32_t* outLen, wm
   return 0;
 }
 
-int msIpmiAccess(const uint8_t* in, int inLen, uint8_t* out, uint32_t* outLen, wmi::Services** services,
-                 char* path) {
+int msIpmiAccess(const uint8_t* in, int inLen, uint8_t* out, uint32_t* outLen,
+                 wmi::Services** services, char* path) {
   return bmc_Access2(in, inLen, out, outLen, services, path);
 }
 

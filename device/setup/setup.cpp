@@ -17,7 +17,9 @@ uint32_t HexStrToLong(const char* text) {
   if (text == nullptr) return 0;
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+      std::isxdigit(static_cast<unsigned char>(p[2])))
+    p += 2;
   uint64_t value = 0;
   for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
     const int c = std::tolower(static_cast<unsigned char>(*p));

@@ -33,7 +33,9 @@ VersionQuery& version_query() {
 
 }  // namespace
 
-void set_version_query(VersionQuery query) { version_query() = query ? std::move(query) : VersionQuery(kernel_version); }
+void set_version_query(VersionQuery query) {
+  version_query() = query ? std::move(query) : VersionQuery(kernel_version);
+}
 
 std::string os_product_name(const OsVersion& v, int product_type) {
   const bool workstation = product_type == kWorkstation;
@@ -81,10 +83,11 @@ int getBiosVersion(char* buffer, int length) {
   std::vector<uint8_t> request(kSmbiosRequestSize, 0);
   std::vector<uint8_t> reply(kSmbiosRequestSize, 0);
   uint32_t returned = 0;
-  if (smbiosAccess(kSmbiosIoctl, request.data(), kSmbiosRequestSize, reply.data(), kSmbiosRequestSize,
-                   &returned) == 0) {
+  if (smbiosAccess(kSmbiosIoctl, request.data(), kSmbiosRequestSize, reply.data(),
+                   kSmbiosRequestSize, &returned) == 0) {
     const char* text = reinterpret_cast<const char*>(reply.data() + kBiosVersionOffset);
-    copy_text(buffer, length, std::string(text, strnlen(text, kSmbiosRequestSize - kBiosVersionOffset)));
+    copy_text(buffer, length,
+              std::string(text, strnlen(text, kSmbiosRequestSize - kBiosVersionOffset)));
     return 0;
   }
   return getWin32_BIOS(buffer, length, BiosProperty::Version) < 0 ? -1 : 0;

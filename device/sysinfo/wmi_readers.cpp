@@ -90,13 +90,14 @@ void copy_text(char* buffer, int length, const std::string& text) {
 
 int getWin32_BIOS(char* buffer, int length, BiosProperty property) {
   const bool version = property == BiosProperty::Version;
-  return read_text("\\\\.\\ROOT\\CIMV2", "Select * From Win32_BIOS", version ? "SMBIOSBIOSVersion" : "SerialNumber",
+  return read_text("\\\\.\\ROOT\\CIMV2", "Select * From Win32_BIOS",
+                   version ? "SMBIOSBIOSVersion" : "SerialNumber",
                    version ? kBiosVersionFailed : kSerialNumberFailed, buffer, length, version);
 }
 
 int getWin32_ComputerSystemProduct(char* buffer, int length) {
-  return read_text("\\\\.\\ROOT\\CIMV2", "Select * From Win32_ComputerSystemProduct", "Name", kProductNameFailed,
-                   buffer, length, false);
+  return read_text("\\\\.\\ROOT\\CIMV2", "Select * From Win32_ComputerSystemProduct", "Name",
+                   kProductNameFailed, buffer, length, false);
 }
 
 int getProductType() {

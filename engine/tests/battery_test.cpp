@@ -41,7 +41,7 @@ TEST_F(BatteryTest, ControllerAndPackInTheOemForm) {
   EXPECT_STREQ(info.ratedPower, "1000");
   ASSERT_EQ(get_BatteryControllerApproxInfo(&info), 0);
   EXPECT_STREQ(info.backupTimeCurrent, "62:05");  // 3725 s
-  EXPECT_STREQ(info.backupTimeMaximum, "-");     // 65535: none reported
+  EXPECT_STREQ(info.backupTimeMaximum, "-");      // 65535: none reported
   const uint8_t rated = 0x0C, maker = 0x10;
   ASSERT_EQ(get_BatteryNumInfo(info.ratedCapacity, &rated), 0);
   EXPECT_STREQ(info.ratedCapacity, "10000");  // a 16-bit value is written whole

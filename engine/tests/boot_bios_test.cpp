@@ -33,9 +33,9 @@ TEST_F(BootBiosTest, BootDeviceIsReadOnlyWhenTheFlagsAreValid) {
     uint8_t flags1, flags2;
     int device;
   } rows[] = {
-      {0x80, 0x1C, 4}, {0x80, 0x3D, 7}, {0x80, 0x10, 0}, {0x80, 0x04, 1}, {0x80, 0x08, 2},
-      {0x80, 0x14, 3}, {0x80, 0x20, 5}, {0xC0, 0xE7, 6}, {0x80, 0x00, 0},
-      {0x00, 0x1C, 0},  // not valid: left over from an earlier boot
+      {0x80, 0x1C, 4}, {0x80, 0x3D, 7}, {0x80, 0x10, 0}, {0x80, 0x04, 1},
+      {0x80, 0x08, 2}, {0x80, 0x14, 3}, {0x80, 0x20, 5}, {0xC0, 0xE7, 6},
+      {0x80, 0x00, 0}, {0x00, 0x1C, 0},  // not valid: left over from an earlier boot
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << std::hex << int(row.flags1) << " " << int(row.flags2));
@@ -144,8 +144,7 @@ TEST(BiosCodecs, RedirectionBytesRoundTripEveryCombination) {
                   uint32_t back[8] = {};
                   engine::decodeRedirection(bytes, back);
                   ASSERT_THAT(back, ::testing::ElementsAreArray(fields))
-                      << std::hex << int(bytes[0]) << " " << int(bytes[1]) << " "
-                      << int(bytes[2]);
+                      << std::hex << int(bytes[0]) << " " << int(bytes[1]) << " " << int(bytes[2]);
                   ++combinations;
                 }
   EXPECT_EQ(combinations, 1728);
@@ -274,10 +273,10 @@ TEST_F(BootBiosTest, ItemsAreReadFromTheirBankAndWrittenToBankOne) {
 TEST_F(BootBiosTest, PowerControlsTouchOnlyTheFeaturesTheMachineHas) {
   struct Row {
     bool standby, fan;
-    uint8_t current;    // bank 0, offset 10
+    uint8_t current;  // bank 0, offset 10
     uint32_t fields[5];
     uint8_t written;
-    uint32_t read[5];   // bank 0 read into a block of 7s
+    uint32_t read[5];  // bank 0 read into a block of 7s
   } rows[] = {
       {true, true, 0x00, {0, 0, 0, 0, 0}, 0x09, {7, 7, 7, 1, 1}},
       {true, true, 0xFF, {0, 0, 0, 1, 1}, 0xF6, {7, 7, 7, 0, 0}},
@@ -296,8 +295,8 @@ TEST_F(BootBiosTest, PowerControlsTouchOnlyTheFeaturesTheMachineHas) {
     EXPECT_EQ(sent(0x3E, 0x21).back(), (Bytes{0xF8, 0x21, 1, 10, row.written}));
     uint32_t block[5] = {7, 7, 7, 7, 7};
     ASSERT_EQ(getBios_PowerCtrl(0, block), 0);
-    EXPECT_THAT(block, ElementsAre(row.read[0], row.read[1], row.read[2], row.read[3],
-                                   row.read[4]));
+    EXPECT_THAT(block,
+                ElementsAre(row.read[0], row.read[1], row.read[2], row.read[3], row.read[4]));
   }
   sim().clear_journal();
   failNext(0x3E, 0x22, {0x00, 0x0A});

@@ -51,9 +51,8 @@ inline bool statisticsRight(int) {
 // Bridged: policy 1 present, policy 2 missing, safe power capping present, then the range.
 inline bool policiesRight(int) {
   NodeManagerPowerRec p{};
-  return get_NodeManagerPowerInfo(&p) == 0 && std::string(p.paPower) == "400" &&
-         p.paMissing == 0 && p.pnMissing == 1 && p.safeCapMissing == 0 &&
-         std::string(p.powerMax) == "450";
+  return get_NodeManagerPowerInfo(&p) == 0 && std::string(p.paPower) == "400" && p.paMissing == 0 &&
+         p.pnMissing == 1 && p.safeCapMissing == 0 && std::string(p.powerMax) == "450";
 }
 
 // The engine's address found again in the SDR repository while bridged requests read it.
@@ -78,8 +77,8 @@ inline int runWorkers(const std::vector<Worker>& workers) {
 }
 
 inline const std::vector<Worker> kMixedWorkers = {deviceIdRight,   deviceIdWhileSwitchingModules,
-                                           statisticsRight, policiesRight,
-                                           statisticsRight, engineAddressRight};
+                                                  statisticsRight, policiesRight,
+                                                  statisticsRight, engineAddressRight};
 
 class ConcurrencyStressTest : public ::testing::Test {
  protected:

@@ -38,7 +38,6 @@ TEST_F(ConcurrencyStressTest, ThreadsOverTheWmiTransport) {
   EXPECT_EQ(runWorkers(kMixedWorkers), 0);
 }
 
-
 // A running bmcsim serving the sysroot's sockets; ready once it has printed its ready line.
 class Daemon {
  public:

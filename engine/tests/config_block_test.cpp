@@ -21,7 +21,6 @@
 #include "sim/simulator.h"
 #include "engine/tests/fresh_engine.h"
 
-
 namespace {
 
 using ::testing::HasSubstr;
@@ -129,8 +128,8 @@ TEST_F(ConfigBlockTest, EveryKindHasItsOwnBlock) {
   ASSERT_EQ(read(KindEco, &back), 0);
   EXPECT_EQ(back, "{\"ECOCONFIG\":{}}");  // as the machine came
 
-  const uint8_t kinds[] = {KindBasic,     KindUserAccount, KindNetwork,        KindAlert,
-                           KindOperation, KindEco,         KindBattery,        KindExtension,
+  const uint8_t kinds[] = {KindBasic,          KindUserAccount, KindNetwork, KindAlert,
+                           KindOperation,      KindEco,         KindBattery, KindExtension,
                            KindNetworkStandby, KindPowerCapping};
   for (uint8_t kind : kinds) {
     ASSERT_EQ(setBmcBackupData(kind, ("{\"KIND\":" + std::to_string(kind) + "}").c_str()), 0);
@@ -260,16 +259,17 @@ TEST_F(ConfigBlockTest, ACompletionReplyLongerThanFourBytesDoesNotEndTheWait) {
 
 TEST_F(ConfigBlockTest, AFailedChunkFailsTheTransferButEndsIt) {
   ASSERT_EQ(setBmcBackupData(KindBattery, document(100).c_str()), 0);
-  machine.script(sim::Target::Bmc, {0x3E, 0x35, {2}}, {sim::Answer::normal(), sim::Answer::cut(12)});
+  machine.script(sim::Target::Bmc, {0x3E, 0x35, {2}},
+                 {sim::Answer::normal(), sim::Answer::cut(12)});
   EXPECT_EQ(read(KindBattery, nullptr), -1);
   EXPECT_THAT(logText(log), HasSubstr("bmcCommand(read) short response : 12"));
   EXPECT_EQ(sent(0x35, 3).size(), 1u);
 
   // The driver gets no answer to the second chunk, whatever its own retries.
   machine.clear_journal();
-  machine.script(sim::Target::Bmc, {0x3E, 0x34, {1}},
-                 {sim::Answer::normal(), sim::Answer::drop(), sim::Answer::drop(),
-                  sim::Answer::drop()});
+  machine.script(
+      sim::Target::Bmc, {0x3E, 0x34, {1}},
+      {sim::Answer::normal(), sim::Answer::drop(), sim::Answer::drop(), sim::Answer::drop()});
   EXPECT_EQ(setBmcBackupData(KindBattery, "{\"BATTERYCONFIG\":{\"CHANGED\":true}}"), -1);
   EXPECT_THAT(logText(log), HasSubstr("bmcCommand(write) error : -1"));
   EXPECT_EQ(sent(0x34, 2).size(), 1u);  // ended

@@ -88,7 +88,9 @@ TEST_F(EngineLogTest, CutsALongLineWithoutSplittingACharacter) {
 
 TEST_F(EngineLogTest, CountsLinesInPiecesOf299Characters) {
   EXPECT_EQ(getLineCount(root.file("missing").c_str()), 0);
-  std::ofstream(log) << "short\n" << std::string(700, 'x') << "\n" << "no newline";
+  std::ofstream(log) << "short\n"
+                     << std::string(700, 'x') << "\n"
+                     << "no newline";
   // 700 characters: 299 + 299 + 102.
   EXPECT_EQ(getLineCount(log.c_str()), 5);
   EXPECT_EQ(setLogFilePath(log.c_str()), 5);

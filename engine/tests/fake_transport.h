@@ -10,8 +10,8 @@
 namespace engine_testing {
 
 struct Reply {
-  int result = 0;                  // the transport's own result
-  std::vector<uint8_t> bytes;      // the response
+  int result = 0;              // the transport's own result
+  std::vector<uint8_t> bytes;  // the response
 };
 
 struct Sent {
@@ -32,8 +32,8 @@ class FakeTransport {
   const std::vector<Sent>& sent() const { return sent_; }
 
  private:
-  static int call(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                  uint32_t outSize, uint32_t* outLen);
+  static int call(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outSize,
+                  uint32_t* outLen);
   std::vector<Reply> replies_;
   size_t next_ = 0;
   std::function<Reply(uint32_t, const std::vector<uint8_t>&)> server_;

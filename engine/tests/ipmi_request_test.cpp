@@ -55,8 +55,7 @@ class RequestLayerTest : public ::testing::Test {
   }
 
   int send(std::vector<uint8_t> request) {
-    BmcCommandDesc desc{request.data(), response.data(), static_cast<uint8_t>(request.size()),
-                        0};
+    BmcCommandDesc desc{request.data(), response.data(), static_cast<uint8_t>(request.size()), 0};
     int rc = bmcCommand(&desc);
     responseLength = desc.responseLength;
     return rc;
@@ -163,11 +162,11 @@ TEST_F(RequestLayerTest, RefusalsTheCallerHandlesStopAtOnce) {
       {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xCA, 1},  // Read FRU Data
       {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC8, 1},
       {{0x28, 0x12, 0x02, 0x00, 0x00, 0x01, 0x02}, 0xC7, 1},  // Write FRU Data
-      {{0x10, 0x12, 0x00, 0x02}, 0xC3, 10},       // a timeout may pass
-      {{0x10, 0x12, 0x00, 0x00}, 0x80, 10},       // set complete is no commit write
-      {{0x10, 0x12, 0x01, 0x02}, 0x80, 10},       // another parameter
-      {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC9, 10},  // out of range is no size refusal
-      {{0x28, 0x40}, 0xCA, 10},                   // not a FRU command
+      {{0x10, 0x12, 0x00, 0x02}, 0xC3, 10},                   // a timeout may pass
+      {{0x10, 0x12, 0x00, 0x00}, 0x80, 10},                   // set complete is no commit write
+      {{0x10, 0x12, 0x01, 0x02}, 0x80, 10},                   // another parameter
+      {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC9, 10},       // out of range is no size refusal
+      {{0x28, 0x40}, 0xCA, 10},                               // not a FRU command
   };
   size_t retried = 0;
   for (const Case& c : cases) {
@@ -267,8 +266,8 @@ TEST_F(RequestLayerTest, SecretsNeverReachTheLogOrTheRecord) {
 
 // A Get Device ID answer of 18 bytes with this firmware revision.
 Reply deviceIdAnswer(uint8_t firmwareMinor) {
-  return answer(0x00, {0x88, 0x01, 0x01, firmwareMinor, 0x02, 0xBF, 0xA5, 0x1C, 0x00, 0x01,
-                       0x07, 0x00, 0x05, 0x00, 0x00});
+  return answer(0x00, {0x88, 0x01, 0x01, firmwareMinor, 0x02, 0xBF, 0xA5, 0x1C, 0x00, 0x01, 0x07,
+                       0x00, 0x05, 0x00, 0x00});
 }
 
 TEST_F(RequestLayerTest, ControlCodeFollowsTheModuleSelection) {
@@ -310,8 +309,7 @@ TEST_F(RequestLayerTest, BothModulesActiveAskTheBmcWhichIsCommon) {
     checkBmcModules(&active0, &active1);
     EXPECT_EQ(active0, 0);
     EXPECT_EQ(active1, 0);
-    EXPECT_EQ(engine::ipmiControlCode(),
-              answer_byte == 1 ? kIpmiIoctlModule0 : kIpmiIoctlModule1);
+    EXPECT_EQ(engine::ipmiControlCode(), answer_byte == 1 ? kIpmiIoctlModule0 : kIpmiIoctlModule1);
   }
 }
 

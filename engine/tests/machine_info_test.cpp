@@ -18,8 +18,8 @@
 
 namespace {
 
-using engine_testing::SimMachine;
 using engine_testing::makeMachine;
+using engine_testing::SimMachine;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -116,7 +116,8 @@ TEST_F(MachineInfoTest, GetDeviceIdReadsTheVersionTextsAndAcceptsOnlyKnownLength
     SCOPED_TRACE(row.length);
     const std::string reply = R"("device_id": "0x89", "firmware": "01 23", )"
                               R"("product_id": "0x0759", "auxiliary": "00 05 00 00", )"
-                              R"("reply_length": )" + std::to_string(row.length);
+                              R"("reply_length": )" +
+                              std::to_string(row.length);
     EXPECT_EQ(identify("blade", reply), row.result);
     if (row.result != 0) {
       EXPECT_EQ(engine::machineInfo().deviceId, 0);

@@ -22,8 +22,8 @@
 
 namespace {
 
-using engine_testing::SimMachine;
 using engine_testing::makeMachine;
+using engine_testing::SimMachine;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -261,8 +261,8 @@ TEST_F(MaintenanceTest, SelClearFailures) {
        "Clear SEL error", 0},
       {"always cancelled", R"("maintenance": {"sel_cancelled_reservations": 100})",
        [](sim::Simulator&) {}, "Clear SEL retry count:[19]", 0},
-      {"never completes", R"("maintenance": {"sel_erase_polls": 1000})",
-       [](sim::Simulator&) {}, "Clear SEL retry count:[19]", 20000},
+      {"never completes", R"("maintenance": {"sel_erase_polls": 1000})", [](sim::Simulator&) {},
+       "Clear SEL retry count:[19]", 20000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -329,11 +329,11 @@ std::string ecoReadings(int* result) {
   const int status = get_NodeManagerStatus(&s);
   const int power = get_NodeManagerPowerInfo(&p);
   *result = status != 0 ? status : power;
-  return std::string("power ") + s.powerCurrent + "/" + s.powerMaximum + " cpu " + s.cpuCurrent + "/" +
-         s.cpuMaximum + " mem " + s.memCurrent + "/" + s.memMaximum + " policy1 " + p.paPower + "/" +
-         p.paTime + " missing " + std::to_string(p.paMissing) + std::to_string(p.pnMissing) +
-         std::to_string(p.coresMissing) + std::to_string(p.safeCapMissing) + " range " + p.powerMin +
-         "-" + p.powerMax;
+  return std::string("power ") + s.powerCurrent + "/" + s.powerMaximum + " cpu " + s.cpuCurrent +
+         "/" + s.cpuMaximum + " mem " + s.memCurrent + "/" + s.memMaximum + " policy1 " +
+         p.paPower + "/" + p.paTime + " missing " + std::to_string(p.paMissing) +
+         std::to_string(p.pnMissing) + std::to_string(p.coresMissing) +
+         std::to_string(p.safeCapMissing) + " range " + p.powerMin + "-" + p.powerMax;
 }
 
 TEST_F(NodeManagerTest, LateAnswersAreNeverTakenForTheNextRequest) {

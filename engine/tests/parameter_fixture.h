@@ -38,7 +38,9 @@ class ParameterTest : public ::testing::Test {
   }
 
   sim::Simulator& sim() { return machine_->sim(); }
-  std::vector<Bytes> sent(uint8_t netfn, uint8_t cmd) const { return machine_->requestsOf(netfn, cmd); }
+  std::vector<Bytes> sent(uint8_t netfn, uint8_t cmd) const {
+    return machine_->requestsOf(netfn, cmd);
+  }
   std::vector<Bytes> sentAll() const {
     std::vector<Bytes> all;
     for (const auto& entry : machine_->sim().journal()) all.push_back(entry.request);
@@ -47,8 +49,7 @@ class ParameterTest : public ::testing::Test {
 
   // The next request of that NetFn and command starting with lead fails on every attempt.
   void failNext(uint8_t netfn, uint8_t cmd, Bytes lead) {
-    sim().script_completion_codes(netfn, cmd, std::move(lead),
-                                  Bytes(engine::kIpmiAttempts, 0xCC));
+    sim().script_completion_codes(netfn, cmd, std::move(lead), Bytes(engine::kIpmiAttempts, 0xCC));
   }
 
   std::string logText() const {

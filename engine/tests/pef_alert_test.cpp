@@ -27,12 +27,12 @@ const Bytes kClose = {0x10, 0x12, 0x00, 0x00};
 
 struct BracketRow {
   const char* name;
-  const char* patch;                       // profile members
-  std::function<void(PefTest&)> script;    // failures
+  const char* patch;                     // profile members
+  std::function<void(PefTest&)> script;  // failures
   int result;
-  int progressReads;                       // attempts that reached the BMC
+  int progressReads;  // attempts that reached the BMC
   int64_t waitedMs;
-  std::vector<Bytes> writes;               // every Set PEF Configuration Parameters, in order
+  std::vector<Bytes> writes;  // every Set PEF Configuration Parameters, in order
   const char* logLine;
 };
 
@@ -40,21 +40,61 @@ TEST_F(PefTest, TheBracketWaitsOpensAndAlwaysClosesWhatItOpened) {
   const Bytes enable = {0x10, 0x12, 0x01, 0x0F};
   const BracketRow rows[] = {
       {"free", "", {}, 0, 1, 0, {kOpen, enable, kCommit, kClose}, nullptr},
-      {"busy twice", R"("pef": {"busy_reads": 2, "control": 14})", {}, 0, 3, 2000,
-       {kOpen, enable, kCommit, kClose}, nullptr},
+      {"busy twice",
+       R"("pef": {"busy_reads": 2, "control": 14})",
+       {},
+       0,
+       3,
+       2000,
+       {kOpen, enable, kCommit, kClose},
+       nullptr},
       {"busy throughout", R"("pef": {"busy_reads": 5})", {}, -1, 5, 4000, {}, "Retry failed"},
       // One read: the request layer's ten attempts.
-      {"progress unreadable", "", [](PefTest& t) { t.failNext(0x04, 0x13, {0x00}); }, -1, 10, 0,
-       {}, "bmcCommand error"},
-      {"opening refused", "", [](PefTest& t) { t.failNext(0x04, 0x12, {0x00, 0x01}); }, -1, 1,
-       0, {kOpen}, "Failed to Set In Progress"},
-      {"change fails", "", [](PefTest& t) { t.failNext(0x04, 0x13, {0x01}); }, -1, 1, 0,
-       {kOpen, kCommit, kClose}, nullptr},
-      {"change write fails", "", [](PefTest& t) { t.failNext(0x04, 0x12, {0x01}); }, -1, 1, 0,
-       {kOpen, enable, kCommit, kClose}, nullptr},
+      {"progress unreadable",
+       "",
+       [](PefTest& t) { t.failNext(0x04, 0x13, {0x00}); },
+       -1,
+       10,
+       0,
+       {},
+       "bmcCommand error"},
+      {"opening refused",
+       "",
+       [](PefTest& t) {
+         t.failNext(0x04, 0x12, {0x00, 0x01});
+       },
+       -1,
+       1,
+       0,
+       {kOpen},
+       "Failed to Set In Progress"},
+      {"change fails",
+       "",
+       [](PefTest& t) { t.failNext(0x04, 0x13, {0x01}); },
+       -1,
+       1,
+       0,
+       {kOpen, kCommit, kClose},
+       nullptr},
+      {"change write fails",
+       "",
+       [](PefTest& t) { t.failNext(0x04, 0x12, {0x01}); },
+       -1,
+       1,
+       0,
+       {kOpen, enable, kCommit, kClose},
+       nullptr},
       // The BMC would stay locked: the caller must not hear of success.
-      {"closing refused", "", [](PefTest& t) { t.failNext(0x04, 0x12, {0x00, 0x00}); }, -1, 1,
-       0, {kOpen, enable, kCommit, kClose}, "Failed to Set Complete"},
+      {"closing refused",
+       "",
+       [](PefTest& t) {
+         t.failNext(0x04, 0x12, {0x00, 0x00});
+       },
+       -1,
+       1,
+       0,
+       {kOpen, enable, kCommit, kClose},
+       "Failed to Set Complete"},
   };
   for (const BracketRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -152,8 +192,8 @@ TEST_F(PefTest, ReadModifyWritesKeepTheOtherBits) {
   EXPECT_THAT(sent(0x04, 0x12),
               ElementsAre(Bytes{0x10, 0x12, 0x01, 0x0F}, Bytes{0x10, 0x12, 0x01, 0x0E},
                           Bytes{0x10, 0x12, 0x02, 0x07},
-                          Bytes{0x10, 0x12, 0x0A, 0x03, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
-                                0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
+                          Bytes{0x10, 0x12, 0x0A, 0x03, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55,
+                                0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
   // A read that fails writes nothing.
   failNext(0x04, 0x13, {0x0A});
   EXPECT_EQ(set_PefConfigSystemGUID(), -1);
@@ -165,13 +205,13 @@ TEST_F(PefTest, AlertStringsCarryTheNameInBlockOneAndTestAlertInBlockTwo) {
     const char* name;
     Bytes block1;
   } rows[] = {
-      {"ABCDEFGHIJKLMNOPQRST", Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L',
-                                     'M', 'N', 'O', 'P'}},
-      {"SRV", Bytes{'S', 'R', 'V', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                    ' '}},
+      {"ABCDEFGHIJKLMNOPQRST",
+       Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'}},
+      {"SRV",
+       Bytes{'S', 'R', 'V', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
       // 15 bytes and a two-byte character: the character is not split.
-      {"ABCDEFGHIJKLMNO\xC3\xA9", Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K',
-                                        'L', 'M', 'N', 'O', ' '}},
+      {"ABCDEFGHIJKLMNO\xC3\xA9",
+       Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', ' '}},
   };
   Bytes block2 = {0x10, 0x12, 0x0D, 0x02, 0x02, 'T', 'e', 's', 't', ' ', 'A', 'l', 'e', 'r', 't'};
   block2.insert(block2.end(), 6, 0x00);

@@ -12,7 +12,6 @@
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
 
-
 namespace {
 
 constexpr int kRequestsPerProcess = 20;

@@ -23,8 +23,8 @@ void merge(json_object* into, json_object* patch) {
 
 }  // namespace
 
-std::string writeProfile(const std::string& dir, const std::string& name,
-                         const std::string& base, const std::string& patch) {
+std::string writeProfile(const std::string& dir, const std::string& name, const std::string& base,
+                         const std::string& patch) {
   ::mkdir(dir.c_str(), 0700);
   const std::string from = sim::Simulator::default_profiles_dir() + "/" + base + ".json";
   json_object* root = json_object_from_file(from.c_str());

@@ -14,8 +14,8 @@ namespace engine_testing {
 
 // Writes a profile into dir: the shipped profile base with patch (JSON text) merged over it,
 // objects member by member. Returns dir, to pass as the profiles folder.
-std::string writeProfile(const std::string& dir, const std::string& name,
-                         const std::string& base, const std::string& patch);
+std::string writeProfile(const std::string& dir, const std::string& name, const std::string& base,
+                         const std::string& patch);
 
 class SimMachine {
  public:

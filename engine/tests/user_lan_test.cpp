@@ -63,8 +63,7 @@ TEST_F(UserLanTest, NamesAndPasswordsAreCutToSixteenBytes) {
   ASSERT_EQ(set_UserName(3, "ABCDEFGHIJKLMNOPQRST"), 0);
   ASSERT_EQ(set_UserPassword(3, "abcdefghijklmnopqrst", 2), 0);
   EXPECT_EQ(askBmc({0x18, 0x46, 0x03}), concat({0x00}, padded("ABCDEFGHIJKLMNOP", 16)));
-  EXPECT_EQ(askBmc(concat({0x18, 0x47, 0x03, 0x03}, padded("abcdefghijklmnop", 16))),
-            Bytes{0x00});
+  EXPECT_EQ(askBmc(concat({0x18, 0x47, 0x03, 0x03}, padded("abcdefghijklmnop", 16))), Bytes{0x00});
 
   // A short password is followed by zero bytes: the 3 bytes alone do not match anything else.
   ASSERT_EQ(set_UserPassword(3, "abc", 2), 0);
@@ -107,8 +106,8 @@ struct AddressRow {
 const AddressRow kAddresses[] = {
     {"ip", get_LanConfigNetworkIpAddr, set_LanConfigNetworkIpAddr, 3, "192.168.0.102"},
     {"mask", get_LanConfigNetworkSubnetAddr, set_LanConfigNetworkSubnetAddr, 6, "255.255.255.0"},
-    {"gateway", get_LanConfigNetworkDefaultGatewayAddr, set_LanConfigNetworkDefaultGatewayAddr,
-     12, "192.168.0.1"},
+    {"gateway", get_LanConfigNetworkDefaultGatewayAddr, set_LanConfigNetworkDefaultGatewayAddr, 12,
+     "192.168.0.1"},
 };
 
 TEST_F(UserLanTest, AddressesTravelAsDottedTextPerChannel) {
@@ -221,10 +220,9 @@ TEST_F(UserLanTest, DestinationTypesReadIntoTheirTextFields) {
 TEST_F(UserLanTest, DestinationTypesAreWrittenToEveryDestination) {
   const uint32_t ackOn = 0;
   ASSERT_EQ(set_LanConfigAlertDestType(&ackOn, "5", "3", 2), 0);
-  EXPECT_THAT(sent(0x0C, 0x01),
-              ElementsAre(Bytes{0x30, 0x01, 0x02, 0x12, 0x01, 0x80, 0x04, 0x03},
-                          Bytes{0x30, 0x01, 0x02, 0x12, 0x02, 0x80, 0x04, 0x03},
-                          Bytes{0x30, 0x01, 0x02, 0x12, 0x03, 0x80, 0x04, 0x03}));
+  EXPECT_THAT(sent(0x0C, 0x01), ElementsAre(Bytes{0x30, 0x01, 0x02, 0x12, 0x01, 0x80, 0x04, 0x03},
+                                            Bytes{0x30, 0x01, 0x02, 0x12, 0x02, 0x80, 0x04, 0x03},
+                                            Bytes{0x30, 0x01, 0x02, 0x12, 0x03, 0x80, 0x04, 0x03}));
   EXPECT_EQ(sent(0x0C, 0x02).front(), (Bytes{0x30, 0x02, 0x02, 0x11, 0x00, 0x00}));
 
   become(R"("lan": {"2": {"destinations": 0}})");
@@ -247,10 +245,9 @@ TEST_F(UserLanTest, DestinationTypesAreWrittenToEveryDestination) {
 TEST_F(UserLanTest, NoPilotDestinationsOnChannelOne) {
   ASSERT_EQ(set_LanConfigDstTypeMc(2), 0);
   ASSERT_EQ(set_LanConfigDstAddrMc(2, "10.0.0.9"), 0);
-  EXPECT_THAT(sent(0x0C, 0x01),
-              ElementsAre(Bytes{0x30, 0x01, 0x01, 0x12, 0x02, 0x00, 0x00, 0x00},
-                          Bytes{0x30, 0x01, 0x01, 0x13, 0x02, 0x00, 0x00, 10, 0, 0, 9, 0, 0, 0,
-                                0, 0, 0}));
+  EXPECT_THAT(sent(0x0C, 0x01), ElementsAre(Bytes{0x30, 0x01, 0x01, 0x12, 0x02, 0x00, 0x00, 0x00},
+                                            Bytes{0x30, 0x01, 0x01, 0x13, 0x02, 0x00, 0x00, 10, 0,
+                                                  0, 9, 0, 0, 0, 0, 0, 0}));
   char text[16] = {};
   ASSERT_EQ(get_LanConfigIpAddr(2, 1, text), 0);
   EXPECT_STREQ(text, "10.0.0.9");

@@ -42,22 +42,25 @@ struct Words {
 
 const Words kLanguages[] = {
     {"en", 0x0409, "Contents", "Field", "Values", "required", "entry", "choice from a list",
-     "check box: on or off", "shown only", "current value shown; after the next reboot:", "Buttons", "Notes", "Back to the contents"},
-    {"ja", 0x0411, "目次", "項目", "値", "必須", "入力", "一覧から選択", "チェックボックス: オンまたはオフ",
-     "表示のみ", "現在の値を表示。次回再起動後:", "ボタン", "注意", "目次へ戻る"},
+     "check box: on or off", "shown only", "current value shown; after the next reboot:", "Buttons",
+     "Notes", "Back to the contents"},
+    {"ja", 0x0411, "目次", "項目", "値", "必須", "入力", "一覧から選択",
+     "チェックボックス: オンまたはオフ", "表示のみ", "現在の値を表示。次回再起動後:", "ボタン",
+     "注意", "目次へ戻る"},
 };
 
 struct Topic {
   int tmpl = 0;
-  bool fields = true;  // false: the topic's text describes the page (a list of records)
-  std::vector<uint32_t> path;                 // tree node string ids, parent first
-  std::map<std::string, std::string> text;    // by language code
-  std::map<std::string, std::string> variant; // the machines the page serves, when it shares its node
+  bool fields = true;          // false: the topic's text describes the page (a list of records)
+  std::vector<uint32_t> path;  // tree node string ids, parent first
+  std::map<std::string, std::string> text;  // by language code
+  std::map<std::string, std::string>
+      variant;  // the machines the page serves, when it shares its node
   std::map<std::string, std::map<int, std::string>> ranges;  // language -> control -> range
 };
 
 struct Help {
-  std::map<std::string, std::string> title;   // by language code
+  std::map<std::string, std::string> title;  // by language code
   std::map<std::string, std::string> intro;
   std::vector<Topic> topics;
 };
@@ -66,12 +69,23 @@ std::string escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += ' '; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += ' ';
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -160,7 +174,7 @@ void read_fields(const rc::Dialog& dialog, const Topic& topic, const Words& word
                  std::vector<std::string>& notes) {
   std::string label;
   bool required = false;
-  Field* last = nullptr;       // the field a range label belongs to
+  Field* last = nullptr;  // the field a range label belongs to
   bool in_radios = false;
   const auto overrides = topic.ranges.find(words.code);
   auto add = [&](Field field) -> Field* {
@@ -172,7 +186,8 @@ void read_fields(const rc::Dialog& dialog, const Topic& topic, const Words& word
     return &fields.back();
   };
   auto add_value = [&](const std::string& value) {
-    if (last != nullptr && std::find(last->values.begin(), last->values.end(), value) == last->values.end()) {
+    if (last != nullptr &&
+        std::find(last->values.begin(), last->values.end(), value) == last->values.end()) {
       last->values.push_back(value);
     }
   };
@@ -212,8 +227,8 @@ void read_fields(const rc::Dialog& dialog, const Topic& topic, const Words& word
       case ControlKind::ComboBox:
       case ControlKind::ListBox: {
         const char* kind = c.kind != ControlKind::EditText ? words.list
-                           : (c.style & ES_READONLY) != 0 ? words.shown
-                                                          : words.entry;
+                           : (c.style & ES_READONLY) != 0  ? words.shown
+                                                           : words.entry;
         if (!label.empty()) {
           last = add({label, {kind}, required});
         } else if (shown_then_input()) {
@@ -257,7 +272,8 @@ std::string title_of(const Topic& topic, const rc::LanguageResources& resources,
   std::string title;
   for (uint32_t node : topic.path) {
     const auto it = resources.strings.find(node);
-    if (it == resources.strings.end()) throw std::runtime_error("no string " + std::to_string(node));
+    if (it == resources.strings.end())
+      throw std::runtime_error("no string " + std::to_string(node));
     title += (title.empty() ? "" : " / ") + it->second.text;
   }
   const auto variant = topic.variant.find(words.code);
@@ -276,7 +292,8 @@ std::string page(const Help& help, const rc::Script& script, const Words& words)
          "table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 6px;"
          "text-align:left;vertical-align:top}</style>\n</head>\n<body>\n"
       << "<h1>" << escape(help.title.at(words.code)) << "</h1>\n";
-  if (help.intro.contains(words.code)) out << "<p>" << escape(help.intro.at(words.code)) << "</p>\n";
+  if (help.intro.contains(words.code))
+    out << "<p>" << escape(help.intro.at(words.code)) << "</p>\n";
   out << "<nav id=\"contents\">\n<h2>" << words.contents << "</h2>\n<ol>\n";
   for (const Topic& topic : help.topics) {
     out << "<li><a href=\"#page" << topic.tmpl << "\">" << escape(title_of(topic, resources, words))
@@ -296,8 +313,9 @@ std::string page(const Help& help, const rc::Script& script, const Words& words)
     std::vector<std::string> buttons, notes;
     read_fields(dialog->second, topic, words, fields, buttons, notes);
     if (!topic.fields) fields.clear();
-    out << "<section id=\"page" << topic.tmpl << "\">\n<h2>" << escape(title_of(topic, resources, words))
-        << "</h2>\n<p>" << escape(topic.text.at(words.code)) << "</p>\n";
+    out << "<section id=\"page" << topic.tmpl << "\">\n<h2>"
+        << escape(title_of(topic, resources, words)) << "</h2>\n<p>"
+        << escape(topic.text.at(words.code)) << "</p>\n";
     if (!fields.empty()) {
       out << "<table>\n<tr><th>" << words.field << "</th><th>" << words.values << "</th></tr>\n";
       for (const Field& f : fields) {
@@ -344,7 +362,8 @@ int main(int argc, char** argv) {
     Help help;
     if (!read_topics(argv[2], help)) return 1;
     for (const Words& words : kLanguages) {
-      if (!help.title.contains(words.code)) throw std::runtime_error("no title in " + std::string(words.code));
+      if (!help.title.contains(words.code))
+        throw std::runtime_error("no title in " + std::string(words.code));
       const auto file = std::filesystem::path(argv[3]) / words.code / "ORRIN.html";
       std::filesystem::create_directories(file.parent_path());
       if (!rc::write_output(file.string(), page(help, script, words))) {

@@ -143,10 +143,10 @@
 #define IDS_TREE_BACKUP 141
 #define IDS_TREE_RESTORE 142
 #define IDS_TREE_SYSTEM_INFORMATION 143
-#define IDS_ROW_CAPTION 614                     // "No.%d"
+#define IDS_ROW_CAPTION 614  // "No.%d"
 #define IDS_ADD_GROUP 615
 #define IDS_EDIT_GROUP 616
-#define IDS_ADMINISTRATOR 617                   // then operator and user
+#define IDS_ADMINISTRATOR 617  // then operator and user
 #define IDS_OPERATOR 618
 #define IDS_USER 619
 #define IDS_LDAP_DISABLED 620

@@ -104,8 +104,9 @@ class AlertPagesTest : public ProgramTest {
       if (next != nullptr && index >= 0) next = json_object_array_get_idx(next, index);
       node = next;
     }
-    std::string value =
-        node != nullptr ? json_object_to_json_string_ext(node, JSON_C_TO_STRING_PLAIN) : "<missing>";
+    std::string value = node != nullptr
+                            ? json_object_to_json_string_ext(node, JSON_C_TO_STRING_PLAIN)
+                            : "<missing>";
     json_object_put(root);
     return value;
   }
@@ -143,7 +144,8 @@ class AlertPagesTest : public ProgramTest {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, &outcome] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->property("hwui_template").toInt() != IDD_ALERT_TEST_STATUS) continue;
+        if (!w->isVisible() || w->property("hwui_template").toInt() != IDD_ALERT_TEST_STATUS)
+          continue;
         QPushButton* ok = w->findChild<QPushButton*>();
         if (ok == nullptr || !ok->isEnabled()) return;
         outcome.caption = w->windowTitle().toStdString();
@@ -163,7 +165,8 @@ class AlertPagesTest : public ProgramTest {
   // A secret reaches no log or file of the system besides the simulated BMC's own state.
   void ExpectOnlyTheBmcHolds(const std::string& secret) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
-      if (!entry.is_regular_file() || entry.path().string().find("bmcsim") != std::string::npos) continue;
+      if (!entry.is_regular_file() || entry.path().string().find("bmcsim") != std::string::npos)
+        continue;
       std::ifstream in(entry.path());
       std::stringstream text;
       text << in.rdbuf();
@@ -203,7 +206,8 @@ TEST_F(AlertPagesTest, MailGridShowsTheListedRowsAndTheLevelRuleSetsAndKeepsTheB
   EXPECT_TRUE(page.is_enabled(MailCheck(0, 0, 0))) << "To 1 is ticked";
   EXPECT_FALSE(page.is_enabled(MailCheck(0, 1, 0))) << "To 2 is not";
   const int labelBottom = page.control_rect(7333).bottom() + 1;
-  EXPECT_EQ(page.control_rect(7332).height(), page.control_rect(7425).bottom() + 1 - labelBottom + 120);
+  EXPECT_EQ(page.control_rect(7332).height(),
+            page.control_rect(7425).bottom() + 1 - labelBottom + 120);
   ScrollInfo info;
   ASSERT_TRUE(page.get_scroll_info(info));
   EXPECT_EQ(info.max, page.control_rect(7425).bottom() + 1 + 100);
@@ -589,7 +593,8 @@ TEST_F(AlertPagesTest, IncompleteMailSettingsRefuseTheTestAndGreyExecute) {
   g_bmcAltSmtpRec.auth = 0;
   std::strcpy(g_bmcAltSmtpRec.user, "mailer");
   g_bmcAltSmtpRec.password[0] = '\0';
-  boxes.expect("Cannot execute Alert Test.\nIt is necessary to set the alert receiver and SMTP Server.");
+  boxes.expect(
+      "Cannot execute Alert Test.\nIt is necessary to set the alert receiver and SMTP Server.");
   page.send_message(WM_PAGE_SHOW);
   EXPECT_FALSE(dlg.is_enabled(IDC_APPLY));
   EXPECT_FALSE(page.is_enabled(7925));
@@ -601,7 +606,8 @@ TEST_F(AlertPagesTest, SnmpTestNeedsAReceiverShowsNoCommunityAndReportsNoRespons
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
   CSnmpAlertTest& page = dlg.m_CSnmpAlertTest;
-  boxes.expect("Cannot execute Alert Test.\nIt is necessary to set the alert receiver and Community Name.");
+  boxes.expect(
+      "Cannot execute Alert Test.\nIt is necessary to set the alert receiver and Community Name.");
   ASSERT_NO_FATAL_FAILURE(Load(dlg, 126));
   EXPECT_FALSE(dlg.is_enabled(IDC_APPLY)) << "no receiver is on";
 
@@ -717,7 +723,8 @@ TEST_F(AlertPagesTest, TheWheelOverAnUnpickedDropDownScrollsThePage) {
 // Reviewers look at these pictures: the build keeps them in its artifacts folder.
 TEST_F(AlertPagesTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
-  for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+  for (auto language :
+       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
     UseLanguage(language);
     const std::string suffix = language == platform::resources::Language::Japanese ? "-ja" : "-en";
     testing_support::MessageBoxResponder boxes;
@@ -742,7 +749,8 @@ struct GroupCase {
   const char* snmpText;
 };
 
-class AlertGroupPageTest : public AlertPagesTest, public ::testing::WithParamInterface<GroupCase> {};
+class AlertGroupPageTest : public AlertPagesTest,
+                           public ::testing::WithParamInterface<GroupCase> {};
 
 TEST_P(AlertGroupPageTest, ShowsTheDescriptionsOfTheMachinesAlerts) {
   testing_support::MessageBoxResponder boxes;
@@ -763,11 +771,14 @@ const char* const kSnmpLong =
     "alerts the set address of a pseudo event.";
 INSTANTIATE_TEST_SUITE_P(
     Machines, AlertGroupPageTest,
-    ::testing::Values(GroupCase{"standard", true, kSnmpLong}, GroupCase{"highend", false, kSnmpLong},
+    ::testing::Values(GroupCase{"standard", true, kSnmpLong},
+                      GroupCase{"highend", false, kSnmpLong},
                       GroupCase{"nopilot3", false,
                                 "The display and the edit of the alert setting according to SNMP "
                                 "from BMC are done."}),
-    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.profile); });
+    [](const ::testing::TestParamInfo<GroupCase>& info) {
+      return std::string(info.param.profile);
+    });
 
 }  // namespace
 }  // namespace gui_testing

@@ -74,13 +74,16 @@ class BackupPagesTest : public ProgramTest {
   // The watchdog and shutdown settings in the registry, in the order of kMonitoringValues.
   void SetMonitoring(const std::vector<uint32_t>& values) {
     platform::registry::Key key;
-    ASSERT_EQ(platform::registry::Key::create(kMonitoringLimitsKey, key), platform::registry::Status::Ok);
-    ASSERT_EQ(platform::registry::Key::create(kMonitoringParametersKey, key), platform::registry::Status::Ok);
+    ASSERT_EQ(platform::registry::Key::create(kMonitoringLimitsKey, key),
+              platform::registry::Status::Ok);
+    ASSERT_EQ(platform::registry::Key::create(kMonitoringParametersKey, key),
+              platform::registry::Status::Ok);
     for (size_t i = 0; i < values.size(); ++i) key.set_dword(kMonitoringValues[i], values[i]);
   }
   std::vector<uint32_t> Monitoring() {
     platform::registry::Key key;
-    EXPECT_EQ(platform::registry::Key::open(kMonitoringParametersKey, key), platform::registry::Status::Ok);
+    EXPECT_EQ(platform::registry::Key::open(kMonitoringParametersKey, key),
+              platform::registry::Status::Ok);
     std::vector<uint32_t> values;
     for (const char* name : kMonitoringValues) {
       uint32_t value = 0xFFFFFFFF;
@@ -125,8 +128,8 @@ class BackupPagesTest : public ProgramTest {
   }
 
   static constexpr const char* kMonitoringValues[] = {
-      kWDTEnable, kWDTCountValue, kWDTPollingTime, kWDTTimeoutAction,
-      kSDMonitorEnable, kSDCountValue, kSDTimeoutAction};
+      kWDTEnable,       kWDTCountValue, kWDTPollingTime, kWDTTimeoutAction,
+      kSDMonitorEnable, kSDCountValue,  kSDTimeoutAction};
 
   std::unique_ptr<sim::WmiService> wmi_;
   std::optional<std::string> picked_;
@@ -156,12 +159,15 @@ TEST_F(BackupPagesTest, BackupWritesTheSelectedGroupsAndRestoreBringsChangedSett
   EXPECT_EQ(dlg.get_text(IDC_APPLY), "Execute");
   EXPECT_TRUE(dlg.is_enabled(IDC_APPLY));
 
-  boxes.expect(kAskBackup, IDOK).expect(kAskCreate, IDOK).expect("Backup was finished.\n" + kAllStandardFiles);
+  boxes.expect(kAskBackup, IDOK)
+      .expect(kAskCreate, IDOK)
+      .expect("Backup was finished.\n" + kAllStandardFiles);
   Execute(dlg);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
   EXPECT_EQ(Read(root.file("backup_config.ini")), "BACKUP_PATH=" + folder + "\n");
   EXPECT_EQ(Read(folder + "/basic.json"), Block(0)) << "the group as the BMC gave it";
-  EXPECT_NE(Read(folder + "/network.json").find("\"HOSTNAME\":\"bmc-standard\""), std::string::npos);
+  EXPECT_NE(Read(folder + "/network.json").find("\"HOSTNAME\":\"bmc-standard\""),
+            std::string::npos);
   EXPECT_NE(Read(folder + "/monitoring.bak").find("Timeout (seconds) (WDT)              :300\n"),
             std::string::npos);
   struct stat info {};
@@ -169,7 +175,9 @@ TEST_F(BackupPagesTest, BackupWritesTheSelectedGroupsAndRestoreBringsChangedSett
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "the file holds the accounts' passwords";
 
   // The machine changes; a restore of the backup gives its settings back.
-  ASSERT_EQ(setBmcBackupData(2, "{\"NETWORKCONFIG\":{\"NETWORK\":{\"BASIC\":{\"HOSTNAME\":\"changed\"}}}}"), 0);
+  ASSERT_EQ(setBmcBackupData(
+                2, "{\"NETWORKCONFIG\":{\"NETWORK\":{\"BASIC\":{\"HOSTNAME\":\"changed\"}}}}"),
+            0);
   SetMonitoring({0, 60, 30, 0, 0, 300, 0});
   ASSERT_EQ(Block(2).find("bmc-standard"), std::string::npos);
 
@@ -207,18 +215,20 @@ TEST_F(BackupPagesTest, FailedAndInvalidFilesAreListedAsSuchUnderTheWarningIcon)
   machine().script_completion_codes(0x3E, 0x35, {0x00, 0x03}, std::vector<uint8_t>(32, 0xCC));
   boxes.expect(kAskBackup, IDOK)
       .expect(kAskOverwrite, IDOK)
-      .expect("Backup was finished.\n\nuseraccount.json\nnetwork.json\noperation.json\nbasic.json"
-              "\neco.json\n\nFailed to save to file as follows.\n\nalert.json\nmonitoring.bak");
+      .expect(
+          "Backup was finished.\n\nuseraccount.json\nnetwork.json\noperation.json\nbasic.json"
+          "\neco.json\n\nFailed to save to file as follows.\n\nalert.json\nmonitoring.bak");
   Execute(dlg);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
 
   // A file of another group and an unknown word are invalid; a file removed after the page
   // selected it failed.
   std::filesystem::remove(folder + "/monitoring.bak");
-  ASSERT_TRUE(platform::files::write_file_atomically(folder + "/monitoring.bak",
-                                                     "Monitor System Hangs                 :Maybe\n"));
+  ASSERT_TRUE(platform::files::write_file_atomically(
+      folder + "/monitoring.bak", "Monitor System Hangs                 :Maybe\n"));
   machine().clear_knobs();
-  ASSERT_TRUE(platform::files::write_file_atomically(folder + "/alert.json", Read(folder + "/basic.json")));
+  ASSERT_TRUE(
+      platform::files::write_file_atomically(folder + "/alert.json", Read(folder + "/basic.json")));
   CRestore& restore = dlg.m_CRestore;
   Select(dlg, 142);
   Pick(restore, 1106, folder);
@@ -228,9 +238,10 @@ TEST_F(BackupPagesTest, FailedAndInvalidFilesAreListedAsSuchUnderTheWarningIcon)
   std::filesystem::remove(folder + "/operation.json");
   const std::string accounts = Block(1);
   boxes.expect(kAskRestore, IDOK)
-      .expect("Restore was finished.\n\nuseraccount.json\n\nCan not restore, because failed to "
-              "apply from the file as follows.\n\noperation.json\n\nCan not restore, because "
-              "invalid file as follows.\n\nalert.json\nmonitoring.bak");
+      .expect(
+          "Restore was finished.\n\nuseraccount.json\n\nCan not restore, because failed to "
+          "apply from the file as follows.\n\noperation.json\n\nCan not restore, because "
+          "invalid file as follows.\n\nalert.json\nmonitoring.bak");
   Execute(dlg);
   EXPECT_EQ(Block(1), accounts);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
@@ -352,8 +363,10 @@ TEST_F(BackupPagesTest, RowsFollowTheMachine) {
     Click(page, 1102);
     Click(page, 1101);
     EXPECT_EQ(Checked(page, kBackupBoxes), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 1}));
-    EXPECT_EQ(dlg.m_CBackupRestore.get_text(1157), "A set value of BMC and Monitoring is backed up.");
-    EXPECT_EQ(dlg.m_CBackupRestore.get_text(1159), "A set value of BMC and Monitoring is restored.");
+    EXPECT_EQ(dlg.m_CBackupRestore.get_text(1157),
+              "A set value of BMC and Monitoring is backed up.");
+    EXPECT_EQ(dlg.m_CBackupRestore.get_text(1159),
+              "A set value of BMC and Monitoring is restored.");
   }
 
   // Without the watchdog driver the restore page has no monitoring row and never selects it;
@@ -417,7 +430,8 @@ TEST_F(BackupPagesTest, TheFolderRecordKeepsTheOtherOperationsLine) {
 
   ASSERT_TRUE(platform::files::write_file_atomically(ini, "RESTORE_PATH=\n"));
   LoadBackupPath("RESTORE_PATH=");
-  EXPECT_EQ(std::string(g_backupTargetBlock.folder), root.file("backup")) << "an empty value is none";
+  EXPECT_EQ(std::string(g_backupTargetBlock.folder), root.file("backup"))
+      << "an empty value is none";
 }
 
 }  // namespace

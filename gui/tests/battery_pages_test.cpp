@@ -92,9 +92,9 @@ TEST_F(BatteryPagesTest, APackThatIsNotMountedLoadsAndShowsDashesBesideTheContro
   CBatteryInfo& page = dlg.m_CBatteryInfo;
   ASSERT_NO_FATAL_FAILURE(Load(dlg, 135));
   EXPECT_EQ(page.get_text(2039), "Not Mounted");
-  EXPECT_EQ(Texts(page, {2040, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 2049, 2050,
-                         2051, 2052}),
-            "-|-|-|-|-|-|-|-|-|-|-|-|-");
+  EXPECT_EQ(
+      Texts(page, {2040, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 2049, 2050, 2051, 2052}),
+      "-|-|-|-|-|-|-|-|-|-|-|-|-");
   EXPECT_EQ(page.get_text(2081), "UPS-1");
   EXPECT_TRUE(page.is_enabled(2039));
 

@@ -56,9 +56,9 @@ TEST_F(BiosPageTest, JapaneseListWordsAndValues) {
   CSystemBios& page = dlg.m_CSystemBios;
   ASSERT_NO_FATAL_FAILURE(Load(dlg, 130));
   EXPECT_EQ(Texts(page, {4053, 4055, 4063, 4065, 4067}), "無効|VT-100+|なし|なし|有効");
-  EXPECT_EQ(page.combo_text(4009, 1) + "|" + page.combo_text(4014, 2) + "|" +
-                page.combo_text(4015, 1),
-            "シリアルポートA|奇数|ハードウェア(RTS/CTS)");
+  EXPECT_EQ(
+      page.combo_text(4009, 1) + "|" + page.combo_text(4014, 2) + "|" + page.combo_text(4015, 1),
+      "シリアルポートA|奇数|ハードウェア(RTS/CTS)");
   EXPECT_EQ(page.get_text(4073), "高度なファン制御");
 }
 

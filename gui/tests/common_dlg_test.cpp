@@ -114,10 +114,13 @@ TEST_F(CommonDlgTest, BackupAndRestoreShowOneBoxWithTheirListsInOrder) {
   };
   const Case cases[] = {
       {COMMON_BACKUP, {"\nA", "", ""}, "Backup was finished.\n\nA", MB_ICONINFORMATION},
-      {COMMON_BACKUP, {"\nA", "\nB", ""},
-       "Backup was finished.\n\nA\n\nFailed to save to file as follows.\n\nB", MB_ICONWARNING},
+      {COMMON_BACKUP,
+       {"\nA", "\nB", ""},
+       "Backup was finished.\n\nA\n\nFailed to save to file as follows.\n\nB",
+       MB_ICONWARNING},
       {COMMON_BACKUP, {"", "\nB", ""}, "Failed to save to file as follows.\n\nB", MB_ICONWARNING},
-      {COMMON_RESTORE, {"\nA", "", "\nC"},
+      {COMMON_RESTORE,
+       {"\nA", "", "\nC"},
        "Restore was finished.\n\nA\n\nCan not restore, because invalid file as follows.\n\nC",
        MB_ICONWARNING},
       {COMMON_RESTORE, {"\nA", "", ""}, "Restore was finished.\n\nA", MB_ICONINFORMATION},

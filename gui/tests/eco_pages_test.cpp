@@ -89,10 +89,10 @@ class EcoPagesTest : public PageTest {
     const auto& d = *bytes;
     for (size_t at = 0; at + 15 <= d.size(); at += 15) {
       if (d[at + 1] != id) continue;
-      return HeldPolicy{d[at + 2] != 0, d[at + 5] | d[at + 6] << 8,
-                        static_cast<uint32_t>(d[at + 7] | d[at + 8] << 8 | d[at + 9] << 16 |
-                                              d[at + 10] << 24),
-                        d[at + 4]};
+      return HeldPolicy{
+          d[at + 2] != 0, d[at + 5] | d[at + 6] << 8,
+          static_cast<uint32_t>(d[at + 7] | d[at + 8] << 8 | d[at + 9] << 16 | d[at + 10] << 24),
+          d[at + 4]};
     }
     return std::nullopt;
   }
@@ -301,7 +301,8 @@ TEST_F(EcoPagesTest, WithoutSafePowerCappingTheBootTimeGroupMovesUp) {
     uint32_t locale;
     int offset;
   };
-  for (const Case& c : {Case{platform::locale::kEnglishUs, 74}, Case{platform::locale::kJapanese, 58}}) {
+  for (const Case& c :
+       {Case{platform::locale::kEnglishUs, 74}, Case{platform::locale::kJapanese, 58}}) {
     platform::locale::force_user_default_locale(c.locale);
     NoteDesktopFacts();
     QRect before;
@@ -422,9 +423,11 @@ TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
   EXPECT_EQ(page.get_text(3063), "230") << "after a reset the statistics start again";
   EXPECT_TRUE(timer_active(&page, 1));
 
-  machine().script_completion_codes(0x2E, 0xC7, {}, std::vector<uint8_t>(10, 0xD5), sim::Target::Me);
-  boxes.expect("All the value for the CPU Throttling statistics is reset. Do you really execute it?",
-               IDOK)
+  machine().script_completion_codes(0x2E, 0xC7, {}, std::vector<uint8_t>(10, 0xD5),
+                                    sim::Target::Me);
+  boxes
+      .expect("All the value for the CPU Throttling statistics is reset. Do you really execute it?",
+              IDOK)
       .expect("Failed to reset CPU Throttling statistics.");
   Click(page, 3084);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
@@ -473,7 +476,8 @@ TEST_F(EcoPagesTest, GroupPageAsksBeforeInitialisingAndCancelSendsNothing) {
     dlg.create(nullptr);
     ASSERT_NO_FATAL_FAILURE(Select(dlg, kEcoNode));
     EXPECT_TRUE(page.is_window_visible());
-    for (int id : {3108, 3109, 3110, 3115}) EXPECT_EQ(page.is_shown(id), c.descriptions) << c.profile;
+    for (int id : {3108, 3109, 3110, 3115})
+      EXPECT_EQ(page.is_shown(id), c.descriptions) << c.profile;
     EXPECT_TRUE(page.is_shown(3107));
     machine().clear_journal();
     boxes.expect(c.question, IDCANCEL);

@@ -47,7 +47,8 @@ TEST_F(GuiLogTest, WritesTimeFunctionLineAndTextUnderTheInstallationFolder) {
   const std::tm local = platform::clock::local_time(platform::clock::wall_time());
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  EXPECT_EQ(text, std::string(stamp) + " : CHalwickDlg::SelectedTree(338) : tree select id : [110]\n");
+  EXPECT_EQ(text,
+            std::string(stamp) + " : CHalwickDlg::SelectedTree(338) : tree select id : [110]\n");
 }
 
 // Lines already in the file count; 10000 of them roll over at the next line.

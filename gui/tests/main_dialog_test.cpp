@@ -121,9 +121,8 @@ TEST_F(MainDialogTest, DefaultGoesToThePageAndButtonsFollowTheRow) {
   CHalwickDlg dlg;
   dlg.create(nullptr);
   int defaults = 0;
-  dlg.m_CEcoConfig.on_message(WM_PAGE_DEFAULT, [&](uintptr_t, intptr_t) -> intptr_t {
-    return ++defaults, 0;
-  });
+  dlg.m_CEcoConfig.on_message(WM_PAGE_DEFAULT,
+                              [&](uintptr_t, intptr_t) -> intptr_t { return ++defaults, 0; });
   Select(dlg, 133);
   Click(dlg, IDC_DEFAULT);
   EXPECT_EQ(defaults, 1);
@@ -211,7 +210,8 @@ TEST_F(MainDialogTest, TheWindowHasNoMaximiseBoxAndTheTreeDrawsItsLines) {
 // Reviewers look at these pictures: the build keeps them in its artifacts folder.
 TEST_F(MainDialogTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
-  for (auto language : {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+  for (auto language :
+       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
     UseLanguage(language);
     const bool japanese = language == platform::resources::Language::Japanese;
     testing_support::MessageBoxResponder boxes;
@@ -220,8 +220,8 @@ TEST_F(MainDialogTest, ScreenshotsInEnglishAndJapanese) {
     dlg.tree_expand(IDC_SETTINGS_TREE, FindNode(dlg, 131));
     Select(dlg, 133);
     EXPECT_EQ(dlg.get_text(IDC_APPLY), japanese ? "適用" : "Apply");
-    const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/main-dialog-" +
-                             (japanese ? "ja" : "en") + ".png";
+    const std::string path =
+        std::string(HALWICK_ARTIFACT_DIR) + "/main-dialog-" + (japanese ? "ja" : "en") + ".png";
     ASSERT_TRUE(save_dialog_png(dlg, path));
   }
 }

@@ -168,8 +168,8 @@ TEST_F(NetworkPagesTest, AValidationFailureShowsTheValidatorsMessagesAndSendsNot
   v6.staticConfig = 1;
   std::memcpy(v6.prefix, "99", 3);
   MessageList expected = nullptr;
-  ASSERT_EQ(check_NetworkPropertyInput(net, &expected) | check_AccessLimitationInput(net, &expected) |
-                check_NetworkIPv6Input(v6, &expected),
+  ASSERT_EQ(check_NetworkPropertyInput(net, &expected) |
+                check_AccessLimitationInput(net, &expected) | check_NetworkIPv6Input(v6, &expected),
             1);
   const std::string text = expected;
   free_MessageList(&expected);
@@ -416,7 +416,8 @@ TEST_F(DualLanPagesTest, AValidationFailureOnTheMasterPageSendsNothing) {
   net.filterType = 1;
   net.addrList[0] = '\0';
   MessageList expected = nullptr;
-  ASSERT_EQ(check_NetworkPropertyInput(net, &expected) | check_AccessLimitationInput(net, &expected), 1);
+  ASSERT_EQ(
+      check_NetworkPropertyInput(net, &expected) | check_AccessLimitationInput(net, &expected), 1);
   const std::string text = expected;
   free_MessageList(&expected);
   ASSERT_NE(text.find('\n'), std::string::npos) << "both validators speak: " << text;
@@ -442,8 +443,9 @@ class NoPilotNetworkPageTest : public PageTest {
     StartOn("nopilot3");
   }
   static std::vector<uint8_t> Lan(int parameter) {
-    return sim::StateStore("nopilot3").bytes("lan.1." + std::to_string(parameter)).value_or(
-        std::vector<uint8_t>{});
+    return sim::StateStore("nopilot3")
+        .bytes("lan.1." + std::to_string(parameter))
+        .value_or(std::vector<uint8_t>{});
   }
 };
 

@@ -35,8 +35,8 @@ const Outcome kNetworkOff{"BMC network configuration is disabled. Please enable 
 const Outcome kNoWatchdog{"WDT driver is not working.", 3};
 
 // The machines' own settings: directory logins off, no SNMP receiver, no mail settings on the
-// many-core server, standby power save on the standard machine, the BMC's network off in the BIOS without the pilot device, and no
-// watchdog driver on the ZVX server.
+// many-core server, standby power save on the standard machine, the BMC's network off in the BIOS
+// without the pilot device, and no watchdog driver on the ZVX server.
 const std::map<std::string, std::map<int, Outcome>> kOutcomes = {
     {"standard",
      {{118, kAdDisabled},

@@ -33,8 +33,8 @@ const char* const kCompleted = "Set of configurations has been completed.";
 const std::vector<uint8_t> kRefusedEveryTime(30, 0xCC);
 
 bool IsRequest(const sim::JournalEntry& entry, uint8_t netfn, uint8_t cmd) {
-  return entry.device == "IPMIDEV" && entry.request.size() >= 2 && (entry.request[0] >> 2) == netfn &&
-         entry.request[1] == cmd;
+  return entry.device == "IPMIDEV" && entry.request.size() >= 2 &&
+         (entry.request[0] >> 2) == netfn && entry.request[1] == cmd;
 }
 
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -57,10 +57,10 @@ struct StatusOutcome {
 void CloseStatusDialogWhenDone(StatusOutcome& outcome) {
   post_to_gui_thread([&outcome] {
     QWidget* window = QApplication::activeModalWidget();
-    QPushButton* ok = window != nullptr && window->property("hwui_template").toInt() ==
-                                               IDD_INIT_RESET_SEL_STATUS
-                          ? window->findChild<QPushButton*>()
-                          : nullptr;
+    QPushButton* ok =
+        window != nullptr && window->property("hwui_template").toInt() == IDD_INIT_RESET_SEL_STATUS
+            ? window->findChild<QPushButton*>()
+            : nullptr;
     if (ok == nullptr || !ok->isEnabled()) {
       CloseStatusDialogWhenDone(outcome);
       return;
@@ -91,14 +91,11 @@ class OperationPagesTest : public PageTest {
   }
   // The System BIOS's standby power save reads as off on the next load.
   void StandbyPowerSaveOff() {
-    machine().script(sim::Target::Bmc, {0x3E, 0x22, {0x01, 0x0A}}, {sim::Answer::reply({0x01, 0x08})});
+    machine().script(sim::Target::Bmc, {0x3E, 0x22, {0x01, 0x0A}},
+                     {sim::Answer::reply({0x01, 0x08})});
   }
-  std::string Operation(const std::string& path) {
-    return HeldIn(4, "OPERATIONCONFIG", path);
-  }
-  std::string Basic(const std::string& path) {
-    return HeldIn(0, "BASICCONFIG", path);
-  }
+  std::string Operation(const std::string& path) { return HeldIn(4, "OPERATIONCONFIG", path); }
+  std::string Basic(const std::string& path) { return HeldIn(0, "BASICCONFIG", path); }
   int Count(uint8_t netfn, uint8_t cmd) {
     int count = 0;
     for (const auto& entry : machine().journal()) count += IsRequest(entry, netfn, cmd) ? 1 : 0;

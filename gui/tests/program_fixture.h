@@ -122,8 +122,9 @@ inline std::vector<int> TreeNodeIds(CHalwickDlg& dlg) {
 // Every machine class of the simulator that the program runs on (the non-target machine ends
 // the program at start).
 inline const std::vector<std::string>& ProgramProfiles() {
-  static const std::vector<std::string> profiles = {
-      "standard", "blade", "manycore", "zvx", "highend", "nopilot3", "nopilot3-id20", "highdensity"};
+  static const std::vector<std::string> profiles = {"standard",      "blade",      "manycore",
+                                                    "zvx",           "highend",    "nopilot3",
+                                                    "nopilot3-id20", "highdensity"};
   return profiles;
 }
 
@@ -251,10 +252,10 @@ class PageTest : public ProgramTest {
       }
       node = next;
     }
-    std::string value =
-        node != nullptr ? json_object_to_json_string_ext(
-                              node, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE)
-                        : "<missing>";
+    std::string value = node != nullptr
+                            ? json_object_to_json_string_ext(
+                                  node, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE)
+                            : "<missing>";
     json_object_put(root);
     return value;
   }

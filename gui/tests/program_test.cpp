@@ -18,10 +18,10 @@ using namespace platform::ui;
 using Tree = std::vector<std::string>;
 
 const Tree kStandardTree = {
-    "110", "  111", "    112", "    113", "  114", "    115", "    116", "      117", "      118",
-    "    119", "      120", "      121", "  122", "    123", "    124", "    125", "    126",
-    "  127", "  128", "  129", "130", "131", "  132", "  133", "137", "  138", "  139", "140",
-    "  141", "  142", "143"};
+    "110",       "  111",   "    112",   "    113",   "  114", "    115", "    116", "      117",
+    "      118", "    119", "      120", "      121", "  122", "    123", "    124", "    125",
+    "    126",   "  127",   "  128",     "  129",     "130",   "131",     "  132",   "  133",
+    "137",       "  138",   "  139",     "140",       "  141", "  142",   "143"};
 
 Tree Without(Tree tree, const Tree& lines) {
   for (const std::string& line : lines) std::erase(tree, line);
@@ -42,18 +42,19 @@ const ProfileCase kCases[] = {
     {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110},
     {"zvx", {"137", "  138", "  139"}, 137},
     {"highend",
-     {"110", "  111", "    1012", "    1013", "    1014", "  114", "    115", "    116",
-      "      117", "      118", "    119", "      120", "      121", "  122", "    125",
-      "    126", "  127", "  129", "  1015", "    1016", "    1017", "    1018", "130", "131",
-      "  132", "  133", "137", "  138", "  139", "143"},
+     {"110",       "  111",    "    1012",  "    1013",  "    1014", "  114",
+      "    115",   "    116",  "      117", "      118", "    119",  "      120",
+      "      121", "  122",    "    125",   "    126",   "  127",    "  129",
+      "  1015",    "    1016", "    1017",  "    1018",  "130",      "131",
+      "  132",     "  133",    "137",       "  138",     "  139",    "143"},
      110},
     {"nopilot3",
      {"110", "  111", "    112", "  122", "    125", "134", "  135", "  136", "137", "  138",
       "  139"},
      110},
     {"nopilot3-id20",
-     {"110", "  111", "    112", "  122", "    125", "131", "134", "  135", "  136", "137",
-      "  138", "  139"},
+     {"110", "  111", "    112", "  122", "    125", "131", "134", "  135", "  136", "137", "  138",
+      "  139"},
      110},
     {"highdensity", {"137", "  138", "  139"}, 137},
 };
@@ -79,12 +80,11 @@ TEST_P(ProfileTest, StartsAndShowsTheTreeOfItsClass) {
   EXPECT_TRUE(app.mainDialogShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ProfileTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.profile;
-                           std::erase(name, '-');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.profile;
+  std::erase(name, '-');
+  return name;
+});
 
 // The title is the vendor's when its marker file is installed, the plain one otherwise.
 TEST_F(ProgramTest, ANonTargetMachineIsReportedUnderTheVendorTitleAndTheProgramEnds) {
@@ -175,7 +175,8 @@ TEST_F(ProgramTest, TheInstallationFolderHoldsBothLogs) {
   app.InitInstance();
   std::string text;
   ASSERT_TRUE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), text));
-  EXPECT_NE(text.find("CHalwickDlg::SelectedTree(338) : tree select id : [110]"), std::string::npos);
+  EXPECT_NE(text.find("CHalwickDlg::SelectedTree(338) : tree select id : [110]"),
+            std::string::npos);
   ASSERT_TRUE(platform::files::read_file(root.file("logs/BMC_Access.txt"), text));
   EXPECT_NE(text.find("initializeBmcConfig"), std::string::npos);
 }
@@ -224,7 +225,8 @@ TEST_F(ProgramTest, TheHelpHasATopicForEveryPageInBothLanguages) {
   };
   const Case cases[] = {
       {HALWICK_HELP_DIR "/en/ORRIN.html", "<h2>Contents</h2>",
-       "<tr><td>Timeout (required)</td><td>entry / (the installation's limits: 60 - 600 as installed)"},
+       "<tr><td>Timeout (required)</td><td>entry / (the installation's limits: 60 - 600 as "
+       "installed)"},
       {HALWICK_HELP_DIR "/ja/ORRIN.html", "<h2>目次</h2>",
        "<tr><td>タイムアウト (必須)</td><td>入力 / (インストール時の制限値: 60 - 600)"},
   };
@@ -245,8 +247,8 @@ TEST_F(ProgramTest, TheHelpHasATopicForEveryPageInBothLanguages) {
 
 TEST_F(ProgramTest, WithoutADesktopShellThereIsNoHelpButton) {
   // The Windows shell, another spelling and a helper of a shell are no desktop session's shell.
-  platform::process_list::force_process_names(
-      std::vector<std::string>{"init", "explorer.exe", "Plasmashell", "gnome-shell-calendar-server"});
+  platform::process_list::force_process_names(std::vector<std::string>{
+      "init", "explorer.exe", "Plasmashell", "gnome-shell-calendar-server"});
   Become("standard");
   Install(true);
   testing_support::MessageBoxResponder boxes;

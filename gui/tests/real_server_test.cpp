@@ -60,7 +60,10 @@ class RealServerTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     // BIOS Information with its version string 2, and the end of the table.
-    const std::string strings("Maker\0R4.6.9\0" "12/01/2026\0\0", 25);
+    const std::string strings(
+        "Maker\0R4.6.9\0"
+        "12/01/2026\0\0",
+        25);
     const std::string table = std::string("\x00\x0A\x00\x00\x01\x02\x00\xF0\x03\xFF", 10) +
                               strings + std::string("\x7F\x04\xFF\xFE\x00\x00", 6);
     std::filesystem::create_directories(root.file("sys/firmware/dmi/tables"));

@@ -28,8 +28,7 @@ TEST_F(ProgramTest, EveryTextFitsItsControlInBothLanguages) {
       }
       platform::ui::Dialog dialog(table->dialogs[i]);
       ASSERT_TRUE(dialog.create(nullptr));
-      const std::string path =
-          folder + std::to_string(table->dialogs[i].id) + "-" + name + ".png";
+      const std::string path = folder + std::to_string(table->dialogs[i].id) + "-" + name + ".png";
       EXPECT_TRUE(platform::ui::save_dialog_png(dialog, path)) << path;
     }
   }
@@ -54,8 +53,10 @@ TEST_F(ProgramTest, EveryLoadedPageIsKeptAsAPictureInBothLanguages) {
       for (int node : TreeNodeIds(dlg)) {
         ASSERT_NO_FATAL_FAILURE(Select(dlg, node));
         // As a user reaches it: its group open, the node in view.
-        static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE))->scrollToItem(FindNode(dlg, node));
-        const std::string path = folder + profile + "-" + std::to_string(node) + "-" + name + ".png";
+        static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE))
+            ->scrollToItem(FindNode(dlg, node));
+        const std::string path =
+            folder + profile + "-" + std::to_string(node) + "-" + name + ".png";
         EXPECT_TRUE(platform::ui::save_dialog_png(dlg, path)) << path;
       }
     }

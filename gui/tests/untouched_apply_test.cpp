@@ -151,8 +151,7 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
   std::vector<std::pair<int, std::string>> nodes;
   auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
   for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-    nodes.emplace_back(static_cast<int>(Dialog::tree_item_data(*it)),
-                       (*it)->text(0).toStdString());
+    nodes.emplace_back(static_cast<int>(Dialog::tree_item_data(*it)), (*it)->text(0).toStdString());
   }
   // A node that loads nothing, to select between two loads of the same page.
   int neutral = -1;
@@ -185,8 +184,8 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
     const auto shown = boxes.take();
     std::string texts;
     for (const auto& box : shown) texts += "\n  [" + box.text + "]";
-    const bool confirmedAndDone = shown.size() == 2 && (shown[0].flags & MB_ICONQUESTION) != 0 &&
-                                  shown[1].text == kCompleted;
+    const bool confirmedAndDone =
+        shown.size() == 2 && (shown[0].flags & MB_ICONQUESTION) != 0 && shown[1].text == kCompleted;
     EXPECT_TRUE(confirmedAndDone) << where << ": Apply of the untouched page showed" << texts;
 
     const auto after = HeldBlocks();

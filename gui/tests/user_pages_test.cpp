@@ -280,8 +280,8 @@ TEST_F(UserPagesTest, JapaneseTemplatesMatchTheEnglishOnesAndThePagesSpeakJapane
     out << tmpl.style << " " << tmpl.cx << "x" << tmpl.cy << ";";
     for (size_t i = 0; i < tmpl.control_count; ++i) {
       const auto& c = tmpl.controls[i];
-      out << static_cast<int>(c.kind) << ":" << c.id << ":" << c.style << "@" << c.x << ","
-          << c.y << "," << c.cx << "," << c.cy << (c.text[0] != '\0' ? "T" : "") << ";";
+      out << static_cast<int>(c.kind) << ":" << c.id << ":" << c.style << "@" << c.x << "," << c.y
+          << "," << c.cx << "," << c.cy << (c.text[0] != '\0' ? "T" : "") << ";";
     }
     return out.str();
   };

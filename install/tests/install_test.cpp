@@ -84,9 +84,9 @@ class InstallTest : public ProgramTest {
 
 TEST_F(InstallTest, TheFolderHoldsTheProgramAndTheScriptWritesTheInstallationOnce) {
   InstallAndSetUp();
-  for (const char* file : {"Orrin", "libOrrin.so", "libBrastow.so", "libQuillon.so", "libsetup.so",
-                           "libhwplatform.so", "halwick-reg", "halwick-setup", "Q.DAT",
-                           "help/en/ORRIN.html", "help/ja/ORRIN.html"}) {
+  for (const char* file :
+       {"Orrin", "libOrrin.so", "libBrastow.so", "libQuillon.so", "libsetup.so", "libhwplatform.so",
+        "halwick-reg", "halwick-setup", "Q.DAT", "help/en/ORRIN.html", "help/ja/ORRIN.html"}) {
     EXPECT_TRUE(Exists(folder_ + "/" + file, S_IFREG)) << file;
   }
   EXPECT_TRUE(Exists(folder_ + "/logs", S_IFDIR));
@@ -170,14 +170,18 @@ TEST_F(InstallTest, TheProgramOnTheInstallationShowsItsBannerAndBacksUpAndRestor
         "\nmonitoring.bak";
     Select(dlg, 141);
     EXPECT_EQ(dlg.m_CBackup.get_text(1114), folder_ + "/backup");
-    boxes.expect("The setup value of the selected target will be saved. Do you really execute it?", IDOK)
+    boxes
+        .expect("The setup value of the selected target will be saved. Do you really execute it?",
+                IDOK)
         .expect("The folder does not exist. Create it?", IDOK)
         .expect("Backup was finished." + files);
     Apply(dlg);
 
     Select(dlg, 142);
-    boxes.expect("The setup value of the selected target will be restored. Do you really execute it?",
-                 IDOK)
+    boxes
+        .expect(
+            "The setup value of the selected target will be restored. Do you really execute it?",
+            IDOK)
         .expect("Restore was finished." + files);
     Apply(dlg);
   };

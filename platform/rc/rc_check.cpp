@@ -13,7 +13,9 @@ constexpr uint16_t kJapanese = static_cast<uint16_t>(platform::resources::Langua
 
 const char* language_name(uint16_t id) { return id == kJapanese ? "Japanese" : "English"; }
 
-std::string at(const Location& where) { return where.file + ":" + std::to_string(where.line) + ": "; }
+std::string at(const Location& where) {
+  return where.file + ":" + std::to_string(where.line) + ": ";
+}
 
 std::string join(const std::vector<std::string>& items) {
   std::string out;
@@ -32,14 +34,15 @@ void missing_ids(const Map& from, const Map& other, uint16_t other_language, con
   }
 }
 
-void compare_dialogs(const Dialog& english, const Dialog& japanese, std::vector<std::string>& problems) {
+void compare_dialogs(const Dialog& english, const Dialog& japanese,
+                     std::vector<std::string>& problems) {
   auto controls_by_id = [&](const Dialog& d) {
     std::map<int32_t, const Control*> ids;
     for (const Control& c : d.controls) {
       if (c.id == -1) continue;
       if (!ids.emplace(c.id, &c).second)
-        problems.push_back(at(c.where) + "control id " + std::to_string(c.id) + " appears twice in template " +
-                           std::to_string(d.id));
+        problems.push_back(at(c.where) + "control id " + std::to_string(c.id) +
+                           " appears twice in template " + std::to_string(d.id));
     }
     return ids;
   };
@@ -48,8 +51,8 @@ void compare_dialogs(const Dialog& english, const Dialog& japanese, std::vector<
   for (const auto& [id, control] : en) {
     auto it = ja.find(id);
     if (it == ja.end()) {
-      problems.push_back(at(japanese.where) + "template " + std::to_string(japanese.id) + " lacks control " +
-                         std::to_string(id) + " of its English form");
+      problems.push_back(at(japanese.where) + "template " + std::to_string(japanese.id) +
+                         " lacks control " + std::to_string(id) + " of its English form");
     } else if (it->second->kind != control->kind || it->second->class_name != control->class_name) {
       problems.push_back(at(it->second->where) + "control " + std::to_string(id) + " of template " +
                          std::to_string(japanese.id) + " is of another kind than in English");
@@ -57,8 +60,8 @@ void compare_dialogs(const Dialog& english, const Dialog& japanese, std::vector<
   }
   for (const auto& [id, control] : ja) {
     if (!en.count(id))
-      problems.push_back(at(control->where) + "template " + std::to_string(japanese.id) + " has control " +
-                         std::to_string(id) + " that its English form lacks");
+      problems.push_back(at(control->where) + "template " + std::to_string(japanese.id) +
+                         " has control " + std::to_string(id) + " that its English form lacks");
   }
 }
 
@@ -93,7 +96,8 @@ std::vector<std::string> printf_arguments(const std::string& format) {
       ++i;
     } else {
       // Not a conversion: keep it, so a stray '%' in one language only still shows.
-      args.push_back("?" + format.substr(length_start, i < format.size() ? i + 1 - length_start : 0));
+      args.push_back("?" +
+                     format.substr(length_start, i < format.size() ? i + 1 - length_start : 0));
     }
   }
   return args;
@@ -117,8 +121,9 @@ std::vector<std::string> check_languages(const Script& script) {
     auto a = printf_arguments(english.text);
     auto b = printf_arguments(it->second.text);
     if (a != b)
-      problems.push_back(at(it->second.where) + "string " + std::to_string(id) + " has placeholders " + join(b) +
-                         " in Japanese but " + join(a) + " in English");
+      problems.push_back(at(it->second.where) + "string " + std::to_string(id) +
+                         " has placeholders " + join(b) + " in Japanese but " + join(a) +
+                         " in English");
   }
 
   missing_ids(en.dialogs, ja.dialogs, kJapanese, "template", problems);

@@ -30,19 +30,32 @@ std::string literal(const std::string& text) {
 
 const char* kind_name(ControlKind kind) {
   switch (kind) {
-    case ControlKind::LText: return "LText";
-    case ControlKind::RText: return "RText";
-    case ControlKind::CText: return "CText";
-    case ControlKind::GroupBox: return "GroupBox";
-    case ControlKind::EditText: return "EditText";
-    case ControlKind::ComboBox: return "ComboBox";
-    case ControlKind::ListBox: return "ListBox";
-    case ControlKind::PushButton: return "PushButton";
-    case ControlKind::DefPushButton: return "DefPushButton";
-    case ControlKind::AutoRadioButton: return "AutoRadioButton";
-    case ControlKind::AutoCheckBox: return "AutoCheckBox";
-    case ControlKind::Icon: return "Icon";
-    case ControlKind::Control: return "Control";
+    case ControlKind::LText:
+      return "LText";
+    case ControlKind::RText:
+      return "RText";
+    case ControlKind::CText:
+      return "CText";
+    case ControlKind::GroupBox:
+      return "GroupBox";
+    case ControlKind::EditText:
+      return "EditText";
+    case ControlKind::ComboBox:
+      return "ComboBox";
+    case ControlKind::ListBox:
+      return "ListBox";
+    case ControlKind::PushButton:
+      return "PushButton";
+    case ControlKind::DefPushButton:
+      return "DefPushButton";
+    case ControlKind::AutoRadioButton:
+      return "AutoRadioButton";
+    case ControlKind::AutoCheckBox:
+      return "AutoCheckBox";
+    case ControlKind::Icon:
+      return "Icon";
+    case ControlKind::Control:
+      return "Control";
   }
   return "Control";
 }
@@ -59,7 +72,8 @@ std::string emit_strings(std::ostream& out, const std::string& suffix,
   if (strings.empty()) return "nullptr";
   const std::string name = "kStrings" + suffix;
   out << "const StringEntry " << name << "[] = {\n";
-  for (const auto& [id, entry] : strings) out << "  {" << id << "u, " << literal(entry.text) << "},\n";
+  for (const auto& [id, entry] : strings)
+    out << "  {" << id << "u, " << literal(entry.text) << "},\n";
   out << "};\n\n";
   return name;
 }
@@ -71,9 +85,10 @@ std::string emit_dialogs(std::ostream& out, const std::string& suffix,
     if (dialog.controls.empty()) continue;
     out << "const ControlTemplate kControls" << suffix << "_" << id << "[] = {\n";
     for (const Control& c : dialog.controls) {
-      out << "  {ControlKind::" << kind_name(c.kind) << ", " << c.id << ", " << literal(c.text) << ", "
-          << literal(c.class_name) << ", " << hex(c.style) << ", " << hex(c.ex_style) << ", " << c.x << ", " << c.y
-          << ", " << c.cx << ", " << c.cy << ", " << c.image_id << "},\n";
+      out << "  {ControlKind::" << kind_name(c.kind) << ", " << c.id << ", " << literal(c.text)
+          << ", " << literal(c.class_name) << ", " << hex(c.style) << ", " << hex(c.ex_style)
+          << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", " << c.image_id
+          << "},\n";
     }
     out << "};\n\n";
   }
@@ -81,25 +96,29 @@ std::string emit_dialogs(std::ostream& out, const std::string& suffix,
   const std::string name = "kDialogs" + suffix;
   out << "const DialogTemplate " << name << "[] = {\n";
   for (const auto& [id, d] : dialogs) {
-    std::string controls = d.controls.empty() ? "nullptr" : "kControls" + suffix + "_" + std::to_string(id);
-    out << "  {" << id << ", " << hex(d.style) << ", " << hex(d.ex_style) << ", " << literal(d.caption) << ", "
-        << literal(d.font_face) << ", " << d.font_size << ", " << d.x << ", " << d.y << ", " << d.cx << ", "
-        << d.cy << ", " << controls << ", " << d.controls.size() << "},\n";
+    std::string controls =
+        d.controls.empty() ? "nullptr" : "kControls" + suffix + "_" + std::to_string(id);
+    out << "  {" << id << ", " << hex(d.style) << ", " << hex(d.ex_style) << ", "
+        << literal(d.caption) << ", " << literal(d.font_face) << ", " << d.font_size << ", " << d.x
+        << ", " << d.y << ", " << d.cx << ", " << d.cy << ", " << controls << ", "
+        << d.controls.size() << "},\n";
   }
   out << "};\n\n";
   return name;
 }
 
 // Every language's tables, then the language table; its name, or nullptr with no language.
-std::string emit_languages(std::ostream& out, const std::map<uint16_t, LanguageResources>& languages) {
+std::string emit_languages(std::ostream& out,
+                           const std::map<uint16_t, LanguageResources>& languages) {
   if (languages.empty()) return "nullptr";
   std::ostringstream rows;
   for (const auto& [language_id, resources] : languages) {
     const std::string suffix = std::to_string(language_id);
     const std::string strings = emit_strings(out, suffix, resources.strings);
     const std::string dialogs = emit_dialogs(out, suffix, resources.dialogs);
-    rows << "  {static_cast<Language>(" << language_id << "), " << strings << ", " << resources.strings.size()
-         << ", " << dialogs << ", " << resources.dialogs.size() << "},\n";
+    rows << "  {static_cast<Language>(" << language_id << "), " << strings << ", "
+         << resources.strings.size() << ", " << dialogs << ", " << resources.dialogs.size()
+         << "},\n";
   }
   out << "const LanguageTable kLanguages[] = {\n" << rows.str() << "};\n\n";
   return "kLanguages";
@@ -110,7 +129,8 @@ std::string emit_images(std::ostream& out, const std::vector<Image>& images) {
   for (size_t i = 0; i < images.size(); ++i) {
     const Image& image = images[i];
     out << "const unsigned char kImage" << i << "[] = {";
-    for (size_t b = 0; b < image.data.size(); ++b) out << (b % 24 == 0 ? "\n  " : "") << int(image.data[b]) << ",";
+    for (size_t b = 0; b < image.data.size(); ++b)
+      out << (b % 24 == 0 ? "\n  " : "") << int(image.data[b]) << ",";
     if (image.data.empty()) out << "0";
     out << "\n};\n\n";
   }
@@ -118,8 +138,9 @@ std::string emit_images(std::ostream& out, const std::vector<Image>& images) {
   out << "const BitmapEntry kImages[] = {\n";
   for (size_t i = 0; i < images.size(); ++i) {
     const Image& image = images[i];
-    out << "  {" << image.id << ", " << literal(image.file) << ", " << (image.icon ? "true" : "false") << ", kImage"
-        << i << ", " << image.data.size() << "},\n";
+    out << "  {" << image.id << ", " << literal(image.file) << ", "
+        << (image.icon ? "true" : "false") << ", kImage" << i << ", " << image.data.size()
+        << "},\n";
   }
   out << "};\n\n";
   return "kImages";
@@ -133,13 +154,14 @@ std::string emit_version(std::ostream& out, const std::optional<Version>& versio
   if (!v.strings.empty()) {
     strings = "kVersionStrings";
     out << "const VersionString kVersionStrings[] = {\n";
-    for (const auto& [key, value] : v.strings) out << "  {" << literal(key) << ", " << literal(value) << "},\n";
+    for (const auto& [key, value] : v.strings)
+      out << "  {" << literal(key) << ", " << literal(value) << "},\n";
     out << "};\n\n";
   }
   out << "const VersionInfo kVersion = {{" << v.file_version[0] << ", " << v.file_version[1] << ", "
       << v.file_version[2] << ", " << v.file_version[3] << "}, {" << v.product_version[0] << ", "
-      << v.product_version[1] << ", " << v.product_version[2] << ", " << v.product_version[3] << "}, " << strings
-      << ", " << v.strings.size() << "};\n\n";
+      << v.product_version[1] << ", " << v.product_version[2] << ", " << v.product_version[3]
+      << "}, " << strings << ", " << v.strings.size() << "};\n\n";
   return "&kVersion";
 }
 
@@ -155,8 +177,10 @@ void emit_module(std::ostream& out, const std::string& module, bool program) {
   } else {
     out << "}  // namespace\n\n"
         << "// The loader finds a library's tables by this name.\n"
-        << "extern \"C\" HALWICK_EXPORT const platform::resources::ModuleResources halwick_resources_table;\n"
-        << "const platform::resources::ModuleResources halwick_resources_table = " << module << ";\n";
+        << "extern \"C\" HALWICK_EXPORT const platform::resources::ModuleResources "
+           "halwick_resources_table;\n"
+        << "const platform::resources::ModuleResources halwick_resources_table = " << module
+        << ";\n";
   }
 }
 
@@ -166,16 +190,18 @@ std::string emit_cpp(const Script& script, const std::string& module_name, bool 
   std::ostringstream out;
   out << "// Generated by halwick_rc from " << script.path << ". Do not edit.\n"
       << "#include \"platform/resource_types.h\"\n";
-  if (program) out << "#include \"platform/module.h\"\n";
-  else out << "#include \"platform/export.h\"\n";
+  if (program)
+    out << "#include \"platform/module.h\"\n";
+  else
+    out << "#include \"platform/export.h\"\n";
   out << "\nnamespace {\nusing namespace platform::resources;\n\n";
 
   const std::string language_table = emit_languages(out, script.languages);
   const std::string images = emit_images(out, script.images);
   const std::string version = emit_version(out, script.version);
   std::ostringstream module;
-  module << "{" << literal(module_name) << ", " << language_table << ", " << script.languages.size() << ", "
-         << images << ", " << script.images.size() << ", " << version << "}";
+  module << "{" << literal(module_name) << ", " << language_table << ", " << script.languages.size()
+         << ", " << images << ", " << script.images.size() << ", " << version << "}";
   emit_module(out, module.str(), program);
   return out.str();
 }

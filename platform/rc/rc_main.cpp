@@ -11,7 +11,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: halwick_rc compile SCRIPT --module NAME --output FILE [--depfile FILE] [--program] [-I DIR]...\n"
+  std::cerr << "usage: halwick_rc compile SCRIPT --module NAME --output FILE [--depfile FILE] "
+               "[--program] [-I DIR]...\n"
                "       halwick_rc check SCRIPT [-I DIR]...\n";
   return 2;
 }
@@ -41,13 +42,20 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return {};
       return argv[++i];
     };
-    if (arg == "--module") module = value();
-    else if (arg == "--output") output = value();
-    else if (arg == "--depfile") depfile = value();
-    else if (arg == "--program") program = true;
-    else if (arg == "-I") include_dirs.push_back(value());
-    else if (arg.rfind("-I", 0) == 0) include_dirs.push_back(arg.substr(2));
-    else return usage();
+    if (arg == "--module")
+      module = value();
+    else if (arg == "--output")
+      output = value();
+    else if (arg == "--depfile")
+      depfile = value();
+    else if (arg == "--program")
+      program = true;
+    else if (arg == "-I")
+      include_dirs.push_back(value());
+    else if (arg.rfind("-I", 0) == 0)
+      include_dirs.push_back(arg.substr(2));
+    else
+      return usage();
   }
   if (mode != "compile" && mode != "check") return usage();
   if (mode == "compile" && (module.empty() || output.empty())) return usage();

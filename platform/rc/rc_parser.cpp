@@ -36,11 +36,16 @@ bool valid_utf8(const std::string& s) {
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = 0;
-    if (c < 0x80) n = 0;
-    else if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3;
-    else return false;
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3;
+    else
+      return false;
     for (size_t k = 1; k <= n; ++k) {
       if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
     }
@@ -92,7 +97,8 @@ std::string strip_comments(const std::string& text) {
 
 class Preprocessor {
  public:
-  explicit Preprocessor(std::vector<std::string> include_dirs) : include_dirs_(std::move(include_dirs)) {}
+  explicit Preprocessor(std::vector<std::string> include_dirs)
+      : include_dirs_(std::move(include_dirs)) {}
 
   std::vector<Token> run(const std::string& path) {
     read(path, Location{path, 0}, 0);
@@ -155,12 +161,13 @@ class Preprocessor {
       }
       number += extra;
     }
-    if (!conditions.empty()) throw Error(Location{path, number}, "#ifdef or #ifndef without #endif");
+    if (!conditions.empty())
+      throw Error(Location{path, number}, "#ifdef or #ifndef without #endif");
     last_ = Location{path, number};  // where an unfinished statement is reported
   }
 
-  void directive(const std::string& rest, const Location& where, std::vector<std::pair<bool, bool>>& conditions,
-                 bool active, int depth) {
+  void directive(const std::string& rest, const Location& where,
+                 std::vector<std::pair<bool, bool>>& conditions, bool active, int depth) {
     std::istringstream in(rest);
     std::string name;
     in >> name;
@@ -168,7 +175,8 @@ class Preprocessor {
     std::getline(in, argument);
     size_t a = argument.find_first_not_of(" \t\r");
     argument = a == std::string::npos ? "" : argument.substr(a);
-    while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\t' || argument.back() == '\r'))
+    while (!argument.empty() &&
+           (argument.back() == ' ' || argument.back() == '\t' || argument.back() == '\r'))
       argument.pop_back();
 
     if (name == "ifdef" || name == "ifndef") {
@@ -206,7 +214,8 @@ class Preprocessor {
 
   static std::string first_word(const std::string& argument, const Location& where) {
     size_t end = 0;
-    while (end < argument.size() && (std::isalnum(static_cast<unsigned char>(argument[end])) || argument[end] == '_'))
+    while (end < argument.size() &&
+           (std::isalnum(static_cast<unsigned char>(argument[end])) || argument[end] == '_'))
       ++end;
     if (end == 0) throw Error(where, "a macro name is missing");
     return argument.substr(0, end);
@@ -240,8 +249,9 @@ class Preprocessor {
     // give the script another id than the code uses.
     auto it = macros_.find(name);
     if (it != macros_.end() && !same_body(it->second.body, macro.body)) {
-      throw Error(where, name + " redefined with another value (first defined at " + it->second.where.file + ":" +
-                             std::to_string(it->second.where.line) + ")");
+      throw Error(where, name + " redefined with another value (first defined at " +
+                             it->second.where.file + ":" + std::to_string(it->second.where.line) +
+                             ")");
     }
     macros_[name] = std::move(macro);
   }
@@ -266,7 +276,8 @@ class Preprocessor {
     expanding.erase(token.text);
   }
 
-  void tokenize_line(const std::string& line, const Location& where, std::vector<Token>& out, bool expand_macros) {
+  void tokenize_line(const std::string& line, const Location& where, std::vector<Token>& out,
+                     bool expand_macros) {
     size_t i = 0;
     while (i < line.size()) {
       unsigned char c = static_cast<unsigned char>(line[i]);
@@ -292,23 +303,30 @@ class Preprocessor {
         size_t digits = 0;
         while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) {
           char d = line[i];
-          int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10);
+          int v =
+              std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10);
           if (v >= base) break;
           value = value * base + v;
-          if (value > 0xFFFFFFFFull) throw Error(where, "number too large: " + line.substr(start, i + 1 - start));
+          if (value > 0xFFFFFFFFull)
+            throw Error(where, "number too large: " + line.substr(start, i + 1 - start));
           ++i;
           ++digits;
         }
         if (digits == 0) throw Error(where, "malformed number");
-        while (i < line.size() && (line[i] == 'L' || line[i] == 'l' || line[i] == 'U' || line[i] == 'u')) ++i;
-        if (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
+        while (i < line.size() &&
+               (line[i] == 'L' || line[i] == 'l' || line[i] == 'U' || line[i] == 'u'))
+          ++i;
+        if (i < line.size() &&
+            (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
           throw Error(where, "malformed number: " + line.substr(start, i + 1 - start));
         token.value = static_cast<int64_t>(value);
         token.text = line.substr(start, i - start);
       } else if (std::isalpha(c) || c == '_') {
         token.kind = TokenKind::Identifier;
         size_t start = i;
-        while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) ++i;
+        while (i < line.size() &&
+               (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
+          ++i;
         token.text = line.substr(start, i - start);
       } else if (std::string("{},|()+-~&").find(static_cast<char>(c)) != std::string::npos) {
         token.kind = TokenKind::Punct;
@@ -351,18 +369,35 @@ class Preprocessor {
       char e = line[i + 1];
       i += 2;
       switch (e) {
-        case 'n': text += '\n'; break;
-        case 't': text += '\t'; break;
-        case 'r': text += '\r'; break;
-        case 'a': text += '\a'; break;
-        case '\\': text += '\\'; break;
-        case '"': text += '"'; break;
-        case '\'': text += '\''; break;
+        case 'n':
+          text += '\n';
+          break;
+        case 't':
+          text += '\t';
+          break;
+        case 'r':
+          text += '\r';
+          break;
+        case 'a':
+          text += '\a';
+          break;
+        case '\\':
+          text += '\\';
+          break;
+        case '"':
+          text += '"';
+          break;
+        case '\'':
+          text += '\'';
+          break;
         case 'x': {
           int value = 0, digits = 0;
-          while (digits < 2 && i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) {
+          while (digits < 2 && i < line.size() &&
+                 std::isxdigit(static_cast<unsigned char>(line[i]))) {
             char d = line[i++];
-            value = value * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10);
+            value = value * 16 + (std::isdigit(static_cast<unsigned char>(d))
+                                      ? d - '0'
+                                      : std::tolower(d) - 'a' + 10);
             ++digits;
           }
           if (digits == 0) throw Error(where, "\\x needs hexadecimal digits");
@@ -396,21 +431,22 @@ bool keyword(const Token& t, const char* word) {
   return t.kind == TokenKind::Identifier && t.text == word;
 }
 
-bool punct(const Token& t, const char* p) {
-  return t.kind == TokenKind::Punct && t.text == p;
-}
+bool punct(const Token& t, const char* p) { return t.kind == TokenKind::Punct && t.text == p; }
 
 std::string describe(const Token& t) {
   switch (t.kind) {
-    case TokenKind::End: return "end of file";
-    case TokenKind::String: return "string \"" + t.text + "\"";
-    default: return "'" + t.text + "'";
+    case TokenKind::End:
+      return "end of file";
+    case TokenKind::String:
+      return "string \"" + t.text + "\"";
+    default:
+      return "'" + t.text + "'";
   }
 }
 
-constexpr uint32_t kChild = 0x40000000u, kVisible = 0x10000000u, kTabStop = 0x00010000u, kGroup = 0x00020000u,
-                   kBorder = 0x00800000u, kPopup = 0x80000000u, kSysMenu = 0x00080000u, kCaption = 0x00C00000u,
-                   kSetFont = 0x40u;
+constexpr uint32_t kChild = 0x40000000u, kVisible = 0x10000000u, kTabStop = 0x00010000u,
+                   kGroup = 0x00020000u, kBorder = 0x00800000u, kPopup = 0x80000000u,
+                   kSysMenu = 0x00080000u, kCaption = 0x00C00000u, kSetFont = 0x40u;
 
 class Parser {
  public:
@@ -421,7 +457,9 @@ class Parser {
   }
 
  private:
-  const Token& peek(size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
+  const Token& peek(size_t ahead = 0) const {
+    return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)];
+  }
   const Token& next() {
     const Token& t = peek();
     if (pos_ < tokens_.size() - 1) ++pos_;
@@ -438,7 +476,8 @@ class Parser {
     return true;
   }
   void expect_punct(const char* p) {
-    if (!accept_punct(p)) throw Error(peek().where, std::string("expected '") + p + "' but found " + describe(peek()));
+    if (!accept_punct(p))
+      throw Error(peek().where, std::string("expected '") + p + "' but found " + describe(peek()));
   }
   void expect_comma() { expect_punct(","); }
   void expect_begin() {
@@ -472,9 +511,12 @@ class Parser {
   int64_t additive() {
     int64_t v = primary();
     for (;;) {
-      if (accept_punct("+")) v += primary();
-      else if (accept_punct("-")) v -= primary();
-      else return v;
+      if (accept_punct("+"))
+        v += primary();
+      else if (accept_punct("-"))
+        v -= primary();
+      else
+        return v;
     }
   }
   int64_t conjunction() {
@@ -491,8 +533,8 @@ class Parser {
     Location where = peek().where;
     int64_t v = expression();
     if (v < low || v > high)
-      throw Error(where, std::string(what) + " " + std::to_string(v) + " out of range " + std::to_string(low) +
-                             " to " + std::to_string(high));
+      throw Error(where, std::string(what) + " " + std::to_string(v) + " out of range " +
+                             std::to_string(low) + " to " + std::to_string(high));
     return v;
   }
   int16_t coordinate() { return static_cast<int16_t>(ranged(-32768, 32767, "dialog unit value")); }
@@ -516,13 +558,15 @@ class Parser {
     uint16_t id = static_cast<uint16_t>((sub << 10) | primary_id);
     if (id != static_cast<uint16_t>(platform::resources::Language::English) &&
         id != static_cast<uint16_t>(platform::resources::Language::Japanese))
-      throw Error(where, "language " + std::to_string(id) + " is neither English (1033) nor Japanese (1041)");
+      throw Error(where, "language " + std::to_string(id) +
+                             " is neither English (1033) nor Japanese (1041)");
     return id;
   }
 
   void skip_memory_flags() {
-    static const std::set<std::string> flags = {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE",
-                                                "PRELOAD", "LOADONCALL", "SHARED", "NONSHARED"};
+    static const std::set<std::string> flags = {"DISCARDABLE", "MOVEABLE", "FIXED",
+                                                "PURE",        "IMPURE",   "PRELOAD",
+                                                "LOADONCALL",  "SHARED",   "NONSHARED"};
     while (peek().kind == TokenKind::Identifier && flags.count(peek().text)) next();
   }
 
@@ -538,7 +582,8 @@ class Parser {
     Location where = peek().where;
     int32_t id = resource_id();
     const Token& type = next();
-    if (type.kind != TokenKind::Identifier) throw Error(type.where, "expected a resource type but found " + describe(type));
+    if (type.kind != TokenKind::Identifier)
+      throw Error(type.where, "expected a resource type but found " + describe(type));
     skip_memory_flags();
     if (type.text == "DIALOGEX") {
       dialog(id, where);
@@ -607,7 +652,8 @@ class Parser {
         d.font_size = static_cast<int16_t>(ranged(1, 255, "font size"));
         expect_comma();
         d.font_face = string_literal();
-        for (int extra = 0; extra < 3 && accept_punct(","); ++extra) expression();  // weight, italic, charset
+        for (int extra = 0; extra < 3 && accept_punct(","); ++extra)
+          expression();  // weight, italic, charset
         font = true;
       } else if (peek().kind == TokenKind::Identifier && peek().text != "BEGIN") {
         fail("unsupported dialog statement " + peek().text);
@@ -626,7 +672,8 @@ class Parser {
     auto& dialogs = script_.languages[lang].dialogs;
     auto [it, inserted] = dialogs.emplace(id, std::move(d));
     if (!inserted)
-      throw Error(where, "dialog " + std::to_string(id) + " defined twice in one language (first at line " +
+      throw Error(where, "dialog " + std::to_string(id) +
+                             " defined twice in one language (first at line " +
                              std::to_string(it->second.where.line) + ")");
   }
 
@@ -666,7 +713,8 @@ class Parser {
     Control c;
     c.where = peek().where;
     const Token& word = next();
-    if (word.kind != TokenKind::Identifier) throw Error(word.where, "expected a control but found " + describe(word));
+    if (word.kind != TokenKind::Identifier)
+      throw Error(word.where, "expected a control but found " + describe(word));
     if (shaped_control(word.text, c)) return c;
     if (word.text == "ICON") {
       icon_control(c);
@@ -739,7 +787,7 @@ class Parser {
   // CONTROL text or image, id, class, style, x, y, cx, cy [, exstyle [, help]].
   void generic_control(Control& c) {
     static const std::map<std::string, std::string> classes = {
-        {"BUTTON", "Button"}, {"STATIC", "Static"},   {"EDIT", "Edit"},
+        {"BUTTON", "Button"},     {"STATIC", "Static"},   {"EDIT", "Edit"},
         {"COMBOBOX", "ComboBox"}, {"LISTBOX", "ListBox"}, {"SCROLLBAR", "ScrollBar"}};
     c.kind = ControlKind::Control;
     text_or_image(c);
@@ -765,14 +813,16 @@ class Parser {
     std::string file = string_literal();
     for (const Image& other : script_.images) {
       if (other.id == id && other.icon == icon)
-        throw Error(where, std::string(icon ? "icon " : "bitmap ") + std::to_string(id) + " defined twice");
+        throw Error(
+            where, std::string(icon ? "icon " : "bitmap ") + std::to_string(id) + " defined twice");
     }
     fs::path path = fs::path(where.file).parent_path() / file;
     bool ok = false;
     std::string data = read_file(path.string(), ok);
     if (!ok) throw Error(where, "cannot read \"" + file + "\"");
     script_.dependencies.push_back(fs::absolute(path).lexically_normal().string());
-    script_.images.push_back(Image{id, icon, file, std::vector<unsigned char>(data.begin(), data.end()), where});
+    script_.images.push_back(
+        Image{id, icon, file, std::vector<unsigned char>(data.begin(), data.end()), where});
   }
 
   void version_numbers(uint16_t (&out)[4]) {
@@ -813,8 +863,9 @@ class Parser {
         version_numbers(v.file_version);
       } else if (accept_keyword("PRODUCTVERSION")) {
         version_numbers(v.product_version);
-      } else if (accept_keyword("FILEFLAGSMASK") || accept_keyword("FILEFLAGS") || accept_keyword("FILEOS") ||
-                 accept_keyword("FILETYPE") || accept_keyword("FILESUBTYPE")) {
+      } else if (accept_keyword("FILEFLAGSMASK") || accept_keyword("FILEFLAGS") ||
+                 accept_keyword("FILEOS") || accept_keyword("FILETYPE") ||
+                 accept_keyword("FILESUBTYPE")) {
         expression();
       } else {
         break;

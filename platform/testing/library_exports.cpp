@@ -29,7 +29,8 @@ std::set<std::string> defined_exports(const std::string& library) {
   close(fds[1]);
   std::string text;
   char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
@@ -55,9 +56,12 @@ std::set<std::string> version_script_names(const std::string& map) {
     line = line.substr(0, line.find('#'));
     std::istringstream words(line);
     for (std::string word; words >> word;) {
-      if (word == "global:") global = true;
-      else if (word == "local:") global = false;
-      else if (global && word.size() > 1 && word.back() == ';') names.insert(word.substr(0, word.size() - 1));
+      if (word == "global:")
+        global = true;
+      else if (word == "local:")
+        global = false;
+      else if (global && word.size() > 1 && word.back() == ';')
+        names.insert(word.substr(0, word.size() - 1));
     }
   }
   return names;

@@ -40,8 +40,8 @@ struct Outcome {
 Outcome call(dev::Handle& h, uint32_t code, std::vector<uint8_t> in, uint32_t out_size) {
   std::vector<uint8_t> out(out_size + 4, 0xEE);  // guard bytes show any overrun
   Outcome o{};
-  o.ok = h.ioctl(code, in.data(), static_cast<uint32_t>(in.size()), out.data(), out_size,
-                 &o.returned);
+  o.ok =
+      h.ioctl(code, in.data(), static_cast<uint32_t>(in.size()), out.data(), out_size, &o.returned);
   o.out = out;
   return o;
 }
@@ -53,10 +53,10 @@ struct Exchange {
 };
 
 const std::vector<Exchange> kExchanges = {
-    {0x810C2004, {0x18, 0x01}, 64},        // fits
-    {0x22, {1, 2, 3, 4, 5, 6, 7, 8}, 4},   // output truncated to the caller's size
-    {0x33, {}, 0},                         // nothing in, nothing out
-    {0xDEAD, {9}, 16},                     // the driver's failure flag
+    {0x810C2004, {0x18, 0x01}, 64},       // fits
+    {0x22, {1, 2, 3, 4, 5, 6, 7, 8}, 4},  // output truncated to the caller's size
+    {0x33, {}, 0},                        // nothing in, nothing out
+    {0xDEAD, {9}, 16},                    // the driver's failure flag
 };
 
 }  // namespace
@@ -351,7 +351,8 @@ TEST(DeviceTest, ThreadsNeverShareAKeptConnection) {
         dev::Handle h = dev::open("DEV");
         const uint8_t mark = static_cast<uint8_t>(t * kRounds + i);
         const Outcome o = call(h, 0x40u + static_cast<uint32_t>(t), {mark}, 3);
-        if (o != Outcome{true, 3, {static_cast<uint8_t>(0x40 + t), mark, 3, 0xEE, 0xEE, 0xEE, 0xEE}}) {
+        if (o !=
+            Outcome{true, 3, {static_cast<uint8_t>(0x40 + t), mark, 3, 0xEE, 0xEE, 0xEE, 0xEE}}) {
           ++wrong;
         }
       }

@@ -27,7 +27,8 @@ mode_t mode_of(const std::string& path) {
 }
 
 size_t entries_in(const std::string& folder) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST(FilesPathTest, SystemRelativePathsBecomeSlashSeparated) {
@@ -52,8 +53,12 @@ TEST(FilesBoundedCopyTest, NeverSplitsACharacterAndAlwaysTerminates) {
     const char* expected;
     bool fits;
   } cases[] = {
-      {11, text.c_str(), true}, {10, "a\xC3\xA9\xE2\x82\xAC", false}, {7, "a\xC3\xA9\xE2\x82\xAC", false},
-      {6, "a\xC3\xA9", false},  {3, "a", false},                      {2, "a", false},
+      {11, text.c_str(), true},
+      {10, "a\xC3\xA9\xE2\x82\xAC", false},
+      {7, "a\xC3\xA9\xE2\x82\xAC", false},
+      {6, "a\xC3\xA9", false},
+      {3, "a", false},
+      {2, "a", false},
       {1, "", false},
   };
   for (const Case& c : cases) {
@@ -80,17 +85,17 @@ TEST(FilesUtf8Test, OnlyWellFormedSequencesAreUtf8) {
       {"", true},
       {"plain ASCII\r\n", true},
       {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // 2, 3 and 4 bytes
-      {"\xF4\x8F\xBF\xBF", true},                          // U+10FFFF
+      {"\xF4\x8F\xBF\xBF", true},                       // U+10FFFF
       {"\xFF", false},
-      {"\x80", false},                                         // a lone continuation byte
-      {"\xC3", false},                                         // cut short at the end
+      {"\x80", false},  // a lone continuation byte
+      {"\xC3", false},  // cut short at the end
       {"\xE2\x82", false},
       {"\xC3x", false},
-      {"\xC0\xAF", false},                                     // overlong '/'
+      {"\xC0\xAF", false},  // overlong '/'
       {"\xE0\x80\xAF", false},
       {"\xF0\x80\x80\xAF", false},
-      {"\xED\xA0\x80", false},                                 // a surrogate
-      {"\xF4\x90\x80\x80", false},                             // past U+10FFFF
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(files::is_utf8(c.text), c.utf8) << c.text;
 }

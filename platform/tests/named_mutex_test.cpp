@@ -138,7 +138,8 @@ TEST_F(NamedMutexTest, AKilledHolderFreesItAndABoundedWaitUsesTheClock) {
   const pid_t holder = fork();
   if (holder == 0) {
     NamedMutex m;
-    if (m.create(kName) != NamedMutex::Status::Ok || m.wait() != NamedMutex::WaitResult::Acquired) _exit(1);
+    if (m.create(kName) != NamedMutex::Status::Ok || m.wait() != NamedMutex::WaitResult::Acquired)
+      _exit(1);
     if (write(ready[1], "x", 1) != 1) _exit(1);
     pause();
     _exit(0);

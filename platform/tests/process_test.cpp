@@ -33,7 +33,8 @@ class ProcessTest : public ::testing::Test {
   }
 
   // A program that writes its folder and then each argument on a line of its own.
-  std::string write_recorder(const std::string& name, bool executable, const std::string& tail = "") {
+  std::string write_recorder(const std::string& name, bool executable,
+                             const std::string& tail = "") {
     const std::string path = folder + "/" + name;
     std::ofstream out(path);
     out << "#!/bin/sh\n"
@@ -59,7 +60,8 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramWholeAndNothingElseRuns) {
       "",
       "\"quoted\" 'single'",
   };
-  const process::Result r = process::run(program, args, {.work_folder = root.path(), .hidden = true});
+  const process::Result r =
+      process::run(program, args, {.work_folder = root.path(), .hidden = true});
   ASSERT_EQ(r.status, process::Status::Ok) << r.error;
   EXPECT_EQ(r.exit_code, 3);
   std::string want = root.path() + "\n";
@@ -73,7 +75,8 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramWholeAndNothingElseRuns) {
 
 TEST_F(ProcessTest, BatchFilesRunThroughTheShellWithSeparateArguments) {
   const std::string batch = write_recorder("restore nvram.BAT", false);
-  const process::Result r = process::run(batch, {"a b", "$(touch marker)"}, {.work_folder = folder});
+  const process::Result r =
+      process::run(batch, {"a b", "$(touch marker)"}, {.work_folder = folder});
   ASSERT_EQ(r.status, process::Status::Ok) << r.error;
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(recorded(), folder + "\na b\n$(touch marker)\n");

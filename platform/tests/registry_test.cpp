@@ -83,7 +83,8 @@ TEST_F(RegistryTest, TypedValuesSurviveReopenAndIgnoreCase) {
 TEST_F(RegistryTest, ValuesWrittenByAnotherProcessAreSeen) {
   const int rc = in_child([] {
     Key key;
-    if (Key::create("SYSTEM\\CurrentControlSet\\Services\\QYXRAS\\Parameters", key) != Status::Ok) return 1;
+    if (Key::create("SYSTEM\\CurrentControlSet\\Services\\QYXRAS\\Parameters", key) != Status::Ok)
+      return 1;
     if (key.set_dword("WDTEnable", 1) != Status::Ok) return 2;
     return key.set_string("Note", "from child") == Status::Ok ? 0 : 3;
   });
@@ -108,8 +109,8 @@ TEST_F(RegistryTest, TwoWritingProcessesKeepEachOthersValues) {
       Key mine;
       if (Key::open("SOFTWARE\\Shared", mine) != Status::Ok) _exit(1);
       for (int i = 0; i < kEach; ++i) {
-        if (mine.set_dword("w" + std::to_string(w) + "_" + std::to_string(i), static_cast<uint32_t>(i)) !=
-            Status::Ok) {
+        if (mine.set_dword("w" + std::to_string(w) + "_" + std::to_string(i),
+                           static_cast<uint32_t>(i)) != Status::Ok) {
           _exit(2);
         }
       }
@@ -135,8 +136,8 @@ TEST_F(RegistryTest, TwoWritingProcessesKeepEachOthersValues) {
 
 TEST_F(RegistryTest, SubkeysAndDeletion) {
   Key k;
-  for (const char* path : {"SOFTWARE\\QYX\\beta\\deep", "SOFTWARE\\QYX\\Alpha", "software\\qyx\\Gamma",
-                           "SOFTWARE\\QYX Other"}) {
+  for (const char* path : {"SOFTWARE\\QYX\\beta\\deep", "SOFTWARE\\QYX\\Alpha",
+                           "software\\qyx\\Gamma", "SOFTWARE\\QYX Other"}) {
     ASSERT_EQ(Key::create(path, k), Status::Ok) << path;
   }
   ASSERT_EQ(k.set_dword("Kept", 1), Status::Ok);
@@ -193,7 +194,8 @@ TEST_F(RegistryTest, AwkwardTextRoundTripsAndTheFileStaysReadable) {
   const std::string file = read_text(root.file("registry/HKLM"));
   EXPECT_NE(file.find("[SOFTWARE\\QYX\\HALWICK]\n"), std::string::npos) << file;
   EXPECT_NE(file.find("\"Port\"=dword:0000026f\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("\"multi=line\"=\"one\\x0atwo\\x0d\\x0a\\x09three\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"multi=line\"=\"one\\x0atwo\\x0d\\x0a\\x09three\"\n"), std::string::npos)
+      << file;
 }
 
 TEST_F(RegistryTest, ADamagedFileIsReportedAndNotOverwritten) {

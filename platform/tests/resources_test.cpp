@@ -37,9 +37,11 @@ TEST_F(Resources, LibraryTextsLoadByNameInBothLanguages) {
       {Language::English, IDS_NAME_DNS_SERVER_ADDRESS, "DNS Server Address"},
       {Language::English, IDS_FMT_DIGIT_RANGE, "%s must be specified with digit.(%d-%d)"},
       {Language::English, IDS_FMT_ASCII_NO_SPACE_QUOTE_AMP,
-       "%s must be specified with ASCII characters, except for \" (space)\", \"\"(quotation mark)\", \"&\", \"?\" "
+       "%s must be specified with ASCII characters, except for \" (space)\", \"\"(quotation "
+       "mark)\", \"&\", \"?\" "
        ",\"=\", \"#\" and \"\\(backslash)\"."},
-      {Language::English, IDS_MSG_MAIL_TO_REQUIRED, "Mail Alert is \"Enable\". Please set \"To\" address at least one."},
+      {Language::English, IDS_MSG_MAIL_TO_REQUIRED,
+       "Mail Alert is \"Enable\". Please set \"To\" address at least one."},
       {Language::Japanese, IDS_NAME_DELAY_TIME, "遅延時間"},
       {Language::Japanese, IDS_FMT_SAME_VALUE, "%sと%sに同じ値は設定できません。"},
       {Language::Japanese, IDS_NAME_FROM, "From"},
@@ -73,7 +75,8 @@ TEST_F(Resources, LoadStringCutsAtCharacterBoundaryAndAlwaysTerminates) {
   for (const Case& c : cases) {
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(platform::load_string(library.get(), IDS_NAME_DELAY_TIME, buffer, c.size), c.copied) << c.size;
+    EXPECT_EQ(platform::load_string(library.get(), IDS_NAME_DELAY_TIME, buffer, c.size), c.copied)
+        << c.size;
     EXPECT_STREQ(buffer, c.text) << c.size;
   }
   char untouched[4] = "abc";
@@ -120,7 +123,8 @@ TEST_F(Resources, ProgramTemplateFollowsTheLanguage) {
   EXPECT_EQ(english->cy, 290);
   EXPECT_STREQ(english->font_face, "MS Shell Dlg");
   EXPECT_EQ(english->font_size, 8);
-  EXPECT_EQ(english->style, uint32_t(DS_MODALFRAME | WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CAPTION | DS_SETFONT));
+  EXPECT_EQ(english->style, uint32_t(DS_MODALFRAME | WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX |
+                                     WS_CAPTION | DS_SETFONT));
   EXPECT_EQ(platform::load_string(program, 145), "%d of %d users");
 
   platform::force_ui_language(Language::Japanese);
@@ -146,9 +150,11 @@ TEST_F(Resources, ControlsCarryTheirKindsDefaultsAndWrittenStyles) {
     uint32_t style;
   } expected[] = {
       {ControlKind::LText, IDC_STATIC, "", shown | WS_GROUP | SS_LEFT},
-      {ControlKind::EditText, 1001, "", shown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER},
+      {ControlKind::EditText, 1001, "",
+       shown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER},
       {ControlKind::ComboBox, 1002, "", shown | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL},
-      {ControlKind::Control, 1003, "SysTreeView32", shown | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER},
+      {ControlKind::Control, 1003, "SysTreeView32",
+       shown | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER},
       {ControlKind::Control, 1004, "Static", WS_CHILD | SS_BITMAP},
       {ControlKind::DefPushButton, IDOK, "", shown | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {ControlKind::PushButton, IDCANCEL, "", shown | WS_TABSTOP | BS_PUSHBUTTON},
@@ -171,7 +177,8 @@ TEST_F(Resources, PicturesAndVersionDataComeWithTheModule) {
   const auto* logo = platform::find_image(program, 102, false);
   ASSERT_NE(logo, nullptr);
   std::ifstream file(HALWICK_RESOURCE_FIXTURES "/logo.bmp", std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(std::vector<unsigned char>(logo->data, logo->data + logo->size), bytes);
   EXPECT_EQ(platform::find_image(program, 102, true), nullptr);

@@ -65,9 +65,12 @@ TEST_F(WmiTest, QueryEnumeratesInstancesForwardOnlyAndReadsProperties) {
 
 TEST_F(WmiTest, QueriesOtherThanSelectAllInWqlAreRefused) {
   ASSERT_EQ(connect("root\\CIMV2"), wmi::hr::kOk);
-  EXPECT_EQ(services_->exec_query("SQL", "SELECT * FROM Win32_BIOS", &enumerator_), wmi::hr::kInvalidQueryType);
-  EXPECT_EQ(services_->exec_query("WQL", "SELECT Name FROM Win32_BIOS", &enumerator_), wmi::hr::kInvalidQuery);
-  EXPECT_EQ(services_->exec_query("WQL", "SELECT * FROM Win32_Nothing", &enumerator_), wmi::hr::kInvalidClass);
+  EXPECT_EQ(services_->exec_query("SQL", "SELECT * FROM Win32_BIOS", &enumerator_),
+            wmi::hr::kInvalidQueryType);
+  EXPECT_EQ(services_->exec_query("WQL", "SELECT Name FROM Win32_BIOS", &enumerator_),
+            wmi::hr::kInvalidQuery);
+  EXPECT_EQ(services_->exec_query("WQL", "SELECT * FROM Win32_Nothing", &enumerator_),
+            wmi::hr::kInvalidClass);
   EXPECT_EQ(enumerator_, nullptr);
 }
 
@@ -88,11 +91,13 @@ TEST_F(WmiTest, MethodCallCarriesInParametersAndReturnsOutParameters) {
 
   wmi::Object* out = nullptr;
   // The key is the instance name with its backslashes escaped.
-  EXPECT_EQ(services_->exec_method("\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\SYSTEM\\0001_0\"",
-                                   "RequestResponseEx", in, &out),
+  EXPECT_EQ(services_->exec_method(
+                "\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\SYSTEM\\0001_0\"",
+                "RequestResponseEx", in, &out),
             wmi::hr::kNotFound);
-  ASSERT_EQ(services_->exec_method("\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"",
-                                   "RequestResponseEx", in, &out),
+  ASSERT_EQ(services_->exec_method(
+                "\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"",
+                "RequestResponseEx", in, &out),
             wmi::hr::kOk);
   wmi::release(in);
   Variant cc, data;
@@ -123,9 +128,16 @@ TEST_F(WmiTest, TheProviderKeepsOnlyItsMostRecentCalls) {
 
 TEST_F(WmiTest, EachStepFailsWithTheChosenCode) {
   const wmi::HRESULT code = static_cast<wmi::HRESULT>(0x80041099);
-  const Step steps[] = {Step::CreateLocator, Step::ConnectServer, Step::SetProxyBlanket, Step::GetObject,
-                        Step::GetMethod,     Step::Put,           Step::ExecMethod,      Step::ExecQuery,
-                        Step::Next,          Step::Get};
+  const Step steps[] = {Step::CreateLocator,
+                        Step::ConnectServer,
+                        Step::SetProxyBlanket,
+                        Step::GetObject,
+                        Step::GetMethod,
+                        Step::Put,
+                        Step::ExecMethod,
+                        Step::ExecQuery,
+                        Step::Next,
+                        Step::Get};
   for (Step step : steps) {
     SCOPED_TRACE(static_cast<int>(step));
     provider_->fail(step, code);
@@ -141,8 +153,9 @@ TEST_F(WmiTest, EachStepFailsWithTheChosenCode) {
     if (!wmi::failed(hr)) hr = in->put("Lun", Variant::of_byte(0));
     wmi::Object* out = nullptr;
     if (!wmi::failed(hr)) {
-      hr = services->exec_method("root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"",
-                                 "RequestResponseEx", in, &out);
+      hr = services->exec_method(
+          "root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"", "RequestResponseEx",
+          in, &out);
     }
     wmi::Enumerator* e = nullptr;
     if (!wmi::failed(hr)) hr = services->exec_query("WQL", "SELECT * FROM Microsoft_IPMI", &e);
@@ -152,7 +165,8 @@ TEST_F(WmiTest, EachStepFailsWithTheChosenCode) {
     Variant name;
     if (!wmi::failed(hr)) hr = instance->get("InstanceName", &name);
     EXPECT_EQ(hr, code);
-    for (wmi::Unknown* p : std::initializer_list<wmi::Unknown*>{locator, services, cls, in, out, e, instance}) {
+    for (wmi::Unknown* p :
+         std::initializer_list<wmi::Unknown*>{locator, services, cls, in, out, e, instance}) {
       if (p != nullptr) p->release();
     }
     provider_->fail(step, wmi::hr::kOk);
@@ -190,7 +204,9 @@ namespace {
 TEST(WmiSocketTest, ProviderServedOverASocketAnswersLikeInProcess) {
   testing_support::TempSysroot sysroot;
   auto provider = std::make_shared<wmi::MachineProvider>();
-  provider->set_ipmi_handler([](const wmi::MachineProvider::IpmiCall&) { return std::vector<uint8_t>{0x00, 0x51}; });
+  provider->set_ipmi_handler([](const wmi::MachineProvider::IpmiCall&) {
+    return std::vector<uint8_t>{0x00, 0x51};
+  });
   platform::device::SocketServer server(wmi::kDeviceName, wmi::make_device_handler(provider));
   ASSERT_TRUE(server.listening());
 
@@ -204,13 +220,15 @@ TEST(WmiSocketTest, ProviderServedOverASocketAnswersLikeInProcess) {
   wmi::Object* in = nullptr;
   ASSERT_EQ(cls->get_method("RequestResponseEx", &in), wmi::hr::kOk);
   wmi::Object* out = nullptr;
-  ASSERT_EQ(services->exec_method("\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"",
-                                  "RequestResponseEx", in, &out),
+  ASSERT_EQ(services->exec_method(
+                "\\\\.\\root\\WMI:Microsoft_IPMI.InstanceName=\"ROOT\\\\SYSTEM\\\\0001_0\"",
+                "RequestResponseEx", in, &out),
             wmi::hr::kOk);
   Variant data;
   EXPECT_EQ(out->get("ResponseData", &data), wmi::hr::kOk);
   EXPECT_EQ(data, Variant::of_bytes({0x00, 0x51}));
-  for (wmi::Unknown* p : std::initializer_list<wmi::Unknown*>{out, in, cls, services, locator}) p->release();
+  for (wmi::Unknown* p : std::initializer_list<wmi::Unknown*>{out, in, cls, services, locator})
+    p->release();
 
   // The provider goes away: the next step fails as a broken transport.
   server.stop();

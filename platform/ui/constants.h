@@ -66,6 +66,8 @@ inline constexpr uintptr_t make_wparam(uint16_t low, uint16_t high) {
   return static_cast<uintptr_t>(low) | (static_cast<uintptr_t>(high) << 16);
 }
 inline constexpr uint16_t low_word(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-inline constexpr uint16_t high_word(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
+inline constexpr uint16_t high_word(uintptr_t v) {
+  return static_cast<uint16_t>((v >> 16) & 0xFFFF);
+}
 
 }  // namespace platform::ui

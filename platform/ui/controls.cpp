@@ -156,7 +156,8 @@ class TreeBranchStyle : public QProxyStyle {
       painter->setPen(QPen(option->palette.color(QPalette::Dark), 1, Qt::DotLine));
       if (option->state & State_Item) {
         painter->drawLine(c.x(), c.y(), r.right(), c.y());
-        painter->drawLine(c.x(), r.top(), c.x(), (option->state & State_Sibling) ? r.bottom() : c.y());
+        painter->drawLine(c.x(), r.top(), c.x(),
+                          (option->state & State_Sibling) ? r.bottom() : c.y());
       } else if (option->state & State_Sibling) {
         painter->drawLine(c.x(), r.top(), c.x(), r.bottom());
       }
@@ -190,7 +191,9 @@ class TreeItemTips : public QObject {
     auto* help = static_cast<QHelpEvent*>(e);
     QTreeWidgetItem* item = tree_->itemAt(help->pos());
     const QRect rect = item != nullptr ? tree_->visualItemRect(item) : QRect();
-    const int right = rect.left() + QFontMetrics(tree_->font()).horizontalAdvance(item ? item->text(0) : QString());
+    const int right =
+        rect.left() +
+        QFontMetrics(tree_->font()).horizontalAdvance(item ? item->text(0) : QString());
     if (item != nullptr && (rect.left() < 0 || right > tree_->viewport()->width())) {
       QToolTip::showText(help->globalPos(), item->text(0), tree_->viewport(), rect);
     } else {
@@ -254,8 +257,10 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
       if (c.style & ES_PASSWORD) w->setEchoMode(QLineEdit::Password);
       w->setReadOnly((c.style & ES_READONLY) != 0);
       if (c.style & ES_READONLY) look_read_only(w);
-      if (c.style & ES_RIGHT) w->setAlignment(Qt::AlignRight);
-      else if (c.style & ES_CENTER) w->setAlignment(Qt::AlignHCenter);
+      if (c.style & ES_RIGHT)
+        w->setAlignment(Qt::AlignRight);
+      else if (c.style & ES_CENTER)
+        w->setAlignment(Qt::AlignHCenter);
       return w;
     }
     case ControlType::CheckBox:
@@ -296,7 +301,8 @@ QWidget* make_widget(const ControlTemplate& c, ControlType type, QWidget* parent
       w->setHeaderHidden(true);
       w->setColumnCount(1);
       w->setRootIsDecorated((c.style & TVS_LINESATROOT) != 0);
-      auto* style = new TreeBranchStyle((c.style & TVS_HASLINES) != 0, (c.style & TVS_HASBUTTONS) != 0);
+      auto* style =
+          new TreeBranchStyle((c.style & TVS_HASLINES) != 0, (c.style & TVS_HASBUTTONS) != 0);
       style->setParent(w);
       w->setStyle(style);
       // An item wider than the tree is scrolled to, never cut short with an ellipsis.
@@ -320,16 +326,25 @@ ControlType classify(const ControlTemplate& c) {
     case ControlKind::RText:
     case ControlKind::CText:
       return sunken ? ControlType::ValueLabel : ControlType::Label;
-    case ControlKind::GroupBox: return ControlType::GroupBox;
-    case ControlKind::EditText: return ControlType::Edit;
-    case ControlKind::ComboBox: return ControlType::Combo;
-    case ControlKind::ListBox: return ControlType::List;
+    case ControlKind::GroupBox:
+      return ControlType::GroupBox;
+    case ControlKind::EditText:
+      return ControlType::Edit;
+    case ControlKind::ComboBox:
+      return ControlType::Combo;
+    case ControlKind::ListBox:
+      return ControlType::List;
     case ControlKind::PushButton:
-    case ControlKind::DefPushButton: return ControlType::Button;
-    case ControlKind::AutoRadioButton: return ControlType::Radio;
-    case ControlKind::AutoCheckBox: return ControlType::CheckBox;
-    case ControlKind::Icon: return ControlType::Picture;
-    case ControlKind::Control: break;
+    case ControlKind::DefPushButton:
+      return ControlType::Button;
+    case ControlKind::AutoRadioButton:
+      return ControlType::Radio;
+    case ControlKind::AutoCheckBox:
+      return ControlType::CheckBox;
+    case ControlKind::Icon:
+      return ControlType::Picture;
+    case ControlKind::Control:
+      break;
   }
   if (same_class(c.class_name, "Static")) {
     const uint32_t type = c.style & SS_TYPEMASK;
@@ -342,11 +357,15 @@ ControlType classify(const ControlTemplate& c) {
       case BS_CHECKBOX:
       case BS_AUTOCHECKBOX:
       case 5:  // three-state
-      case 6: return ControlType::CheckBox;
+      case 6:
+        return ControlType::CheckBox;
       case BS_RADIOBUTTON:
-      case BS_AUTORADIOBUTTON: return ControlType::Radio;
-      case BS_GROUPBOX: return ControlType::GroupBox;
-      default: return ControlType::Button;
+      case BS_AUTORADIOBUTTON:
+        return ControlType::Radio;
+      case BS_GROUPBOX:
+        return ControlType::GroupBox;
+      default:
+        return ControlType::Button;
     }
   }
   if (same_class(c.class_name, "Edit")) return ControlType::Edit;
@@ -374,8 +393,10 @@ QString control_text(const ControlEntry& c) {
   QWidget* w = c.widget;
   switch (c.type) {
     case ControlType::Label:
-    case ControlType::ValueLabel: return static_cast<QLabel*>(w)->text();
-    case ControlType::GroupBox: return static_cast<QGroupBox*>(w)->title();
+    case ControlType::ValueLabel:
+      return static_cast<QLabel*>(w)->text();
+    case ControlType::GroupBox:
+      return static_cast<QGroupBox*>(w)->title();
     case ControlType::Edit:
       if (auto* m = dynamic_cast<QPlainTextEdit*>(w)) {
         QString text = m->toPlainText();
@@ -385,9 +406,12 @@ QString control_text(const ControlEntry& c) {
       return static_cast<QLineEdit*>(w)->text();
     case ControlType::CheckBox:
     case ControlType::Radio:
-    case ControlType::Button: return static_cast<QAbstractButton*>(w)->text();
-    case ControlType::Combo: return static_cast<QComboBox*>(w)->currentText();
-    default: return w->windowTitle();
+    case ControlType::Button:
+      return static_cast<QAbstractButton*>(w)->text();
+    case ControlType::Combo:
+      return static_cast<QComboBox*>(w)->currentText();
+    default:
+      return w->windowTitle();
   }
 }
 
@@ -395,8 +419,12 @@ void set_control_text(const ControlEntry& c, const QString& text) {
   QWidget* w = c.widget;
   switch (c.type) {
     case ControlType::Label:
-    case ControlType::ValueLabel: static_cast<QLabel*>(w)->setText(to_display(text)); break;
-    case ControlType::GroupBox: static_cast<QGroupBox*>(w)->setTitle(text); break;
+    case ControlType::ValueLabel:
+      static_cast<QLabel*>(w)->setText(to_display(text));
+      break;
+    case ControlType::GroupBox:
+      static_cast<QGroupBox*>(w)->setTitle(text);
+      break;
     case ControlType::Edit:
       if (auto* m = dynamic_cast<LimitedTextEdit*>(w)) {
         m->set_program_text(to_display(text));
@@ -406,14 +434,20 @@ void set_control_text(const ControlEntry& c, const QString& text) {
       break;
     case ControlType::CheckBox:
     case ControlType::Radio:
-    case ControlType::Button: static_cast<QAbstractButton*>(w)->setText(text); break;
+    case ControlType::Button:
+      static_cast<QAbstractButton*>(w)->setText(text);
+      break;
     case ControlType::Combo: {
       auto* combo = static_cast<QComboBox*>(w);
-      if (combo->isEditable()) combo->setEditText(text);
-      else combo->setCurrentIndex(combo->findText(text));
+      if (combo->isEditable())
+        combo->setEditText(text);
+      else
+        combo->setCurrentIndex(combo->findText(text));
       break;
     }
-    default: w->setWindowTitle(text); break;
+    default:
+      w->setWindowTitle(text);
+      break;
   }
 }
 

@@ -15,7 +15,18 @@ class QWidget;
 namespace platform::ui {
 
 enum class ControlType {
-  Label, ValueLabel, Line, GroupBox, Edit, CheckBox, Radio, Combo, List, Button, Picture, Tree
+  Label,
+  ValueLabel,
+  Line,
+  GroupBox,
+  Edit,
+  CheckBox,
+  Radio,
+  Combo,
+  List,
+  Button,
+  Picture,
+  Tree
 };
 
 struct ControlEntry {

@@ -7,8 +7,10 @@
 namespace platform::ui {
 
 void DataExchange::text(int id, std::string& value) {
-  if (saving_) value = dialog_.get_text(id);
-  else dialog_.set_text(id, value);
+  if (saving_)
+    value = dialog_.get_text(id);
+  else
+    dialog_.set_text(id, value);
 }
 
 void DataExchange::number(int id, int& value) {
@@ -35,18 +37,24 @@ void DataExchange::number(int id, int& value) {
 }
 
 void DataExchange::check(int id, int& value) {
-  if (saving_) value = dialog_.get_check(id);
-  else dialog_.set_check(id, value);
+  if (saving_)
+    value = dialog_.get_check(id);
+  else
+    dialog_.set_check(id, value);
 }
 
 void DataExchange::radio(int first_id, int& value) {
-  if (saving_) value = dialog_.get_radio(first_id);
-  else dialog_.set_radio(first_id, value);
+  if (saving_)
+    value = dialog_.get_radio(first_id);
+  else
+    dialog_.set_radio(first_id, value);
 }
 
 void DataExchange::combo_index(int id, int& value) {
-  if (saving_) value = dialog_.combo_selection(id);
-  else dialog_.combo_select(id, value);
+  if (saving_)
+    value = dialog_.combo_selection(id);
+  else
+    dialog_.combo_select(id, value);
 }
 
 }  // namespace platform::ui

@@ -18,9 +18,9 @@ class DataExchange {
   // Decimal text; a text that is not a whole number fails the pass, puts the focus on the
   // control and leaves the member as it was.
   void number(int id, int& value);
-  void check(int id, int& value);         // 1 checked, 0 not
-  void radio(int first_id, int& value);   // index within the group, -1 none
-  void combo_index(int id, int& value);   // -1 none
+  void check(int id, int& value);        // 1 checked, 0 not
+  void radio(int first_id, int& value);  // index within the group, -1 none
+  void combo_index(int id, int& value);  // -1 none
 
  private:
   Dialog& dialog_;

@@ -62,8 +62,10 @@ class ClientArea : public QWidget {
 
  protected:
   void wheelEvent(QWheelEvent* e) override {
-    if (on_wheel_(e)) e->accept();
-    else e->ignore();
+    if (on_wheel_(e))
+      e->accept();
+    else
+      e->ignore();
   }
 
  private:
@@ -73,15 +75,21 @@ class ClientArea : public QWidget {
 uint32_t virtual_key(const QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+      return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Shift: return VK_SHIFT;
-    default: break;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    default:
+      break;
   }
   const int k = e->key();
-  if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z) || k == Qt::Key_Space) {
+  if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z) ||
+      k == Qt::Key_Space) {
     return static_cast<uint32_t>(k);
   }
   return 0;
@@ -178,8 +186,9 @@ struct DialogParts {
     ColorContext ctx;
     handler(c.id, ctx);
     QPalette palette = c.widget->palette();
-    const QColor wanted = ctx.is_set() ? QColor(ctx.red(), ctx.green(), ctx.blue())
-                                       : client->palette().color(QPalette::Active, QPalette::WindowText);
+    const QColor wanted = ctx.is_set()
+                              ? QColor(ctx.red(), ctx.green(), ctx.blue())
+                              : client->palette().color(QPalette::Active, QPalette::WindowText);
     if (palette.color(QPalette::Active, QPalette::WindowText) == wanted) return;
     // Disabled controls keep the greyed text, as they do under the colour handler elsewhere.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -221,7 +230,8 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
       // presses the default button unless the edit wants its returns.
       const bool dialog_enter = m.wparam == VK_RETURN && entry != nullptr &&
                                 entry->type == ControlType::Edit && (entry->style & ES_MULTILINE) &&
-                                !(entry->style & ES_WANTRETURN) && !(key->modifiers() & Qt::ControlModifier);
+                                !(entry->style & ES_WANTRETURN) &&
+                                !(key->modifiers() & Qt::ControlModifier);
       key->setAccepted(true);
       const bool used = !dialog_enter && obj->event(e) && key->isAccepted();
       if (!used) dialog_->handle_key(m.control_id, m.wparam, m.shift, qobject_cast<QWidget*>(obj));
@@ -234,8 +244,10 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
       Message m;
       m.message = WM_MOUSEMOVE;
       m.control_id = entry != nullptr ? entry->id : 0;
-      m.pos = parts->client->mapFrom(parts->window, widget->mapTo(parts->window, mouse->position().toPoint()));
-      m.lparam = static_cast<intptr_t>(make_wparam(static_cast<uint16_t>(m.pos.x()), static_cast<uint16_t>(m.pos.y())));
+      m.pos = parts->client->mapFrom(parts->window,
+                                     widget->mapTo(parts->window, mouse->position().toPoint()));
+      m.lparam = static_cast<intptr_t>(
+          make_wparam(static_cast<uint16_t>(m.pos.x()), static_cast<uint16_t>(m.pos.y())));
       bool consumed = false;
       for (Dialog* d = dialog_; d != nullptr && !consumed; d = d->parent_) {
         consumed = d->pre_translate_message(m);
@@ -251,7 +263,8 @@ bool DialogEvents::eventFilter(QObject* obj, QEvent* e) {
       // A context menu or a list's popup takes the focus only for a moment.
       if (entry != nullptr && entry->type == ControlType::Edit &&
           static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
-        dialog_->send_message(WM_COMMAND, make_wparam(static_cast<uint16_t>(entry->id), EN_KILLFOCUS), 0);
+        dialog_->send_message(WM_COMMAND,
+                              make_wparam(static_cast<uint16_t>(entry->id), EN_KILLFOCUS), 0);
       }
       return false;
     default:
@@ -319,7 +332,7 @@ int Dialog::add_scroll_bar(const QSize& size) {
   p.bar->setRange(0, 0);
   QObject::connect(p.bar, &QAbstractSlider::actionTriggered, p.bar, [this](int action) {
     static constexpr uint16_t kCodes[] = {SB_ENDSCROLL, SB_LINEDOWN, SB_LINEUP, SB_PAGEDOWN,
-                                          SB_PAGEUP, SB_TOP, SB_BOTTOM, SB_THUMBTRACK};
+                                          SB_PAGEUP,    SB_TOP,      SB_BOTTOM, SB_THUMBTRACK};
     if (action < 0 || action > 7) return;
     QScrollBar* bar = parts_->bar;
     uint16_t code = kCodes[action];
@@ -329,7 +342,8 @@ int Dialog::add_scroll_bar(const QSize& size) {
     if (parts_ && parts_->bar) parts_->bar->setSliderPosition(parts_->scroll.pos);
   });
   QObject::connect(p.bar, &QAbstractSlider::sliderReleased, p.bar, [this] {
-    send_message(WM_VSCROLL, make_wparam(SB_THUMBPOSITION, static_cast<uint16_t>(parts_->scroll.track_pos)), 0);
+    send_message(WM_VSCROLL,
+                 make_wparam(SB_THUMBPOSITION, static_cast<uint16_t>(parts_->scroll.track_pos)), 0);
     send_message(WM_VSCROLL, make_wparam(SB_ENDSCROLL, 0), 0);
   });
   return bar_width;
@@ -342,7 +356,8 @@ void Dialog::add_client_area(const QSize& size, int bar_width) {
     const int delta = e->angleDelta().y();
     const QPoint g = e->globalPosition().toPoint();
     send_message(WM_MOUSEWHEEL, make_wparam(0, static_cast<uint16_t>(static_cast<int16_t>(delta))),
-                 static_cast<intptr_t>(make_wparam(static_cast<uint16_t>(g.x()), static_cast<uint16_t>(g.y()))));
+                 static_cast<intptr_t>(
+                     make_wparam(static_cast<uint16_t>(g.x()), static_cast<uint16_t>(g.y()))));
     return true;
   });
   p.client->setGeometry(0, 0, size.width() - bar_width, size.height());
@@ -431,7 +446,8 @@ intptr_t Dialog::do_modal(Dialog* parent) {
     show_window(true);
     if (focus_first) {
       for (const ControlEntry& c : parts_->controls) {
-        if ((c.widget->focusPolicy() & Qt::TabFocus) && c.widget->isEnabled() && !c.widget->isHidden()) {
+        if ((c.widget->focusPolicy() & Qt::TabFocus) && c.widget->isEnabled() &&
+            !c.widget->isHidden()) {
           c.widget->setFocus(Qt::TabFocusReason);
           break;
         }
@@ -464,8 +480,10 @@ void Dialog::end_dialog(intptr_t result) {
   ended_ = true;
   result_ = result;
   if (!is_created()) return;
-  if (parts_->loop != nullptr) parts_->loop->exit();
-  else show_window(false);
+  if (parts_->loop != nullptr)
+    parts_->loop->exit();
+  else
+    show_window(false);
 }
 
 void Dialog::on_message(uint32_t message, MessageHandler handler) {
@@ -508,8 +526,10 @@ intptr_t Dialog::dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam) {
 
 intptr_t Dialog::default_message(uint32_t message, uintptr_t wparam, intptr_t) {
   if (message == WM_COMMAND && high_word(wparam) == BN_CLICKED) {
-    if (low_word(wparam) == IDOK) on_ok();
-    else if (low_word(wparam) == IDCANCEL) on_cancel();
+    if (low_word(wparam) == IDOK)
+      on_ok();
+    else if (low_word(wparam) == IDCANCEL)
+      on_cancel();
   } else if (message == WM_CLOSE) {
     on_cancel();
   }
@@ -552,7 +572,10 @@ bool Dialog::update_data(bool save) {
 
 void Dialog::set_window_text(const std::string& text) {
   if (!on_gui_thread()) {
-    call_on_gui_thread([&]() -> intptr_t { set_window_text(text); return 0; });
+    call_on_gui_thread([&]() -> intptr_t {
+      set_window_text(text);
+      return 0;
+    });
     return;
   }
   if (is_created()) parts_->window->setWindowTitle(QString::fromStdString(text));
@@ -561,7 +584,10 @@ void Dialog::set_window_text(const std::string& text) {
 std::string Dialog::window_text() const {
   if (!on_gui_thread()) {
     std::string text;
-    call_on_gui_thread([&]() -> intptr_t { text = window_text(); return 0; });
+    call_on_gui_thread([&]() -> intptr_t {
+      text = window_text();
+      return 0;
+    });
     return text;
   }
   return is_created() ? parts_->window->windowTitle().toStdString() : std::string();
@@ -605,7 +631,10 @@ QWidget* Dialog::control(int id) const {
 std::string Dialog::get_text(int id) const {
   if (!on_gui_thread()) {
     std::string text;
-    call_on_gui_thread([&]() -> intptr_t { text = get_text(id); return 0; });
+    call_on_gui_thread([&]() -> intptr_t {
+      text = get_text(id);
+      return 0;
+    });
     return text;
   }
   const ControlEntry* c = is_created() ? parts_->find(id) : nullptr;
@@ -614,7 +643,10 @@ std::string Dialog::get_text(int id) const {
 
 void Dialog::set_text(int id, const std::string& text) {
   if (!on_gui_thread()) {
-    call_on_gui_thread([&]() -> intptr_t { set_text(id, text); return 0; });
+    call_on_gui_thread([&]() -> intptr_t {
+      set_text(id, text);
+      return 0;
+    });
     return;
   }
   if (const ControlEntry* c = is_created() ? parts_->find(id) : nullptr) {

@@ -37,9 +37,9 @@ struct Message {
   uint32_t message = 0;  // WM_KEYDOWN or WM_MOUSEMOVE
   uintptr_t wparam = 0;  // the virtual key for WM_KEYDOWN
   intptr_t lparam = 0;
-  int control_id = 0;    // the control it goes to; 0 for the dialog itself
-  bool shift = false;    // Shift held (key presses)
-  QPoint pos;            // mouse position in the receiving dialog's client coordinates
+  int control_id = 0;  // the control it goes to; 0 for the dialog itself
+  bool shift = false;  // Shift held (key presses)
+  QPoint pos;          // mouse position in the receiving dialog's client coordinates
 };
 
 // The vertical scroll bar's state, with the framework's rules: position within

@@ -23,7 +23,8 @@ int edit_byte_length(const QString& text, bool multi_line) {
 }
 
 ClippedEdit clip_user_edit(const QString& before, const QString& after, const EditRule& rule) {
-  // The edit replaced before[prefix, before.size() - suffix) with after[prefix, after.size() - suffix).
+  // The edit replaced before[prefix, before.size() - suffix) with after[prefix, after.size() -
+  // suffix).
   const int shorter = static_cast<int>(std::min(before.size(), after.size()));
   int prefix = 0;
   while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;

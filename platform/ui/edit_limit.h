@@ -15,7 +15,7 @@ struct EditRule {
 
 struct ClippedEdit {
   QString text;
-  int cursor = 0;     // where the caret goes: after what was kept of the insertion
+  int cursor = 0;        // where the caret goes: after what was kept of the insertion
   bool changed = false;  // false: the user's edit stands as typed
 };
 

@@ -31,7 +31,8 @@ Queue& queue() {
 
 void request_service() {
   if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, [] { serve_pending_calls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { serve_pending_calls(); }, Qt::QueuedConnection);
   }
 }
 

@@ -22,11 +22,20 @@ int show_box(const MessageBoxRequest& r) {
   box.setText(QString::fromStdString(r.text));
   box.setWindowTitle(QString::fromStdString(r.caption));
   switch (r.flags & MB_ICONMASK) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
   }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = nullptr;
@@ -45,7 +54,8 @@ int show_box(const MessageBoxRequest& r) {
 
 }  // namespace
 
-int message_box(Dialog* owner, const std::string& text, const std::string& caption, uint32_t flags) {
+int message_box(Dialog* owner, const std::string& text, const std::string& caption,
+                uint32_t flags) {
   MessageBoxRequest request{text, caption, flags, owner};
   return static_cast<int>(call_on_gui_thread([&]() -> intptr_t {
     if (hook()) return hook()(request);

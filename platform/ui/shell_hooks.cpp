@@ -47,12 +47,12 @@ FolderHook set_folder_hook(FolderHook hook) {
 
 bool open_help(const std::string& path) {
   return call_on_gui_thread([&]() -> intptr_t {
-    if (path.empty()) return 0;
-    if (help_hook()) return help_hook()(path) ? 1 : 0;
-    // A missing file is the viewer's to report, as it is for any file it is given.
-    const QFileInfo file(QString::fromStdString(path));
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 1 : 0;
-  }) != 0;
+           if (path.empty()) return 0;
+           if (help_hook()) return help_hook()(path) ? 1 : 0;
+           // A missing file is the viewer's to report, as it is for any file it is given.
+           const QFileInfo file(QString::fromStdString(path));
+           return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 1 : 0;
+         }) != 0;
 }
 
 HelpHook set_help_hook(HelpHook hook) {

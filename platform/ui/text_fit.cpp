@@ -74,9 +74,9 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
         const int indent = fm.horizontalAdvance(u'x') / 2;
         area.adjust(indent, 0, -indent, 0);
       }
-      const QRect need = fm.boundingRect(QRect(0, 0, area.width(), 1 << 20),
-                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                         label->text());
+      const QRect need =
+          fm.boundingRect(QRect(0, 0, area.width(), 1 << 20),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label->text());
       out.width = area.width();
       out.height = area.height();
       out.needed_width = need.width();
@@ -88,8 +88,10 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
       }
       const Qt::Alignment align = label->alignment();
       int left = area.left();
-      if (align & Qt::AlignRight) left = area.right() + 1 - need.width();
-      else if (align & Qt::AlignHCenter) left = area.left() + (area.width() - need.width()) / 2;
+      if (align & Qt::AlignRight)
+        left = area.right() + 1 - need.width();
+      else if (align & Qt::AlignHCenter)
+        left = area.left() + (area.width() - need.width()) / 2;
       drawn = QRect(w->pos() + QPoint(left, area.top()), need.size());
       break;
     }
@@ -128,9 +130,11 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
       opt.text = box->title();
       opt.textAlignment = box->alignment();
       opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-      const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+      const QRect label =
+          style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
       // The title keeps the frame's margin on its right as on its left.
-      out.needed_width = label.left() + fm.horizontalAdvance(drawn_text(box->title())) + label.left();
+      out.needed_width =
+          label.left() + fm.horizontalAdvance(drawn_text(box->title())) + label.left();
       if (out.needed_width > out.width) return out;
       break;
     }
@@ -173,11 +177,12 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
           other.type == ControlType::Line) {
         continue;
       }
-      const bool has_text = other.type == ControlType::Label || other.type == ControlType::CheckBox ||
-                            other.type == ControlType::Radio;
+      const bool has_text = other.type == ControlType::Label ||
+                            other.type == ControlType::CheckBox || other.type == ControlType::Radio;
       const QRect area = has_text ? drawn[j] : other.w->geometry();
       // Each pair once: the text on the left runs into the one on its right.
-      if (area.left() < drawn[i].left() || !area.intersects(drawn[i].adjusted(0, 0, kGap, 0))) continue;
+      if (area.left() < drawn[i].left() || !area.intersects(drawn[i].adjusted(0, 0, kGap, 0)))
+        continue;
       TextOverflow into;
       into.id = built[i].c->id;
       into.text = built[i].c->text != nullptr ? built[i].c->text : "";
@@ -198,10 +203,11 @@ std::string describe(const TextOverflow& o) {
            std::to_string(o.width) + " px";
   }
   if (o.runs_into) {
-    return "id " + std::to_string(o.id) + " \"" + o.text + "\" runs into id " + std::to_string(o.other);
+    return "id " + std::to_string(o.id) + " \"" + o.text + "\" runs into id " +
+           std::to_string(o.other);
   }
-  std::string out = "id " + std::to_string(o.id) + " \"" + o.text + "\" needs " +
-                    std::to_string(o.needed_width);
+  std::string out =
+      "id " + std::to_string(o.id) + " \"" + o.text + "\" needs " + std::to_string(o.needed_width);
   if (o.needed_height > 0) out += " x " + std::to_string(o.needed_height);
   out += " px, has " + std::to_string(o.width);
   if (o.needed_height > 0) out += " x " + std::to_string(o.height);

@@ -12,14 +12,14 @@
 namespace platform::ui {
 
 struct TextOverflow {
-  int id = 0;           // the control's id (-1 for an unnamed static)
+  int id = 0;  // the control's id (-1 for an unnamed static)
   std::string text;
   int needed_width = 0;   // pixels the text needs (one line, or its widest wrapped line)
   int width = 0;          // pixels the control offers
   int needed_height = 0;  // statics: pixels the wrapped text needs
   int height = 0;
   bool breaks_word = false;  // a label that wraps between two letters of one word
-  bool runs_into = false;  // the text fits its own control but covers control `other`
+  bool runs_into = false;    // the text fits its own control but covers control `other`
   int other = 0;
 };
 

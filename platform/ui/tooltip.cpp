@@ -12,7 +12,8 @@ constexpr uint32_t kShowTimer = 1;
 constexpr uint32_t kPopTimer = 2;
 }  // namespace
 
-Tooltip::Tooltip(Dialog& owner) : owner_(owner), tip_(std::make_unique<QLabel>(nullptr, Qt::ToolTip)) {
+Tooltip::Tooltip(Dialog& owner)
+    : owner_(owner), tip_(std::make_unique<QLabel>(nullptr, Qt::ToolTip)) {
   tip_->setTextFormat(Qt::PlainText);
   tip_->setWordWrap(true);
   tip_->setMargin(3);

@@ -44,7 +44,7 @@ class Tooltip {
   uint32_t autopop_ms_ = 5000;
   int pending_ = 0;  // the tool whose tip is waiting for the initial delay
   int shown_ = 0;
-  int popped_ = 0;   // the tool whose tip timed out while the mouse stays over it
+  int popped_ = 0;  // the tool whose tip timed out while the mouse stays over it
   QPoint last_pos_;
 };
 

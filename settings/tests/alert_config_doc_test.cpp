@@ -31,20 +31,23 @@ std::pair<int, std::string> write_alert() {
 
 std::string mail_entries() {
   std::string list;
-  for (int i = 0; i < alert().SmtpPolicyEntryCount; ++i) list += std::string(alert().SMTP.POLICY.INDIVIDUALENTRY[i]) + ",";
+  for (int i = 0; i < alert().SmtpPolicyEntryCount; ++i)
+    list += std::string(alert().SMTP.POLICY.INDIVIDUALENTRY[i]) + ",";
   return list;
 }
 
 std::string snmp_entries() {
   std::string list;
-  for (int i = 0; i < alert().SnmpPolicyEntryCount; ++i) list += std::string(alert().SNMP.POLICY.INDIVIDUALENTRY[i]) + ",";
+  for (int i = 0; i < alert().SnmpPolicyEntryCount; ++i)
+    list += std::string(alert().SNMP.POLICY.INDIVIDUALENTRY[i]) + ",";
   return list;
 }
 
 TEST(AlertReader, FillsTheImageFromTheFactoryDocuments) {
   {
     FakeEngine engine;
-    ASSERT_EQ(settings::parseJsonDataAlert(sim::factory_document("standard", 3).c_str()), 0) << engine.log_text();
+    ASSERT_EQ(settings::parseJsonDataAlert(sim::factory_document("standard", 3).c_str()), 0)
+        << engine.log_text();
     const auto& a = alert();
     EXPECT_EQ(a.SUPPORTCONFIG.SMTPADDRIPV6, 1);
     EXPECT_EQ(a.SMTP.VALID, 0);
@@ -77,7 +80,8 @@ TEST(AlertReader, FillsTheImageFromTheFactoryDocuments) {
     engine.machine = MachineClass::Highend;
     std::strcpy(alert().SMTP.HEADER.FROM, "kept");
     alert().SUPPORTCONFIG.SMTPADDRIPV6 = 1;
-    ASSERT_EQ(settings::parseJsonDataAlert(sim::factory_document("highend", 3).c_str()), 0) << engine.log_text();
+    ASSERT_EQ(settings::parseJsonDataAlert(sim::factory_document("highend", 3).c_str()), 0)
+        << engine.log_text();
     EXPECT_STREQ(alert().SMTP.HEADER.FROM, "kept");
     EXPECT_EQ(alert().SUPPORTCONFIG.SMTPADDRIPV6, 1);
     EXPECT_EQ(snmp_entries(), "07_6F_5,01_01_4,0C_6F_6,");
@@ -140,28 +144,31 @@ std::vector<Chunk> expected_alert_chunks(bool mail) {
     chunks.push_back(
         {text_printf(
              R"("SMTP" : { "VALID" : %s , "TIMEOUT" : %d , "HEADER" : { "TO" : [ { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } ] , "FROM" : "%s" , "REPLYTO" : "%s" , "SUBJECT" : "%s" , "SUBJECTSEVERITY" : %s , "XPRIORITY" : %s , "DATEFORMAT" : "%s" } , )",
-             "true", 45, "true", "to1@example.org", "false", "to2@example.org", "false", "to3@example.org",
-             "from@example.org", "reply@example.org", R"(Alert \"now\")", "false", "true", "YYYYMMDD"),
+             "true", 45, "true", "to1@example.org", "false", "to2@example.org", "false",
+             "to3@example.org", "from@example.org", "reply@example.org", R"(Alert \"now\")",
+             "false", "true", "YYYYMMDD"),
          false});
     chunks.push_back(
         {text_printf(
              R"("SERVER" : { "ADDR" : "%s" , "PORT" : %d , "SMTPAUTH" : %s , "AUTHMD5VALID" : %s , "AUTHLOGINVALID" : %s , "AUTHPLAINVALID" : %s , "USERNAME" : "%s" , "PASSWORD" : "%s" }  , )",
              "smtp.example.org", 587, "true", "false", "true", "false", "mailer", "pw-smtp-secret"),
          true});
-    chunks.push_back({text_printf(R"("POLICY" : { "TYPE" : "%s" , "INDIVIDUALENTRY" : [ )", "INDIVIDUAL") +
-                          text_printf(R"({ "POLICY" : "%s" } )", "07_6F_777") + ", " +
-                          text_printf(R"({ "POLICY" : "%s" } )", "0C_6F_001") + "] } }  , ",
-                      false});
+    chunks.push_back(
+        {text_printf(R"("POLICY" : { "TYPE" : "%s" , "INDIVIDUALENTRY" : [ )", "INDIVIDUAL") +
+             text_printf(R"({ "POLICY" : "%s" } )", "07_6F_777") + ", " +
+             text_printf(R"({ "POLICY" : "%s" } )", "0C_6F_001") + "] } }  , ",
+         false});
   }
   chunks.push_back(
       {text_printf(
            R"("SNMP" : { "VALID" : %s , "NAME" : "%s" , "COMMUNITY" : "%s" , "ACKNOWLEDGE" : %s , "PROCESS" : "%s" , "RETRY" : %d , "TIMEOUT" : %d , "DST" : [ { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } , { "VALID" : %s , "ADDR" : "%s" } ] , )",
-           "true", "host-9", "cm-secret-9", "false", "ALL", 2, 9, "false", "198.51.100.162", "true", "198.51.100.163",
-           "false", ""),
+           "true", "host-9", "cm-secret-9", "false", "ALL", 2, 9, "false", "198.51.100.162", "true",
+           "198.51.100.163", "false", ""),
        true});
-  chunks.push_back({text_printf(R"("POLICY" : { "TYPE" : "%s" , "INDIVIDUALENTRY" : [ )", "NONCRITICAL") +
-                        text_printf(R"({ "POLICY" : "%s" } )", "07_6F_5") + "] } } } } ",
-                    false});
+  chunks.push_back(
+      {text_printf(R"("POLICY" : { "TYPE" : "%s" , "INDIVIDUALENTRY" : [ )", "NONCRITICAL") +
+           text_printf(R"({ "POLICY" : "%s" } )", "07_6F_5") + "] } } } } ",
+       false});
   return chunks;
 }
 
@@ -176,7 +183,8 @@ TEST(AlertWriter, WritesTheChunkTextsOfMachinesWithAndWithoutMail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.machine));
     FakeEngine engine;
-    use_policy_lists(R"([{"POLICY":"07_6F_777"},{"POLICY":"0C_6F_001"}])", R"([{"POLICY":"07_6F_5"}])");
+    use_policy_lists(R"([{"POLICY":"07_6F_777"},{"POLICY":"0C_6F_001"}])",
+                     R"([{"POLICY":"07_6F_5"}])");
     engine.machine = c.machine;
     engine.log.clear();
     fill_alert_values();
@@ -203,7 +211,8 @@ TEST(AlertWriter, WritesTheChunkTextsOfMachinesWithAndWithoutMail) {
 TEST(AlertWriter, PolicyListsOfAnyLength) {
   FakeEngine engine;
   std::string many = "[";
-  for (int i = 0; i < 47; ++i) many += std::string(i ? "," : "") + R"({"POLICY":"07_6F_)" + std::to_string(100 + i) + "\"}";
+  for (int i = 0; i < 47; ++i)
+    many += std::string(i ? "," : "") + R"({"POLICY":"07_6F_)" + std::to_string(100 + i) + "\"}";
   many += "]";
   use_policy_lists(many.c_str(), "[]");
   EXPECT_EQ(alert().SmtpPolicyEntryCount, 47);
@@ -232,14 +241,16 @@ TEST(AlertReader, PolicyEntriesAreCutToTheirWidthsAndReplacedByEachReading) {
 TEST(AlertReader, ShortReceiverListsKeepTheOtherReceivers) {
   FakeEngine engine;
   fill_alert_values();
-  std::string document = settings_test::edited(sim::factory_document("standard", 3), "ALERTCONFIG.SMTP.HEADER.TO[2]", nullptr);
+  std::string document = settings_test::edited(sim::factory_document("standard", 3),
+                                               "ALERTCONFIG.SMTP.HEADER.TO[2]", nullptr);
   document = settings_test::edited(document, "ALERTCONFIG.SNMP.DST", "[]");
   ASSERT_EQ(settings::parseJsonDataAlert(document.c_str()), 0) << engine.log_text();
   EXPECT_STREQ(alert().SMTP.HEADER.TO[0].ADDR, "admin@example.com");
   EXPECT_STREQ(alert().SMTP.HEADER.TO[2].ADDR, "to3@example.org");
   EXPECT_STREQ(alert().SNMP.DST[1].ADDR, "198.51.100.163");
   const std::string written = write_alert().second;
-  EXPECT_NE(written.find(R"({ "VALID" : false , "ADDR" : "to3@example.org" } ])"), std::string::npos);
+  EXPECT_NE(written.find(R"({ "VALID" : false , "ADDR" : "to3@example.org" } ])"),
+            std::string::npos);
 }
 
 void* refuse_allocate(size_t) { return nullptr; }
@@ -254,14 +265,18 @@ TEST(AlertReader, MalformedEntriesAndNoMemory) {
       {"ALERTCONFIG.SMTP.HEADER.TO[1]", "null", "SMTP json_object_array_get_idx TO error(1)."},
       {"ALERTCONFIG.SNMP.DST[0]", "null", "SNMP json_object_array_get_idx DST error(0)."},
       {"ALERTCONFIG.SNMP.DST[0]", R"({"ADDR":"x"})", "SNMP object_get error(VALID)."},
-      {"ALERTCONFIG.SMTP.POLICY.INDIVIDUALENTRY[1]", "null", "SMTP json_object_array_get_idx sensor error(1)."},
-      {"ALERTCONFIG.SNMP.POLICY.INDIVIDUALENTRY[2]", R"({"TYPE":"x"})", "SNMP object_get error(POLICY)."},
-      {"ALERTCONFIG.SNMP.POLICY.INDIVIDUALENTRY[0]", "\"07_6F_5\"", "SNMP object_get error(POLICY)."},
+      {"ALERTCONFIG.SMTP.POLICY.INDIVIDUALENTRY[1]", "null",
+       "SMTP json_object_array_get_idx sensor error(1)."},
+      {"ALERTCONFIG.SNMP.POLICY.INDIVIDUALENTRY[2]", R"({"TYPE":"x"})",
+       "SNMP object_get error(POLICY)."},
+      {"ALERTCONFIG.SNMP.POLICY.INDIVIDUALENTRY[0]", "\"07_6F_5\"",
+       "SNMP object_get error(POLICY)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " = " + c.json);
     FakeEngine engine;
-    EXPECT_EQ(settings::parseJsonDataAlert(settings_test::edited(factory, c.path, c.json).c_str()), -1);
+    EXPECT_EQ(settings::parseJsonDataAlert(settings_test::edited(factory, c.path, c.json).c_str()),
+              -1);
     EXPECT_EQ(engine.log.back().function, "parseJsonDataAlert");
     EXPECT_EQ(engine.log.back().message, c.message);
   }
@@ -277,21 +292,26 @@ TEST(AlertReader, MalformedEntriesAndNoMemory) {
 }
 
 TEST(AlertReader, EveryRequiredMemberMissingOrNullFailsNamingIt) {
-  const settings_test::ReaderUnderTest reader{settings::alert_config_table(), settings::parseJsonDataAlert,
-                                              "parseJsonDataAlert", "Alert object_get error(%s).",
-                                              {{"SMTP", "SMTP object_get error(%s)."},
-                                               {"SNMP", "SNMP object_get error(%s)."}}};
-  settings_test::expect_each_required_member_fails(reader, sim::factory_document("standard", 3), MachineClass::Standard);
-  settings_test::expect_each_required_member_fails(reader, sim::factory_document("highend", 3), MachineClass::Highend);
-  settings_test::expect_non_documents_fail(settings::parseJsonDataAlert, sim::factory_document("standard", 3),
+  const settings_test::ReaderUnderTest reader{
+      settings::alert_config_table(),
+      settings::parseJsonDataAlert,
+      "parseJsonDataAlert",
+      "Alert object_get error(%s).",
+      {{"SMTP", "SMTP object_get error(%s)."}, {"SNMP", "SNMP object_get error(%s)."}}};
+  settings_test::expect_each_required_member_fails(reader, sim::factory_document("standard", 3),
+                                                   MachineClass::Standard);
+  settings_test::expect_each_required_member_fails(reader, sim::factory_document("highend", 3),
+                                                   MachineClass::Highend);
+  settings_test::expect_non_documents_fail(settings::parseJsonDataAlert,
+                                           sim::factory_document("standard", 3),
                                            "Alert json_tokener_parse error : kind(3)");
 }
 
 TEST(AlertReader, SupportConfigIsOptional) {
   FakeEngine engine;
   alert().SUPPORTCONFIG.SMTPADDRIPV6 = 1;
-  const std::string document =
-      settings_test::edited(sim::factory_document("standard", 3), "ALERTCONFIG.SUPPORTCONFIG", nullptr);
+  const std::string document = settings_test::edited(sim::factory_document("standard", 3),
+                                                     "ALERTCONFIG.SUPPORTCONFIG", nullptr);
   ASSERT_EQ(settings::parseJsonDataAlert(document.c_str()), 0);
   EXPECT_EQ(alert().SUPPORTCONFIG.SMTPADDRIPV6, 0);
   EXPECT_EQ(write_alert().second.find("SUPPORTCONFIG"), std::string::npos);

@@ -86,8 +86,8 @@ TEST_F(AlertRecords, DateFormatWordsAndIndexes) {
   const struct {
     uint32_t index;
     const char* word;
-  } writes[] = {{0, "MMDDYYYY"}, {1, "DDMMYYYY"}, {2, "YYYYMMDD"}, {5, "YYYYMMDD"},
-                {0xFFFFFFFF, "YYYYMMDD"}, {0xFFFFFFFE, "YYYYMMDD"}};
+  } writes[] = {{0, "MMDDYYYY"}, {1, "DDMMYYYY"},          {2, "YYYYMMDD"},
+                {5, "YYYYMMDD"}, {0xFFFFFFFF, "YYYYMMDD"}, {0xFFFFFFFE, "YYYYMMDD"}};
   for (const auto& w : writes) {
     SCOPED_TRACE(w.index);
     BmcAltMailRec mail{};
@@ -219,8 +219,8 @@ TEST_F(AlertRecords, FetchAndStoreFailuresArePassedOnWithTheirLines) {
   EXPECT_STREQ(mail.subject, "as it was");
   EXPECT_STREQ(smtp.server, "as it was");
   EXPECT_STREQ(snmp.name, "as it was");
-  for (const char* line :
-       {"get_bmcAlert(Mail Common) error", "get_bmcAlert(Smtp) error", "get_bmcAlert(Snmp) error"}) {
+  for (const char* line : {"get_bmcAlert(Mail Common) error", "get_bmcAlert(Smtp) error",
+                           "get_bmcAlert(Snmp) error"}) {
     EXPECT_TRUE(engine.logged(line)) << line;
   }
 

@@ -21,29 +21,33 @@ auto& alert() { return settings::config_image().ALERTCONFIG; }
 // Puts policy entries into the image as the document reader would.
 void set_mail_entries(const std::vector<std::string>& entries) {
   std::free(alert().SMTP.POLICY.INDIVIDUALENTRY);
-  alert().SMTP.POLICY.INDIVIDUALENTRY =
-      static_cast<char(*)[10]>(std::calloc(entries.size() + 1, sizeof *alert().SMTP.POLICY.INDIVIDUALENTRY));
-  for (size_t i = 0; i < entries.size(); ++i) std::strcpy(alert().SMTP.POLICY.INDIVIDUALENTRY[i], entries[i].c_str());
+  alert().SMTP.POLICY.INDIVIDUALENTRY = static_cast<char(*)[10]>(
+      std::calloc(entries.size() + 1, sizeof *alert().SMTP.POLICY.INDIVIDUALENTRY));
+  for (size_t i = 0; i < entries.size(); ++i)
+    std::strcpy(alert().SMTP.POLICY.INDIVIDUALENTRY[i], entries[i].c_str());
   alert().SmtpPolicyEntryCount = static_cast<int>(entries.size());
 }
 
 void set_snmp_entries(const std::vector<std::string>& entries) {
   std::free(alert().SNMP.POLICY.INDIVIDUALENTRY);
-  alert().SNMP.POLICY.INDIVIDUALENTRY =
-      static_cast<char(*)[8]>(std::calloc(entries.size() + 1, sizeof *alert().SNMP.POLICY.INDIVIDUALENTRY));
-  for (size_t i = 0; i < entries.size(); ++i) std::strcpy(alert().SNMP.POLICY.INDIVIDUALENTRY[i], entries[i].c_str());
+  alert().SNMP.POLICY.INDIVIDUALENTRY = static_cast<char(*)[8]>(
+      std::calloc(entries.size() + 1, sizeof *alert().SNMP.POLICY.INDIVIDUALENTRY));
+  for (size_t i = 0; i < entries.size(); ++i)
+    std::strcpy(alert().SNMP.POLICY.INDIVIDUALENTRY[i], entries[i].c_str());
   alert().SnmpPolicyEntryCount = static_cast<int>(entries.size());
 }
 
 std::vector<std::string> mail_entries() {
   std::vector<std::string> list;
-  for (int i = 0; i < alert().SmtpPolicyEntryCount; ++i) list.emplace_back(alert().SMTP.POLICY.INDIVIDUALENTRY[i]);
+  for (int i = 0; i < alert().SmtpPolicyEntryCount; ++i)
+    list.emplace_back(alert().SMTP.POLICY.INDIVIDUALENTRY[i]);
   return list;
 }
 
 std::vector<std::string> snmp_entries() {
   std::vector<std::string> list;
-  for (int i = 0; i < alert().SnmpPolicyEntryCount; ++i) list.emplace_back(alert().SNMP.POLICY.INDIVIDUALENTRY[i]);
+  for (int i = 0; i < alert().SnmpPolicyEntryCount; ++i)
+    list.emplace_back(alert().SNMP.POLICY.INDIVIDUALENTRY[i]);
   return list;
 }
 
@@ -81,14 +85,16 @@ TEST_F(AlertPolicy, BuildersPointEveryRowAtItsBlock) {
     EXPECT_EQ(t.table[b][46].flags, t.blocks[b].flags[46]);
   }
   // Block t lies where a level and 47 rows of three flags after block t-1 end.
-  EXPECT_EQ(reinterpret_cast<int32_t*>(&t.blocks[1]), reinterpret_cast<int32_t*>(&t.blocks[0]) + 1 + 47 * 3);
+  EXPECT_EQ(reinterpret_cast<int32_t*>(&t.blocks[1]),
+            reinterpret_cast<int32_t*>(&t.blocks[0]) + 1 + 47 * 3);
 
   Tables h;
   init_compPolicyAlertHighend(h.all(), h.highend);
   EXPECT_EQ(h.table[2][2].sensorType, 0xF3u);
   EXPECT_EQ(h.table[3][35].flags, h.highend[3].flags[35]);
   EXPECT_EQ(h.table[3][36].flags, nullptr);  // beyond the list
-  EXPECT_EQ(reinterpret_cast<int32_t*>(&h.highend[1]), reinterpret_cast<int32_t*>(&h.highend[0]) + 1 + 36 * 3);
+  EXPECT_EQ(reinterpret_cast<int32_t*>(&h.highend[1]),
+            reinterpret_cast<int32_t*>(&h.highend[0]) + 1 + 36 * 3);
 
   Tables f;
   init_compPolicyAlert_ft(f.all(), f.ft);
@@ -113,11 +119,13 @@ TEST_F(AlertPolicy, DefaultColumnsFollowTheMachinesList) {
     SCOPED_TRACE(c.row);
     engine.machine = c.machine;
     Tables x;
-    c.highend_list ? init_compPolicyAlertHighend(x.all(), x.highend) : init_compPolicyAlert(x.all(), x.blocks);
+    c.highend_list ? init_compPolicyAlertHighend(x.all(), x.highend)
+                   : init_compPolicyAlert(x.all(), x.blocks);
     init_compAlertSensorItem(x.all(), c.highend_list ? 36 : 47);
     for (int b = 0; b < kAlertPolicyTables; ++b) {
-      EXPECT_EQ(std::vector<uint32_t>(x.table[b][c.row].notSupported, x.table[b][c.row].notSupported + 3),
-                c.not_supported);
+      EXPECT_EQ(
+          std::vector<uint32_t>(x.table[b][c.row].notSupported, x.table[b][c.row].notSupported + 3),
+          c.not_supported);
     }
   }
 
@@ -160,7 +168,8 @@ TEST_F(AlertPolicy, SnmpEntriesAndLevelWords) {
   const struct {
     const char* word;
     uint32_t level;
-  } levels[] = {{"CRITICAL", 0}, {"NONCRITICAL", 1}, {"INFO", 2}, {"INDIVIDUAL", 3}, {"critical", 3}, {"", 3}};
+  } levels[] = {{"CRITICAL", 0},   {"NONCRITICAL", 1}, {"INFO", 2},
+                {"INDIVIDUAL", 3}, {"critical", 3},    {"", 3}};
   for (const auto& l : levels) {
     std::strcpy(alert().SNMP.POLICY.TYPE, l.word);
     uint32_t level = 99;
@@ -187,7 +196,7 @@ TEST_F(AlertPolicy, WritingRewritesOnlyTheListedEntries) {
   ASSERT_EQ(get_bmcAltSensor(t.all(), &level, &kMail, 0, 1), 0);
   ASSERT_EQ(get_bmcAltSensor(t.all(), &level, nullptr, 0, 0), 0);
 
-  t.blocks[2].flags[0][2] = 1;  // To 3 Information off
+  t.blocks[2].flags[0][2] = 1;   // To 3 Information off
   t.blocks[0].flags[18][0] = 0;  // To 1 Error on
   t.blocks[3].flags[18][1] = 0;  // SNMP Warning on
   t.blocks[1].flags[5][0] = 0;   // a row the BMC did not list: nothing to rewrite
@@ -202,7 +211,11 @@ TEST_F(AlertPolicy, WritingRewritesOnlyTheListedEntries) {
   const struct {
     uint32_t level;
     const char* word;
-  } words[] = {{0, "CRITICAL"}, {1, "NONCRITICAL"}, {3, "INDIVIDUAL"}, {0xFFFFFFFF, "INDIVIDUAL"}, {0xFFFFFFFE, "INDIVIDUAL"}};
+  } words[] = {{0, "CRITICAL"},
+               {1, "NONCRITICAL"},
+               {3, "INDIVIDUAL"},
+               {0xFFFFFFFF, "INDIVIDUAL"},
+               {0xFFFFFFFE, "INDIVIDUAL"}};
   for (const auto& w : words) {
     ASSERT_EQ(set_bmcAltSensor(t.all(), w.level, nullptr, 0), 0);
     EXPECT_STREQ(alert().SNMP.POLICY.TYPE, w.word);

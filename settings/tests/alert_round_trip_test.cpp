@@ -44,18 +44,22 @@ class AlertsOnTheBmc : public ::testing::Test {
     ASSERT_EQ(checkTargetMachine(engine::machineInfo().deviceId), 0);
   }
 
-  std::vector<Bytes> sent(uint8_t netfn, uint8_t cmd) const { return machine_->requestsOf(netfn, cmd); }
+  std::vector<Bytes> sent(uint8_t netfn, uint8_t cmd) const {
+    return machine_->requestsOf(netfn, cmd);
+  }
   // Requests of that NetFn and command whose data start with `lead`.
   std::vector<Bytes> sent(uint8_t netfn, uint8_t cmd, const Bytes& lead) const {
     std::vector<Bytes> found;
     for (const Bytes& r : sent(netfn, cmd)) {
-      if (r.size() >= 2 + lead.size() && std::equal(lead.begin(), lead.end(), r.begin() + 2)) found.push_back(r);
+      if (r.size() >= 2 + lead.size() && std::equal(lead.begin(), lead.end(), r.begin() + 2))
+        found.push_back(r);
     }
     return found;
   }
   // The next request of that NetFn and command starting with lead fails on every attempt.
   void fail_next(uint8_t netfn, uint8_t cmd, Bytes lead) {
-    machine_->sim().script_completion_codes(netfn, cmd, std::move(lead), Bytes(engine::kIpmiAttempts, 0xCC));
+    machine_->sim().script_completion_codes(netfn, cmd, std::move(lead),
+                                            Bytes(engine::kIpmiAttempts, 0xCC));
   }
   std::string log() const {
     std::ifstream in(log_);
@@ -258,8 +262,10 @@ TEST_F(AlertsOnTheBmc, ReceiversProgrammedAsPefPoliciesAndLanDestinations) {
   std::strcpy(r.dst[2], "192.0.2.12");
   ASSERT_EQ(set_bmcAltSnmpMc(&r), 0) << log();
   // Policy 14 enabled for channel 1, destination 13; policy 15 cleared.
-  EXPECT_EQ(sent(0x04, 0x12, {0x09, 0x0E}).back(), (Bytes{0x10, 0x12, 0x09, 0x0E, 0x48, 0x1D, 0x00}));
-  EXPECT_EQ(sent(0x04, 0x12, {0x09, 0x0F}).back(), (Bytes{0x10, 0x12, 0x09, 0x0F, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(sent(0x04, 0x12, {0x09, 0x0E}).back(),
+            (Bytes{0x10, 0x12, 0x09, 0x0E, 0x48, 0x1D, 0x00}));
+  EXPECT_EQ(sent(0x04, 0x12, {0x09, 0x0F}).back(),
+            (Bytes{0x10, 0x12, 0x09, 0x0F, 0x00, 0x00, 0x00}));
   EXPECT_TRUE(sent(0x0C, 0x01, {0x01, 0x13, 0x0E}).empty());  // receiver 2 is off
   EXPECT_EQ(sent(0x04, 0x12, {0x00}).back(), (Bytes{0x10, 0x12, 0x00, 0x00}));
   EXPECT_EQ(sent(0x0C, 0x01, {0x01, 0x00}).back(), (Bytes{0x30, 0x01, 0x01, 0x00, 0x00}));
@@ -310,11 +316,11 @@ TEST_F(AlertsOnTheBmc, ReceiverFailuresRestoreTheirMarks) {
 // On a BMC with parameter rollback the LAN and PEF writes of the alert pages count only when
 // committed; a BMC that refuses commit write costs no retries and no failure.
 TEST_F(AlertsOnTheBmc, LanAndPefWritesReadBackChangedOnABmcWithRollback) {
-  for (const char* rules : {R"({"rollback": true})",
-                            R"({"rollback": true, "commit_write": false})"}) {
+  for (const char* rules :
+       {R"({"rollback": true})", R"({"rollback": true, "commit_write": false})"}) {
     SCOPED_TRACE(rules);
-    become("standard", std::string(R"("lan": {"1": {"destinations": 15}}, "set_in_progress": )") +
-                           rules);
+    become("standard",
+           std::string(R"("lan": {"1": {"destinations": 15}}, "set_in_progress": )") + rules);
     BmcAltSnmpNoPilotDeviceRec r{};
     ASSERT_EQ(get_bmcAltSnmpNoPilotDevice(&r, 1), 0);
     r.current.acknowledge = 0;

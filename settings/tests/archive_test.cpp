@@ -223,7 +223,8 @@ TEST(Archive, UnpackAcceptsOnlyAnArchiveThatCarriesItsOwnMarker) {
   folder.program("Zumbounz.exe", "exit 9");
   EXPECT_EQ(execute_zip(folder.dir().c_str(), good.c_str(), 1), 9);
   EXPECT_TRUE(engine.logged("Failed to unzip _bmc_config_zip"));
-  folder.program("Zumbounz.exe", "[ \"$#\" = 4 ] && { printf m > _bmc_config_zip; exit 0; }; exit 5");
+  folder.program("Zumbounz.exe",
+                 "[ \"$#\" = 4 ] && { printf m > _bmc_config_zip; exit 0; }; exit 5");
   EXPECT_EQ(execute_zip(folder.dir().c_str(), good.c_str(), 1), 5);
   EXPECT_TRUE(engine.logged("Failed to execute unzip command"));
 

@@ -58,7 +58,9 @@ class BackupRestoreTest : public ::testing::Test {
     std::strcpy(request.folder, root.file("backup").c_str());
     platform::files::make_dirs(request.folder, 0755);
   }
-  std::string file(const std::string& name) const { return std::string(request.folder) + "/" + name; }
+  std::string file(const std::string& name) const {
+    return std::string(request.folder) + "/" + name;
+  }
 
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
@@ -102,9 +104,9 @@ TEST_F(BackupRestoreTest, RestoreSendsValidFilesAndSortsTheRestIntoItsLists) {
   g_failingKind = 4;  // the BMC refuses the operation group as busy
   put(file("useraccount.json"), document("USERACCOUNTCONFIG"));
   put(file("network.json"), document("NETWORKCONFIG"));
-  put(file("alert.json"), document("BASICCONFIG"));                 // another group's document
+  put(file("alert.json"), document("BASICCONFIG"));  // another group's document
   put(file("operation.json"), document("OPERATIONCONFIG"));
-  put(file("basic.json"), document("BASICCONFIG") + " trailing");   // not one JSON document
+  put(file("basic.json"), document("BASICCONFIG") + " trailing");  // not one JSON document
   put(file("eco.json"), "{ \"ECOCONFIG\" : 1 }\r\n");
   // battery.json is missing.
   engine.blocks.clear();
@@ -128,8 +130,7 @@ TEST_F(BackupRestoreTest, RestoreTakesTheCurrentTimeOutOfANetworkFileOnly) {
       R"({ "NETWORKCONFIG" : { "NETWORK" : { "BASIC" : { "HOSTNAME" : "a/b" } , )"
       R"("TIME" : { "CURTIME" : 1700000000 , "TIMEZONE" : "UTC" } } } })";
   put(file("network.json"), network);
-  const std::string alert =
-      R"({ "ALERTCONFIG" : { "NETWORK" : { "TIME" : { "CURTIME" : 1 } } } })";
+  const std::string alert = R"({ "ALERTCONFIG" : { "NETWORK" : { "TIME" : { "CURTIME" : 1 } } } })";
   put(file("alert.json"), alert);
   const std::string other = root.file("network.json.bak");
   put(other, network);
@@ -159,7 +160,8 @@ TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNoSoundTextFileAsInvalid) {
   ASSERT_EQ(symlink("/dev/zero", file("network.json").c_str()), 0);
   const std::string document_of_limit = document("ALERTCONFIG");
   put(file("alert.json"),
-      document_of_limit + std::string(settings::kRestoreFileLimit + 1 - document_of_limit.size(), ' '));
+      document_of_limit +
+          std::string(settings::kRestoreFileLimit + 1 - document_of_limit.size(), ' '));
   put(file("operation.json"), document("OPERATIONCONFIG") + std::string(1, '\0') + "rest");
   put(file("basic.json"), document("BASICCONFIG", "\"NAME\" : \"\xC0\xAF\""));  // overlong
   const std::string eco = document("ECOCONFIG", "\"NAME\" : \"caf\xC3\xA9\"");
@@ -296,7 +298,8 @@ TEST_F(BackupRestoreTest, OutsideToolFolderRecords) {
   std::memset(folder, 'z', sizeof folder);
   EXPECT_EQ(read_bkup_rstr_config(dir.c_str(), 1, folder), -1);
   EXPECT_EQ(std::string(folder, sizeof folder), std::string(256, '\0'));
-  EXPECT_TRUE(engine.logged("can't get directory(RESTORE_PATH=) : " + dir + "/bkup_rstr_config.ini"));
+  EXPECT_TRUE(
+      engine.logged("can't get directory(RESTORE_PATH=) : " + dir + "/bkup_rstr_config.ini"));
 
   write_bkup_rstr_config(dir.c_str(), "/restores/two", 1);
   write_bkup_rstr_config(dir.c_str(), "/backups/three", 0);

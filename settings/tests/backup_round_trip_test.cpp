@@ -40,7 +40,8 @@ std::string block(uint8_t kind) {
 
 void mark_every_group(const char* mark) {
   for (const settings::BackupFile& file : settings::kBackupFileSet) {
-    const std::string doc = std::string("{ \"") + file.topKey + "\" : { \"MARK\" : \"" + mark + "\" } }";
+    const std::string doc =
+        std::string("{ \"") + file.topKey + "\" : { \"MARK\" : \"" + mark + "\" } }";
     setBmcBackupData(file.kind, doc.c_str());
   }
 }

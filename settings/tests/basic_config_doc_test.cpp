@@ -97,7 +97,9 @@ TEST(BasicConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
     for (const char* replacement : {static_cast<const char*>(nullptr), "null"}) {
       SCOPED_TRACE(path + (replacement ? " null" : " removed"));
       FakeEngine engine;
-      EXPECT_EQ(settings::parseJsonDataMisc(settings_test::edited(factory, path, replacement).c_str()), -1);
+      EXPECT_EQ(
+          settings::parseJsonDataMisc(settings_test::edited(factory, path, replacement).c_str()),
+          -1);
       ASSERT_FALSE(engine.log.empty());
       EXPECT_EQ(engine.log.back().function, "parseJsonDataMisc");
       EXPECT_EQ(engine.log.back().message,
@@ -109,13 +111,14 @@ TEST(BasicConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
 TEST(BasicConfigReader, StopsAtTheFirstMissingKeyKeepingWhatItRead) {
   FakeEngine engine;
   std::strcpy(basic().POWEROPTION.ACLINK, "POWEROFF");
-  std::string document = settings_test::edited(sim::factory_document("standard", 0),
-                                               "BASICCONFIG.ACCESSLOG", nullptr);
-  document = settings_test::edited(document, "BASICCONFIG.SEL.FULLBEHAVIOR", "\"STOP-AND-MORE-TEXT\"");
+  std::string document =
+      settings_test::edited(sim::factory_document("standard", 0), "BASICCONFIG.ACCESSLOG", nullptr);
+  document =
+      settings_test::edited(document, "BASICCONFIG.SEL.FULLBEHAVIOR", "\"STOP-AND-MORE-TEXT\"");
   EXPECT_EQ(settings::parseJsonDataMisc(document.c_str()), -1);
   EXPECT_TRUE(engine.logged("Misc object_get error(ACCESSLOG)."));
   EXPECT_STREQ(basic().SEL.FULLBEHAVIOR, "STOP-AND-MORE-T");  // read and cut to 15
-  EXPECT_STREQ(basic().POWEROPTION.ACLINK, "POWEROFF");      // not reached, not cleared
+  EXPECT_STREQ(basic().POWEROPTION.ACLINK, "POWEROFF");       // not reached, not cleared
 }
 
 TEST(BasicConfigReader, TextThatIsNoDocumentFailsWithTheParseMessage) {

@@ -63,7 +63,10 @@ class BasicRulesTest : public ::testing::Test {
     calls.is_RandomSupport = [] { return 1; };
     calls.getDelayTime = [] { return 30; };
     calls.getPEF_Enable = [] { return pef; };
-    calls.setPEF_Enable = [](uint8_t enable) { pef_written = enable; return 0; };
+    calls.setPEF_Enable = [](uint8_t enable) {
+      pef_written = enable;
+      return 0;
+    };
     calls.is_StandbyPwSv = [] { return 1; };
     calls.get_biosStatus = [] { return bios_status; };
     calls.getBios_StandbyPwSv = [](uint8_t bank) { return bank == 1 ? standby : 99; };
@@ -130,10 +133,10 @@ TEST_F(BasicRulesTest, DelayAndManagementFollowThePowerPolicyAndTheSwitch) {
     int32_t delay;
   };
   const Case cases[] = {
-      {0, 1, "POWEROFF", 45},    // the delay keeps its value
-      {1, 0, "LASTSTATE", 0},    // random delay
+      {0, 1, "POWEROFF", 45},  // the delay keeps its value
+      {1, 0, "LASTSTATE", 0},  // random delay
       {1, 1, "LASTSTATE", 77},
-      {2, -2, "POWERON", 77},    // no random delay on this machine: the number
+      {2, -2, "POWERON", 77},  // no random delay on this machine: the number
       {7, 1, "POWERON", 77},
   };
   for (const Case& c : cases) {

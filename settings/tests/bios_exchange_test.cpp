@@ -72,7 +72,9 @@ TEST_F(BiosExchange, EveryFieldOverItsValuesComesBackFromBlockOne) {
   auto check = [&](auto* recs, auto get, auto set, uint32_t* field, uint32_t count) {
     using Rec = std::remove_pointer_t<decltype(recs)>;
     for (uint32_t value = 0; value < count; ++value) {
-      SCOPED_TRACE(::testing::Message() << "field " << (field - reinterpret_cast<uint32_t*>(&recs[1])) << " = " << value);
+      SCOPED_TRACE(::testing::Message()
+                   << "field " << (field - reinterpret_cast<uint32_t*>(&recs[1])) << " = "
+                   << value);
       Rec next = recs[1];
       reinterpret_cast<uint32_t*>(&next)[field - reinterpret_cast<uint32_t*>(&recs[1])] = value;
       ASSERT_EQ(set(&next), 0);
@@ -86,14 +88,16 @@ TEST_F(BiosExchange, EveryFieldOverItsValuesComesBackFromBlockOne) {
   check(basic, get_biosBasic, set_biosBasic, &basic[1].postErrorPause, 2);
   check(basic, get_biosBasic, set_biosBasic, &basic[1].cliSetup, 2);
   check(basic, get_biosBasic, set_biosBasic, &basic[1].memoryError, 2);
-  check(basic, get_biosBasic, set_biosBasic, reinterpret_cast<uint32_t*>(&basic[1].standbyPowerSave), 2);
+  check(basic, get_biosBasic, set_biosBasic,
+        reinterpret_cast<uint32_t*>(&basic[1].standbyPowerSave), 2);
   check(basic, get_biosBasic, set_biosBasic, &basic[1].advancedFanControl, 2);
   const struct {
     uint32_t* field;
     uint32_t count;
   } serialFields[] = {{&serial[1].serialA, 2}, {&serial[1].baseA, 4}, {&serial[1].irqA, 2},
                       {&serial[1].serialB, 2}, {&serial[1].baseB, 4}, {&serial[1].irqB, 2}};
-  for (const auto& f : serialFields) check(serial, get_biosSrlPort, set_biosSrlPort, f.field, f.count);
+  for (const auto& f : serialFields)
+    check(serial, get_biosSrlPort, set_biosSrlPort, f.field, f.count);
   const struct {
     uint32_t* field;
     uint32_t count;
@@ -142,8 +146,8 @@ TEST_F(BiosExchange, PowerControlsFollowTheMachine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.support);
-    become("standard", std::string(R"("bios_support": )") + c.support +
-                           R"(, "bios": {"bank0": )" + bank(0x01, 0x05, 0x00) + "}");
+    become("standard", std::string(R"("bios_support": )") + c.support + R"(, "bios": {"bank0": )" +
+                           bank(0x01, 0x05, 0x00) + "}");
     BiosBasicRec recs[3] = {};
     ASSERT_EQ(get_biosBasic(recs), 0);
     EXPECT_EQ(recs[0].standbyPowerSave, c.standby);

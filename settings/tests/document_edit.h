@@ -61,7 +61,8 @@ inline std::string edited(const std::string& document, std::string_view path, co
 
 inline bool is_json(const std::string& text) {
   json_tokener* tokener = json_tokener_new();
-  json_object* root = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size() + 1));
+  json_object* root =
+      json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size() + 1));
   const bool ok = root != nullptr && json_tokener_get_parse_end(tokener) >= text.size();
   json_object_put(root);
   json_tokener_free(tokener);
@@ -84,11 +85,14 @@ inline std::vector<std::string> required_paths(const settings::DocumentTable& ta
     if (key.presence != settings::Presence::Required) continue;
     if (key.applies != nullptr && !key.applies(machine)) continue;
     std::string path = table.top_key != nullptr ? table.top_key : "";
-    for (const std::string& part : split_path(key.path)) add(path += (path.empty() ? "" : ".") + part);
+    for (const std::string& part : split_path(key.path))
+      add(path += (path.empty() ? "" : ".") + part);
   }
   return paths;
 }
 
-inline std::string last_key(std::string_view path) { return path_key(split_path(path).back()).first; }
+inline std::string last_key(std::string_view path) {
+  return path_key(split_path(path).back()).first;
+}
 
 }  // namespace settings_test

@@ -18,13 +18,14 @@ struct Values {
 };
 
 settings::DocumentTable table_of(Values& v) {
-  return {"TOP",
-          {{"A.FLAG", settings::flag_value(v.flag)},
-           {"A.NUMBER", settings::integer_value(v.number)},
-           {"B.TEXT", settings::text_value(v.text), settings::Presence::Optional, nullptr, &v.absent}},
-          {{R"({ "TOP" : { "A" : { "FLAG" : %s , "AS_NUMBER" : %d , "NUMBER" : %d } , )",
-            {"A.FLAG", "A.FLAG", "A.NUMBER"}},
-           {R"("B" : { "TEXT" : "%s" } } })", {"B.TEXT"}}}};
+  return {
+      "TOP",
+      {{"A.FLAG", settings::flag_value(v.flag)},
+       {"A.NUMBER", settings::integer_value(v.number)},
+       {"B.TEXT", settings::text_value(v.text), settings::Presence::Optional, nullptr, &v.absent}},
+      {{R"({ "TOP" : { "A" : { "FLAG" : %s , "AS_NUMBER" : %d , "NUMBER" : %d } , )",
+        {"A.FLAG", "A.FLAG", "A.NUMBER"}},
+       {R"("B" : { "TEXT" : "%s" } } })", {"B.TEXT"}}}};
 }
 
 TEST(DocumentTable, ChunksTakeTheirValuesInTheFormOfTheirPlaceholders) {
@@ -36,8 +37,9 @@ TEST(DocumentTable, ChunksTakeTheirValuesInTheFormOfTheirPlaceholders) {
   const settings::DocumentTable table = table_of(v);
   std::string document;
   for (const auto& chunk : table.chunks) document += settings::render_chunk(table, chunk);
-  EXPECT_EQ(document,
-            R"({ "TOP" : { "A" : { "FLAG" : false , "AS_NUMBER" : 2 , "NUMBER" : -5 } , "B" : { "TEXT" : "a\"b" } } })");
+  EXPECT_EQ(
+      document,
+      R"({ "TOP" : { "A" : { "FLAG" : false , "AS_NUMBER" : 2 , "NUMBER" : -5 } , "B" : { "TEXT" : "a\"b" } } })");
 }
 
 TEST(DocumentTable, OptionalKeysMayBeMissingRequiredOnesMayNot) {
@@ -46,7 +48,9 @@ TEST(DocumentTable, OptionalKeysMayBeMissingRequiredOnesMayNot) {
   std::strcpy(v.text, "old");
   const settings::DocumentTable table = table_of(v);
   const settings::ReaderMessages messages{"reader", "parse %d", 7, "missing %s"};
-  ASSERT_EQ(settings::read_document(R"({"TOP":{"A":{"NUMBER":"12","FLAG":1},"B":{}}})", table, messages, {}), 0);
+  ASSERT_EQ(settings::read_document(R"({"TOP":{"A":{"NUMBER":"12","FLAG":1},"B":{}}})", table,
+                                    messages, {}),
+            0);
   EXPECT_EQ(v.flag, 1);
   EXPECT_EQ(v.number, 12);
   EXPECT_STREQ(v.text, "");

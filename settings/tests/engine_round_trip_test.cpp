@@ -31,15 +31,15 @@ std::string file_text(const std::string& path) {
 // The library bound to the engine, on a simulated machine of one profile as it came.
 class OnTheSimulatedBmc {
  public:
-  explicit OnTheSimulatedBmc(const char* profile) : machine_(profile), previous_(settings::engine()) {
+  explicit OnTheSimulatedBmc(const char* profile)
+      : machine_(profile), previous_(settings::engine()) {
     setLogFilePath(log_.c_str());
     engine::clearMachineInfo();
     identified_ = getDeviceID() == 0 && checkTargetMachine(engine::machineInfo().deviceId) == 0;
     engine::enableDataLog();
-    settings::engine() = settings::EngineCalls{PutLog,           getBmcBackupData, setBmcBackupData,
-                                               getNetworkKind,   is_Blade,         is_HighendServer,
-                                               is_IPv6,          is_Guid,          is_DhcpClientId,
-                                               is_MailAlert};
+    settings::engine() = settings::EngineCalls{
+        PutLog,           getBmcBackupData, setBmcBackupData, getNetworkKind,  is_Blade,
+        is_HighendServer, is_IPv6,          is_Guid,          is_DhcpClientId, is_MailAlert};
   }
   ~OnTheSimulatedBmc() { settings::engine() = previous_; }
 
@@ -64,7 +64,8 @@ TEST(EngineRoundTrip, GroupsWrittenThroughTheEngineComeBack) {
     ASSERT_EQ(get_bmcAlert(), 0) << bmc.log();
     ASSERT_EQ(get_bmcOperation(), 0) << bmc.log();
     std::strcpy(image().USERACCOUNTCONFIG.USERINFO[6].USERNAME, "remote \"ops\"");
-    std::strcpy(image().USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[0].GROUPNAME, std::string(255, 'g').c_str());
+    std::strcpy(image().USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[0].GROUPNAME,
+                std::string(255, 'g').c_str());
     std::strcpy(image().ALERTCONFIG.SNMP.DST[1].ADDR, "198.51.100.99");
     std::strcpy(image().ALERTCONFIG.SMTP.HEADER.SUBJECT, "changed");
     image().OPERATIONCONFIG.REMOTEMEDIA.PORTENC = 15124;
@@ -81,10 +82,12 @@ TEST(EngineRoundTrip, GroupsWrittenThroughTheEngineComeBack) {
     ASSERT_EQ(get_bmcOperation(), 0) << bmc.log();
     EXPECT_STREQ(image().USERACCOUNTCONFIG.USERINFO[6].USERNAME, "remote \"ops\"");
     EXPECT_EQ(image().USERACCOUNTCONFIG.USERINFO[6].USERID, 8);
-    EXPECT_EQ(std::string(image().USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[0].GROUPNAME), std::string(255, 'g'));
+    EXPECT_EQ(std::string(image().USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[0].GROUPNAME),
+              std::string(255, 'g'));
     EXPECT_STREQ(image().ALERTCONFIG.SNMP.DST[1].ADDR, "198.51.100.99");
     // Only a machine with mail alerts writes and reads the mail part.
-    EXPECT_STREQ(image().ALERTCONFIG.SMTP.HEADER.SUBJECT, std::strcmp(profile, "standard") == 0 ? "changed" : "local");
+    EXPECT_STREQ(image().ALERTCONFIG.SMTP.HEADER.SUBJECT,
+                 std::strcmp(profile, "standard") == 0 ? "changed" : "local");
     EXPECT_EQ(image().OPERATIONCONFIG.REMOTEMEDIA.PORTENC, 15124);
   }
 }
@@ -138,8 +141,9 @@ TEST(EngineRoundTrip, NoPasswordOrCommunityReachesTheEngineLog) {
   EXPECT_EQ(users.ACTIVEDIRECTORY.PROPERTY.PASSWORD, secrets[13]);
   EXPECT_EQ(image().ALERTCONFIG.SNMP.COMMUNITY, secrets.back());
   const std::string log = bmc.log();
-  ASSERT_NE(log.find("createJsonDataUserAccount"), std::string::npos);  // the log is the one written
-  ASSERT_NE(log.find("Input size"), std::string::npos);                 // with the requests in it
+  ASSERT_NE(log.find("createJsonDataUserAccount"),
+            std::string::npos);                          // the log is the one written
+  ASSERT_NE(log.find("Input size"), std::string::npos);  // with the requests in it
   for (const std::string& s : secrets) EXPECT_EQ(log.find(s), std::string::npos) << s;
 }
 

@@ -42,8 +42,9 @@ int mail_alert() { return !is(MachineClass::Highend) && !is(MachineClass::ManyCo
 
 FakeEngine::FakeEngine() : previous_(settings::engine()) {
   active = this;
-  settings::engine() = settings::EngineCalls{put_log, get_block, set_block, answer_network_kind, blade, highend,
-                        ipv6,    guid,      dhcp_client_id, mail_alert};
+  settings::engine() =
+      settings::EngineCalls{put_log, get_block, set_block, answer_network_kind, blade,
+                            highend, ipv6,      guid,      dhcp_client_id,      mail_alert};
 }
 
 FakeEngine::~FakeEngine() {

@@ -97,8 +97,11 @@ TEST(NetworkGroup, NoMemoryMeansNoTransfer) {
 // The BMC side of the fake transfer: what is written is merged into what the BMC holds, and a
 // read returns the held document with the current time.
 TEST(NetworkGroup, WrittenGroupComesBackEqualThroughTheSimulatedBmc) {
-  for (MachineClass machine : {MachineClass::Standard, MachineClass::Blade, MachineClass::Highend}) {
-    const char* name = machine == MachineClass::Standard ? "standard" : machine == MachineClass::Blade ? "blade" : "highend";
+  for (MachineClass machine :
+       {MachineClass::Standard, MachineClass::Blade, MachineClass::Highend}) {
+    const char* name = machine == MachineClass::Standard ? "standard"
+                       : machine == MachineClass::Blade  ? "blade"
+                                                         : "highend";
     SCOPED_TRACE(name);
     FakeEngine engine;
     engine.machine = machine;

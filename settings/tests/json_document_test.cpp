@@ -15,7 +15,8 @@ using settings_test::FakeEngine;
 
 // The member "v" of a one-member document.
 struct Value {
-  explicit Value(const std::string& json) : root(json_tokener_parse(("{\"v\":" + json + "}").c_str())) {
+  explicit Value(const std::string& json)
+      : root(json_tokener_parse(("{\"v\":" + json + "}").c_str())) {
     json_object_object_get_ex(root, "v", &value);
   }
   ~Value() { json_object_put(root); }

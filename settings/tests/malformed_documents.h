@@ -26,7 +26,8 @@ struct ReaderUnderTest {
 
 // The message that the reader logs when the member at `path` of a document holding exactly the
 // entries each array requires is removed or null; empty when the reading still succeeds.
-inline std::string expected_failure(const ReaderUnderTest& r, const std::string& path, bool removed) {
+inline std::string expected_failure(const ReaderUnderTest& r, const std::string& path,
+                                    bool removed) {
   const std::string top = r.table.top_key != nullptr ? r.table.top_key : "";
   if (path == top) return settings::text_printf(r.missing_format, top.c_str());
   const std::string relative = top.empty() ? path : path.substr(top.size() + 1);
@@ -74,7 +75,8 @@ inline void expect_each_required_member_fails(const ReaderUnderTest& r, const st
 // Texts that are no JSON document fail with the reader's parse message.
 inline void expect_non_documents_fail(int (*reader)(const char*), const std::string& document,
                                       const std::string& message) {
-  const std::string texts[] = {"", document + " trailing", document.substr(0, document.size() / 2), "<html/>"};
+  const std::string texts[] = {"", document + " trailing", document.substr(0, document.size() / 2),
+                               "<html/>"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     FakeEngine engine;

@@ -32,7 +32,8 @@ std::pair<int, std::string> write_network() {
 
 std::string link_types() {
   std::string list;
-  for (const auto& entry : net().SUPPORTCONFIG.MANAGEMENTLANCONTYPE) list += std::string(entry.CONTYPE) + ",";
+  for (const auto& entry : net().SUPPORTCONFIG.MANAGEMENTLANCONTYPE)
+    list += std::string(entry.CONTYPE) + ",";
   return list;
 }
 
@@ -61,19 +62,41 @@ TEST(NetworkConfigReader, FillsTheImageFromEachFactoryDocument) {
     const char* client_id;
     const char* timezone;
   } cases[] = {
-      {{"standard", MachineClass::Standard, 2}, "bmc-standard", "AUTO,1GFULL,100MFULL,100MHALF,10MFULL,10MHALF,,,,",
-       1, 1, 0, "", "", "UTC"},
+      {{"standard", MachineClass::Standard, 2},
+       "bmc-standard",
+       "AUTO,1GFULL,100MFULL,100MHALF,10MFULL,10MHALF,,,,",
+       1,
+       1,
+       0,
+       "",
+       "",
+       "UTC"},
       {{"blade", MachineClass::Blade, 2}, "bmc-blade", "AUTO,,,,,,,,,", 1, 0, 1, "", "", "Tokyo"},
-      {{"highend", MachineClass::Highend, 2}, "bmc-master", kDefaultList, 0, 0, 0,
-       "6f1c2a52-8d3e-4b7a-9c10-5e0053000003", "bmc-master-client", ""},
-      {{"highend", MachineClass::Highend, 81}, "bmc-standby", kDefaultList, 0, 0, 0, "",
-       "bmc-standby-client", ""},
+      {{"highend", MachineClass::Highend, 2},
+       "bmc-master",
+       kDefaultList,
+       0,
+       0,
+       0,
+       "6f1c2a52-8d3e-4b7a-9c10-5e0053000003",
+       "bmc-master-client",
+       ""},
+      {{"highend", MachineClass::Highend, 81},
+       "bmc-standby",
+       kDefaultList,
+       0,
+       0,
+       0,
+       "",
+       "bmc-standby-client",
+       ""},
   };
   for (const Expect& c : cases) {
     SCOPED_TRACE(std::string(c.machine.name) + " kind " + std::to_string(c.machine.kind));
     FakeEngine engine;
     use(engine, c.machine);
-    const std::string document = sim::factory_document(c.machine.name, static_cast<uint8_t>(c.machine.kind));
+    const std::string document =
+        sim::factory_document(c.machine.name, static_cast<uint8_t>(c.machine.kind));
     ASSERT_EQ(settings::parseJsonDataNetwork(document.c_str()), 0) << engine.log_text();
     EXPECT_STREQ(net().BASIC.HOSTNAME, c.hostname);
     EXPECT_EQ(link_types(), c.link_types);
@@ -166,11 +189,12 @@ std::string printed(const char* format, ...) {
 
 // The document the chunk texts give for fill_network_values().
 std::string expected_network(bool guid, bool client_id, bool ipv6, bool dns, bool highend) {
-  std::string doc = printed(R"({ "NETWORKCONFIG" : { "NETWORK" : { "LANTYPE" : { "SHAREDLAN" : %s } , )", "true");
+  std::string doc =
+      printed(R"({ "NETWORKCONFIG" : { "NETWORK" : { "LANTYPE" : { "SHAREDLAN" : %s } , )", "true");
   doc += printed(
       R"("BASIC" : { "DHCP" : %s , "IPADDR" : "%s" , "SUBNETMASK" : "%s" , "GATEWAYADDR" : "%s" , "DNSADDR" : "%s" , "HOSTNAME" : "%s" , "DOMAINNAME" : "%s" , "DDNS" : %s , "MACADDR" : "%s" , "CONTYPE" : "%s")",
-      "false", "198.51.100.7", "255.255.254.0", "198.51.100.1", "198.51.100.53", "host-7", "example.net", "true",
-      "00:00:5E:00:53:07", "100MFULL");
+      "false", "198.51.100.7", "255.255.254.0", "198.51.100.1", "198.51.100.53", "host-7",
+      "example.net", "true", "00:00:5E:00:53:07", "100MFULL");
   if (guid) doc += printed(R"( , "GUID" : "%s")", "guid-7");
   if (client_id) doc += printed(R"( , "DHCPCLIENTID" : "%s")", "client-7");
   doc += " } , ";
@@ -254,13 +278,15 @@ TEST(NetworkConfigWriter, TextsAreEscapedAndNeverCut) {
   FakeEngine engine;
   fill_network_values();
   std::strcpy(net().BASIC.HOSTNAME, "say \"hi\"\\");
-  std::memset(net().BASIC.DOMAINNAME, '\n', 255);  // 510 characters once escaped
+  std::memset(net().BASIC.DOMAINNAME, '\n', 255);       // 510 characters once escaped
   std::memset(net().ADDRFILTER.ADDRLIST, '\x02', 255);  // 1530 characters once escaped
   const auto [result, document] = write_network();
   ASSERT_EQ(result, 0);
   ASSERT_TRUE(settings_test::is_json(document)) << document;
   EXPECT_NE(document.find(R"("HOSTNAME" : "say \"hi\"\\")"), std::string::npos);
-  ASSERT_EQ(settings::parseJsonDataNetwork(settings_test::edited(document, "NETWORKCONFIG.NETWORK.TIME.CURTIME", "1").c_str()), 0);
+  ASSERT_EQ(settings::parseJsonDataNetwork(
+                settings_test::edited(document, "NETWORKCONFIG.NETWORK.TIME.CURTIME", "1").c_str()),
+            0);
   EXPECT_STREQ(net().BASIC.HOSTNAME, "say \"hi\"\\");
   EXPECT_EQ(std::string(net().BASIC.DOMAINNAME), std::string(255, '\n'));
   EXPECT_EQ(std::string(net().ADDRFILTER.ADDRLIST), std::string(255, '\x02'));
@@ -292,21 +318,26 @@ TEST(NetworkConfigReader, SupportedLinkTypes) {
     const char* list;
     const char* logged;
   } cases[] = {
-      {"three entries", settings_test::edited(factory, list_path, R"([{"CONTYPE":"1GFULL"},{"CONTYPE":"AUTO"},{"CONTYPE":"10MHALF"}])"),
+      {"three entries",
+       settings_test::edited(factory, list_path,
+                             R"([{"CONTYPE":"1GFULL"},{"CONTYPE":"AUTO"},{"CONTYPE":"10MHALF"}])"),
        "1GFULL,AUTO,10MHALF,,,,,,,", nullptr},
       {"ten entries", settings_test::edited(factory, list_path, ten.c_str()), kDefaultList,
        "Number of Connect Type(10) is more than 9."},
       {"no list", settings_test::edited(factory, list_path, nullptr), kDefaultList, nullptr},
-      {"no SUPPORTCONFIG", settings_test::edited(factory, "NETWORKCONFIG.NETWORK.SUPPORTCONFIG", nullptr), kDefaultList,
+      {"no SUPPORTCONFIG",
+       settings_test::edited(factory, "NETWORKCONFIG.NETWORK.SUPPORTCONFIG", nullptr), kDefaultList,
        nullptr},
       {"null list", settings_test::edited(factory, list_path, "null"), kDefaultList, nullptr},
-      {"null entry", settings_test::edited(factory, list_path, R"([{"CONTYPE":"AUTO"},null])"), kDefaultList,
-       "Failed to json_object_array_get_idx(CONTYPE)[cnt=2, i=1]."},
-      {"entry without CONTYPE", settings_test::edited(factory, list_path, R"([{"CONTYPE":"AUTO"},{"TYPE":"X"}])"),
+      {"null entry", settings_test::edited(factory, list_path, R"([{"CONTYPE":"AUTO"},null])"),
+       kDefaultList, "Failed to json_object_array_get_idx(CONTYPE)[cnt=2, i=1]."},
+      {"entry without CONTYPE",
+       settings_test::edited(factory, list_path, R"([{"CONTYPE":"AUTO"},{"TYPE":"X"}])"),
        kDefaultList, nullptr},
-      {"entry that is a text", settings_test::edited(factory, list_path, R"(["AUTO"])"), kDefaultList, nullptr},
-      {"object instead of the array", settings_test::edited(factory, list_path, R"({"CONTYPE":"AUTO"})"),
-       ",,,,,,,,,", nullptr},
+      {"entry that is a text", settings_test::edited(factory, list_path, R"(["AUTO"])"),
+       kDefaultList, nullptr},
+      {"object instead of the array",
+       settings_test::edited(factory, list_path, R"({"CONTYPE":"AUTO"})"), ",,,,,,,,,", nullptr},
       {"empty array", settings_test::edited(factory, list_path, "[]"), ",,,,,,,,,", nullptr},
   };
   for (const Case& c : cases) {
@@ -326,7 +357,8 @@ TEST(NetworkConfigReader, OptionalKeysAndTheBladeDefault) {
   const std::string factory = sim::factory_document("standard", 2);
   {
     FakeEngine engine;
-    const std::string document = settings_test::edited(factory, "NETWORKCONFIG.NETWORK.IPV6.DNSADDR", nullptr);
+    const std::string document =
+        settings_test::edited(factory, "NETWORKCONFIG.NETWORK.IPV6.DNSADDR", nullptr);
     ASSERT_EQ(settings::parseJsonDataNetwork(document.c_str()), 0);
     EXPECT_EQ(network().Ipv6DnsAbsent, 1);
     EXPECT_STREQ(net().IPV6.DNSADDR, "");
@@ -338,17 +370,20 @@ TEST(NetworkConfigReader, OptionalKeysAndTheBladeDefault) {
   }
   {
     FakeEngine engine;
-    ASSERT_EQ(settings::parseJsonDataNetwork(
-                  settings_test::edited(factory, "NETWORKCONFIG.NETWORK.DEFAULTVALUE", nullptr).c_str()),
-              0);
+    ASSERT_EQ(
+        settings::parseJsonDataNetwork(
+            settings_test::edited(factory, "NETWORKCONFIG.NETWORK.DEFAULTVALUE", nullptr).c_str()),
+        0);
     EXPECT_EQ(net().DEFAULTVALUE.IPV4DHCP, 0);
   }
   {
     FakeEngine engine;
     engine.machine = MachineClass::Blade;
-    ASSERT_EQ(settings::parseJsonDataNetwork(
-                  settings_test::edited(factory, "NETWORKCONFIG.NETWORK.DEFAULTVALUE.IPV4DHCP", "false").c_str()),
-              0);
+    ASSERT_EQ(
+        settings::parseJsonDataNetwork(
+            settings_test::edited(factory, "NETWORKCONFIG.NETWORK.DEFAULTVALUE.IPV4DHCP", "false")
+                .c_str()),
+        0);
     EXPECT_EQ(net().DEFAULTVALUE.IPV4DHCP, 1);
   }
 }
@@ -363,16 +398,20 @@ TEST(NetworkConfigReader, EveryRequiredKeyMissingOrNullFailsNamingIt) {
     FakeEngine probe;
     use(probe, m);
     const settings::MachineVariant variant = settings::current_machine_variant();
-    for (const std::string& path : settings_test::required_paths(settings::network_config_table(), variant)) {
+    for (const std::string& path :
+         settings_test::required_paths(settings::network_config_table(), variant)) {
       for (const char* replacement : {static_cast<const char*>(nullptr), "null"}) {
         SCOPED_TRACE(std::string(m.name) + " kind " + std::to_string(m.kind) + ": " + path +
                      (replacement ? " null" : " removed"));
         FakeEngine engine;
         use(engine, m);
-        EXPECT_EQ(settings::parseJsonDataNetwork(settings_test::edited(factory, path, replacement).c_str()), -1);
+        EXPECT_EQ(settings::parseJsonDataNetwork(
+                      settings_test::edited(factory, path, replacement).c_str()),
+                  -1);
         ASSERT_FALSE(engine.log.empty());
         EXPECT_EQ(engine.log.back().function, "parseJsonDataNetwork");
-        EXPECT_EQ(engine.log.back().message, "Network object_get error(" + settings_test::last_key(path) + ").");
+        EXPECT_EQ(engine.log.back().message,
+                  "Network object_get error(" + settings_test::last_key(path) + ").");
       }
     }
   }
@@ -399,23 +438,26 @@ TEST(NetworkConfigReader, WrongKindsOfValuesNeverCrash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " = " + c.json);
     FakeEngine engine;
-    EXPECT_EQ(settings::parseJsonDataNetwork(settings_test::edited(factory, c.path, c.json).c_str()), c.result);
+    EXPECT_EQ(
+        settings::parseJsonDataNetwork(settings_test::edited(factory, c.path, c.json).c_str()),
+        c.result);
     if (c.message) {
       EXPECT_EQ(engine.log.back().message, c.message);
     }
   }
   FakeEngine engine;
-  std::string document = settings_test::edited(factory, "NETWORKCONFIG.NETWORK.BASIC.HOSTNAME", "{\"a\":[1,2]}");
+  std::string document =
+      settings_test::edited(factory, "NETWORKCONFIG.NETWORK.BASIC.HOSTNAME", "{\"a\":[1,2]}");
   document = settings_test::edited(document, "NETWORKCONFIG.NETWORK.BASIC.DHCP", "[true]");
   ASSERT_EQ(settings::parseJsonDataNetwork(document.c_str()), 0);
   EXPECT_STREQ(net().BASIC.HOSTNAME, "{ \"a\": [ 1, 2 ] }");  // its JSON text
-  EXPECT_EQ(net().BASIC.DHCP, 0);  // an array reads as off
+  EXPECT_EQ(net().BASIC.DHCP, 0);                             // an array reads as off
 }
 
 TEST(NetworkConfigReader, TextThatIsNoDocumentFailsWithTheParseMessageOfEitherKind) {
   const std::string factory = sim::factory_document("standard", 2);
-  const std::string texts[] = {"", factory + " trailing", factory + "}", factory.substr(0, factory.size() / 2),
-                               std::string(1 << 20, '{')};
+  const std::string texts[] = {"", factory + " trailing", factory + "}",
+                               factory.substr(0, factory.size() / 2), std::string(1 << 20, '{')};
   for (int kind : {2, 81}) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(text.substr(0, 60));
@@ -433,7 +475,8 @@ TEST(NetworkConfigReader, HugeDocumentIsReadWithItsTextsCut) {
   FakeEngine engine;
   std::string document = sim::factory_document("standard", 2);
   const std::string long_name(1 << 20, 'n');
-  document = settings_test::edited(document, "NETWORKCONFIG.NETWORK.BASIC.HOSTNAME", ("\"" + long_name + "\"").c_str());
+  document = settings_test::edited(document, "NETWORKCONFIG.NETWORK.BASIC.HOSTNAME",
+                                   ("\"" + long_name + "\"").c_str());
   document = settings_test::edited(document, "NETWORKCONFIG.NETWORK.IPV6.PREFIXLEN", "\"1280\"");
   std::string members;
   for (int i = 0; i < 20000; ++i) members += ",\"EXTRA" + std::to_string(i) + "\":[1,{\"a\":null}]";

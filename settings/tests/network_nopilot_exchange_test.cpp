@@ -119,15 +119,16 @@ TEST_F(NoPilotNetworkTest, FailuresStopAtTheirStepWithTheirCode) {
   for (const Bytes& w : lan_writes()) EXPECT_EQ(w[0], 0) << "only the mark was tried";
 
   // The getter stops at the first parameter it cannot read.
-  sim().script_completion_codes(kTransport, 0x02, {kChannel, 3}, Bytes(engine::kIpmiAttempts, 0xCC));
+  sim().script_completion_codes(kTransport, 0x02, {kChannel, 3},
+                                Bytes(engine::kIpmiAttempts, 0xCC));
   BmcNetPropRec back;
   EXPECT_EQ(get_bmcNetPropNoPilotDevice(&back, kChannel), -1);
   EXPECT_STREQ(back.mask, "") << "not read after the failure";
 }
 
 TEST_F(NoPilotNetworkTest, WritesReadBackChangedOnABmcWithRollback) {
-  for (const char* rules : {R"({"rollback": true})",
-                            R"({"rollback": true, "commit_write": false})"}) {
+  for (const char* rules :
+       {R"({"rollback": true})", R"({"rollback": true, "commit_write": false})"}) {
     SCOPED_TRACE(rules);
     become("nopilot3", 2, std::string(R"("set_in_progress": )") + rules);
     BmcNetPropRec rec{};

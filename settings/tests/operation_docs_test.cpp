@@ -20,8 +20,8 @@ using settings_test::MachineClass;
 
 auto& image() { return settings::config_image(); }
 
-constexpr MachineClass kMachines[] = {MachineClass::Standard, MachineClass::Blade, MachineClass::Highend,
-                                      MachineClass::ManyCore};
+constexpr MachineClass kMachines[] = {MachineClass::Standard, MachineClass::Blade,
+                                      MachineClass::Highend, MachineClass::ManyCore};
 
 std::string write_operation() {
   char* text = static_cast<char*>(std::malloc(settings::kDocumentTextSize));
@@ -72,8 +72,9 @@ TEST(OperationWriter, WritesAndLogsBothChunksOnEveryMachine) {
         text_printf(
             R"( { "OPERATIONCONFIG" : { "REMOTEKVM" : { "ENCRYPT" : %s , "PORT" : %d , "PORTENC" : %d , "CURSORMODE" : "%s" , "COORDINATEMODE" : "%s" , "KBTYPE" : "%s" } ,)",
             "true", 7900, 7901, "DOUBLE", "RELATIVE", "DE"),
-        text_printf(R"( "REMOTEMEDIA" : { "ENCRYPT" : %s , "PORT" : %d , "PORTENC" : %d , "EMULATIONMODE" : "%s" } } })",
-                    "false", 6120, 6124, R"(C\"D)"),
+        text_printf(
+            R"( "REMOTEMEDIA" : { "ENCRYPT" : %s , "PORT" : %d , "PORTENC" : %d , "EMULATIONMODE" : "%s" } } })",
+            "false", 6120, 6124, R"(C\"D)"),
     };
     const std::string document = write_operation();
     EXPECT_EQ(document, chunks[0] + chunks[1]);
@@ -88,8 +89,8 @@ TEST(OperationWriter, WritesAndLogsBothChunksOnEveryMachine) {
 TEST(OperationReader, EmulationModeIsOptionalAndKeepsItsValue) {
   FakeEngine engine;
   std::strcpy(image().OPERATIONCONFIG.REMOTEMEDIA.EMULATIONMODE, "CD");
-  const std::string document = settings_test::edited(sim::factory_document("standard", 4),
-                                                     "OPERATIONCONFIG.REMOTEMEDIA.EMULATIONMODE", nullptr);
+  const std::string document = settings_test::edited(
+      sim::factory_document("standard", 4), "OPERATIONCONFIG.REMOTEMEDIA.EMULATIONMODE", nullptr);
   ASSERT_EQ(settings::parseJsonDataOperation(document.c_str()), 0);
   EXPECT_STREQ(image().OPERATIONCONFIG.REMOTEMEDIA.EMULATIONMODE, "CD");
   EXPECT_NE(write_operation().find(R"("EMULATIONMODE" : "CD")"), std::string::npos);
@@ -128,8 +129,8 @@ TEST(PowerCappingReader, FillsTheImageAndWritesTheModeAsANumber) {
 }
 
 std::vector<int> values_of(const settings::BmcConfigImage::ExtendedSet& set) {
-  return {set.SPAREPCIECONFIGMODE, set.MASTERCLKSELLECTION, set.FAILINGUNITREMOVALMODE,
-          set.DEGRADEDSERVERBOOTPOLICY, set.FRB2MONITORING, set.PERIODICDIAGNOSIS};
+  return {set.SPAREPCIECONFIGMODE,      set.MASTERCLKSELLECTION, set.FAILINGUNITREMOVALMODE,
+          set.DEGRADEDSERVERBOOTPOLICY, set.FRB2MONITORING,      set.PERIODICDIAGNOSIS};
 }
 
 TEST(ExtendedReader, FillsTheThreeSetsFromTheFactoryDocument) {
@@ -148,8 +149,8 @@ TEST(FixedWriters, WriteAndLogTheirOneChunkOnEveryMachine) {
     std::string (*write)();
     std::string expected;
   } cases[] = {
-      {"createJsonDataEcoHighend", [] { image().POWERCAPPING = {401, 1, 101, 801, 102, 802, 701, -1}; },
-       write_power_capping,
+      {"createJsonDataEcoHighend",
+       [] { image().POWERCAPPING = {401, 1, 101, 801, 102, 802, 701, -1}; }, write_power_capping,
        text_printf(
            R"( { "POWERCAPPING" : { "CURRENTPOWERVALUE" : %d , "PROACTIVEMODE" : %d , "PAR1MINPOWERCONSUMPTION" : %d , "PAR1MAXPOWERCONSUMPTION" : %d , "PAR2MINPOWERCONSUMPTION" : %d , "PAR2MAXPOWERCONSUMPTION" : %d , "PAR1POWERCAPVALUE" : %d , "PAR2POWERCAPVALUE" : %d } })",
            401, 1, 101, 801, 102, 802, 701, -1)},
@@ -189,7 +190,8 @@ TEST(ExtendedReader, ValuesReadAsFlagsAndAFailureKeepsTheSetsBeforeIt) {
   document = settings_test::edited(document, "EXTENDEDCONFIG_DEFAULT.FRB2MONITORING", nullptr);
   EXPECT_EQ(settings::parseJsonDataExtension(document.c_str()), -1);
   EXPECT_EQ(engine.log.back().function, "parseJsonDataExtension");
-  EXPECT_EQ(engine.log.back().message, "Ext object_get error(EXTENDEDCONFIG_DEFAULT:FRB2MONITORING).");
+  EXPECT_EQ(engine.log.back().message,
+            "Ext object_get error(EXTENDEDCONFIG_DEFAULT:FRB2MONITORING).");
   EXPECT_EQ(image().EXTENDEDCONFIG_CURRENT.SPAREPCIECONFIGMODE, 1);
   EXPECT_EQ(image().EXTENDEDCONFIG_NEXT.PERIODICDIAGNOSIS, 1);
   EXPECT_EQ(image().EXTENDEDCONFIG_DEFAULT.DEGRADEDSERVERBOOTPOLICY, 1);  // read before the miss
@@ -198,16 +200,21 @@ TEST(ExtendedReader, ValuesReadAsFlagsAndAFailureKeepsTheSetsBeforeIt) {
 
 TEST(OperationDocuments, EveryRequiredMemberMissingOrNullFailsNamingIt) {
   settings_test::expect_each_required_member_fails(
-      {settings::operation_config_table(), settings::parseJsonDataOperation, "parseJsonDataOperation",
+      {settings::operation_config_table(),
+       settings::parseJsonDataOperation,
+       "parseJsonDataOperation",
        "OPERATION object_get error(%s).",
-       {{"REMOTEKVM", "REMOTEKVM object_get error(%s)."}, {"REMOTEMEDIA", "REMOTEMEDIA object_get error(%s)."}}},
+       {{"REMOTEKVM", "REMOTEKVM object_get error(%s)."},
+        {"REMOTEMEDIA", "REMOTEMEDIA object_get error(%s)."}}},
       sim::factory_document("standard", 4), MachineClass::Standard);
   settings_test::expect_each_required_member_fails(
-      {settings::power_capping_table(), settings::parseJsonDataEcoHighend, "parseJsonDataEcoHighend",
-       "ECO object_get error(%s)."},
+      {settings::power_capping_table(), settings::parseJsonDataEcoHighend,
+       "parseJsonDataEcoHighend", "ECO object_get error(%s)."},
       sim::factory_document("highend", 82), MachineClass::Highend);
   settings_test::expect_each_required_member_fails(
-      {settings::extended_config_table(), settings::parseJsonDataExtension, "parseJsonDataExtension",
+      {settings::extended_config_table(),
+       settings::parseJsonDataExtension,
+       "parseJsonDataExtension",
        "Ext object_get error(%s).",
        {{"EXTENDEDCONFIG_CURRENT.", "Ext object_get error(EXTENDEDCONFIG_CURRENT:%s)."},
         {"EXTENDEDCONFIG_NEXT.", "Ext object_get error(EXTENDEDCONFIG_NEXT:%s)."},
@@ -216,11 +223,14 @@ TEST(OperationDocuments, EveryRequiredMemberMissingOrNullFailsNamingIt) {
 }
 
 TEST(OperationDocuments, TextThatIsNoDocumentFailsWithTheParseMessage) {
-  settings_test::expect_non_documents_fail(settings::parseJsonDataOperation, sim::factory_document("standard", 4),
+  settings_test::expect_non_documents_fail(settings::parseJsonDataOperation,
+                                           sim::factory_document("standard", 4),
                                            "OPERATION json_tokener_parse error : kind(4)");
-  settings_test::expect_non_documents_fail(settings::parseJsonDataEcoHighend, sim::factory_document("highend", 82),
+  settings_test::expect_non_documents_fail(settings::parseJsonDataEcoHighend,
+                                           sim::factory_document("highend", 82),
                                            "ECO json_tokener_parse error : kind(82)");
-  settings_test::expect_non_documents_fail(settings::parseJsonDataExtension, sim::factory_document("highend", 80),
+  settings_test::expect_non_documents_fail(settings::parseJsonDataExtension,
+                                           sim::factory_document("highend", 80),
                                            "Ext json_tokener_parse error : kind(80)");
   // A document that is an array holds none of the top objects.
   FakeEngine engine;

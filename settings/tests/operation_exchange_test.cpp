@@ -55,8 +55,8 @@ TEST_F(OperationExchange, KvmWordsAndIndexes) {
     const char* word;
     uint32_t index;
     const char* written;
-  } keyboards[] = {{"JP", 0, "JP"}, {"EN", 1, "EN"}, {"FR", 2, "FR"}, {"DE", 3, "DE"},
-                   {"US", 1, "EN"}, {"", 1, "EN"}};
+  } keyboards[] = {{"JP", 0, "JP"}, {"EN", 1, "EN"}, {"FR", 2, "FR"},
+                   {"DE", 3, "DE"}, {"US", 1, "EN"}, {"", 1, "EN"}};
   auto& image = config_image().OPERATIONCONFIG.REMOTEKVM;
   for (const Row& row : keyboards) {
     SCOPED_TRACE(row.word);
@@ -96,8 +96,9 @@ TEST_F(OperationExchange, AFailedFetchLeavesTheRecordAndNamesThePage) {
   EXPECT_EQ(set_bmcOprtKvm(&kvm, 1), 1);
   EXPECT_EQ(set_bmcOprtMdia(&media), 1);
   const std::string text = logText();
-  for (const char* line : {"get_bmcOperation(Remote KVM) error", "get_bmcOperation(Remote Media) error",
-                           "set_bmcOperation(Kvm) error", "set_bmcOperation(Media) error"}) {
+  for (const char* line :
+       {"get_bmcOperation(Remote KVM) error", "get_bmcOperation(Remote Media) error",
+        "set_bmcOperation(Kvm) error", "set_bmcOperation(Media) error"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
@@ -168,7 +169,9 @@ TEST_F(OperationExchange, PowerCappingOfThePartitionComesBackAsWritten) {
 }
 
 TEST_F(OperationExchange, PowerCappingWithoutThresholdsFailsAfterFillingTheRecord) {
-  become("highend", R"("config_blocks": {"82": "{\"POWERCAPPING\": {\"CURRENTPOWERVALUE\": 300, \"PROACTIVEMODE\": 1, \"PAR1MINPOWERCONSUMPTION\": 0, \"PAR1MAXPOWERCONSUMPTION\": 0, \"PAR2MINPOWERCONSUMPTION\": 0, \"PAR2MAXPOWERCONSUMPTION\": 0, \"PAR1POWERCAPVALUE\": 0, \"PAR2POWERCAPVALUE\": 0}}"})");
+  become(
+      "highend",
+      R"("config_blocks": {"82": "{\"POWERCAPPING\": {\"CURRENTPOWERVALUE\": 300, \"PROACTIVEMODE\": 1, \"PAR1MINPOWERCONSUMPTION\": 0, \"PAR1MAXPOWERCONSUMPTION\": 0, \"PAR2MINPOWERCONSUMPTION\": 0, \"PAR2MAXPOWERCONSUMPTION\": 0, \"PAR1POWERCAPVALUE\": 0, \"PAR2POWERCAPVALUE\": 0}}"})");
   BmcEcoConfigHighendRec rec{};
   EXPECT_EQ(get_bmcEcoConfigHighend(&rec), -1);
   EXPECT_STREQ(rec.current, "300");
@@ -210,7 +213,7 @@ TEST_F(OperationExchange, PolicyThresholdsMustBeOrdered) {
     const char* failing;
   } rows[] = {
       {"150", 0, "200", 0, -1, "(Power Threshold(Pa))"},  // Pa below Pn
-      {"150", 0, "200", 1, 0, nullptr},                    // Pn off: the minimum bounds Pa
+      {"150", 0, "200", 1, 0, nullptr},                   // Pn off: the minimum bounds Pa
       {"200", 0, "150", 0, 0, nullptr},
       {"200", 0, "200", 0, 0, nullptr},
       {"501", 0, "150", 0, -1, "(Power Threshold(Pa))"},

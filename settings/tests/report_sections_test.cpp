@@ -36,146 +36,149 @@ class ReportSectionTest : public settings_test::SimEngineTest {};
 TEST_F(ReportSectionTest, MiscellaneousOnTheStandardMachine) {
   become("standard");
   EXPECT_EQ(section_text(get_bmcOutputDataMisc),
-      "*************************** Miscellaneous ***************************\n"
-      "[Miscellaneous]\n"
-      "Behavior when SEL repository is full         :Overwrite oldest SEL\n"
-      "AC-Link                                      :Power On\n"
-      "Random Delay Time                            :Disable\n"
-      "Delay Time (seconds)                         :45\n"
-      "Platfrom Event Filter                        :Enable\n"
-      "CORVANE Management                           :Disable\n"
-      "Redirection                                  :Disable\n"
-      "\n") << log_text();
+            "*************************** Miscellaneous ***************************\n"
+            "[Miscellaneous]\n"
+            "Behavior when SEL repository is full         :Overwrite oldest SEL\n"
+            "AC-Link                                      :Power On\n"
+            "Random Delay Time                            :Disable\n"
+            "Delay Time (seconds)                         :45\n"
+            "Platfrom Event Filter                        :Enable\n"
+            "CORVANE Management                           :Disable\n"
+            "Redirection                                  :Disable\n"
+            "\n")
+      << log_text();
 }
 
 TEST_F(ReportSectionTest, NetworkOnTheStandardMachine) {
   become("standard");
   EXPECT_EQ(section_text(get_bmcOutputDataNetwork),
-      "****************************** Network ******************************\n"
-      "[Network]\n"
-      "Management LAN                               :Management LAN\n"
-      "Connection Type                              :Auto Negotiation\n"
-      "BMC MAC Address                              :00:00:5E:00:53:01\n"
-      "DHCP                                         :Enable\n"
-      "BMC IP Address                               :192.0.2.10\n"
-      "Subnet Mask                                  :255.255.255.0\n"
-      "Default Gateway                              :192.0.2.1\n"
-      "Dynamic DNS                                  :Disable\n"
-      "DNS Server                                   :192.0.2.53\n"
-      "Host Name                                    :bmc-standard\n"
-      "Domain Name                                  :example.com\n"
-      "IPv6                                         :Enable\n"
-      "IPv6 Address Assignment Mode                 :Dynamic\n"
-      "IPv6 Link Local Address                      :fe80::200:5eff:fe00:5301\n"
-      "IPv6 Global Address                          :2001:db8::10\n"
-      "IPv6 Static Address                          :2001:db8::10\n"
-      "IPv6 Prefix Length                           :64\n"
-      "IPv6 Gateway Address                         :2001:db8::1\n"
-      "IPv6 DNS Server Address                      :2001:db8::53\n"
-      "Access Limitation Type                       :Allow All\n"
-      "Access Limitation IP Address                 :\n"
-      "\n"
-      "[Service]\n"
-      "HTTP                                         :Enable\n"
-      "HTTP Port                                    :80\n"
-      "HTTPS                                        :Enable\n"
-      "HTTPS Port                                   :443\n"
-      "SSH                                          :Enable\n"
-      "SSH Port                                     :22\n"
-      "\n") << log_text();
+            "****************************** Network ******************************\n"
+            "[Network]\n"
+            "Management LAN                               :Management LAN\n"
+            "Connection Type                              :Auto Negotiation\n"
+            "BMC MAC Address                              :00:00:5E:00:53:01\n"
+            "DHCP                                         :Enable\n"
+            "BMC IP Address                               :192.0.2.10\n"
+            "Subnet Mask                                  :255.255.255.0\n"
+            "Default Gateway                              :192.0.2.1\n"
+            "Dynamic DNS                                  :Disable\n"
+            "DNS Server                                   :192.0.2.53\n"
+            "Host Name                                    :bmc-standard\n"
+            "Domain Name                                  :example.com\n"
+            "IPv6                                         :Enable\n"
+            "IPv6 Address Assignment Mode                 :Dynamic\n"
+            "IPv6 Link Local Address                      :fe80::200:5eff:fe00:5301\n"
+            "IPv6 Global Address                          :2001:db8::10\n"
+            "IPv6 Static Address                          :2001:db8::10\n"
+            "IPv6 Prefix Length                           :64\n"
+            "IPv6 Gateway Address                         :2001:db8::1\n"
+            "IPv6 DNS Server Address                      :2001:db8::53\n"
+            "Access Limitation Type                       :Allow All\n"
+            "Access Limitation IP Address                 :\n"
+            "\n"
+            "[Service]\n"
+            "HTTP                                         :Enable\n"
+            "HTTP Port                                    :80\n"
+            "HTTPS                                        :Enable\n"
+            "HTTPS Port                                   :443\n"
+            "SSH                                          :Enable\n"
+            "SSH Port                                     :22\n"
+            "\n")
+      << log_text();
 }
 
 TEST_F(ReportSectionTest, UserOnTheStandardMachine) {
   become("standard");
   EXPECT_EQ(section_text(get_bmcOutputDataUser),
-      "******************************* User ********************************\n"
-      "[User Account]\n"
-      "User ID 1                                    :Enable\n"
-      " User Name (User ID 1)                       :Administrator\n"
-      " Privilege (User ID 1)                       :Administrator\n"
-      "User ID 2                                    :Enable\n"
-      " User Name (User ID 2)                       :operator1\n"
-      " Privilege (User ID 2)                       :Operator\n"
-      "User ID 3                                    :Disable\n"
-      " User Name (User ID 3)                       :guest\n"
-      " Privilege (User ID 3)                       :User\n"
-      "User ID 4                                    :Disable\n"
-      " User Name (User ID 4)                       :\n"
-      " Privilege (User ID 4)                       :\n"
-      "User ID 5                                    :Disable\n"
-      " User Name (User ID 5)                       :\n"
-      " Privilege (User ID 5)                       :\n"
-      "User ID 6                                    :Disable\n"
-      " User Name (User ID 6)                       :\n"
-      " Privilege (User ID 6)                       :\n"
-      "User ID 7                                    :Disable\n"
-      " User Name (User ID 7)                       :\n"
-      " Privilege (User ID 7)                       :\n"
-      "User ID 8                                    :Disable\n"
-      " User Name (User ID 8)                       :\n"
-      " Privilege (User ID 8)                       :\n"
-      "User ID 9                                    :Disable\n"
-      " User Name (User ID 9)                       :\n"
-      " Privilege (User ID 9)                       :\n"
-      "User ID10                                    :Disable\n"
-      " User Name (User ID10)                       :\n"
-      " Privilege (User ID10)                       :\n"
-      "User ID11                                    :Disable\n"
-      " User Name (User ID11)                       :\n"
-      " Privilege (User ID11)                       :\n"
-      "User ID12                                    :Disable\n"
-      " User Name (User ID12)                       :\n"
-      " Privilege (User ID12)                       :\n"
-      "\n"
-      "[Active Directory]\n"
-      "Active Directory Authentication              :Disable\n"
-      "Authentication User                          :\n"
-      "User Domain Name                             :corp.example.com\n"
-      "Timeout of Domain Controller Server (seconds):120\n"
-      "Domain Controller Server1                    :Enable\n"
-      "Domain Controller Server1 IP Address         :192.0.2.41\n"
-      "Domain Controller Server2                    :Disable\n"
-      "Domain Controller Server2 IP Address         :\n"
-      "Domain Controller Server3                    :Disable\n"
-      "Domain Controller Server3 IP Address         :\n"
-      "Group Name   (Group1)                        :\n"
-      "Group Domain (Group1)                        :\n"
-      "Privilege    (Group1)                        :\n"
-      "Group Name   (Group2)                        :BMC Operators\n"
-      "Group Domain (Group2)                        :corp.example.com\n"
-      "Privilege    (Group2)                        :Operator\n"
-      "Group Name   (Group3)                        :\n"
-      "Group Domain (Group3)                        :\n"
-      "Privilege    (Group3)                        :\n"
-      "Group Name   (Group4)                        :\n"
-      "Group Domain (Group4)                        :\n"
-      "Privilege    (Group4)                        :\n"
-      "Group Name   (Group5)                        :\n"
-      "Group Domain (Group5)                        :\n"
-      "Privilege    (Group5)                        :\n"
-      "\n"
-      "[LDAP]\n"
-      "LDAP Authentication                          :Disable\n"
-      "LDAP IP Address                              :192.0.2.40\n"
-      "LDAP Port                                    :389\n"
-      "Search Base                                  :dc=example,dc=com\n"
-      "Bind Domain Name                             :cn=bmc,dc=example,dc=com\n"
-      "LDAP Group Name        (Group1)              :bmc-admins\n"
-      "LDAP Group Search Base (Group1)              :ou=groups,dc=example,dc=com\n"
-      "LDAP Privilege         (Group1)              :Administrator\n"
-      "LDAP Group Name        (Group2)              :\n"
-      "LDAP Group Search Base (Group2)              :\n"
-      "LDAP Privilege         (Group2)              :\n"
-      "LDAP Group Name        (Group3)              :\n"
-      "LDAP Group Search Base (Group3)              :\n"
-      "LDAP Privilege         (Group3)              :\n"
-      "LDAP Group Name        (Group4)              :\n"
-      "LDAP Group Search Base (Group4)              :\n"
-      "LDAP Privilege         (Group4)              :\n"
-      "LDAP Group Name        (Group5)              :\n"
-      "LDAP Group Search Base (Group5)              :\n"
-      "LDAP Privilege         (Group5)              :\n"
-      "\n") << log_text();
+            "******************************* User ********************************\n"
+            "[User Account]\n"
+            "User ID 1                                    :Enable\n"
+            " User Name (User ID 1)                       :Administrator\n"
+            " Privilege (User ID 1)                       :Administrator\n"
+            "User ID 2                                    :Enable\n"
+            " User Name (User ID 2)                       :operator1\n"
+            " Privilege (User ID 2)                       :Operator\n"
+            "User ID 3                                    :Disable\n"
+            " User Name (User ID 3)                       :guest\n"
+            " Privilege (User ID 3)                       :User\n"
+            "User ID 4                                    :Disable\n"
+            " User Name (User ID 4)                       :\n"
+            " Privilege (User ID 4)                       :\n"
+            "User ID 5                                    :Disable\n"
+            " User Name (User ID 5)                       :\n"
+            " Privilege (User ID 5)                       :\n"
+            "User ID 6                                    :Disable\n"
+            " User Name (User ID 6)                       :\n"
+            " Privilege (User ID 6)                       :\n"
+            "User ID 7                                    :Disable\n"
+            " User Name (User ID 7)                       :\n"
+            " Privilege (User ID 7)                       :\n"
+            "User ID 8                                    :Disable\n"
+            " User Name (User ID 8)                       :\n"
+            " Privilege (User ID 8)                       :\n"
+            "User ID 9                                    :Disable\n"
+            " User Name (User ID 9)                       :\n"
+            " Privilege (User ID 9)                       :\n"
+            "User ID10                                    :Disable\n"
+            " User Name (User ID10)                       :\n"
+            " Privilege (User ID10)                       :\n"
+            "User ID11                                    :Disable\n"
+            " User Name (User ID11)                       :\n"
+            " Privilege (User ID11)                       :\n"
+            "User ID12                                    :Disable\n"
+            " User Name (User ID12)                       :\n"
+            " Privilege (User ID12)                       :\n"
+            "\n"
+            "[Active Directory]\n"
+            "Active Directory Authentication              :Disable\n"
+            "Authentication User                          :\n"
+            "User Domain Name                             :corp.example.com\n"
+            "Timeout of Domain Controller Server (seconds):120\n"
+            "Domain Controller Server1                    :Enable\n"
+            "Domain Controller Server1 IP Address         :192.0.2.41\n"
+            "Domain Controller Server2                    :Disable\n"
+            "Domain Controller Server2 IP Address         :\n"
+            "Domain Controller Server3                    :Disable\n"
+            "Domain Controller Server3 IP Address         :\n"
+            "Group Name   (Group1)                        :\n"
+            "Group Domain (Group1)                        :\n"
+            "Privilege    (Group1)                        :\n"
+            "Group Name   (Group2)                        :BMC Operators\n"
+            "Group Domain (Group2)                        :corp.example.com\n"
+            "Privilege    (Group2)                        :Operator\n"
+            "Group Name   (Group3)                        :\n"
+            "Group Domain (Group3)                        :\n"
+            "Privilege    (Group3)                        :\n"
+            "Group Name   (Group4)                        :\n"
+            "Group Domain (Group4)                        :\n"
+            "Privilege    (Group4)                        :\n"
+            "Group Name   (Group5)                        :\n"
+            "Group Domain (Group5)                        :\n"
+            "Privilege    (Group5)                        :\n"
+            "\n"
+            "[LDAP]\n"
+            "LDAP Authentication                          :Disable\n"
+            "LDAP IP Address                              :192.0.2.40\n"
+            "LDAP Port                                    :389\n"
+            "Search Base                                  :dc=example,dc=com\n"
+            "Bind Domain Name                             :cn=bmc,dc=example,dc=com\n"
+            "LDAP Group Name        (Group1)              :bmc-admins\n"
+            "LDAP Group Search Base (Group1)              :ou=groups,dc=example,dc=com\n"
+            "LDAP Privilege         (Group1)              :Administrator\n"
+            "LDAP Group Name        (Group2)              :\n"
+            "LDAP Group Search Base (Group2)              :\n"
+            "LDAP Privilege         (Group2)              :\n"
+            "LDAP Group Name        (Group3)              :\n"
+            "LDAP Group Search Base (Group3)              :\n"
+            "LDAP Privilege         (Group3)              :\n"
+            "LDAP Group Name        (Group4)              :\n"
+            "LDAP Group Search Base (Group4)              :\n"
+            "LDAP Privilege         (Group4)              :\n"
+            "LDAP Group Name        (Group5)              :\n"
+            "LDAP Group Search Base (Group5)              :\n"
+            "LDAP Privilege         (Group5)              :\n"
+            "\n")
+      << log_text();
 }
 
 // The USB memory and FD ports follow the CD/DVD port of their encryption.
@@ -269,12 +272,18 @@ constexpr const char* kFactoryMailPart =
     "SMTP User Name                               :\n"
     "Mail Alert Level                             :Separate setting\n"
     "                                                           To1          To2          To3\n"
-    "Temperature(Monitoring Threshold) Error       (Mail Alert):Disable    , Disable    , Disable    \n"
-    "Temperature(Monitoring Threshold) Warning     (Mail Alert):Enable     , Disable    , Disable    \n"
-    "Temperature(Monitoring Threshold) Information (Mail Alert):Enable     , Disable    , Disable    \n"
-    "Processor                         Error       (Mail Alert):Enable     , Disable    , Disable    \n"
-    "Processor                         Warning     (Mail Alert):Not-Support, Not-Support, Not-Support\n"
-    "Processor                         Information (Mail Alert):Enable     , Disable    , Disable    \n"
+    "Temperature(Monitoring Threshold) Error       (Mail Alert):Disable    , Disable    , Disable  "
+    "  \n"
+    "Temperature(Monitoring Threshold) Warning     (Mail Alert):Enable     , Disable    , Disable  "
+    "  \n"
+    "Temperature(Monitoring Threshold) Information (Mail Alert):Enable     , Disable    , Disable  "
+    "  \n"
+    "Processor                         Error       (Mail Alert):Enable     , Disable    , Disable  "
+    "  \n"
+    "Processor                         Warning     (Mail Alert):Not-Support, Not-Support, "
+    "Not-Support\n"
+    "Processor                         Information (Mail Alert):Enable     , Disable    , Disable  "
+    "  \n"
     "\n";
 constexpr const char* kFactorySnmpSettings =
     "[SNMP Alert]\n"
@@ -306,9 +315,8 @@ constexpr const char* kFactorySnmpPolicies =
 
 TEST_F(ReportSectionTest, AlertOnTheStandardMachineAndWithoutMailAlerts) {
   become("standard");
-  EXPECT_EQ(section_text(get_bmcOutputDataAlert),
-            std::string(kAlertBanner) + kFactoryMailPart + kFactorySnmpSettings +
-                kFactorySnmpPolicies)
+  EXPECT_EQ(section_text(get_bmcOutputDataAlert), std::string(kAlertBanner) + kFactoryMailPart +
+                                                      kFactorySnmpSettings + kFactorySnmpPolicies)
       << log_text();
   become("manycore");
   EXPECT_EQ(section_text(get_bmcOutputDataAlert),
@@ -324,19 +332,23 @@ TEST_F(ReportSectionTest, AlertOnAHighendMachineUsesItsSensorList) {
       "TYPE": "NONCRITICAL", "INDIVIDUALENTRY": [{"POLICY": "0C_6F_6"}, {"POLICY": "F8_01_7"},
       {"POLICY": "16_0A_1"}, {"POLICY": "01_01_7"}]}}}})"),
             0);
-  EXPECT_EQ(section_text(get_bmcOutputDataAlert),
-            std::string(kAlertBanner) + kFactorySnmpSettings +
-                "SNMP Alert Level                             :Error/Warning\n"
-                "Temperature(Monitoring Threshold)                      Error       (SNMP Alert):Enable\n"
-                "Temperature(Monitoring Threshold)                      Warning     (SNMP Alert):Enable\n"
-                "Temperature(Monitoring Threshold)                      Information (SNMP Alert):Enable\n"
-                "Microcontroller/Coprocessor(Monitoring Degraded State) Error       (SNMP Alert):Not-Support\n"
-                "Microcontroller/Coprocessor(Monitoring Degraded State) Warning     (SNMP Alert):Not-Support\n"
-                "Microcontroller/Coprocessor(Monitoring Degraded State) Information (SNMP Alert):Enable\n"
-                "Memory                                                 Error       (SNMP Alert):Enable\n"
-                "Memory                                                 Warning     (SNMP Alert):Enable\n"
-                "Memory                                                 Information (SNMP Alert):Not-Support\n"
-                "\n")
+  EXPECT_EQ(
+      section_text(get_bmcOutputDataAlert),
+      std::string(kAlertBanner) + kFactorySnmpSettings +
+          "SNMP Alert Level                             :Error/Warning\n"
+          "Temperature(Monitoring Threshold)                      Error       (SNMP Alert):Enable\n"
+          "Temperature(Monitoring Threshold)                      Warning     (SNMP Alert):Enable\n"
+          "Temperature(Monitoring Threshold)                      Information (SNMP Alert):Enable\n"
+          "Microcontroller/Coprocessor(Monitoring Degraded State) Error       (SNMP "
+          "Alert):Not-Support\n"
+          "Microcontroller/Coprocessor(Monitoring Degraded State) Warning     (SNMP "
+          "Alert):Not-Support\n"
+          "Microcontroller/Coprocessor(Monitoring Degraded State) Information (SNMP Alert):Enable\n"
+          "Memory                                                 Error       (SNMP Alert):Enable\n"
+          "Memory                                                 Warning     (SNMP Alert):Enable\n"
+          "Memory                                                 Information (SNMP "
+          "Alert):Not-Support\n"
+          "\n")
       << log_text();
   EXPECT_NE(log_text().find("Unmatch sensor : F8_01_7"), std::string::npos) << log_text();
 }
@@ -380,14 +392,20 @@ TEST_F(PolicyLinesTest, TheLongestListedNameSetsTheWidth) {
   list_row(kTemperatureRow, 0);
   list_row(kMezzanineRow, 1);
   const std::string header = std::string(75, ' ') + "To1          To2          To3\n";
-  EXPECT_EQ(lines(1),
-            "Mail Alert Level                             :Error/Warning/Information\n" + header +
-                "Temperature(Monitoring Threshold)                 Error       (Mail Alert):Enable     , Enable     , Enable     \n"
-                "Temperature(Monitoring Threshold)                 Warning     (Mail Alert):Enable     , Enable     , Enable     \n"
-                "Temperature(Monitoring Threshold)                 Information (Mail Alert):Enable     , Enable     , Enable     \n"
-                "Mezzanine Card Voltage(Monitoring Abnormal State) Error       (Mail Alert):Disable    , Disable    , Disable    \n"
-                "Mezzanine Card Voltage(Monitoring Abnormal State) Warning     (Mail Alert):Not-Support, Not-Support, Not-Support\n"
-                "Mezzanine Card Voltage(Monitoring Abnormal State) Information (Mail Alert):Disable    , Disable    , Disable    \n");
+  EXPECT_EQ(lines(1), "Mail Alert Level                             :Error/Warning/Information\n" +
+                          header +
+                          "Temperature(Monitoring Threshold)                 Error       (Mail "
+                          "Alert):Enable     , Enable     , Enable     \n"
+                          "Temperature(Monitoring Threshold)                 Warning     (Mail "
+                          "Alert):Enable     , Enable     , Enable     \n"
+                          "Temperature(Monitoring Threshold)                 Information (Mail "
+                          "Alert):Enable     , Enable     , Enable     \n"
+                          "Mezzanine Card Voltage(Monitoring Abnormal State) Error       (Mail "
+                          "Alert):Disable    , Disable    , Disable    \n"
+                          "Mezzanine Card Voltage(Monitoring Abnormal State) Warning     (Mail "
+                          "Alert):Not-Support, Not-Support, Not-Support\n"
+                          "Mezzanine Card Voltage(Monitoring Abnormal State) Information (Mail "
+                          "Alert):Disable    , Disable    , Disable    \n");
 
   blocks[0].flags[kMezzanineRow][0] = -2;
   const std::string without = lines(1);
@@ -408,11 +426,11 @@ TEST_F(PolicyLinesTest, TheLevelWordFollowsThePolicyType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     put_text(settings::config_image().ALERTCONFIG.SNMP.POLICY.TYPE, c.type);
-    EXPECT_EQ(lines(0),
-              std::string("SNMP Alert Level                             :") + c.word + "\n" +
-                  "Temperature(Monitoring Threshold) Error       (SNMP Alert):Disable\n"
-                  "Temperature(Monitoring Threshold) Warning     (SNMP Alert):Disable\n"
-                  "Temperature(Monitoring Threshold) Information (SNMP Alert):Disable\n");
+    EXPECT_EQ(lines(0), std::string("SNMP Alert Level                             :") + c.word +
+                            "\n" +
+                            "Temperature(Monitoring Threshold) Error       (SNMP Alert):Disable\n"
+                            "Temperature(Monitoring Threshold) Warning     (SNMP Alert):Disable\n"
+                            "Temperature(Monitoring Threshold) Information (SNMP Alert):Disable\n");
   }
 }
 

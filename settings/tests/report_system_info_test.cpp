@@ -61,8 +61,7 @@ TEST_F(SystemInfoTest, AnUnreadableNameLeavesOutItsLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     sysinfo_fake::product_name = c.product ? std::optional<std::string>("QX2000 M1") : std::nullopt;
-    sysinfo_fake::serial_number =
-        c.serial ? std::optional<std::string>("SN0012345") : std::nullopt;
+    sysinfo_fake::serial_number = c.serial ? std::optional<std::string>("SN0012345") : std::nullopt;
     EXPECT_EQ(
         report_test::capture([](FILE* out) { EXPECT_EQ(get_bmcOutputDataSystemInfo(out), 10); }),
         c.text);

@@ -30,16 +30,18 @@ struct Group {
 };
 
 const Group kGroups[] = {
-    {"user account", 1, get_bmcUserAccount, set_bmcUserAccount, "getBmcBackupData(user_account) error ret=%d",
-     "set_bmcUserAccount malloc error", "setBmcBackupData(user_account) error"},
-    {"alert", 3, get_bmcAlert, set_bmcAlert, "getBmcBackupData(alert) error ret=%d", "set_bmcAlert malloc error",
-     "setBmcBackupData(alert) error"},
+    {"user account", 1, get_bmcUserAccount, set_bmcUserAccount,
+     "getBmcBackupData(user_account) error ret=%d", "set_bmcUserAccount malloc error",
+     "setBmcBackupData(user_account) error"},
+    {"alert", 3, get_bmcAlert, set_bmcAlert, "getBmcBackupData(alert) error ret=%d",
+     "set_bmcAlert malloc error", "setBmcBackupData(alert) error"},
     {"operation", 4, get_bmcOperation, set_bmcOperation, "getBmcBackupData(operation) error ret=%d",
      "set_bmcOperation malloc error", "setBmcBackupData(operation) error"},
     {"extended", 80, get_bmcExtension, set_bmcExtension, "getBmcBackupData(extension) error ret=%d",
      "set_bmcExtension malloc error.", "setBmcBackupData(extension) error."},
-    {"power capping", 82, get_bmcPowerCapHighend, set_bmcPowerCapHighend, "getBmcBackupData(eco) error ret=%d",
-     "set_bmcPowerCapHighend malloc error.", "setBmcBackupData(eco) error."},
+    {"power capping", 82, get_bmcPowerCapHighend, set_bmcPowerCapHighend,
+     "getBmcBackupData(eco) error ret=%d", "set_bmcPowerCapHighend malloc error.",
+     "setBmcBackupData(eco) error."},
 };
 
 std::string fetch_function(const Group& g) {

@@ -25,8 +25,7 @@ SimEngineTest::~SimEngineTest() {
   setNetworkKind(2);
 }
 
-void SimEngineTest::become(const std::string& profile, int network_kind,
-                           const std::string& patch) {
+void SimEngineTest::become(const std::string& profile, int network_kind, const std::string& patch) {
   machine_.reset();
   engine::clearMachineInfo();
   // The machine's factory documents in the blocks that the pages exchange.
@@ -35,14 +34,14 @@ void SimEngineTest::become(const std::string& profile, int network_kind,
     const std::string document = sim::factory_document(profile, kind);
     if (document.empty()) continue;
     json_object* text = json_object_new_string(document.c_str());
-    blocks += (blocks.empty() ? "\"" : ", \"") + std::to_string(kind) + "\": " +
-              json_object_to_json_string_ext(text, JSON_C_TO_STRING_PLAIN);
+    blocks += (blocks.empty() ? "\"" : ", \"") + std::to_string(kind) +
+              "\": " + json_object_to_json_string_ext(text, JSON_C_TO_STRING_PLAIN);
     json_object_put(text);
   }
   const std::string name = profile + "-exchange" + std::to_string(++machines_);
-  engine_testing::writeProfile(profiles, name, profile,
-                               "{\"config_blocks\": {" + blocks + "}" +
-                                   (patch.empty() ? "" : ", " + patch) + "}");
+  engine_testing::writeProfile(
+      profiles, name, profile,
+      "{\"config_blocks\": {" + blocks + "}" + (patch.empty() ? "" : ", " + patch) + "}");
   machine_ = std::make_unique<engine_testing::SimMachine>(name, profiles);
   ASSERT_EQ(getDeviceID(), 0);
   ASSERT_EQ(checkTargetMachine(engine::machineInfo().deviceId), 0);

@@ -41,8 +41,7 @@ class ToolBackupTest : public ::testing::Test {
 
   // A shipped profile, with patch (JSON members) merged over it when given, identified and
   // with its modules probed unless probe is false.
-  SimMachine& become(const std::string& profile, const std::string& patch = {},
-                     bool probe = true) {
+  SimMachine& become(const std::string& profile, const std::string& patch = {}, bool probe = true) {
     machine_.reset();
     if (patch.empty()) {
       machine_ = std::make_unique<SimMachine>(profile);
@@ -71,7 +70,8 @@ std::map<int, std::map<uint32_t, uint8_t>> fru_writes(const SimMachine& machine)
   std::map<int, std::map<uint32_t, uint8_t>> writes;
   for (const Bytes& r : machine.requestsOf(0x0A, 0x12)) {
     const uint32_t offset = r[3] | (r[4] << 8);
-    for (size_t i = 5; i < r.size(); ++i) writes[r[2]][offset + static_cast<uint32_t>(i - 5)] = r[i];
+    for (size_t i = 5; i < r.size(); ++i)
+      writes[r[2]][offset + static_cast<uint32_t>(i - 5)] = r[i];
   }
   return writes;
 }
@@ -217,8 +217,9 @@ TEST_F(ToolBackupTest, OtherBmcValuesRoundTripOnEveryActiveModule) {
       if (entry.device == "IPMIDEV" && entry.code != codes.back()) codes.push_back(entry.code);
     }
     const bool twoModules = std::string(profile) == "highend";
-    const std::vector<uint32_t> expected =
-        twoModules ? std::vector<uint32_t>{0x810C3C44, 0x810C3C48} : std::vector<uint32_t>{0x810C3C44};
+    const std::vector<uint32_t> expected = twoModules
+                                               ? std::vector<uint32_t>{0x810C3C44, 0x810C3C48}
+                                               : std::vector<uint32_t>{0x810C3C44};
     EXPECT_EQ(codes, expected);
 
     EXPECT_EQ(getPEF_Enable(), 1);

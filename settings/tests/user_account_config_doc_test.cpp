@@ -116,14 +116,16 @@ struct Chunk {
 
 // The five chunks of a group list as fill_user_values() fills it: ids from `first_id`, only
 // group `valid` in use, names and the fourth member numbered.
-void add_group_chunks(std::vector<Chunk>& chunks, const char* format, int first_id, int valid, const char* name,
-                      const char* fourth, const char* fourth_end, const char* privilege) {
+void add_group_chunks(std::vector<Chunk>& chunks, const char* format, int first_id, int valid,
+                      const char* name, const char* fourth, const char* fourth_end,
+                      const char* privilege) {
   for (int i = 0; i < 5; ++i) {
     const std::string number = std::to_string(i);
-    chunks.push_back({text_printf(format, first_id + i, i == valid ? "true" : "false", (name + number).c_str(),
-                                  (fourth + number + fourth_end).c_str(), privilege) +
-                          (i < 4 ? " ," : ""),
-                      false});
+    chunks.push_back(
+        {text_printf(format, first_id + i, i == valid ? "true" : "false", (name + number).c_str(),
+                     (fourth + number + fourth_end).c_str(), privilege) +
+             (i < 4 ? " ," : ""),
+         false});
   }
 }
 
@@ -136,8 +138,8 @@ std::vector<Chunk> expected_user_chunks() {
     chunks.push_back(
         {text_printf(
              R"( { "USERID" : %d , "VALID" : %s , "USERNAME" : "%s" ,"PASSWORD" : "%s" , "PRIVILEGE" : "%s" , "USERKEY" : %s })",
-             20 + i, valid, ("user" + std::to_string(i)).c_str(), ("pw-user-" + std::to_string(i)).c_str(), privilege,
-             i == 5 ? "true" : "false") +
+             20 + i, valid, ("user" + std::to_string(i)).c_str(),
+             ("pw-user-" + std::to_string(i)).c_str(), privilege, i == 5 ? "true" : "false") +
              (i < 11 ? " ," : ""),
          true});
   }
@@ -149,17 +151,19 @@ std::vector<Chunk> expected_user_chunks() {
   chunks.push_back({R"( "GROUP" : [)", false});
   add_group_chunks(
       chunks,
-      R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "SEARCHBASE" : "%s" , "PRIVILEGE" : "%s" })", 40,
-      2, "ldap-group-", "ou=g", "", "OPERATOR");
+      R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "SEARCHBASE" : "%s" , "PRIVILEGE" : "%s" })",
+      40, 2, "ldap-group-", "ou=g", "", "OPERATOR");
   chunks.push_back({R"( ] } ,)", false});
   chunks.push_back(
       {text_printf(
            R"( "ACTIVEDIRECTORY" : { "PROPERTY" : { "VALID" : %s , "USERNAME" : "%s" , "PASSWORD" : "%s" , "USERDOMAIN" : "%s" , "TIMEOUT" : %d , "DOMAINCONTROLLER" : [ { "ADDR" : "%s" } , { "ADDR" : "%s" } , { "ADDR" : "%s" } ] } ,)",
-           "false", "svc-bmc", "pw-directory", "ad.example.org", 30, "198.51.100.1", "198.51.100.2", ""),
+           "false", "svc-bmc", "pw-directory", "ad.example.org", 30, "198.51.100.1", "198.51.100.2",
+           ""),
        true});
   chunks.push_back({R"( "GROUP" : [)", false});
   add_group_chunks(
-      chunks, R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "DOMAIN" : "%s" , "PRIVILEGE" : "%s" })",
+      chunks,
+      R"( { "GROUPID" : %d , "VALID" : %s , "GROUPNAME" : "%s" , "DOMAIN" : "%s" , "PRIVILEGE" : "%s" })",
       60, 4, "ad-group-", "d", ".example.org", "USER");
   chunks.push_back({R"( ] } } })", false});
   return chunks;
@@ -194,10 +198,12 @@ TEST(UserAccountWriter, WritesTheChunkTextsOnEveryMachineAndLogsNoPassword) {
 TEST(UserAccountReader, UnknownPrivilegeWordsAreWrittenBackAsTheBmcSentThem) {
   FakeEngine engine;
   std::string document = factory();
-  document = settings_test::edited(document, "USERACCOUNTCONFIG.USERINFO[2].PRIVILEGE", R"("SUPERVISOR")");
+  document =
+      settings_test::edited(document, "USERACCOUNTCONFIG.USERINFO[2].PRIVILEGE", R"("SUPERVISOR")");
   document = settings_test::edited(document, "USERACCOUNTCONFIG.USERINFO[3].PRIVILEGE", R"("")");
   document = settings_test::edited(document, "USERACCOUNTCONFIG.USERINFO[4].PRIVILEGE", "4");
-  document = settings_test::edited(document, "USERACCOUNTCONFIG.LDAP.GROUP[1].PRIVILEGE", R"("administrator")");
+  document = settings_test::edited(document, "USERACCOUNTCONFIG.LDAP.GROUP[1].PRIVILEGE",
+                                   R"("administrator")");
   document = settings_test::edited(document, "USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[3].PRIVILEGE",
                                    R"("CALLBACK")");
   ASSERT_EQ(settings::parseJsonDataUserAccount(document.c_str()), 0) << engine.log_text();
@@ -250,17 +256,22 @@ TEST(UserAccountReader, ArraysNeedTheirEntries) {
     const char* message;
   } cases[] = {
       {"11 users", eleven_users, -1, "Number of user(11) is less than 12."},
-      {"users in an object", settings_test::edited(factory(), "USERACCOUNTCONFIG.USERINFO", R"({"USERID":2})"), -1,
+      {"users in an object",
+       settings_test::edited(factory(), "USERACCOUNTCONFIG.USERINFO", R"({"USERID":2})"), -1,
        "Number of user(0) is less than 12."},
       {"15 users", fifteen_users, 0, nullptr},
-      {"4 LDAP groups", settings_test::edited(factory(), "USERACCOUNTCONFIG.LDAP.GROUP[0]", nullptr), -1,
+      {"4 LDAP groups",
+       settings_test::edited(factory(), "USERACCOUNTCONFIG.LDAP.GROUP[0]", nullptr), -1,
        "Number of group(4) is less than 5."},
       {"2 domain controllers",
-       settings_test::edited(factory(), "USERACCOUNTCONFIG.ACTIVEDIRECTORY.PROPERTY.DOMAINCONTROLLER[1]", nullptr), -1,
-       "Number of Domain Controller(2) is less than 3."},
-      {"null AD group", settings_test::edited(factory(), "USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[2]", "null"), -1,
+       settings_test::edited(
+           factory(), "USERACCOUNTCONFIG.ACTIVEDIRECTORY.PROPERTY.DOMAINCONTROLLER[1]", nullptr),
+       -1, "Number of Domain Controller(2) is less than 3."},
+      {"null AD group",
+       settings_test::edited(factory(), "USERACCOUNTCONFIG.ACTIVEDIRECTORY.GROUP[2]", "null"), -1,
        "AD json_object_array_get_idx GROUP error(2)."},
-      {"user that is a number", settings_test::edited(factory(), "USERACCOUNTCONFIG.USERINFO[5]", "5"), -1,
+      {"user that is a number",
+       settings_test::edited(factory(), "USERACCOUNTCONFIG.USERINFO[5]", "5"), -1,
        "User object_get error(USERID)."},
   };
   for (const Case& c : cases) {
@@ -295,18 +306,21 @@ TEST(UserAccountReader, ArraysNeedTheirEntries) {
 TEST(UserAccountReader, FailureKeepsTheGroupsReadBeforeIt) {
   FakeEngine engine;
   fill_user_values();
-  std::string document = settings_test::edited(factory(), "USERACCOUNTCONFIG.LDAP.GROUP[3].PRIVILEGE", nullptr);
+  std::string document =
+      settings_test::edited(factory(), "USERACCOUNTCONFIG.LDAP.GROUP[3].PRIVILEGE", nullptr);
   EXPECT_EQ(settings::parseJsonDataUserAccount(document.c_str()), -1);
   EXPECT_EQ(engine.log.back().message, "LDAP object_get error(PRIVILEGE).");
-  EXPECT_STREQ(users().LDAP.GROUP[2].GROUPNAME, "");   // read from the document
-  EXPECT_STREQ(users().LDAP.GROUP[3].GROUPNAME, "");   // read before PRIVILEGE was missed
+  EXPECT_STREQ(users().LDAP.GROUP[2].GROUPNAME, "");  // read from the document
+  EXPECT_STREQ(users().LDAP.GROUP[3].GROUPNAME, "");  // read before PRIVILEGE was missed
   EXPECT_STREQ(users().LDAP.GROUP[4].GROUPNAME, "ldap-group-4");  // not reached
   EXPECT_STREQ(users().ACTIVEDIRECTORY.PROPERTY.USERNAME, "svc-bmc");
 }
 
 TEST(UserAccountReader, EveryRequiredMemberMissingOrNullFailsNamingIt) {
   settings_test::expect_each_required_member_fails(
-      {settings::user_account_config_table(), settings::parseJsonDataUserAccount, "parseJsonDataUserAccount",
+      {settings::user_account_config_table(),
+       settings::parseJsonDataUserAccount,
+       "parseJsonDataUserAccount",
        "User object_get error(%s).",
        {{"LDAP", "LDAP object_get error(%s)."}, {"ACTIVEDIRECTORY", "AD object_get error(%s)."}}},
       factory(), MachineClass::Standard);

@@ -124,7 +124,7 @@ TEST(UserRules, DeletedUsersUnknownPrivilegesAndUnusedGroups) {
     put_text(users[i].name, info[i].USERNAME);
   }
   users[4].privilege = 0;  // what the getter makes of an unknown word
-  users[3] = {};            // the page deleted user 4
+  users[3] = {};           // the page deleted user 4
   ASSERT_EQ(set_bmcUsrAcct(users, 0), 0);
   EXPECT_STREQ(info[3].USERNAME, "");
   EXPECT_EQ(info[3].VALID, 0) << "no nameless account stays enabled";
@@ -187,14 +187,18 @@ TEST(UserRules, TransferFailuresPassThroughWithThePagesMessagesAndRecordsKept) {
   static Records r;
   const Page pages[] = {
       {"get_bmcUserAccount(User Account) error", "set_bmcUserAccount(User Account) error",
-       [](int) { return get_bmcUsrAcct(r.users); }, [](int c) { return set_bmcUsrAcct(r.users, c); }},
-      {"get_bmcUserAccount(Actd Property) error", "set_bmcUserAccount(Active Directory Property) error",
-       [](int l) { return get_bmcUsrActdProp(&r.ad, l); }, [](int c) { return set_bmcUsrActdProp(&r.ad, c); }},
+       [](int) { return get_bmcUsrAcct(r.users); },
+       [](int c) { return set_bmcUsrAcct(r.users, c); }},
+      {"get_bmcUserAccount(Actd Property) error",
+       "set_bmcUserAccount(Active Directory Property) error",
+       [](int l) { return get_bmcUsrActdProp(&r.ad, l); },
+       [](int c) { return set_bmcUsrActdProp(&r.ad, c); }},
       {"get_bmcUserAccount(Actd Group) error", "set_bmcUserAccount(Active Directory Group) error",
        [](int l) { return get_bmcUsrActdGrp(r.adGroups, l); },
        [](int c) { return set_bmcUsrActdGrp(r.adGroups, c); }},
       {"get_bmcUserAccount(LDAP) error", "set_bmcUserAccount(LDAP error",
-       [](int l) { return get_bmcUsrLdapProp(&r.ldap, l); }, [](int c) { return set_bmcUsrLdapProp(&r.ldap, c); }},
+       [](int l) { return get_bmcUsrLdapProp(&r.ldap, l); },
+       [](int c) { return set_bmcUsrLdapProp(&r.ldap, c); }},
       {"get_bmcUserAccount(LDAP Group) error", "set_bmcUserAccount(LDAP Group) error",
        [](int l) { return get_bmcUsrLdapGrp(r.ldapGroups, l); },
        [](int c) { return set_bmcUsrLdapGrp(r.ldapGroups, c); }},

@@ -25,21 +25,26 @@ TEST(FactoryDocuments, EachMachineHasItsDocuments) {
     uint8_t kind;
     bool present;
   } cases[] = {
-      {"standard", 0, true},  {"highend", 0, true},   {"standard", 2, true},
-      {"blade", 2, true},     {"highend", 2, true},   {"highend", 81, true},
-      {"standard", 81, false}, {"standard", 5, false},
-      {"standard", 1, true},  {"highend", 1, true},   {"standard", 3, true},
-      {"manycore", 3, true},  {"blade", 4, true},     {"highend", 80, true},
-      {"highend", 82, true},  {"standard", 80, false}, {"blade", 82, false},
+      {"standard", 0, true},   {"highend", 0, true},   {"standard", 2, true},
+      {"blade", 2, true},      {"highend", 2, true},   {"highend", 81, true},
+      {"standard", 81, false}, {"standard", 5, false}, {"standard", 1, true},
+      {"highend", 1, true},    {"standard", 3, true},  {"manycore", 3, true},
+      {"blade", 4, true},      {"highend", 80, true},  {"highend", 82, true},
+      {"standard", 80, false}, {"blade", 82, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.machine) + " kind " + std::to_string(c.kind));
     const std::string document = sim::factory_document(c.machine, c.kind);
     EXPECT_EQ(!document.empty(), c.present);
   }
-  EXPECT_NE(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
-  EXPECT_EQ(value_at(sim::factory_document("highend", 81), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}), "");
-  EXPECT_EQ(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "TIME"}), "");
+  EXPECT_NE(
+      value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}),
+      "");
+  EXPECT_EQ(
+      value_at(sim::factory_document("highend", 81), {"NETWORKCONFIG", "NETWORK", "BASIC", "GUID"}),
+      "");
+  EXPECT_EQ(value_at(sim::factory_document("highend", 2), {"NETWORKCONFIG", "NETWORK", "TIME"}),
+            "");
   // Only machines with mail alerts hold a mail part.
   EXPECT_NE(value_at(sim::factory_document("standard", 3), {"ALERTCONFIG", "SMTP"}), "");
   for (const char* machine : {"highend", "manycore", "nopilot3"}) {
@@ -51,17 +56,19 @@ TEST(MergeWrittenDocument, TheBmcKeepsItsExtendedSetsAndMeasuredPower) {
   std::string extended = sim::factory_document("highend", 80);
   const std::string current = value_at(extended, {"EXTENDEDCONFIG_CURRENT"});
   ASSERT_TRUE(sim::merge_written_document(
-      extended, R"({ "EXTENDEDCONFIG_NEXT" : { "PERIODICDIAGNOSIS" : 1 } , )"
-                R"("EXTENDEDCONFIG_CURRENT" : { "PERIODICDIAGNOSIS" : 0 } , "EXTENDEDCONFIG_DEFAULT" : { } })"));
+      extended,
+      R"({ "EXTENDEDCONFIG_NEXT" : { "PERIODICDIAGNOSIS" : 1 } , )"
+      R"("EXTENDEDCONFIG_CURRENT" : { "PERIODICDIAGNOSIS" : 0 } , "EXTENDEDCONFIG_DEFAULT" : { } })"));
   EXPECT_EQ(value_at(extended, {"EXTENDEDCONFIG_NEXT", "PERIODICDIAGNOSIS"}), "1");
   EXPECT_EQ(value_at(extended, {"EXTENDEDCONFIG_CURRENT"}), current);
   EXPECT_EQ(value_at(extended, {"EXTENDEDCONFIG_DEFAULT", "PERIODICDIAGNOSIS"}), "1");
 
   std::string power = sim::factory_document("highend", 82);
   ASSERT_TRUE(sim::merge_written_document(
-      power, R"({ "POWERCAPPING" : { "CURRENTPOWERVALUE" : 1 , "PROACTIVEMODE" : 1 , )"
-             R"("PAR1MINPOWERCONSUMPTION" : 1 , "PAR1MAXPOWERCONSUMPTION" : 1 , "PAR2MINPOWERCONSUMPTION" : 1 , )"
-             R"("PAR2MAXPOWERCONSUMPTION" : 1 , "PAR1POWERCAPVALUE" : 500 , "PAR2POWERCAPVALUE" : 450 } })"));
+      power,
+      R"({ "POWERCAPPING" : { "CURRENTPOWERVALUE" : 1 , "PROACTIVEMODE" : 1 , )"
+      R"("PAR1MINPOWERCONSUMPTION" : 1 , "PAR1MAXPOWERCONSUMPTION" : 1 , "PAR2MINPOWERCONSUMPTION" : 1 , )"
+      R"("PAR2MAXPOWERCONSUMPTION" : 1 , "PAR1POWERCAPVALUE" : 500 , "PAR2POWERCAPVALUE" : 450 } })"));
   EXPECT_EQ(value_at(power, {"POWERCAPPING", "PROACTIVEMODE"}), "1");
   EXPECT_EQ(value_at(power, {"POWERCAPPING", "PAR1POWERCAPVALUE"}), "500");
   EXPECT_EQ(value_at(power, {"POWERCAPPING", "PAR2POWERCAPVALUE"}), "450");
@@ -73,7 +80,8 @@ TEST(MergeWrittenDocument, TheBmcKeepsItsExtendedSetsAndMeasuredPower) {
 TEST(MergeWrittenDocument, WrittenArraysReplaceTheHeldOnesWhole) {
   std::string held = sim::factory_document("standard", 3);
   ASSERT_TRUE(sim::merge_written_document(
-      held, R"({ "ALERTCONFIG" : { "SNMP" : { "POLICY" : { "TYPE" : "INDIVIDUAL" , "INDIVIDUALENTRY" : [ ] } } } })"));
+      held,
+      R"({ "ALERTCONFIG" : { "SNMP" : { "POLICY" : { "TYPE" : "INDIVIDUAL" , "INDIVIDUALENTRY" : [ ] } } } })"));
   EXPECT_EQ(value_at(held, {"ALERTCONFIG", "SNMP", "POLICY", "INDIVIDUALENTRY"}), "[]");
   EXPECT_EQ(value_at(held, {"ALERTCONFIG", "SNMP", "NAME"}), "\"server01\"");
 }
@@ -95,9 +103,11 @@ TEST(MergeWrittenDocument, WrittenValuesReplaceHeldOnesButTheBmcKeepsItsOwn) {
   EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "BASIC", "IPADDR"}), "\"192.0.2.10\"");
   EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "TIME", "NTP", "INTERVAL"}), "\"DAY\"");
   // What the BMC owns does not change.
-  EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "BASIC", "MACADDR"}), "\"00:00:5E:00:53:01\"");
+  EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "BASIC", "MACADDR"}),
+            "\"00:00:5E:00:53:01\"");
   EXPECT_EQ(value_at(held, {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}), "0");
-  EXPECT_NE(value_at(held, {"NETWORKCONFIG", "NETWORK", "SUPPORTCONFIG", "MANAGEMENTLANCONTYPE"}), "[]");
+  EXPECT_NE(value_at(held, {"NETWORKCONFIG", "NETWORK", "SUPPORTCONFIG", "MANAGEMENTLANCONTYPE"}),
+            "[]");
 }
 
 TEST(MergeWrittenDocument, TextThatIsNoDocumentOfTheHeldFormChangesNothing) {
@@ -113,9 +123,11 @@ TEST(MergeWrittenDocument, TextThatIsNoDocumentOfTheHeldFormChangesNothing) {
 
 TEST(DocumentForRead, NetworkCurrentTimeIsRefreshedOnEachRead) {
   const std::string held = sim::factory_document("standard", 2);
-  EXPECT_EQ(value_at(sim::document_for_read(held, 1797465600), {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
+  EXPECT_EQ(value_at(sim::document_for_read(held, 1797465600),
+                     {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
             "1797465600");
-  EXPECT_EQ(value_at(sim::document_for_read(held, 1797465700), {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
+  EXPECT_EQ(value_at(sim::document_for_read(held, 1797465700),
+                     {"NETWORKCONFIG", "NETWORK", "TIME", "CURTIME"}),
             "1797465700");
   // A high-end document has no TIME, and gains none.
   const std::string highend = sim::factory_document("highend", 2);

@@ -140,5 +140,7 @@ TEST(DaemonTest, RefusesBadArgumentsAndUnknownProfiles) {
   testing_support::TempSysroot root;
   EXPECT_EQ(exit_status(spawn({BMCSIM_BINARY}, nullptr)), 2);
   EXPECT_EQ(exit_status(spawn({BMCSIM_BINARY, "--sysroot", root.path()}, nullptr)), 2);
-  EXPECT_EQ(exit_status(spawn({BMCSIM_BINARY, "--sysroot", root.path(), "--profile", "nope"}, nullptr)), 1);
+  EXPECT_EQ(
+      exit_status(spawn({BMCSIM_BINARY, "--sysroot", root.path(), "--profile", "nope"}, nullptr)),
+      1);
 }

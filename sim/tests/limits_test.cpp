@@ -12,8 +12,8 @@
 #include "sim/simulator.h"
 #include "sim/tests/ipmi_client.h"
 
-using simtest::Bytes;
 using simtest::answer;
+using simtest::Bytes;
 using simtest::ipmi;
 
 namespace {
@@ -36,7 +36,6 @@ class LimitsTest : public testing::Test {
   platform::clock::TestClock clock_;
 };
 
-
 }  // namespace
 
 TEST_F(LimitsTest, AChangeTheStateFileCannotTakeIsRefusedAndNotKept) {
@@ -46,14 +45,22 @@ TEST_F(LimitsTest, AChangeTheStateFileCannotTakeIsRefusedAndNotKept) {
     Bytes read;
     Bytes after;  // what the read answers once the write went through
   } cases[] = {
-      {"BIOS byte", {0xF8, 0x21, 0x01, 0x09, 0x07}, {0xF8, 0x22, 0x01, 0x09, 0x01},
+      {"BIOS byte",
+       {0xF8, 0x21, 0x01, 0x09, 0x07},
+       {0xF8, 0x22, 0x01, 0x09, 0x01},
        {0x00, 0x01, 0x07}},
-      {"LAN parameter", {0x30, 0x01, 0x01, 0x03, 10, 0, 0, 5}, {0x30, 0x02, 0x01, 0x03, 0, 0},
+      {"LAN parameter",
+       {0x30, 0x01, 0x01, 0x03, 10, 0, 0, 5},
+       {0x30, 0x02, 0x01, 0x03, 0, 0},
        {0x00, 0x11, 10, 0, 0, 5}},
-      {"user name", {0x18, 0x45, 0x03, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {0x18, 0x46, 0x03}, {0x00, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"FRU data (a model kept in memory)", {0x28, 0x12, 0x02, 0x00, 0x02, 0xAB, 0xCD},
-       {0x28, 0x11, 0x02, 0x00, 0x02, 0x02}, {0x00, 0x02, 0xAB, 0xCD}},
+      {"user name",
+       {0x18, 0x45, 0x03, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0x18, 0x46, 0x03},
+       {0x00, 'o', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"FRU data (a model kept in memory)",
+       {0x28, 0x12, 0x02, 0x00, 0x02, 0xAB, 0xCD},
+       {0x28, 0x11, 0x02, 0x00, 0x02, 0x02},
+       {0x00, 0x02, 0xAB, 0xCD}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,9 +103,8 @@ TEST_F(LimitsTest, AClientsOutputSizeGetsNoMoreThanTheDeviceReturns) {
       {"SMBIOS", 0x810B3D40, 343}, {"KORCTRL", 0x801060D8, 8}, {"IPMIDEV", 0x810C2004, 256}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    const auto reply = machine.control(c.device, c.code, Bytes{0x18, 0x01, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                               0, 0, 0, 0, 0, 0},
-                                       kHuge);
+    const auto reply = machine.control(
+        c.device, c.code, Bytes{0x18, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kHuge);
     EXPECT_TRUE(reply.ok);
     EXPECT_LE(reply.output.size(), c.most);
   }

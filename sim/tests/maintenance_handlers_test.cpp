@@ -132,8 +132,8 @@ TEST_F(MaintenanceHandlersTest, FruReadsAboveTheProfilesLimitAreRefusedWithItsCo
   EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 17})), 0xC8);
   EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 124})), 0xCA) << "beyond any reply";
   EXPECT_EQ(data_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 16})).size(), 17u);
-  EXPECT_EQ(code_of(ipmi({0x28, 0x12, 2, 0x00, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                          14, 15, 16, 17})),
+  EXPECT_EQ(code_of(ipmi({0x28, 0x12, 2, 0x00, 0x02, 1,  2,  3,  4,  5,  6,
+                          7,    8,    9, 10,   11,   12, 13, 14, 15, 16, 17})),
             0x00)
       << "writes are not limited";
 }

@@ -10,8 +10,8 @@
 #include "sim/simulator.h"
 #include "sim/tests/ipmi_client.h"
 
-using simtest::Bytes;
 using simtest::answer;
+using simtest::Bytes;
 using simtest::ipmi;
 
 namespace {
@@ -55,16 +55,16 @@ TEST_F(ParametersTest, RequestsOutsideTheBmcsTablesAreRefused) {
     Bytes request;
     uint8_t code;
   } cases[] = {
-      {{0x10, 0x13, 0x07, 0x00, 0x00}, 0x80},               // PEF parameter not kept
-      {{0x10, 0x13, 0x06, 0x00, 0x00}, 0xC9},               // filter 0
-      {{0x10, 0x12, 0x06, 0x01, 0x80}, 0xC7},               // short filter entry
-      {{0x30, 0x02, 0x05, 0x03, 0x00, 0x00}, 0xCC},         // no such channel
-      {{0x30, 0x02, 0x01, 0x13, 0x04, 0x00}, 0xC9},         // destination beyond the count
-      {{0xF8, 0x21, 0x00, 0x04, 0x13}, 0xCC},               // only bank 1 takes writes
-      {{0xF8, 0x22, 0x03, 0x00, 0x01}, 0xC9},               // no bank 3
-      {{0xF8, 0x22, 0x00, 0x0F, 0x02}, 0xC9},               // past the bank
+      {{0x10, 0x13, 0x07, 0x00, 0x00}, 0x80},        // PEF parameter not kept
+      {{0x10, 0x13, 0x06, 0x00, 0x00}, 0xC9},        // filter 0
+      {{0x10, 0x12, 0x06, 0x01, 0x80}, 0xC7},        // short filter entry
+      {{0x30, 0x02, 0x05, 0x03, 0x00, 0x00}, 0xCC},  // no such channel
+      {{0x30, 0x02, 0x01, 0x13, 0x04, 0x00}, 0xC9},  // destination beyond the count
+      {{0xF8, 0x21, 0x00, 0x04, 0x13}, 0xCC},        // only bank 1 takes writes
+      {{0xF8, 0x22, 0x03, 0x00, 0x01}, 0xC9},        // no bank 3
+      {{0xF8, 0x22, 0x00, 0x0F, 0x02}, 0xC9},        // past the bank
       {{0x18, 0x45, 0x10, 'x', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0xCC},  // user 16
-      {{0xF8, 0x52, 0x40}, 0xCC},                           // no receiver
+      {{0xF8, 0x52, 0x40}, 0xCC},                                                    // no receiver
   };
   for (const Case& c : cases) {
     const Bytes reply = answer(c.request);
@@ -97,8 +97,8 @@ TEST_F(ParametersTest, RollbackKeepsOnlyCommittedWritesOfABracket) {
   std::ofstream(dir + "/nocommit.json")
       << head << R"({"rollback": true, "commit_write": false, "commit_write_code": "0x81"}})";
   struct Group {
-    Bytes set;   // Set ... Configuration Parameters up to the parameter number
-    Bytes get;   // Get ... of the parameter, selectors included
+    Bytes set;  // Set ... Configuration Parameters up to the parameter number
+    Bytes get;  // Get ... of the parameter, selectors included
     uint8_t parameter;
     Bytes before, after;  // the reply data of the Get before and after
   };
@@ -121,8 +121,10 @@ TEST_F(ParametersTest, RollbackKeepsOnlyCommittedWritesOfABracket) {
     Bytes commit_answer;
     bool kept;
   } cases[] = {
-      {"keeps", false, {}, true},          {"rollback", false, {}, false},
-      {"rollback", true, {0x00}, true},    {"nocommit", true, {0x81}, true},
+      {"keeps", false, {}, true},
+      {"rollback", false, {}, false},
+      {"rollback", true, {0x00}, true},
+      {"nocommit", true, {0x81}, true},
   };
   for (const Case& c : cases) {
     sim::Simulator machine(c.profile, options);

@@ -28,11 +28,11 @@ TEST_F(SimulatorTest, ResponsesCarryTheResponseNetFnAndUnknownCommandsAnswerC1) 
     Bytes request;
     Bytes head;
   };
-  for (const Case& c : {Case{{0x18, 0x99}, {0x1C, 0x99, 0xC1}},           // App, unknown
-                        Case{{0x1B, 0x99}, {0x1F, 0x99, 0xC1}},           // LUN 3 kept
-                        Case{{0xFC, 0x01}, {0xFC, 0x01, 0xC1}},           // NetFn 0x3F
-                        Case{{0x28, 0x20}, {0x2C, 0x20, 0x00}},           // Storage
-                        Case{{0xF8, 0x02}, {0xFC, 0x02, 0x00}}}) {        // OEM 0x3E
+  for (const Case& c : {Case{{0x18, 0x99}, {0x1C, 0x99, 0xC1}},     // App, unknown
+                        Case{{0x1B, 0x99}, {0x1F, 0x99, 0xC1}},     // LUN 3 kept
+                        Case{{0xFC, 0x01}, {0xFC, 0x01, 0xC1}},     // NetFn 0x3F
+                        Case{{0x28, 0x20}, {0x2C, 0x20, 0x00}},     // Storage
+                        Case{{0xF8, 0x02}, {0xFC, 0x02, 0x00}}}) {  // OEM 0x3E
     auto r = ipmi(c.request);
     ASSERT_TRUE(r);
     EXPECT_EQ(Bytes(r->begin(), r->begin() + 3), c.head);
@@ -198,8 +198,8 @@ TEST_F(SimulatorTest, SdrReadsNeedTheCurrentReservationExceptAWholeReadFromTheSt
 
 TEST_F(SimulatorTest, SecretsAreMaskedInTheJournal) {
   sim::Simulator machine("standard");
-  const Bytes password = {0x18, 0x47, 0x02, 0x02, 'h', 'u', 'n', 't', 'e', 'r', '2', 0, 0, 0, 0, 0,
-                          0, 0, 0, 0};
+  const Bytes password = {0x18, 0x47, 0x02, 0x02, 'h', 'u', 'n', 't', 'e', 'r',
+                          '2',  0,    0,    0,    0,   0,   0,   0,   0,   0};
   Bytes block_write = {0xF8, 0x34, 0x01, 0x07, 0x00, 0x00, 0x00, 0x00};
   for (char c : std::string("{\"PASSWORD\":\"x\"}")) block_write.push_back(static_cast<uint8_t>(c));
   const Bytes block_start = {0xF8, 0x34, 0x00, 0x01};
@@ -208,17 +208,19 @@ TEST_F(SimulatorTest, SecretsAreMaskedInTheJournal) {
   ipmi(block_start);
   const auto j = machine.journal();
   ASSERT_EQ(j.size(), 3u);
-  EXPECT_EQ(Bytes(j[0].request.begin(), j[0].request.begin() + 4), Bytes(password.begin(), password.begin() + 4));
+  EXPECT_EQ(Bytes(j[0].request.begin(), j[0].request.begin() + 4),
+            Bytes(password.begin(), password.begin() + 4));
   EXPECT_EQ(Bytes(j[0].request.begin() + 4, j[0].request.end()), Bytes(16, '*'));
-  EXPECT_EQ(Bytes(j[1].request.begin(), j[1].request.begin() + 8), Bytes(block_write.begin(), block_write.begin() + 8));
+  EXPECT_EQ(Bytes(j[1].request.begin(), j[1].request.begin() + 8),
+            Bytes(block_write.begin(), block_write.begin() + 8));
   EXPECT_EQ(Bytes(j[1].request.begin() + 8, j[1].request.end()), Bytes(16, '*'));
   EXPECT_EQ(j[2].request, block_start) << "phases without text stay readable";
 
-  sim::JournalEntry read{"IPMIDEV", 0x810C2004, {0xF8, 0x35, 0x02, 0x05, 0, 0, 0, 0, 16}, true,
-                         Bytes(20, 'p')};
+  sim::JournalEntry read{
+      "IPMIDEV", 0x810C2004, {0xF8, 0x35, 0x02, 0x05, 0, 0, 0, 0, 16}, true, Bytes(20, 'p')};
   sim::mask_secrets(read);
-  EXPECT_EQ(read.response, (Bytes{'p', 'p', 'p', 'p', '*', '*', '*', '*', '*', '*', '*', '*', '*',
-                                  '*', '*', '*', '*', '*', '*', '*'}));
+  EXPECT_EQ(read.response, (Bytes{'p', 'p', 'p', 'p', '*', '*', '*', '*', '*', '*',
+                                  '*', '*', '*', '*', '*', '*', '*', '*', '*', '*'}));
 }
 
 TEST_F(SimulatorTest, DriverStandInsAnswerTheirControlCodes) {
@@ -255,7 +257,7 @@ TEST_F(SimulatorTest, ChangedStateSurvivesARestartInAPrivateFile) {
     simtest::ioctl("WDTDEV", 0x810C2424, {0x04, 0x01, 0x00, 0x3E, 0x58, 0x02}, 1);
     EXPECT_EQ(ipmi({0x18, 0x32, 0x06, 0x01})->at(4), 1);
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(root_.file("bmcsim/standard.state.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   {
@@ -294,10 +296,15 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
   EXPECT_EQ(run({"journal"}).substr(0, 44), "IPMIDEV 810C2004 ok > 18 01 < 1C 01 00 88 01");
   EXPECT_EQ(run({"watchdog"}), "programmed never\nrunning no\nstarts 0\n");
 
-  for (std::vector<std::string> bad :
-       {std::vector<std::string>{"bogus"}, {"script", "0x06"}, {"script", "0x06", "0x01", "c0"},
-        {"script", "0x06", "0x01", "--"}, {"script", "0x06", "0x01", "--", "zz"},
-        {"fail-open"}, {"path", "0x810C2004", "maybe"}, {"reset", "-5"}, {}}) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"bogus"},
+                                       {"script", "0x06"},
+                                       {"script", "0x06", "0x01", "c0"},
+                                       {"script", "0x06", "0x01", "--"},
+                                       {"script", "0x06", "0x01", "--", "zz"},
+                                       {"fail-open"},
+                                       {"path", "0x810C2004", "maybe"},
+                                       {"reset", "-5"},
+                                       {}}) {
     EXPECT_THROW(run(bad), std::invalid_argument) << sim::join_words(bad);
   }
   EXPECT_EQ(sim::split_words(sim::join_words({"a", "", "b c"})),

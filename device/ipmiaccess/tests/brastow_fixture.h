@@ -45,7 +45,8 @@ class MachineTest : public ::testing::Test {
   }
 
   // Serves a device that answers every request with reply (ok false: the request fails).
-  void serve(const std::string& name, std::function<platform::device::IoctlReply(const Received&)> reply) {
+  void serve(const std::string& name,
+             std::function<platform::device::IoctlReply(const Received&)> reply) {
     served_.push_back(name);
     platform::device::serve_in_process(
         name, [this, reply](uint32_t code, const std::vector<uint8_t>& in, uint32_t out_size) {
@@ -73,7 +74,8 @@ class MachineTest : public ::testing::Test {
   std::string install_;
   std::vector<std::string> served_;
   std::vector<Received> received_;
-  std::shared_ptr<platform::wmi::MachineProvider> wmi_ = std::make_shared<platform::wmi::MachineProvider>();
+  std::shared_ptr<platform::wmi::MachineProvider> wmi_ =
+      std::make_shared<platform::wmi::MachineProvider>();
 };
 
 }  // namespace brastow_test

@@ -14,8 +14,8 @@ namespace brastow_test {
 namespace {
 
 constexpr uint32_t kDataTrailerBytes = 20;
-const std::vector<uint8_t> kTrailer = {1, 0, 0, 0, 0x80, 0x96, 0x98, 0, 0x80, 0x96, 0x98, 0,
-                                       0x40, 0x4B, 0x4C, 0, 30, 0, 0, 0};
+const std::vector<uint8_t> kTrailer = {1,    0, 0,    0,    0x80, 0x96, 0x98, 0, 0x80, 0x96,
+                                       0x98, 0, 0x40, 0x4B, 0x4C, 0,    30,   0, 0,    0};
 const std::vector<uint8_t> kGetDeviceId = {0x18, 0x01};
 
 class IpmiAccessTest : public MachineTest {
@@ -23,8 +23,8 @@ class IpmiAccessTest : public MachineTest {
   int request(const std::vector<uint8_t>& in, uint32_t out_size = 127) {
     out_.assign(out_size + 1, 0xEE);  // one guard byte past the caller's buffer
     out_len_ = 0;
-    const int result = ipmiAccess(kIpmiIoctlDefault, in.data(), static_cast<uint32_t>(in.size()), out_.data(),
-                                  out_size, &out_len_);
+    const int result = ipmiAccess(kIpmiIoctlDefault, in.data(), static_cast<uint32_t>(in.size()),
+                                  out_.data(), out_size, &out_len_);
     guard_ = out_.back();
     out_.resize(out_len_);
     return result;
@@ -94,7 +94,8 @@ TEST_F(IpmiAccessTest, ProbeFailureChoosesTheDriverAndLogsOnlyTheStep) {
   wmi_->fail(Step::GetObject, wmi::hr::kOk);
   EXPECT_EQ(request(kGetDeviceId), 0);
   EXPECT_EQ(received_.size(), 2u);
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] GetObject() : 80041002"}));
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] GetObject() : 80041002"}));
 }
 
 TEST_F(IpmiAccessTest, FirstCallsOfSeveralThreadsProbeOnce) {
@@ -102,9 +103,10 @@ TEST_F(IpmiAccessTest, FirstCallsOfSeveralThreadsProbeOnce) {
   wmi_->fail(Step::GetObject, wmi::hr::kNotFound);  // each probe logs its failed step
   serve_wmi();
   served_.push_back("IPMIDEV");
-  platform::device::serve_in_process("IPMIDEV", [](uint32_t, const std::vector<uint8_t>&, uint32_t) {
-    return IoctlReply{true, {0x1C, 0x01, 0x00}};
-  });
+  platform::device::serve_in_process("IPMIDEV",
+                                     [](uint32_t, const std::vector<uint8_t>&, uint32_t) {
+                                       return IoctlReply{true, {0x1C, 0x01, 0x00}};
+                                     });
   std::atomic<int> started{0};
   std::atomic<int> answered{0};
   std::vector<std::thread> threads;
@@ -113,14 +115,16 @@ TEST_F(IpmiAccessTest, FirstCallsOfSeveralThreadsProbeOnce) {
       for (++started; started < kThreads;) std::this_thread::yield();
       uint8_t out[8];
       uint32_t len = 0;
-      if (ipmiAccess(kIpmiIoctlDefault, kGetDeviceId.data(), 2, out, sizeof out, &len) == 0 && len == 3) {
+      if (ipmiAccess(kIpmiIoctlDefault, kGetDeviceId.data(), 2, out, sizeof out, &len) == 0 &&
+          len == 3) {
         ++answered;
       }
     });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(answered, kThreads);
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] GetObject() : 80041002"}));
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] GetObject() : 80041002"}));
 }
 
 TEST_F(IpmiAccessTest, WmiRequestParametersPadTheDataAndAddTheTrailer) {
@@ -144,7 +148,8 @@ TEST_F(IpmiAccessTest, WmiRequestParametersPadTheDataAndAddTheTrailer) {
     EXPECT_EQ(in.at("Lun"), wmi::Variant::of_byte(0));
     EXPECT_EQ(in.at("ResponderAddress"), wmi::Variant::of_byte(0x20));
     EXPECT_EQ(in.at("Command"), wmi::Variant::of_byte(c.request[1]));
-    EXPECT_EQ(in.at("RequestDataSize"), wmi::Variant::of_int32(static_cast<int32_t>(c.request.size() - 2)));
+    EXPECT_EQ(in.at("RequestDataSize"),
+              wmi::Variant::of_int32(static_cast<int32_t>(c.request.size() - 2)));
     EXPECT_EQ(in.at("DataSize"), wmi::Variant::of_int32(c.data_size));
     EXPECT_EQ(in.at("Data"), wmi::Variant::of_bytes(data));
     EXPECT_EQ(in.at("RequestData").type, wmi::VarType::Empty);
@@ -174,8 +179,9 @@ TEST_F(IpmiAccessTest, WmiReplyLongerThanTheBufferIsCutAndFails) {
 // A provider whose reply array does not start at index 0.
 class OffsetArrayProvider : public wmi::MachineProvider {
  public:
-  wmi::HRESULT exec_method(const std::string& ns, const std::string& path, const std::string& method,
-                           const wmi::Properties& in, wmi::Properties& out) override {
+  wmi::HRESULT exec_method(const std::string& ns, const std::string& path,
+                           const std::string& method, const wmi::Properties& in,
+                           wmi::Properties& out) override {
     const wmi::HRESULT hr = MachineProvider::exec_method(ns, path, method, in, out);
     out["ResponseData"].lower_bound = 1;
     return hr;
@@ -245,13 +251,15 @@ TEST_F(IpmiAccessTest, EachFailingWmiStepLogsItsLineAndFailsTheRequest) {
 // Out-parameters whose ResponseData cannot be read.
 class NoResponseDataProvider : public wmi::MachineProvider {
  public:
-  wmi::HRESULT exec_method(const std::string& ns, const std::string& path, const std::string& method,
-                           const wmi::Properties& in, wmi::Properties& out) override {
+  wmi::HRESULT exec_method(const std::string& ns, const std::string& path,
+                           const std::string& method, const wmi::Properties& in,
+                           wmi::Properties& out) override {
     const wmi::HRESULT hr = MachineProvider::exec_method(ns, path, method, in, out);
     out.erase("ResponseData");
     return hr;
   }
-  wmi::HRESULT instances(const std::string& ns, const std::string& cls, std::vector<wmi::Properties>& out) override {
+  wmi::HRESULT instances(const std::string& ns, const std::string& cls,
+                         std::vector<wmi::Properties>& out) override {
     return no_instances ? wmi::hr::kOk : MachineProvider::instances(ns, cls, out);
   }
   bool no_instances = false;
@@ -264,8 +272,9 @@ TEST_F(IpmiAccessTest, MissingResponseDataOrInstanceIsReportedWithItsStep) {
   EXPECT_EQ(request(kGetDeviceId), -3);
   provider->no_instances = true;
   EXPECT_EQ(request(kGetDeviceId), -2);
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] ExecMethod Get() : 80041002",
-                                                   "12/17/26 00:00:00 : [ERROR] pEnumerator->Next() : 00000001"}));
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                             "12/17/26 00:00:00 : [ERROR] ExecMethod Get() : 80041002",
+                             "12/17/26 00:00:00 : [ERROR] pEnumerator->Next() : 00000001"}));
 }
 
 TEST_F(IpmiAccessTest, OneByteRequestIsNotSentThroughWmi) {
@@ -293,7 +302,9 @@ TEST_F(IpmiAccessTest, DriverTriesThreeOpensAndThreeRequestsHalfASecondApart) {
   EXPECT_EQ(request(kGetDeviceId), -3);
   EXPECT_EQ(clock_.slept_ms_total(), 4000u);
   // The driver path logs nothing; the one line is the probe's.
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] CoCreateInstance() : 80040154"}));
+  EXPECT_EQ(
+      log_lines(),
+      (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] CoCreateInstance() : 80040154"}));
 }
 
 TEST_F(IpmiAccessTest, SmbiosRequestPassesCodeAndBuffersThrough) {

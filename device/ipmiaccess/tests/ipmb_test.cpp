@@ -11,8 +11,8 @@ const std::vector<uint8_t> kNodeManagerRequest = {0xB8, 0xC8, 0x57, 0x01, 0x00, 
 
 TEST(SendMessageFrameTest, CarriesTheMessageBetweenBothChecksums) {
   EXPECT_EQ(brastow::send_message_frame(kNodeManagerRequest.data(), 8, 0x2C, 6),
-            (std::vector<uint8_t>{0x18, 0x34, 0x06, 0x2C, 0xB8, 0x1C, 0x20, 0xAA, 0xC8, 0x57, 0x01, 0x00, 0x01,
-                                  0x00, 0x00, 0x15}));
+            (std::vector<uint8_t>{0x18, 0x34, 0x06, 0x2C, 0xB8, 0x1C, 0x20, 0xAA, 0xC8, 0x57, 0x01,
+                                  0x00, 0x01, 0x00, 0x00, 0x15}));
   const uint8_t bare[] = {0x18, 0x01};
   const auto frame = brastow::send_message_frame(bare, 2, 0x2C, 0);
   ASSERT_EQ(frame.size(), 10u);
@@ -41,9 +41,10 @@ TEST_F(IpmbTest, SendMessageFailuresAreLogged) {
   platform::device::stop_serving_in_process("IPMIDEV");
   EXPECT_EQ(ipmbAccess_SendMsg(kNodeManagerRequest.data(), 8, 0x2C, 6), -1);
   // The first line is the transport probe's: no WMI here.
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] CoCreateInstance() : 80040154",
-                                                   "12/17/26 00:00:00 : Work_BMC_OutputData[2] : 83",
-                                                   "12/17/26 00:00:01 : status : FFFFFFFE"}));
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{"12/17/26 00:00:00 : [ERROR] CoCreateInstance() : 80040154",
+                                      "12/17/26 00:00:00 : Work_BMC_OutputData[2] : 83",
+                                      "12/17/26 00:00:01 : status : FFFFFFFE"}));
 }
 
 TEST_F(IpmbTest, SendMessageReplyWithoutACompletionCodeIsNoAcceptance) {
@@ -51,7 +52,8 @@ TEST_F(IpmbTest, SendMessageReplyWithoutACompletionCodeIsNoAcceptance) {
   serve("IPMIDEV", [&reply](const Received&) { return IoctlReply{true, reply}; });
   for (const std::vector<uint8_t>& r : {std::vector<uint8_t>{}, {0x1C}, {0x1C, 0x34}}) {
     reply = r;
-    EXPECT_EQ(ipmbAccess_SendMsg(kNodeManagerRequest.data(), 8, 0x2C, 6), -1) << r.size() << " bytes";
+    EXPECT_EQ(ipmbAccess_SendMsg(kNodeManagerRequest.data(), 8, 0x2C, 6), -1)
+        << r.size() << " bytes";
   }
   EXPECT_EQ(log_lines().back(), "12/17/26 00:00:00 : Work_BMC_OutputData size : 2");
 }
@@ -82,7 +84,9 @@ TEST_F(IpmbTest, ReadMessageResults) {
       {{}, -1},
   };
   const Case* current = nullptr;
-  serve("IPMIDEV", [&current](const Received&) { return IoctlReply{!current->reply.empty(), current->reply}; });
+  serve("IPMIDEV", [&current](const Received&) {
+    return IoctlReply{!current->reply.empty(), current->reply};
+  });
   for (const Case& c : cases) {
     current = &c;
     EXPECT_EQ(ipmbAccess_ReadMsg(0x07), c.result);

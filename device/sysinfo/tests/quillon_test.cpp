@@ -48,14 +48,15 @@ TEST_F(QuillonTest, BiosVersionComesFromTheSmbiosDriver) {
   uint32_t code = 0;
   std::vector<uint8_t> request;
   uint32_t reply_size = 0;
-  platform::device::serve_in_process("SMBIOS", [&](uint32_t c, const std::vector<uint8_t>& in, uint32_t size) {
-    code = c;
-    request = in;
-    reply_size = size;
-    std::vector<uint8_t> reply(343, 0);
-    std::memcpy(&reply[84], "R1.23.0", 7);
-    return IoctlReply{true, reply};
-  });
+  platform::device::serve_in_process(
+      "SMBIOS", [&](uint32_t c, const std::vector<uint8_t>& in, uint32_t size) {
+        code = c;
+        request = in;
+        reply_size = size;
+        std::vector<uint8_t> reply(343, 0);
+        std::memcpy(&reply[84], "R1.23.0", 7);
+        return IoctlReply{true, reply};
+      });
   EXPECT_EQ(getBiosVersion(buffer_, sizeof buffer_), 0);
   EXPECT_STREQ(buffer_, "R1.23.0");
   EXPECT_EQ(code, 0x810B3D40u);
@@ -101,14 +102,15 @@ TEST_F(QuillonTest, ProductNameAndSerialNumberAreCutToTheBuffer) {
 }
 
 TEST_F(QuillonTest, CutTextNeverSplitsACharacter) {
-  set_machine([](auto& m) { m.product_name = "Sv\xE3\x81\x82"; });  // "Sv" and one three-byte character
+  set_machine(
+      [](auto& m) { m.product_name = "Sv\xE3\x81\x82"; });  // "Sv" and one three-byte character
   EXPECT_EQ(getProductName(buffer_, 5), 0);
   EXPECT_STREQ(buffer_, "Sv");
 }
 
 TEST_F(QuillonTest, AnyFailingWmiStepFailsTheRead) {
-  const wmi::Step steps[] = {wmi::Step::CreateLocator, wmi::Step::ConnectServer, wmi::Step::ExecQuery,
-                             wmi::Step::Get};
+  const wmi::Step steps[] = {wmi::Step::CreateLocator, wmi::Step::ConnectServer,
+                             wmi::Step::ExecQuery, wmi::Step::Get};
   for (wmi::Step step : steps) {
     SCOPED_TRACE(static_cast<int>(step));
     wmi_->fail(step, wmi::hr::kWbemFailed);
@@ -124,7 +126,8 @@ TEST_F(QuillonTest, AnyFailingWmiStepFailsTheRead) {
 // Win32_BIOS with a given list of instances.
 class BiosInstancesProvider : public wmi::MachineProvider {
  public:
-  wmi::HRESULT instances(const std::string& ns, const std::string& cls, std::vector<wmi::Properties>& out) override {
+  wmi::HRESULT instances(const std::string& ns, const std::string& cls,
+                         std::vector<wmi::Properties>& out) override {
     if (cls != "Win32_BIOS") return MachineProvider::instances(ns, cls, out);
     out = list;
     return wmi::hr::kOk;

@@ -64,7 +64,7 @@
 #define IDS_NOT_MOUNTED 2093
 #define IDS_CHARGING 2094
 #define IDS_FULLY_CHARGED 2095
-#define IDS_DISCHARGING 2096                    // "Discharging(%s%%)"
+#define IDS_DISCHARGING 2096  // "Discharging(%s%%)"
 #define IDS_NEED 2097
 #define IDS_NO_NEED 2098
 #define IDS_HOURS 2099

@@ -10,7 +10,7 @@
 #define IDC_BOOT_DEVICE 8016
 
 // Texts.
-#define IDS_BOOT_DEVICE_FIRST 8120              // "No Change" to "FD", by boot device number
+#define IDS_BOOT_DEVICE_FIRST 8120  // "No Change" to "FD", by boot device number
 #define IDS_PXE 8121
 #define IDS_HDD 8122
 #define IDS_CD_DVD 8123

@@ -118,7 +118,7 @@
 #define IDC_MAIL_ROW46 7469
 #define IDC_MAIL_ROW47 7470
 #define IDC_MAIL_ROW48 7471
-#define IDC_MAIL_ERROR_LABEL_BASE 7480          // row k below the first: base + k
+#define IDC_MAIL_ERROR_LABEL_BASE 7480  // row k below the first: base + k
 #define IDC_MAIL_ROW2_ERROR 7481
 #define IDC_MAIL_ROW3_ERROR 7482
 #define IDC_MAIL_ROW4_ERROR 7483
@@ -166,7 +166,7 @@
 #define IDC_MAIL_ROW46_ERROR 7525
 #define IDC_MAIL_ROW47_ERROR 7526
 #define IDC_MAIL_ROW48_ERROR 7527
-#define IDC_MAIL_WARNING_LABEL_BASE 7530        // row k below the first: base + k
+#define IDC_MAIL_WARNING_LABEL_BASE 7530  // row k below the first: base + k
 #define IDC_MAIL_ROW2_WARNING 7531
 #define IDC_MAIL_ROW3_WARNING 7532
 #define IDC_MAIL_ROW4_WARNING 7533
@@ -214,7 +214,7 @@
 #define IDC_MAIL_ROW46_WARNING 7575
 #define IDC_MAIL_ROW47_WARNING 7576
 #define IDC_MAIL_ROW48_WARNING 7577
-#define IDC_MAIL_INFORMATION_LABEL_BASE 7580    // row k below the first: base + k
+#define IDC_MAIL_INFORMATION_LABEL_BASE 7580  // row k below the first: base + k
 #define IDC_MAIL_ROW2_INFORMATION 7581
 #define IDC_MAIL_ROW3_INFORMATION 7582
 #define IDC_MAIL_ROW4_INFORMATION 7583

@@ -84,7 +84,7 @@
 // Texts.
 #define IDS_SHARED_BMC_LAN 504
 #define IDS_MANAGEMENT_LAN 505
-#define IDS_INTERVAL_HOURLY 506                 // then daily, weekly, monthly
+#define IDS_INTERVAL_HOURLY 506  // then daily, weekly, monthly
 #define IDS_DAILY 507
 #define IDS_WEEKLY 508
 #define IDS_MONTHLY 509

@@ -100,7 +100,7 @@
 #define IDC_SNMP_ROW48 7610
 #define IDC_SNMP_PEF_DISABLED_NOTE 7625
 #define IDC_SNMP_CORVANE_NOTE 7916
-#define IDC_SNMP_CHECK_BASE 8500                // row k below the first: base + column * 50 + k
+#define IDC_SNMP_CHECK_BASE 8500  // row k below the first: base + column * 50 + k
 #define IDC_SNMP_ROW2_ERROR 8501
 #define IDC_SNMP_ROW3_ERROR 8502
 #define IDC_SNMP_ROW4_ERROR 8503

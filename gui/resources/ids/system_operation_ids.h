@@ -50,7 +50,7 @@
 #define IDC_PORT_ENCRYPTION_REMOTE_FD_LABEL 8079
 
 // Texts.
-#define IDS_KEYBOARD_FIRST 8110                 // Japanese, English, French, German
+#define IDS_KEYBOARD_FIRST 8110  // Japanese, English, French, German
 #define IDS_ENGLISH_US 8111
 #define IDS_FRENCH_FR 8112
 #define IDS_GERMAN_DE 8113

@@ -115,7 +115,8 @@ TEST_F(ResourceCompiler, ReadsDialogControlsWithDefaultStyles) {
     int32_t image_id;
   } expected[] = {
       {ControlKind::GroupBox, 5062, shown | BS_GROUPBOX, 0, "Web Server", 0},
-      {ControlKind::AutoRadioButton, 5069, shown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, "Enable", 0},
+      {ControlKind::AutoRadioButton, 5069, shown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0,
+       "Enable", 0},
       {ControlKind::AutoCheckBox, 5070, shown | BS_AUTOCHECKBOX, 0, "Check", 0},
       {ControlKind::RText, 5080, shown | SS_RIGHT | WS_GROUP, 0, "(1 - 65535)", 0},
       {ControlKind::CText, -1, shown | SS_CENTER | WS_GROUP | SS_SUNKEN, WS_EX_STATICEDGE, "x", 0},
@@ -194,8 +195,9 @@ TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
        "undefined name IDC_MISSING"},
       {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  LTEXT \"a\", IDC_MISSING, 1, 2, 3, 4\nEND\n", 3,
        "undefined name IDC_MISSING"},
-      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL IDB_MISSING, -1, \"Static\", 0, 1, 2, 3, 4\nEND\n", 3,
-       "undefined name IDB_MISSING"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL IDB_MISSING, -1, \"Static\", 0, 1, 2, 3, "
+       "4\nEND\n",
+       3, "undefined name IDB_MISSING"},
       {"IDB_MISSING BITMAP \"a.png\"\n", 1, "undefined name IDB_MISSING"},
       {"STRINGTABLE\nBEGIN\n  1 \"open\nEND\n", 3, "unterminated string"},
       {"STRINGTABLE\nBEGIN\n  1 \"bad \\q\"\nEND\n", 3, "unknown escape \\q"},
@@ -211,10 +213,14 @@ TEST_F(ResourceCompiler, StopsAtTheFaultWithFileAndLine) {
       {"1 BITMAP \"nowhere.bmp\"\n", 1, "cannot read \"nowhere.bmp\""},
       {"1 DIALOGEX 0, 0, 10\nBEGIN\nEND\n", 2, "expected ','"},
       {"1 DIALOGEX 0, 0, 10, 10\nMENU 5\nBEGIN\nEND\n", 2, "unsupported dialog statement MENU"},
-      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  SCROLLBAR 5, 1, 2, 3, 4\nEND\n", 3, "unsupported control SCROLLBAR"},
-      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  LTEXT \"a\", 5, 1, 2, 40000, 4\nEND\n", 3, "out of range"},
-      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n", 4, "dialog 1 defined twice"},
-      {"1 VERSIONINFO\nBEGIN\n  BLOCK \"Other\"\n  BEGIN\n  END\nEND\n", 3, "unknown version block \"Other\""},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  SCROLLBAR 5, 1, 2, 3, 4\nEND\n", 3,
+       "unsupported control SCROLLBAR"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  LTEXT \"a\", 5, 1, 2, 40000, 4\nEND\n", 3,
+       "out of range"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n", 4,
+       "dialog 1 defined twice"},
+      {"1 VERSIONINFO\nBEGIN\n  BLOCK \"Other\"\n  BEGIN\n  END\nEND\n", 3,
+       "unknown version block \"Other\""},
       {"STRINGTABLE\nBEGIN\n  1 \"a\" @\nEND\n", 3, "unexpected character '@'"},
   };
   for (const Case& c : cases) {
@@ -269,23 +275,28 @@ TEST_F(ResourceCompiler, LanguageCheckFindsEveryMismatch) {
     std::vector<std::string> problems;  // a fragment of each expected problem, in order
   } cases[] = {
       {"STRINGTABLE\nBEGIN\n 1 \"%s と %d\"\n 2 \"二\"\nEND\n"
-       "100 DIALOGEX 0, 0, 20, 20\nBEGIN\n EDITTEXT 10, 1, 1, 1, 1\n PUSHBUTTON \"b\", 11, 1, 1, 1, 1\n"
+       "100 DIALOGEX 0, 0, 20, 20\nBEGIN\n EDITTEXT 10, 1, 1, 1, 1\n PUSHBUTTON \"b\", 11, 1, 1, "
+       "1, 1\n"
        " LTEXT \"c\", -1, 1, 1, 1, 1\n LTEXT \"d\", -1, 1, 1, 1, 1\nEND\n",
        {}},
       {"STRINGTABLE\nBEGIN\n 1 \"%d と %s\"\n 3 \"三\"\nEND\n",
        {"string 2 has no Japanese text", "string 3 has no English text",
-        "string 1 has placeholders %d %s in Japanese but %s %d in English", "template 100 has no Japanese text"}},
+        "string 1 has placeholders %d %s in Japanese but %s %d in English",
+        "template 100 has no Japanese text"}},
       {"STRINGTABLE\nBEGIN\n 1 \"%s\"\n 2 \"二 %%\"\nEND\n"
-       "100 DIALOGEX 0, 0, 20, 20\nBEGIN\n COMBOBOX 10, 1, 1, 1, 1\n PUSHBUTTON \"b\", 12, 1, 1, 1, 1\n"
+       "100 DIALOGEX 0, 0, 20, 20\nBEGIN\n COMBOBOX 10, 1, 1, 1, 1\n PUSHBUTTON \"b\", 12, 1, 1, "
+       "1, 1\n"
        " PUSHBUTTON \"b\", 12, 1, 1, 1, 1\nEND\n",
-       {"string 1 has placeholders %s in Japanese but %s %d in English", "control id 12 appears twice",
-        "control 10 of template 100 is of another kind", "template 100 lacks control 11",
+       {"string 1 has placeholders %s in Japanese but %s %d in English",
+        "control id 12 appears twice", "control 10 of template 100 is of another kind",
+        "template 100 lacks control 11",
         "template 100 has control 12 that its English form lacks"}},
   };
   for (const Case& c : cases) {
     rc::Script script = parse(head + c.japanese);
     auto problems = rc::check_languages(script);
-    ASSERT_EQ(problems.size(), c.problems.size()) << c.japanese << "\n" << ::testing::PrintToString(problems);
+    ASSERT_EQ(problems.size(), c.problems.size()) << c.japanese << "\n"
+                                                  << ::testing::PrintToString(problems);
     for (size_t i = 0; i < problems.size(); ++i) {
       EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
       EXPECT_EQ(problems[i].rfind(sysroot_.file("script.rc") + ":", 0), 0u) << problems[i];
@@ -294,7 +305,8 @@ TEST_F(ResourceCompiler, LanguageCheckFindsEveryMismatch) {
 }
 
 // Runs the tool; returns its exit status and what it wrote to stderr.
-std::pair<int, std::string> run_tool(const std::vector<std::string>& args, const std::string& stderr_path) {
+std::pair<int, std::string> run_tool(const std::vector<std::string>& args,
+                                     const std::string& stderr_path) {
   std::vector<char*> argv;
   std::string tool = HALWICK_RC_TOOL;
   argv.push_back(tool.data());
@@ -303,7 +315,8 @@ std::pair<int, std::string> run_tool(const std::vector<std::string>& args, const
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -317,10 +330,11 @@ std::pair<int, std::string> run_tool(const std::vector<std::string>& args, const
 }
 
 TEST_F(ResourceCompiler, ToolFailsOnABrokenScriptWithFileAndLine) {
-  std::string script = write("broken.rc", "STRINGTABLE\nBEGIN\n  1 \"fine\"\n  2 \"unterminated\nEND\n");
+  std::string script =
+      write("broken.rc", "STRINGTABLE\nBEGIN\n  1 \"fine\"\n  2 \"unterminated\nEND\n");
   std::string output = sysroot_.file("broken_rc.cpp");
-  auto [status, message] =
-      run_tool({"compile", script, "--module", "libbroken.so", "--output", output}, sysroot_.file("stderr"));
+  auto [status, message] = run_tool(
+      {"compile", script, "--module", "libbroken.so", "--output", output}, sysroot_.file("stderr"));
   EXPECT_EQ(status, 1);
   EXPECT_EQ(message, script + ":4: unterminated string\n");
   EXPECT_FALSE(std::filesystem::exists(output));
@@ -328,11 +342,12 @@ TEST_F(ResourceCompiler, ToolFailsOnABrokenScriptWithFileAndLine) {
 
 TEST_F(ResourceCompiler, ToolCompilesAGoodScriptAndListsItsInputs) {
   write("ids.h", "#define IDS_ONE 1\n");
-  std::string script = write("good.rc", "#include \"ids.h\"\nSTRINGTABLE\nBEGIN\n  IDS_ONE \"a \"\"b\"\" \\\\ c\"\nEND\n");
+  std::string script = write(
+      "good.rc", "#include \"ids.h\"\nSTRINGTABLE\nBEGIN\n  IDS_ONE \"a \"\"b\"\" \\\\ c\"\nEND\n");
   std::string output = sysroot_.file("good_rc.cpp");
-  auto [status, message] = run_tool({"compile", script, "--module", "libgood.so", "--output", output, "--depfile",
-                                     output + ".d"},
-                                    sysroot_.file("stderr"));
+  auto [status, message] = run_tool(
+      {"compile", script, "--module", "libgood.so", "--output", output, "--depfile", output + ".d"},
+      sysroot_.file("stderr"));
   ASSERT_EQ(status, 0) << message;
   std::ifstream source(output);
   std::stringstream text;
@@ -350,7 +365,8 @@ TEST_F(ResourceCompiler, ToolCheckFailsOnMismatchedLanguages) {
                              "#include \"platform/window_styles.h\"\n"
                              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
                              "STRINGTABLE\nBEGIN\n  7 \"Seven\"\nEND\n");
-  auto [status, message] = run_tool({"check", script, "-I", HALWICK_SOURCE_DIR}, sysroot_.file("stderr"));
+  auto [status, message] =
+      run_tool({"check", script, "-I", HALWICK_SOURCE_DIR}, sysroot_.file("stderr"));
   EXPECT_EQ(status, 1);
   EXPECT_EQ(message, script + ":5: string 7 has no Japanese text\n");
 }

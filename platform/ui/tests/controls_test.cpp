@@ -130,12 +130,12 @@ TEST_F(ControlsTest, OperationsById) {
     std::string text;
   };
   for (const TextCase& c : std::vector<TextCase>{{kHost, "bmc-01"},
-                                                {kMacValue, "00:11:22:33:44:55"},
-                                                {kHostLabel, "<b>not markup</b>"},
-                                                {kNetworkGroup, "LAN"},
-                                                {kReset, "Reset all"},
-                                                {kDhcp, "DHCP"},
-                                                {kNotes, "line 1\r\nline 2"}}) {
+                                                 {kMacValue, "00:11:22:33:44:55"},
+                                                 {kHostLabel, "<b>not markup</b>"},
+                                                 {kNetworkGroup, "LAN"},
+                                                 {kReset, "Reset all"},
+                                                 {kDhcp, "DHCP"},
+                                                 {kNotes, "line 1\r\nline 2"}}) {
     page.set_text(c.id, c.text);
     EXPECT_EQ(page.get_text(c.id), c.text) << c.id;
   }
@@ -241,7 +241,8 @@ TEST_F(ControlsTest, ColourHandlerSetsTextColoursPerControl) {
 
   page.enable(kNetworkGroup, false);
   EXPECT_NE(page.control(kNetworkGroup)->palette().color(QPalette::Disabled, QPalette::WindowText),
-            QColor(0, 0, 192)) << "a disabled caption stays greyed";
+            QColor(0, 0, 192))
+      << "a disabled caption stays greyed";
 
   // The handler is asked again whenever a control paints.
   blue = 128;

@@ -40,21 +40,27 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {"English", &kPageEnglish, "Liberation Serif",
+    {"English",
+     &kPageEnglish,
+     "Liberation Serif",
      {{kNetworkGroup, {12, 12, 457, 105}},
       {kHost, {140, 32, 175, 21}},
       {kMacValue, {333, 32, 123, 21}},
       {kEnable, {25, 172, 88, 18}},
       {kPageTree, {315, 319, 154, 140}},
       {kEnd, {25, 578, 175, 14}}},
-     "Host Name", "Enable"},
-    {"Japanese", &kPageJapanese, "IPAGothic",
+     "Host Name",
+     "Enable"},
+    {"Japanese",
+     &kPageJapanese,
+     "IPAGothic",
      {{kNetworkGroup, {12, 12, 457, 105}},
       {kHostLabel, {25, 35, 123, 14}},
       {kHost, {158, 32, 166, 21}},
       {kEnable, {25, 172, 88, 18}},
       {kEnd, {25, 578, 175, 14}}},
-     "ホスト名", "有効"},
+     "ホスト名",
+     "有効"},
 };
 
 using BuildTest = UiTest;
@@ -68,7 +74,8 @@ TEST_F(BuildTest, EveryControlKindIsBuiltAtItsPixelPlaceInBothLanguages) {
     EXPECT_EQ(QFontInfo(page.window()->font()).family(), lang.family);
     EXPECT_EQ(QFontInfo(page.window()->font()).pixelSize(), 12);  // 9 pt at 96 dpi
 
-    for (const Place& p : lang.places) EXPECT_EQ(page.control_rect(p.id), p.px) << "control " << p.id;
+    for (const Place& p : lang.places)
+      EXPECT_EQ(page.control_rect(p.id), p.px) << "control " << p.id;
     const QRect combo = page.control_rect(kInterval);
     EXPECT_LT(combo.height(), 140) << "a closed drop-down list is one line high";
 
@@ -82,7 +89,8 @@ TEST_F(BuildTest, EveryControlKindIsBuiltAtItsPixelPlaceInBothLanguages) {
     EXPECT_TRUE(qobject_cast<QLineEdit*>(page.control(kReadOnly))->isReadOnly());
     EXPECT_NE(qobject_cast<QPlainTextEdit*>(page.control(kNotes)), nullptr);
     EXPECT_NE(qobject_cast<QCheckBox*>(page.control(kDhcp)), nullptr);
-    EXPECT_EQ(qobject_cast<QRadioButton*>(page.control(kEnable))->text().toStdString(), lang.enable_text);
+    EXPECT_EQ(qobject_cast<QRadioButton*>(page.control(kEnable))->text().toStdString(),
+              lang.enable_text);
     EXPECT_NE(qobject_cast<QRadioButton*>(page.control(kAuto)), nullptr) << "a Button-class radio";
     auto* interval = qobject_cast<QComboBox*>(page.control(kInterval));
     ASSERT_NE(interval, nullptr);
@@ -123,7 +131,8 @@ TEST_F(BuildTest, TemplateStylesSetInitialStates) {
       {ControlKind::LText, 11, "hidden", "", WS_CHILD, 0, 0, 20, 40, 8, 0},
       {ControlKind::DefPushButton, 12, "OK", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, 14, 0},
   };
-  const platform::resources::DialogTemplate tmpl{1, 0, 0, "t", "Times New Roman", 8, 0, 0, 100, 60, controls, 3};
+  const platform::resources::DialogTemplate tmpl{1, 0, 0,   "t", "Times New Roman", 8,
+                                                 0, 0, 100, 60,  controls,          3};
   Dialog d(tmpl);
   ASSERT_TRUE(d.create(nullptr));
   EXPECT_FALSE(d.is_enabled(10));

@@ -29,11 +29,11 @@ TEST_F(FontTest, TemplateFacesMapToInstalledFonts) {
     const char* family;
     int pixels;
   };
-  for (const Case& c : {Case{"Times New Roman", 9, "Liberation Serif", 12},
-                        Case{"Times New Roman", 8, "Liberation Serif", 11},
-                        Case{"MS Shell Dlg", 8, "IPAGothic", 11},
-                        Case{"MS UI Gothic", 9, "IPAGothic", 12},
-                        Case{"ＭＳ ゴシック", 9, "IPAGothic", 12}}) {
+  for (const Case& c :
+       {Case{"Times New Roman", 9, "Liberation Serif", 12},
+        Case{"Times New Roman", 8, "Liberation Serif", 11},
+        Case{"MS Shell Dlg", 8, "IPAGothic", 11}, Case{"MS UI Gothic", 9, "IPAGothic", 12},
+        Case{"ＭＳ ゴシック", 9, "IPAGothic", 12}}) {
     const QFontInfo info(template_font(c.face, c.points));
     EXPECT_EQ(info.family(), c.family) << c.face;
     EXPECT_EQ(info.pixelSize(), c.pixels) << c.face;

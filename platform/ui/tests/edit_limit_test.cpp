@@ -36,7 +36,12 @@ TEST(EditRuleTest, ClipsUserEdits) {
       {"digits only refuses a letter", "12", "12a", {0, true, false}, "12", 2},
       {"digits only refuses a paste holding a letter", "1", "12b3", {0, true, false}, "1", 1},
       {"digits only takes digits", "1", "123", {0, true, false}, "123", 3},
-      {"a newline of a multi-line edit counts as CR LF", "abc", "abc\nd", {5, false, true}, "abc\n", 4},
+      {"a newline of a multi-line edit counts as CR LF",
+       "abc",
+       "abc\nd",
+       {5, false, true},
+       "abc\n",
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -62,7 +62,8 @@ TEST_F(ModalTest, WorkerSetsTextsAsksAndEndsItsDialogThroughTheGuiThread) {
     Worker status(kStatusEnglish, [&](Worker& d) {
       d.set_window_text("Halwick");
       d.set_text(kStatusText, "Applying the parameters.");
-      message_box(&d, "Set of configurations has been completed.", "Halwick", MB_ICONINFORMATION | MB_TOPMOST);
+      message_box(&d, "Set of configurations has been completed.", "Halwick",
+                  MB_ICONINFORMATION | MB_TOPMOST);
       d.owner()->send_message(kGetResult, 2, 0);
       d.send_message(WM_COMMAND, make_wparam(IDOK, BN_CLICKED), 0);
     });
@@ -88,8 +89,9 @@ TEST_F(ModalTest, ResponderAnswersFromItsScriptAndFailsOnAnUnexpectedBox) {
   EXPECT_EQ(message_box(nullptr, "Apply Configuration?", "Halwick", ask), IDCANCEL);
   EXPECT_EQ(message_box(nullptr, "Apply Configuration?", "Halwick", ask), IDOK);
   int answer = 0;
-  EXPECT_NONFATAL_FAILURE(answer = message_box(nullptr, "Failed to get configuration.", "Halwick", MB_ICONERROR),
-                          "unexpected message box: \"Failed to get configuration.\"");
+  EXPECT_NONFATAL_FAILURE(
+      answer = message_box(nullptr, "Failed to get configuration.", "Halwick", MB_ICONERROR),
+      "unexpected message box: \"Failed to get configuration.\"");
   EXPECT_EQ(answer, IDCANCEL);
   EXPECT_EQ(responder.boxes().size(), 3u);
   EXPECT_EQ(responder.boxes()[0].flags, 0x40121u);
@@ -171,7 +173,8 @@ class KeyPage : public Dialog {
 
  protected:
   bool pre_translate_message(const Message& m) override {
-    if (m.message == WM_KEYDOWN && m.wparam != VK_SHIFT) log_.push_back("page " + std::to_string(m.wparam) + (m.shift ? "+shift" : ""));
+    if (m.message == WM_KEYDOWN && m.wparam != VK_SHIFT)
+      log_.push_back("page " + std::to_string(m.wparam) + (m.shift ? "+shift" : ""));
     return false;
   }
 
@@ -232,7 +235,8 @@ TEST_F(ModalTest, KeysPassPreTranslationFromPageToMainThenTheDialogsKeys) {
 
   log.clear();
   QTest::keyClick(main.control(kApply), Qt::Key_Return);
-  EXPECT_EQ(log, (std::vector<std::string>{"main 13", "apply"})) << "Enter presses the focused button";
+  EXPECT_EQ(log, (std::vector<std::string>{"main 13", "apply"}))
+      << "Enter presses the focused button";
 }
 
 }  // namespace

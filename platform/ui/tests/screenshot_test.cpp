@@ -25,7 +25,8 @@ void keep_for_review(const std::string& path) {
   const char* keep = std::getenv("HALWICK_SCREENSHOTS");
   if (keep == nullptr) return;
   std::filesystem::create_directories(keep);
-  std::filesystem::copy_file(path, std::filesystem::path(keep) / std::filesystem::path(path).filename(),
+  std::filesystem::copy_file(path,
+                             std::filesystem::path(keep) / std::filesystem::path(path).filename(),
                              std::filesystem::copy_options::overwrite_existing);
 }
 
@@ -51,7 +52,8 @@ TEST_F(ScreenshotTest, JapaneseDialogRendersItsCharactersToPng) {
   const QRawFont raw = QRawFont::fromFont(label->font());
   const QFontMetrics metrics(label->font());
   for (QChar c : text) {
-    EXPECT_TRUE(raw.supportsCharacter(c)) << "no glyph for U+" << std::hex << static_cast<int>(c.unicode());
+    EXPECT_TRUE(raw.supportsCharacter(c))
+        << "no glyph for U+" << std::hex << static_cast<int>(c.unicode());
     EXPECT_TRUE(metrics.inFont(c));
   }
 
@@ -82,7 +84,8 @@ TEST_F(ScreenshotTest, PagesWithEveryControlRenderInBothLanguages) {
     const QImage png(QString::fromStdString(path));
     EXPECT_EQ(png.size(), QSize(481, 607));
     for (int id : {kHostLabel, kEnable, kDhcp, kReset, kMacValue}) {
-      EXPECT_GT(dark_pixels(png, page.control_rect(id)), 10) << "control " << id << " shows its text";
+      EXPECT_GT(dark_pixels(png, page.control_rect(id)), 10)
+          << "control " << id << " shows its text";
     }
     keep_for_review(path);
   }

@@ -28,12 +28,25 @@ class TallPage : public Dialog {
       const int limit = info.max - info.page + 1;
       int delta = 0;
       switch (low_word(w)) {
-        case SB_LINEUP: case SB_PAGEUP: delta = -150; break;
-        case SB_LINEDOWN: case SB_PAGEDOWN: delta = 150; break;
-        case SB_THUMBTRACK: delta = info.track_pos - info.pos; break;
-        case SB_TOP: delta = -info.pos; break;
-        case SB_BOTTOM: delta = limit - info.pos; break;
-        default: break;
+        case SB_LINEUP:
+        case SB_PAGEUP:
+          delta = -150;
+          break;
+        case SB_LINEDOWN:
+        case SB_PAGEDOWN:
+          delta = 150;
+          break;
+        case SB_THUMBTRACK:
+          delta = info.track_pos - info.pos;
+          break;
+        case SB_TOP:
+          delta = -info.pos;
+          break;
+        case SB_BOTTOM:
+          delta = limit - info.pos;
+          break;
+        default:
+          break;
       }
       const int old = info.pos;
       const int now = std::clamp(old + delta, 0, limit);
@@ -84,9 +97,12 @@ TEST_F(ScrollTest, BarActionsArriveAsScrollCommandsAndTheBarGoesWhereThePageSays
   auto* bar = page.window()->findChild<QScrollBar*>();
   ASSERT_NE(bar, nullptr);
   const std::pair<QAbstractSlider::SliderAction, uint16_t> actions[] = {
-      {QAbstractSlider::SliderSingleStepSub, SB_LINEUP}, {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
-      {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},   {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
-      {QAbstractSlider::SliderToMinimum, SB_TOP},        {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
+      {QAbstractSlider::SliderSingleStepSub, SB_LINEUP},
+      {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
+      {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},
+      {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
+      {QAbstractSlider::SliderToMinimum, SB_TOP},
+      {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
   };
   for (const auto& [action, code] : actions) {
     codes.clear();
@@ -134,7 +150,8 @@ TEST_F(ScrollTest, ScrollingMovesThePagesChildrenByTheScrolledAmount) {
   page.get_scroll_info(info);
   EXPECT_EQ(info.pos, 188);
   EXPECT_EQ(page.control_rect(kEnd), end_before.translated(0, -188));
-  EXPECT_LE(page.control_rect(kEnd).bottom(), page.client_rect().bottom()) << "the last line comes into view";
+  EXPECT_LE(page.control_rect(kEnd).bottom(), page.client_rect().bottom())
+      << "the last line comes into view";
 
   page.send_message(WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(page.control_rect(kEnd), end_before);
@@ -148,8 +165,8 @@ TEST_F(ScrollTest, WheelTurnedTowardsTheUserScrollsThePageDown) {
   page.move_window(QRect(240, 45, 485, 430));
   page.set_scroll_info({0, 207, 20, 0, 0});
   QWidget* area = page.client();
-  QWheelEvent towards_user(QPointF(5, 5), area->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent towards_user(QPointF(5, 5), area->mapToGlobal(QPointF(5, 5)), QPoint(),
+                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(area, &towards_user);
   EXPECT_EQ(page.codes, std::vector<uint16_t>{SB_LINEDOWN});
   QWheelEvent away(QPointF(5, 5), area->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),

@@ -31,7 +31,8 @@ TEST_F(TextFitTest, TheSamplePagesFitInBothLanguages) {
 }
 
 TEST_F(TextFitTest, EachKindOfControlThatCutsItsTextIsNamed) {
-  const char* note = "A note long enough to need three lines in a control as narrow as this one, and then some.";
+  const char* note =
+      "A note long enough to need three lines in a control as narrow as this one, and then some.";
   const ControlTemplate controls[] = {
       {ControlKind::LText, 1, "Fits", "", kChild, 0, 5, 5, 60, 8, 0},
       {ControlKind::LText, 2, "Allowed Addresses", "", kChild, 0, 5, 15, 40, 8, 0},
@@ -40,15 +41,16 @@ TEST_F(TextFitTest, EachKindOfControlThatCutsItsTextIsNamed) {
       {ControlKind::LText, 5, "Unbreakableword", "", kChild, 0, 5, 75, 30, 24, 0},
       {ControlKind::AutoCheckBox, 6, "Platform Event Filter", "", kChild, 0, 5, 100, 60, 10, 0},
       {ControlKind::AutoCheckBox, 7, "Enable", "", kChild, 0, 5, 112, 60, 10, 0},
-      {ControlKind::AutoRadioButton, 8, "プラットフォームイベント", "", kChild, 0, 5, 124, 60, 10, 0},
+      {ControlKind::AutoRadioButton, 8, "プラットフォームイベント", "", kChild, 0, 5, 124, 60, 10,
+       0},
       {ControlKind::PushButton, 9, "Delete", "", kChild, 0, 5, 136, 20, 14, 0},
       {ControlKind::PushButton, 10, "&OK", "", kChild, 0, 30, 136, 30, 14, 0},
       {ControlKind::GroupBox, 11, "Safe Power Capping", "", kChild, 0, 5, 160, 50, 30, 0},
       {ControlKind::GroupBox, 12, "Group", "", kChild, 0, 60, 160, 80, 30, 0},
       {ControlKind::LText, -1, "", "", kChild, 0, 5, 200, 1, 1, 0},
   };
-  const DialogTemplate tmpl{1, WS_CHILD, 0, "", "MS Sans Serif", 8, 0, 0, 200, 220,
-                            controls, std::size(controls)};
+  const DialogTemplate tmpl{1, WS_CHILD, 0,   "",  "MS Sans Serif", 8,
+                            0, 0,        200, 220, controls,        std::size(controls)};
   const auto overflows = text_overflows(tmpl);
   EXPECT_EQ(ids(overflows), (std::vector<int>{2, 3, 5, 6, 8, 9, 11}));
   ASSERT_EQ(overflows.size(), 7u);
@@ -66,16 +68,16 @@ TEST_F(TextFitTest, LabelsThatBreakAWordOrRunIntoTheirNeighbourAreNamed) {
       {ControlKind::LText, 1, "IPv6プレフィックス長", "", kChild, 0, 5, 5, 66, 16, 0},
       {ControlKind::LText, 2, "IPv6プレフィックス長", "", kChild, 0, 5, 25, 100, 8, 0},
       {ControlKind::LText, 3, "IPv6ゲートウェイ\nアドレス", "", kChild, 0, 5, 35, 66, 16, 0},
-      {ControlKind::LText, 4, "IPアドレスの区切りにはカンマを使用してください。", "", kChild, 0,
-       5, 55, 100, 16, 0},
+      {ControlKind::LText, 4, "IPアドレスの区切りにはカンマを使用してください。", "", kChild, 0, 5,
+       55, 100, 16, 0},
       {ControlKind::LText, 5, "サブネットマスク長", "", kChild, 0, 5, 75, 80, 8, 0},
       {ControlKind::LText, 6, "[必須]", "", kChild, 0, 60, 75, 30, 8, 0},
       {ControlKind::EditText, 7, "", "", kChild, 0, 95, 75, 40, 12, 0},
       {ControlKind::AutoCheckBox, 8, "有効にする", "", kChild, 0, 5, 90, 60, 10, 0},
       {ControlKind::LText, 9, "秒", "", kChild, 0, 50, 91, 20, 8, 0},
   };
-  const DialogTemplate tmpl{1, WS_CHILD, 0, "", "MS UI Gothic", 9, 0, 0, 200, 120,
-                            controls, std::size(controls)};
+  const DialogTemplate tmpl{1, WS_CHILD, 0,   "",  "MS UI Gothic", 9,
+                            0, 0,        200, 120, controls,       std::size(controls)};
   const auto overflows = text_overflows(tmpl);
   EXPECT_EQ(ids(overflows), (std::vector<int>{1, 5, 8}));
   for (const TextOverflow& o : overflows) {

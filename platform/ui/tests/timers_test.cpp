@@ -57,8 +57,10 @@ TEST_F(TimersTest, ShowAndHideNotificationsStartAndStopAPagesTimer) {
   int refreshes = 0;
   page.on_message(WM_SHOWWINDOW, [&](uintptr_t shown, intptr_t) {
     shows.push_back(shown);
-    if (shown) page.set_timer(1, 30000);
-    else page.kill_timer(1);
+    if (shown)
+      page.set_timer(1, 30000);
+    else
+      page.kill_timer(1);
     return intptr_t{0};
   });
   page.on_message(WM_TIMER, [&](uintptr_t, intptr_t) { return intptr_t{++refreshes}; });
@@ -111,7 +113,8 @@ class TipPage : public Dialog {
 };
 
 void move_mouse(QWidget* w, QPoint at) {
-  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   QCoreApplication::sendEvent(w, &move);
 }
 
@@ -150,7 +153,8 @@ TEST_F(TimersTest, FolderBrowserAndHelpGoThroughTheirHooks) {
     asked = r;
     return sysroot_.path();
   });
-  const auto picked = browse_for_folder({nullptr, "Please select a folder.", "/tmp", BIF_NEWDIALOGSTYLE});
+  const auto picked =
+      browse_for_folder({nullptr, "Please select a folder.", "/tmp", BIF_NEWDIALOGSTYLE});
   EXPECT_EQ(picked, sysroot_.path());
   EXPECT_EQ(asked.title, "Please select a folder.");
   EXPECT_EQ(asked.initial, "/tmp");
