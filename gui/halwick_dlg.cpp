@@ -30,7 +30,8 @@ std::string HelpFile() {
              : "help\\en\\ORRIN.html";
 }
 constexpr size_t kHelpFileChars = 18;
-const QRect kPageArea(240, 45, 485, 430);
+// Right of the settings tree, which is wide enough for its longest item in its bold font.
+const QRect kPageArea(303, 45, 485, 430);
 
 }  // namespace
 

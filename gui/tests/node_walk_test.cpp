@@ -1,8 +1,10 @@
 // Every node of the tree loads on every machine class with the program's real workers: each
 // page's data set comes from the simulated machine, and where a machine's settings or drivers
-// keep a page from working, the page or its load says so.
+// keep a page from working, the page or its load says so. Every node shows its whole name
+// in the tree, in both languages.
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +70,6 @@ class NodeWalkTest : public ProgramTest, public ::testing::WithParamInterface<st
     CHalwickDlg dlg;
     dlg.create(nullptr);
     dlg.show_window(true);
-    auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
-    const QFontMetrics metrics(tree->font());
     size_t seen = 0;
     for (int node : TreeNodeIds(dlg)) {
       SCOPED_TRACE(GetParam() + " node " + std::to_string(node));
@@ -87,12 +87,31 @@ class NodeWalkTest : public ProgramTest, public ::testing::WithParamInterface<st
           EXPECT_TRUE(dlg.is_enabled(IDC_APPLY));
         }
       }
-      // The node's text is never cut short: the tree scrolls to what it cannot show at once.
-      QCoreApplication::processEvents();
-      QTreeWidgetItem* item = FindNode(dlg, node);
-      EXPECT_GE(tree->visualItemRect(item).width(), metrics.horizontalAdvance(item->text(0)));
     }
     EXPECT_EQ(seen, outcomes.size()) << "every node the table names is in the tree";
+    ExpectEveryItemFits(dlg, "English");
+    UseLanguage(platform::resources::Language::Japanese);
+    CHalwickDlg japanese;
+    japanese.create(nullptr);
+    japanese.show_window(true);
+    ExpectEveryItemFits(japanese, "Japanese");
+  }
+
+  // Every item of the tree, all of it expanded, shows its whole text in the tree's width in the
+  // tree's own font: the tree never has to scroll sideways to show a node's name.
+  static void ExpectEveryItemFits(CHalwickDlg& dlg, const std::string& language) {
+    auto* tree = static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE));
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(tree->font());
+    const int scrolled = tree->horizontalScrollBar()->value();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      const int right =
+          tree->visualItemRect(*it).left() + scrolled + metrics.horizontalAdvance((*it)->text(0));
+      EXPECT_LE(right, tree->viewport()->width())
+          << language << " tree item \"" << (*it)->text(0).toStdString() << "\" is cut off";
+    }
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << language << " tree scrolls sideways";
   }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Dialog units to pixels, and template fonts to installed fonts.
 //
-// The program's pixel figures (a page area of 485 x 430 px at 240, 45; scroll steps of 150 px)
+// The program's pixel figures (a page area of 485 x 430 px; scroll steps of 150 px)
 // were taken on the original's screen, where a dialog unit of the templates' fonts came to
 // about 1.75 px both ways. One fixed factor keeps those figures meaningful whatever font the
 // machine has, so layout never depends on font metrics.
