@@ -7,6 +7,12 @@
 
 #include "gui/settings_page.h"
 
+// A page's IPv4 block: the DHCP radio (0 on) and the three addresses.
+struct IPv4Fields {
+  int dhcp = 0;
+  std::string ip, mask, gw;
+};
+
 class CNetwork : public CSettingsPage {
  public:
   CNetwork();
@@ -36,8 +42,7 @@ class CNetworkProperty : public CSettingsPage {
   void ScrollOnTab(bool shift);
 
   std::string m_mac;
-  int m_dhcp = 0;
-  std::string m_ip, m_mask, m_gw;
+  IPv4Fields m_v4;
   int m_ddns = 0;
   std::string m_dns, m_host, m_domain;
   int m_filter = 0;
@@ -95,9 +100,8 @@ class CNetworkPropertyMaster : public CSettingsPage {
   void DhcpRule();
   void AddressListRule();
 
-  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dns, m_host, m_domain, m_guid, m_dhcpClientId,
-      m_addrList;
-  int m_dhcp = 0;
+  std::string m_lanType, m_mac, m_dns, m_host, m_domain, m_guid, m_dhcpClientId, m_addrList;
+  IPv4Fields m_v4;
   int m_ddns = 0;
   int m_filter = 0;
 };
@@ -117,8 +121,8 @@ class CNetworkPropertyStandby : public CSettingsPage {
   intptr_t OnDefault();
   void DhcpRule();
 
-  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dhcpClientId;
-  int m_dhcp = 0;
+  std::string m_lanType, m_mac, m_dhcpClientId;
+  IPv4Fields m_v4;
 };
 
 // Whether the BMC's network is on (shown only), DHCP and the IPv4 addresses.
@@ -136,6 +140,6 @@ class CNetworkPropertyNoPilotDevice : public CSettingsPage {
   intptr_t OnDefault();
   void DhcpRule();
 
-  std::string m_network, m_ip, m_mask, m_gw;
-  int m_dhcp = 0;
+  std::string m_network;
+  IPv4Fields m_v4;
 };
