@@ -413,6 +413,24 @@ bool CNetwork::on_init_dialog() {
   return true;
 }
 
+NamesAndAccessFields ShownNamesAndAccess(const BmcNetPropRec& net) {
+  return {static_cast<int>(net.ddnsOff),
+          record_text(net.dns),
+          record_text(net.host),
+          record_text(net.domain),
+          static_cast<int>(net.filterType),
+          record_text(net.addrList)};
+}
+
+void StoreNames(BmcNetPropRec& net, const NamesAndAccessFields& names) {
+  PutField(net.dns, names.dns);
+  PutField(net.host, names.host);
+  PutField(net.domain, names.domain);
+}
+
+// Dynamic DNS on, no server, no names, every address allowed.
+NamesAndAccessFields DefaultNamesAndAccess() { return {0, "0.0.0.0", "", "", 0, ""}; }
+
 // ---- CNetworkProperty ----
 
 CNetworkProperty::CNetworkProperty() : CSettingsPage(IDD_NETWORK_PROPERTY) {
@@ -448,12 +466,12 @@ void CNetworkProperty::do_data_exchange(DataExchange& dx) {
   dx.text(IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS, m_v4.ip);
   dx.text(IDC_NETPROP_SUBNET_MASK, m_v4.mask);
   dx.text(IDC_NETPROP_DEFAULT_GATEWAY, m_v4.gw);
-  dx.radio(IDC_NETPROP_DYNAMIC_DNS_ENABLE, m_ddns);
-  dx.text(IDC_NETPROP_DNS_SERVER, m_dns);
-  dx.text(IDC_NETPROP_HOST_NAME, m_host);
-  dx.text(IDC_NETPROP_DOMAIN_NAME, m_domain);
-  dx.radio(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_filter);
-  dx.text(IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, m_addrList);
+  dx.radio(IDC_NETPROP_DYNAMIC_DNS_ENABLE, m_names.ddns);
+  dx.text(IDC_NETPROP_DNS_SERVER, m_names.dns);
+  dx.text(IDC_NETPROP_HOST_NAME, m_names.host);
+  dx.text(IDC_NETPROP_DOMAIN_NAME, m_names.domain);
+  dx.radio(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_names.filter);
+  dx.text(IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, m_names.addrList);
   dx.radio(IDC_SNTP_ENABLE, m_sntp);
   dx.text(IDC_SNTP_SERVER, m_ntp);
   dx.combo_index(IDC_CONNECTION_TYPE, m_linkType);
@@ -525,12 +543,7 @@ intptr_t CNetworkProperty::OnShow() {
   m_lanType = LoadProgramString(net.sharedLan != 0 ? IDS_SHARED_BMC_LAN : IDS_MANAGEMENT_LAN);
   m_mac = record_text(net.mac);
   m_v4 = ShownIPv4(net);
-  m_ddns = static_cast<int>(net.ddnsOff);
-  m_dns = record_text(net.dns);
-  m_host = record_text(net.host);
-  m_domain = record_text(net.domain);
-  m_filter = static_cast<int>(net.filterType);
-  m_addrList = record_text(net.addrList);
+  m_names = ShownNamesAndAccess(net);
   m_ipv6 = static_cast<int>(v6.valid);
   m_ipv6Mode = static_cast<int>(v6.staticConfig);
   m_linkLocal = record_text(v6.linkLocal);
@@ -580,14 +593,12 @@ intptr_t CNetworkProperty::OnStore() {
   net.linkTypeIndex = static_cast<uint32_t>(combo_selection(IDC_CONNECTION_TYPE));
   StoreIPv4(net, get_check(IDC_NETPROP_DHCP_ENABLE) != 0, m_v4);
   net.ddnsOff = get_check(IDC_NETPROP_DYNAMIC_DNS_ENABLE) != 0 ? 0 : 1;
-  PutField(net.dns, m_dns);
-  PutField(net.host, m_host);
-  PutField(net.domain, m_domain);
+  StoreNames(net, m_names);
   if (get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL) != 0) {
     net.filterType = 0;
   } else {
     net.filterType = get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS) != 0 ? 1 : 2;
-    PutField(net.addrList, m_addrList);
+    PutField(net.addrList, m_names.addrList);
   }
 
   if (get_check(IDC_IPV6_ENABLE) != 0) {
@@ -630,12 +641,7 @@ intptr_t CNetworkProperty::OnDefault() {
   update_data(true);
   if (!blade && net.sharedLan == 0) m_linkType = 0;
   m_v4 = DefaultIPv4(net.ipv4DhcpDefaultOff != 0 ? 1 : 0, "192.168.1.1");
-  m_ddns = 0;
-  m_dns = "0.0.0.0";
-  m_host.clear();
-  m_domain.clear();
-  m_filter = 0;
-  m_addrList.clear();
+  m_names = DefaultNamesAndAccess();
   if (!blade) {
     m_ipv6 = 1;
     m_ipv6Mode = 0;
@@ -953,15 +959,15 @@ void CNetworkPropertyMaster::do_data_exchange(DataExchange& dx) {
   dx.text(IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS, m_v4.ip);
   dx.text(IDC_MASTER_SUBNET_MASK, m_v4.mask);
   dx.text(IDC_MASTER_DEFAULT_GATEWAY, m_v4.gw);
-  dx.text(IDC_MASTER_DNS_SERVER, m_dns);
-  dx.text(IDC_MASTER_HOST_NAME, m_host);
-  dx.text(IDC_MASTER_DOMAIN_NAME, m_domain);
+  dx.text(IDC_MASTER_DNS_SERVER, m_names.dns);
+  dx.text(IDC_MASTER_HOST_NAME, m_names.host);
+  dx.text(IDC_MASTER_DOMAIN_NAME, m_names.domain);
   dx.text(IDC_GUID, m_guid);
   dx.text(IDC_MASTER_DHCP_CLIENT_ID, m_dhcpClientId);
-  dx.text(IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS, m_addrList);
+  dx.text(IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS, m_names.addrList);
   dx.radio(IDC_MASTER_DHCP_ENABLE, m_v4.dhcp);
-  dx.radio(IDC_MASTER_DYNAMIC_DNS_ENABLE, m_ddns);
-  dx.radio(IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_filter);
+  dx.radio(IDC_MASTER_DYNAMIC_DNS_ENABLE, m_names.ddns);
+  dx.radio(IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_names.filter);
 }
 
 bool CNetworkPropertyMaster::pre_translate_message(const Message& message) {
@@ -975,14 +981,9 @@ intptr_t CNetworkPropertyMaster::OnShow() {
   m_lanType = DualLanType(net);
   m_mac = record_text(net.mac);
   m_v4 = ShownIPv4(net);
-  m_ddns = static_cast<int>(net.ddnsOff);
-  m_dns = record_text(net.dns);
-  m_host = record_text(net.host);
-  m_domain = record_text(net.domain);
+  m_names = ShownNamesAndAccess(net);
   m_guid = record_text(net.guid);
   m_dhcpClientId = record_text(net.dhcpClientId);
-  m_filter = static_cast<int>(net.filterType);
-  m_addrList = record_text(net.addrList);
   update_data(false);
   DhcpRule();
   AddressListRule();
@@ -993,14 +994,12 @@ intptr_t CNetworkPropertyMaster::OnStore() {
   update_data(true);
   BmcNetPropRec& net = g_bmcNetPropRec;
   StoreIPv4(net, m_v4.dhcp == 0, m_v4);
-  net.ddnsOff = m_ddns == 0 ? 0 : 1;
-  PutField(net.dns, m_dns);
-  PutField(net.host, m_host);
-  PutField(net.domain, m_domain);
+  net.ddnsOff = m_names.ddns == 0 ? 0 : 1;
+  StoreNames(net, m_names);
   // "Allow All" keeps the stored list.
-  if (m_filter == 1 || m_filter == 2) {
-    net.filterType = static_cast<uint32_t>(m_filter);
-    PutField(net.addrList, m_addrList);
+  if (m_names.filter == 1 || m_names.filter == 2) {
+    net.filterType = static_cast<uint32_t>(m_names.filter);
+    PutField(net.addrList, m_names.addrList);
   } else {
     net.filterType = 0;
   }
@@ -1014,12 +1013,7 @@ intptr_t CNetworkPropertyMaster::OnDefault() {
   update_data(true);
   m_v4 = DefaultIPv4(g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0,
                      is_PartitionNumber() == 1 ? "192.168.1.120" : "192.168.1.110");
-  m_ddns = 0;
-  m_dns = "0.0.0.0";
-  m_host.clear();
-  m_domain.clear();
-  m_filter = 0;
-  m_addrList.clear();
+  m_names = DefaultNamesAndAccess();
   update_data(false);
   DhcpRule();
   AddressListRule();

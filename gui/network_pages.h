@@ -13,6 +13,15 @@ struct IPv4Fields {
   std::string ip, mask, gw;
 };
 
+// A management LAN's names (dynamic DNS radio, 0 on; server, host and domain) and its access
+// limitation (the filter radio and the address list).
+struct NamesAndAccessFields {
+  int ddns = 0;
+  std::string dns, host, domain;
+  int filter = 0;
+  std::string addrList;
+};
+
 class CNetwork : public CSettingsPage {
  public:
   CNetwork();
@@ -43,10 +52,7 @@ class CNetworkProperty : public CSettingsPage {
 
   std::string m_mac;
   IPv4Fields m_v4;
-  int m_ddns = 0;
-  std::string m_dns, m_host, m_domain;
-  int m_filter = 0;
-  std::string m_addrList;
+  NamesAndAccessFields m_names;
   int m_sntp = 0;
   std::string m_ntp;
   int m_linkType = -1;
@@ -100,10 +106,9 @@ class CNetworkPropertyMaster : public CSettingsPage {
   void DhcpRule();
   void AddressListRule();
 
-  std::string m_lanType, m_mac, m_dns, m_host, m_domain, m_guid, m_dhcpClientId, m_addrList;
+  std::string m_lanType, m_mac, m_guid, m_dhcpClientId;
   IPv4Fields m_v4;
-  int m_ddns = 0;
-  int m_filter = 0;
+  NamesAndAccessFields m_names;
 };
 
 // The standby side's management LAN: the IPv4 block and the read-only DHCP client ID.
