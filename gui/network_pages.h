@@ -48,7 +48,6 @@ class CNetworkProperty : public CSettingsPage {
   void IPv6Rule();
   void AddressListRule();
   void SntpRule();
-  void ScrollOnTab(bool shift);
 
   std::string m_mac;
   IPv4Fields m_v4;
