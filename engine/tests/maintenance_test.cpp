@@ -22,6 +22,7 @@
 
 namespace {
 
+using engine_testing::countOf;
 using engine_testing::makeMachine;
 using engine_testing::readText;
 using engine_testing::SimMachine;
@@ -31,12 +32,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 using Bytes = std::vector<uint8_t>;
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 class MaintenanceTest : public ::testing::Test {
  protected:

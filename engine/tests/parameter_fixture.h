@@ -62,10 +62,4 @@ class ParameterTest : public ::testing::Test {
   int machines_ = 0;
 };
 
-inline int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 }  // namespace engine_testing

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a whole file (a log the test just wrote) as text.
+// Reading a log the test just wrote: the whole file as text, and how often a part occurs in it.
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,13 @@ namespace engine_testing {
 inline std::string readText(const std::string& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// How often what occurs in text, overlapping occurrences counted.
+inline int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace engine_testing
