@@ -22,18 +22,12 @@ namespace {
 
 using engine_testing::answer;
 using engine_testing::FakeTransport;
+using engine_testing::readLines;
 using engine_testing::Reply;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::vector<std::string> readLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> linesWith(const std::string& path, const std::string& text) {
   std::vector<std::string> found;

@@ -1,9 +1,11 @@
 #pragma once
-// Reading a log the test just wrote: the whole file as text, and how often a part occurs in it.
+// Reading a log the test just wrote: the whole file as text or as lines, and how often a part
+// occurs in it.
 #include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace engine_testing {
 
@@ -11,6 +13,14 @@ namespace engine_testing {
 inline std::string readText(const std::string& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file's lines without their ends, none when it cannot be opened.
+inline std::vector<std::string> readLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // How often what occurs in text, overlapping occurrences counted.
