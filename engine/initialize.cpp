@@ -46,6 +46,16 @@ void skip(std::initializer_list<int> probes) {
 
 bool skipped(int probe) { return machineInfo().skip[probe] != 0; }
 
+// A feature the BMC announces in bit 0 of the answer's fourth byte; an unread answer counts as
+// unsupported. A short answer is logged under the caller.
+int readSupportBit(OemCommand command, uint32_t& unsupported,
+                   const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
+  const Reply r = send(protocol::Request(command));
+  const bool read = r.holds(4, function, line);
+  unsupported = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
+  return read ? 0 : -1;
+}
+
 // Get Device ID on the default path, then on module 0 and module 1. A module that answers
 // stays selected for the rest of the initialisation.
 bool identify() {
@@ -191,18 +201,12 @@ int get_BiosVersion() {
 
 int getShLan_Support() {
   ENGINE_LOG("***** getShLan_Support() *****");
-  const Reply r = send(protocol::Request(OemCommand::GetSharedLanSupport));
-  const bool read = r.holds(4);
-  machineInfo().unsupported.SharedLan = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
-  return read ? 0 : -1;
+  return readSupportBit(OemCommand::GetSharedLanSupport, machineInfo().unsupported.SharedLan);
 }
 
 int getSntp_Support() {
   ENGINE_LOG("***** getSntp_Support() *****");
-  const Reply r = send(protocol::Request(OemCommand::GetSntpSupport));
-  const bool read = r.holds(4);
-  machineInfo().unsupported.Sntp = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
-  return read ? 0 : -1;
+  return readSupportBit(OemCommand::GetSntpSupport, machineInfo().unsupported.Sntp);
 }
 
 int getBiosSupportInfo() {

@@ -92,6 +92,15 @@ constexpr int kDstEdits[] = {IDC_ALERT_RECEIVER_1_IP, IDC_ALERT_RECEIVER_2_IP,
 constexpr int kDstRequired[] = {IDC_ALERT_RECEIVER_1_IP_REQUIRED, IDC_ALERT_RECEIVER_2_IP_REQUIRED,
                                 IDC_ALERT_RECEIVER_3_IP_REQUIRED};
 
+// A receiver's check enables its address and the address's required mark; the level grid
+// follows which receivers are on.
+void ReceiverRowRule(Dialog* page, AlertLevelGrid& grid, int check, int edit, int required) {
+  const bool on = page->get_check(check) != 0;
+  page->enable(edit, on);
+  page->enable(required, on);
+  grid.LevelRule();
+}
+
 }  // namespace
 
 // ---- CAlert ----
@@ -367,10 +376,7 @@ intptr_t CSmtpAlert::OnStore() {
 }
 
 void CSmtpAlert::ReceiverRule(int receiver) {
-  const bool on = get_check(kToChecks[receiver]) != 0;
-  enable(kToEdits[receiver], on);
-  enable(kToRequired[receiver], on);
-  m_grid.LevelRule();
+  ReceiverRowRule(this, m_grid, kToChecks[receiver], kToEdits[receiver], kToRequired[receiver]);
 }
 
 void CSmtpAlert::AuthenticationRule() {
@@ -586,10 +592,7 @@ void CSnmpAlert::AcknowledgeRule() {
 }
 
 void CSnmpAlert::ReceiverRule(int receiver) {
-  const bool on = get_check(kDstChecks[receiver]) != 0;
-  enable(kDstEdits[receiver], on);
-  enable(kDstRequired[receiver], on);
-  m_grid.LevelRule();
+  ReceiverRowRule(this, m_grid, kDstChecks[receiver], kDstEdits[receiver], kDstRequired[receiver]);
 }
 
 // ---- CSnmpAlertNoPilotDevice ----

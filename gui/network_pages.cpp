@@ -46,17 +46,24 @@ void SetScrollRangeTo(Dialog* page, int id, int margin) {
 
 // With DHCP the record keeps its addresses: the disabled edits are not the page's values then.
 // Without it the page's addresses are stored, an empty gateway as "0.0.0.0".
-void StoreIPv4(BmcNetPropRec& net, bool dhcp, const std::string& ip, const std::string& mask,
-               const std::string& gw) {
+void StoreIPv4(BmcNetPropRec& net, bool dhcp, const IPv4Fields& v4) {
   if (dhcp) {
     net.dhcpOff = 0;
     return;
   }
   net.dhcpOff = 1;
-  PutField(net.ip, ip);
-  PutField(net.mask, mask);
-  PutField(net.gw, gw.empty() ? std::string("0.0.0.0") : gw);
+  PutField(net.ip, v4.ip);
+  PutField(net.mask, v4.mask);
+  PutField(net.gw, v4.gw.empty() ? std::string("0.0.0.0") : v4.gw);
 }
+
+IPv4Fields ShownIPv4(const BmcNetPropRec& net) {
+  return {static_cast<int>(net.dhcpOff), record_text(net.ip), record_text(net.mask),
+          record_text(net.gw)};
+}
+
+// Every page's default block: the given DHCP choice and address, a 24-bit mask, no gateway.
+IPv4Fields DefaultIPv4(int dhcp, const char* ip) { return {dhcp, ip, "255.255.255.0", "0.0.0.0"}; }
 
 // ---- CNetworkProperty's controls ----
 
@@ -406,6 +413,24 @@ bool CNetwork::on_init_dialog() {
   return true;
 }
 
+NamesAndAccessFields ShownNamesAndAccess(const BmcNetPropRec& net) {
+  return {static_cast<int>(net.ddnsOff),
+          record_text(net.dns),
+          record_text(net.host),
+          record_text(net.domain),
+          static_cast<int>(net.filterType),
+          record_text(net.addrList)};
+}
+
+void StoreNames(BmcNetPropRec& net, const NamesAndAccessFields& names) {
+  PutField(net.dns, names.dns);
+  PutField(net.host, names.host);
+  PutField(net.domain, names.domain);
+}
+
+// Dynamic DNS on, no server, no names, every address allowed.
+NamesAndAccessFields DefaultNamesAndAccess() { return {0, "0.0.0.0", "", "", 0, ""}; }
+
 // ---- CNetworkProperty ----
 
 CNetworkProperty::CNetworkProperty() : CSettingsPage(IDD_NETWORK_PROPERTY) {
@@ -437,16 +462,16 @@ CNetworkProperty::CNetworkProperty() : CSettingsPage(IDD_NETWORK_PROPERTY) {
 
 void CNetworkProperty::do_data_exchange(DataExchange& dx) {
   dx.text(IDC_NETPROP_MAC_ADDRESS_VALUE, m_mac);
-  dx.radio(IDC_NETPROP_DHCP_ENABLE, m_dhcp);
-  dx.text(IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS, m_ip);
-  dx.text(IDC_NETPROP_SUBNET_MASK, m_mask);
-  dx.text(IDC_NETPROP_DEFAULT_GATEWAY, m_gw);
-  dx.radio(IDC_NETPROP_DYNAMIC_DNS_ENABLE, m_ddns);
-  dx.text(IDC_NETPROP_DNS_SERVER, m_dns);
-  dx.text(IDC_NETPROP_HOST_NAME, m_host);
-  dx.text(IDC_NETPROP_DOMAIN_NAME, m_domain);
-  dx.radio(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_filter);
-  dx.text(IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, m_addrList);
+  dx.radio(IDC_NETPROP_DHCP_ENABLE, m_v4.dhcp);
+  dx.text(IDC_NETPROP_MANAGEMENT_LAN_IP_ADDRESS, m_v4.ip);
+  dx.text(IDC_NETPROP_SUBNET_MASK, m_v4.mask);
+  dx.text(IDC_NETPROP_DEFAULT_GATEWAY, m_v4.gw);
+  dx.radio(IDC_NETPROP_DYNAMIC_DNS_ENABLE, m_names.ddns);
+  dx.text(IDC_NETPROP_DNS_SERVER, m_names.dns);
+  dx.text(IDC_NETPROP_HOST_NAME, m_names.host);
+  dx.text(IDC_NETPROP_DOMAIN_NAME, m_names.domain);
+  dx.radio(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_names.filter);
+  dx.text(IDC_NETPROP_ACCESS_LIMITATION_IP_ADDRESS, m_names.addrList);
   dx.radio(IDC_SNTP_ENABLE, m_sntp);
   dx.text(IDC_SNTP_SERVER, m_ntp);
   dx.combo_index(IDC_CONNECTION_TYPE, m_linkType);
@@ -517,16 +542,8 @@ intptr_t CNetworkProperty::OnShow() {
 
   m_lanType = LoadProgramString(net.sharedLan != 0 ? IDS_SHARED_BMC_LAN : IDS_MANAGEMENT_LAN);
   m_mac = record_text(net.mac);
-  m_dhcp = static_cast<int>(net.dhcpOff);
-  m_ip = record_text(net.ip);
-  m_mask = record_text(net.mask);
-  m_gw = record_text(net.gw);
-  m_ddns = static_cast<int>(net.ddnsOff);
-  m_dns = record_text(net.dns);
-  m_host = record_text(net.host);
-  m_domain = record_text(net.domain);
-  m_filter = static_cast<int>(net.filterType);
-  m_addrList = record_text(net.addrList);
+  m_v4 = ShownIPv4(net);
+  m_names = ShownNamesAndAccess(net);
   m_ipv6 = static_cast<int>(v6.valid);
   m_ipv6Mode = static_cast<int>(v6.staticConfig);
   m_linkLocal = record_text(v6.linkLocal);
@@ -574,16 +591,14 @@ intptr_t CNetworkProperty::OnStore() {
 
   // A hidden list keeps the index set at show.
   net.linkTypeIndex = static_cast<uint32_t>(combo_selection(IDC_CONNECTION_TYPE));
-  StoreIPv4(net, get_check(IDC_NETPROP_DHCP_ENABLE) != 0, m_ip, m_mask, m_gw);
+  StoreIPv4(net, get_check(IDC_NETPROP_DHCP_ENABLE) != 0, m_v4);
   net.ddnsOff = get_check(IDC_NETPROP_DYNAMIC_DNS_ENABLE) != 0 ? 0 : 1;
-  PutField(net.dns, m_dns);
-  PutField(net.host, m_host);
-  PutField(net.domain, m_domain);
+  StoreNames(net, m_names);
   if (get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOW_ALL) != 0) {
     net.filterType = 0;
   } else {
     net.filterType = get_check(IDC_NETPROP_ACCESS_LIMITATION_TYPE_ALLOWED_ADDRESS) != 0 ? 1 : 2;
-    PutField(net.addrList, m_addrList);
+    PutField(net.addrList, m_names.addrList);
   }
 
   if (get_check(IDC_IPV6_ENABLE) != 0) {
@@ -625,16 +640,8 @@ intptr_t CNetworkProperty::OnDefault() {
   const BmcNetPropRec& net = g_bmcNetPropRec;
   update_data(true);
   if (!blade && net.sharedLan == 0) m_linkType = 0;
-  m_dhcp = net.ipv4DhcpDefaultOff != 0 ? 1 : 0;
-  m_ip = "192.168.1.1";
-  m_mask = "255.255.255.0";
-  m_gw = "0.0.0.0";
-  m_ddns = 0;
-  m_dns = "0.0.0.0";
-  m_host.clear();
-  m_domain.clear();
-  m_filter = 0;
-  m_addrList.clear();
+  m_v4 = DefaultIPv4(net.ipv4DhcpDefaultOff != 0 ? 1 : 0, "192.168.1.1");
+  m_names = DefaultNamesAndAccess();
   if (!blade) {
     m_ipv6 = 1;
     m_ipv6Mode = 0;
@@ -949,18 +956,18 @@ bool CNetworkPropertyMaster::on_init_dialog() {
 void CNetworkPropertyMaster::do_data_exchange(DataExchange& dx) {
   dx.text(IDC_MASTER_MANAGEMENT_LAN_VALUE, m_lanType);
   dx.text(IDC_MASTER_MAC_ADDRESS_VALUE, m_mac);
-  dx.text(IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS, m_ip);
-  dx.text(IDC_MASTER_SUBNET_MASK, m_mask);
-  dx.text(IDC_MASTER_DEFAULT_GATEWAY, m_gw);
-  dx.text(IDC_MASTER_DNS_SERVER, m_dns);
-  dx.text(IDC_MASTER_HOST_NAME, m_host);
-  dx.text(IDC_MASTER_DOMAIN_NAME, m_domain);
+  dx.text(IDC_MASTER_MANAGEMENT_LAN_IP_ADDRESS, m_v4.ip);
+  dx.text(IDC_MASTER_SUBNET_MASK, m_v4.mask);
+  dx.text(IDC_MASTER_DEFAULT_GATEWAY, m_v4.gw);
+  dx.text(IDC_MASTER_DNS_SERVER, m_names.dns);
+  dx.text(IDC_MASTER_HOST_NAME, m_names.host);
+  dx.text(IDC_MASTER_DOMAIN_NAME, m_names.domain);
   dx.text(IDC_GUID, m_guid);
   dx.text(IDC_MASTER_DHCP_CLIENT_ID, m_dhcpClientId);
-  dx.text(IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS, m_addrList);
-  dx.radio(IDC_MASTER_DHCP_ENABLE, m_dhcp);
-  dx.radio(IDC_MASTER_DYNAMIC_DNS_ENABLE, m_ddns);
-  dx.radio(IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_filter);
+  dx.text(IDC_MASTER_ACCESS_LIMITATION_IP_ADDRESS, m_names.addrList);
+  dx.radio(IDC_MASTER_DHCP_ENABLE, m_v4.dhcp);
+  dx.radio(IDC_MASTER_DYNAMIC_DNS_ENABLE, m_names.ddns);
+  dx.radio(IDC_MASTER_ACCESS_LIMITATION_TYPE_ALLOW_ALL, m_names.filter);
 }
 
 bool CNetworkPropertyMaster::pre_translate_message(const Message& message) {
@@ -973,18 +980,10 @@ intptr_t CNetworkPropertyMaster::OnShow() {
   const BmcNetPropRec& net = g_bmcNetPropRec;
   m_lanType = DualLanType(net);
   m_mac = record_text(net.mac);
-  m_dhcp = static_cast<int>(net.dhcpOff);
-  m_ip = record_text(net.ip);
-  m_mask = record_text(net.mask);
-  m_gw = record_text(net.gw);
-  m_ddns = static_cast<int>(net.ddnsOff);
-  m_dns = record_text(net.dns);
-  m_host = record_text(net.host);
-  m_domain = record_text(net.domain);
+  m_v4 = ShownIPv4(net);
+  m_names = ShownNamesAndAccess(net);
   m_guid = record_text(net.guid);
   m_dhcpClientId = record_text(net.dhcpClientId);
-  m_filter = static_cast<int>(net.filterType);
-  m_addrList = record_text(net.addrList);
   update_data(false);
   DhcpRule();
   AddressListRule();
@@ -994,15 +993,13 @@ intptr_t CNetworkPropertyMaster::OnShow() {
 intptr_t CNetworkPropertyMaster::OnStore() {
   update_data(true);
   BmcNetPropRec& net = g_bmcNetPropRec;
-  StoreIPv4(net, m_dhcp == 0, m_ip, m_mask, m_gw);
-  net.ddnsOff = m_ddns == 0 ? 0 : 1;
-  PutField(net.dns, m_dns);
-  PutField(net.host, m_host);
-  PutField(net.domain, m_domain);
+  StoreIPv4(net, m_v4.dhcp == 0, m_v4);
+  net.ddnsOff = m_names.ddns == 0 ? 0 : 1;
+  StoreNames(net, m_names);
   // "Allow All" keeps the stored list.
-  if (m_filter == 1 || m_filter == 2) {
-    net.filterType = static_cast<uint32_t>(m_filter);
-    PutField(net.addrList, m_addrList);
+  if (m_names.filter == 1 || m_names.filter == 2) {
+    net.filterType = static_cast<uint32_t>(m_names.filter);
+    PutField(net.addrList, m_names.addrList);
   } else {
     net.filterType = 0;
   }
@@ -1014,16 +1011,9 @@ intptr_t CNetworkPropertyMaster::OnStore() {
 
 intptr_t CNetworkPropertyMaster::OnDefault() {
   update_data(true);
-  m_dhcp = g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0;
-  m_ip = is_PartitionNumber() == 1 ? "192.168.1.120" : "192.168.1.110";
-  m_mask = "255.255.255.0";
-  m_gw = "0.0.0.0";
-  m_ddns = 0;
-  m_dns = "0.0.0.0";
-  m_host.clear();
-  m_domain.clear();
-  m_filter = 0;
-  m_addrList.clear();
+  m_v4 = DefaultIPv4(g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0,
+                     is_PartitionNumber() == 1 ? "192.168.1.120" : "192.168.1.110");
+  m_names = DefaultNamesAndAccess();
   update_data(false);
   DhcpRule();
   AddressListRule();
@@ -1064,21 +1054,18 @@ bool CNetworkPropertyStandby::on_init_dialog() {
 void CNetworkPropertyStandby::do_data_exchange(DataExchange& dx) {
   dx.text(IDC_STANDBY_MANAGEMENT_LAN_VALUE, m_lanType);
   dx.text(IDC_STANDBY_MAC_ADDRESS_VALUE, m_mac);
-  dx.text(IDC_STANDBY_IP_ADDRESS, m_ip);
-  dx.text(IDC_STANDBY_SUBNET_MASK, m_mask);
-  dx.text(IDC_STANDBY_DEFAULT_GATEWAY, m_gw);
+  dx.text(IDC_STANDBY_IP_ADDRESS, m_v4.ip);
+  dx.text(IDC_STANDBY_SUBNET_MASK, m_v4.mask);
+  dx.text(IDC_STANDBY_DEFAULT_GATEWAY, m_v4.gw);
   dx.text(IDC_STANDBY_DHCP_CLIENT_ID, m_dhcpClientId);
-  dx.radio(IDC_STANDBY_DHCP_ENABLE, m_dhcp);
+  dx.radio(IDC_STANDBY_DHCP_ENABLE, m_v4.dhcp);
 }
 
 intptr_t CNetworkPropertyStandby::OnShow() {
   const BmcNetPropRec& net = g_bmcNetPropRec;
   m_lanType = DualLanType(net);
   m_mac = record_text(net.mac);
-  m_dhcp = static_cast<int>(net.dhcpOff);
-  m_ip = record_text(net.ip);
-  m_mask = record_text(net.mask);
-  m_gw = record_text(net.gw);
+  m_v4 = ShownIPv4(net);
   m_dhcpClientId = record_text(net.dhcpClientId);
   update_data(false);
   DhcpRule();
@@ -1088,7 +1075,7 @@ intptr_t CNetworkPropertyStandby::OnShow() {
 intptr_t CNetworkPropertyStandby::OnStore() {
   update_data(true);
   BmcNetPropRec& net = g_bmcNetPropRec;
-  StoreIPv4(net, m_dhcp == 0, m_ip, m_mask, m_gw);
+  StoreIPv4(net, m_v4.dhcp == 0, m_v4);
   MessageList list = nullptr;
   const int result = check_NetworkPropertyInput(net, &list);
   return ReportValidation(this, result, list);
@@ -1096,10 +1083,8 @@ intptr_t CNetworkPropertyStandby::OnStore() {
 
 intptr_t CNetworkPropertyStandby::OnDefault() {
   update_data(true);
-  m_dhcp = g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0;
-  m_ip = is_PartitionNumber() == 1 ? "192.168.1.121" : "192.168.1.111";
-  m_mask = "255.255.255.0";
-  m_gw = "0.0.0.0";
+  m_v4 = DefaultIPv4(g_bmcNetPropRec.ipv4DhcpDefaultOff != 0 ? 1 : 0,
+                     is_PartitionNumber() == 1 ? "192.168.1.121" : "192.168.1.111");
   update_data(false);
   DhcpRule();
   return 0;
@@ -1157,19 +1142,16 @@ bool CNetworkPropertyNoPilotDevice::on_init_dialog() {
 
 void CNetworkPropertyNoPilotDevice::do_data_exchange(DataExchange& dx) {
   dx.text(IDC_NETWORK_VALUE, m_network);
-  dx.text(IDC_NOPILOT_IP_ADDRESS, m_ip);
-  dx.text(IDC_NOPILOT_SUBNET_MASK, m_mask);
-  dx.text(IDC_NOPILOT_DEFAULT_GATEWAY, m_gw);
-  dx.radio(IDC_NOPILOT_DHCP_ENABLE, m_dhcp);
+  dx.text(IDC_NOPILOT_IP_ADDRESS, m_v4.ip);
+  dx.text(IDC_NOPILOT_SUBNET_MASK, m_v4.mask);
+  dx.text(IDC_NOPILOT_DEFAULT_GATEWAY, m_v4.gw);
+  dx.radio(IDC_NOPILOT_DHCP_ENABLE, m_v4.dhcp);
 }
 
 intptr_t CNetworkPropertyNoPilotDevice::OnShow() {
   const BmcNetPropRec& net = g_bmcNetPropRec;
   m_network = LoadProgramString(net.networkEnable == 0 ? IDS_ENABLE : IDS_DISABLE);
-  m_dhcp = static_cast<int>(net.dhcpOff);
-  m_ip = record_text(net.ip);
-  m_mask = record_text(net.mask);
-  m_gw = record_text(net.gw);
+  m_v4 = ShownIPv4(net);
   update_data(false);
   // The main dialog has disabled the page already when the network is off.
   if (net.networkEnable != 0) {
@@ -1183,7 +1165,7 @@ intptr_t CNetworkPropertyNoPilotDevice::OnShow() {
 intptr_t CNetworkPropertyNoPilotDevice::OnStore() {
   update_data(true);
   BmcNetPropRec& net = g_bmcNetPropRec;
-  StoreIPv4(net, m_dhcp == 0, m_ip, m_mask, m_gw);
+  StoreIPv4(net, m_v4.dhcp == 0, m_v4);
   MessageList list = nullptr;
   const int result = check_NetworkPropertyNoPilotDeviceInput(net, &list);
   return ReportValidation(this, result, list);
@@ -1191,10 +1173,7 @@ intptr_t CNetworkPropertyNoPilotDevice::OnStore() {
 
 intptr_t CNetworkPropertyNoPilotDevice::OnDefault() {
   update_data(true);
-  m_dhcp = 0;
-  m_ip = "192.168.1.1";
-  m_mask = "255.255.255.0";
-  m_gw = "0.0.0.0";
+  m_v4 = DefaultIPv4(0, "192.168.1.1");
   update_data(false);
   DhcpRule();
   return 0;

@@ -7,6 +7,21 @@
 
 #include "gui/settings_page.h"
 
+// A page's IPv4 block: the DHCP radio (0 on) and the three addresses.
+struct IPv4Fields {
+  int dhcp = 0;
+  std::string ip, mask, gw;
+};
+
+// A management LAN's names (dynamic DNS radio, 0 on; server, host and domain) and its access
+// limitation (the filter radio and the address list).
+struct NamesAndAccessFields {
+  int ddns = 0;
+  std::string dns, host, domain;
+  int filter = 0;
+  std::string addrList;
+};
+
 class CNetwork : public CSettingsPage {
  public:
   CNetwork();
@@ -33,15 +48,10 @@ class CNetworkProperty : public CSettingsPage {
   void IPv6Rule();
   void AddressListRule();
   void SntpRule();
-  void ScrollOnTab(bool shift);
 
   std::string m_mac;
-  int m_dhcp = 0;
-  std::string m_ip, m_mask, m_gw;
-  int m_ddns = 0;
-  std::string m_dns, m_host, m_domain;
-  int m_filter = 0;
-  std::string m_addrList;
+  IPv4Fields m_v4;
+  NamesAndAccessFields m_names;
   int m_sntp = 0;
   std::string m_ntp;
   int m_linkType = -1;
@@ -95,11 +105,9 @@ class CNetworkPropertyMaster : public CSettingsPage {
   void DhcpRule();
   void AddressListRule();
 
-  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dns, m_host, m_domain, m_guid, m_dhcpClientId,
-      m_addrList;
-  int m_dhcp = 0;
-  int m_ddns = 0;
-  int m_filter = 0;
+  std::string m_lanType, m_mac, m_guid, m_dhcpClientId;
+  IPv4Fields m_v4;
+  NamesAndAccessFields m_names;
 };
 
 // The standby side's management LAN: the IPv4 block and the read-only DHCP client ID.
@@ -117,8 +125,8 @@ class CNetworkPropertyStandby : public CSettingsPage {
   intptr_t OnDefault();
   void DhcpRule();
 
-  std::string m_lanType, m_mac, m_ip, m_mask, m_gw, m_dhcpClientId;
-  int m_dhcp = 0;
+  std::string m_lanType, m_mac, m_dhcpClientId;
+  IPv4Fields m_v4;
 };
 
 // Whether the BMC's network is on (shown only), DHCP and the IPv4 addresses.
@@ -136,6 +144,6 @@ class CNetworkPropertyNoPilotDevice : public CSettingsPage {
   intptr_t OnDefault();
   void DhcpRule();
 
-  std::string m_network, m_ip, m_mask, m_gw;
-  int m_dhcp = 0;
+  std::string m_network;
+  IPv4Fields m_v4;
 };

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_log.h"
 #include "engine/tests/fake_transport.h"
+#include "engine/tests/read_text.h"
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/testing/temp_sysroot.h"
@@ -28,11 +28,6 @@ using ::testing::HasSubstr;
 struct FreeText {
   void operator()(char* p) const { std::free(p); }
 };
-
-std::string logText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A document of n bytes in which a misplaced or lost chunk shows.
 std::string document(size_t n) {
@@ -139,7 +134,8 @@ TEST_F(ConfigBlockTest, EveryKindHasItsOwnBlock) {
     EXPECT_EQ(back, "{\"KIND\":" + std::to_string(kind) + "}");
   }
   EXPECT_EQ(read(5, nullptr), -1);
-  EXPECT_THAT(logText(log), HasSubstr("getBmcBackupData bmcCommand(start) error : -1"));
+  EXPECT_THAT(engine_testing::readText(log),
+              HasSubstr("getBmcBackupData bmcCommand(start) error : -1"));
 }
 
 TEST_F(ConfigBlockTest, ReadBufferGrowsPast2048AndStaysTerminated) {
@@ -165,7 +161,8 @@ TEST_F(ConfigBlockTest, BusyStartIsRetriedFiveTimesTwoSecondsApart) {
   EXPECT_EQ(sent(0x35, 0).size(), 50u);
   EXPECT_EQ(sent(0x35, 3).size(), 0u);  // nothing started, nothing ended
   EXPECT_EQ(clock.slept_ms_total(), 4000u + 5 * 2000u);
-  EXPECT_THAT(logText(log), HasSubstr("GetBmcBackupData bmcCommand(start) retry timeout : 5"));
+  EXPECT_THAT(engine_testing::readText(log),
+              HasSubstr("GetBmcBackupData bmcCommand(start) retry timeout : 5"));
 }
 
 TEST_F(ConfigBlockTest, AnotherProgramsTransferMakesTheStartBusy) {
@@ -178,8 +175,9 @@ TEST_F(ConfigBlockTest, AnotherProgramsTransferMakesTheStartBusy) {
   ASSERT_EQ(reply[2], 0x00);
 
   EXPECT_EQ(setBmcBackupData(KindNetwork, "{}"), 1);
-  EXPECT_THAT(logText(log), HasSubstr("SetBmcBackupData bmcCommand(start) retry timeout : 5"));
-  EXPECT_THAT(logText(log), HasSubstr("retry!!! CC:[80] count:[9]"));
+  EXPECT_THAT(engine_testing::readText(log),
+              HasSubstr("SetBmcBackupData bmcCommand(start) retry timeout : 5"));
+  EXPECT_THAT(engine_testing::readText(log), HasSubstr("retry!!! CC:[80] count:[9]"));
 
   const uint8_t end[] = {0xF8, 0x35, 3, reply[3]};
   ASSERT_TRUE(other.ioctl(0x810C2004, end, sizeof end, reply, sizeof reply, &returned));
@@ -211,7 +209,7 @@ TEST_F(ConfigBlockTest, PreparationIsPolledOnceASecond) {
     EXPECT_EQ(local.slept_ms_total(), 1000u * std::min(c.pending, 20)) << c.pending;
     EXPECT_EQ(sent(0x35, 3).size(), 1u) << c.pending;  // ended in every case
     if (c.message) {
-      EXPECT_THAT(logText(log), HasSubstr(c.message));
+      EXPECT_THAT(engine_testing::readText(log), HasSubstr(c.message));
     } else {
       EXPECT_EQ(back, "{\"ECOCONFIG\":{}}");
     }
@@ -240,7 +238,7 @@ TEST_F(ConfigBlockTest, CompletionIsPolledOnceASecond) {
     EXPECT_EQ(setBmcBackupData(KindOperation, "new"), c.result) << c.pending;
     EXPECT_EQ(local.slept_ms_total(), 1000u * c.pending) << c.pending;
     if (c.message) {
-      EXPECT_THAT(logText(log), HasSubstr(c.message));
+      EXPECT_THAT(engine_testing::readText(log), HasSubstr(c.message));
     }
     machine.clear_knobs();
     std::string back;
@@ -262,7 +260,7 @@ TEST_F(ConfigBlockTest, AFailedChunkFailsTheTransferButEndsIt) {
   machine.script(sim::Target::Bmc, {0x3E, 0x35, {2}},
                  {sim::Answer::normal(), sim::Answer::cut(12)});
   EXPECT_EQ(read(KindBattery, nullptr), -1);
-  EXPECT_THAT(logText(log), HasSubstr("bmcCommand(read) short response : 12"));
+  EXPECT_THAT(engine_testing::readText(log), HasSubstr("bmcCommand(read) short response : 12"));
   EXPECT_EQ(sent(0x35, 3).size(), 1u);
 
   // The driver gets no answer to the second chunk, whatever its own retries.
@@ -271,7 +269,7 @@ TEST_F(ConfigBlockTest, AFailedChunkFailsTheTransferButEndsIt) {
       sim::Target::Bmc, {0x3E, 0x34, {1}},
       {sim::Answer::normal(), sim::Answer::drop(), sim::Answer::drop(), sim::Answer::drop()});
   EXPECT_EQ(setBmcBackupData(KindBattery, "{\"BATTERYCONFIG\":{\"CHANGED\":true}}"), -1);
-  EXPECT_THAT(logText(log), HasSubstr("bmcCommand(write) error : -1"));
+  EXPECT_THAT(engine_testing::readText(log), HasSubstr("bmcCommand(write) error : -1"));
   EXPECT_EQ(sent(0x34, 2).size(), 1u);  // ended
   EXPECT_EQ(sent(0x34, 3).size(), 0u);  // no completion wait after a failure
   machine.clear_knobs();

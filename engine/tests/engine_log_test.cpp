@@ -13,19 +13,14 @@
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 #include "engine/tests/fresh_engine.h"
+#include "engine/tests/read_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using engine_testing::readLines;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::vector<std::string> readLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 void writeLines(const std::string& path, int count) {
   std::ofstream out(path);

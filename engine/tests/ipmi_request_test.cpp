@@ -13,6 +13,7 @@
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/tests/fake_transport.h"
+#include "engine/tests/read_text.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 #include "engine/tests/fresh_engine.h"
@@ -21,18 +22,12 @@ namespace {
 
 using engine_testing::answer;
 using engine_testing::FakeTransport;
+using engine_testing::readLines;
 using engine_testing::Reply;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::vector<std::string> readLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> linesWith(const std::string& path, const std::string& text) {
   std::vector<std::string> found;
@@ -252,8 +247,7 @@ TEST_F(RequestLayerTest, SecretsNeverReachTheLogOrTheRecord) {
   bmc.script({chunk});
   EXPECT_EQ(send({0xF8, 0x35, 0x02, 0x07, 0, 0, 0, 0, 16}), 0);
 
-  std::ifstream in(log);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = engine_testing::readText(log);
   EXPECT_THAT(all, Not(HasSubstr("53 65 63")));  // "Sec"
   EXPECT_THAT(all, Not(HasSubstr("50 41 53")));  // "PAS"
   auto dumps = linesWith(log, "putDataLog");

@@ -3,12 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
+#include "engine/tests/read_text.h"
 #include "platform/clock.h"
 #include "platform/smbios_tables.h"
 #include "platform/testing/scripted_ipmi.h"
@@ -58,8 +56,7 @@ TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
     EXPECT_EQ(r.cmd, 0xC9);
     EXPECT_EQ(r.data, (Bytes{0x57, 0x01, 0x00, 0x00, 0x10}));
   }
-  std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = engine_testing::readText(log);
   EXPECT_THAT(text, ::testing::ContainsRegex("Get Message Error(.|\n)*_ipmbAccess\\(\\) OK"));
   platform::smbios::set_sysfs_root({});
 }

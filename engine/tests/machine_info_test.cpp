@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_log.h"
+#include "engine/tests/read_text.h"
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -19,14 +20,10 @@
 namespace {
 
 using engine_testing::makeMachine;
+using engine_testing::readText;
 using engine_testing::SimMachine;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class MachineInfoTest : public ::testing::Test {
  protected:

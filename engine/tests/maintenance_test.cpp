@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "engine/config_block.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
+#include "engine/tests/read_text.h"
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
@@ -22,7 +22,9 @@
 
 namespace {
 
+using engine_testing::countOf;
 using engine_testing::makeMachine;
+using engine_testing::readText;
 using engine_testing::SimMachine;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -30,17 +32,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 using Bytes = std::vector<uint8_t>;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 class MaintenanceTest : public ::testing::Test {
  protected:

@@ -4,13 +4,13 @@
 // request layer's ten attempts, and the engine log.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
+#include "engine/tests/read_text.h"
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
@@ -52,10 +52,7 @@ class ParameterTest : public ::testing::Test {
     sim().script_completion_codes(netfn, cmd, std::move(lead), Bytes(engine::kIpmiAttempts, 0xCC));
   }
 
-  std::string logText() const {
-    std::ifstream in(log);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string logText() const { return readText(log); }
 
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
@@ -64,11 +61,5 @@ class ParameterTest : public ::testing::Test {
   std::unique_ptr<SimMachine> machine_;
   int machines_ = 0;
 };
-
-inline int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 }  // namespace engine_testing

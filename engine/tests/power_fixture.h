@@ -3,14 +3,13 @@
 // own sysroot, the test clock, the access log, and helpers that read the journal.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
+#include "engine/tests/read_text.h"
 #include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
@@ -51,10 +50,7 @@ class PowerTest : public ::testing::Test {
     return found;
   }
 
-  std::string logText() const {
-    std::ifstream in(log);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string logText() const { return readText(log); }
 
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
