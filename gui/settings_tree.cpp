@@ -94,6 +94,9 @@ void CHalwickDlg::SetHiddenNodes() {
       hide({root, IDS_TREE_NETWORK, IDS_TREE_NETWORK_PROPERTY, IDS_TREE_ALERT, IDS_TREE_SNMP_ALERT,
             IDS_TREE_ECO});
   }
+  // Machines without mail alerts neither read nor write the mail settings: their pages would
+  // apply nothing.
+  if (is_MailAlert() == 0) hide({IDS_TREE_MAIL_ALERT, IDS_TREE_MAIL_ALERT_TEST});
   if (is_HighendServer() == 1) {
     hide({IDS_TREE_NETWORK_PROPERTY, IDS_TREE_NETWORK_SERVICE, IDS_TREE_MAIL_ALERT,
           IDS_TREE_MAIL_ALERT_TEST, IDS_TREE_CONTROL, IDS_TREE_BACKUP_RESTORE, IDS_TREE_BACKUP,

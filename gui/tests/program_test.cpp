@@ -39,7 +39,8 @@ void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.profile; }
 const ProfileCase kCases[] = {
     {"standard", kStandardTree, 110},
     {"blade", Without(kStandardTree, {"131", "  132", "  133"}), 110},
-    {"manycore", Without(kStandardTree, {"131", "  132", "  133"}), 110},
+    // No mail alerts on this class: neither mail node.
+    {"manycore", Without(kStandardTree, {"    123", "    124", "131", "  132", "  133"}), 110},
     {"zvx", {"137", "  138", "  139"}, 137},
     {"highend",
      {"110",       "  111",    "    1012",  "    1013",  "    1014", "  114",
