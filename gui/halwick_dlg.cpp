@@ -82,7 +82,6 @@ bool CHalwickDlg::on_init_dialog() {
   // The folder, a separator, the help file and the NUL fit the path buffers.
   if (ReadInstallFolder(folder, kPathChars - kHelpFileChars - 1)) {
     m_helpPath = JoinInstallPath(folder, HelpFile());
-    m_programPath = JoinInstallPath(folder, "Orrin.exe");
   }
   if (isOEM() != 0) {
     show(IDC_LOGO, false);
@@ -125,7 +124,7 @@ void CHalwickDlg::ApplyMachineClassOverrides(int node) {
 }
 
 void CHalwickDlg::SelectedTree() {
-  m_lastGetResult = PR_FAILED;
+  m_lastGetResult = PR_DONE;
   bool buttons = true;
   bool pageEnabled = true;
 

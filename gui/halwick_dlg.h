@@ -56,7 +56,6 @@ class CHalwickDlg : public platform::ui::Dialog {
   std::vector<DlgInfoOverride> m_dlgInfoOverrides;
   std::set<int> m_hidden;
   std::string m_helpPath;
-  std::string m_programPath;
   CSettingsPage* m_currentPage = nullptr;
   CommonDlgMode m_getMode = COMMON_NONE;
   CommonDlgMode m_setMode = COMMON_NONE;
@@ -64,6 +63,6 @@ class CHalwickDlg : public platform::ui::Dialog {
   int m_btnDefault = 0;
   int m_btnExecute = 0;
   int m_btnExecuteMsgId = 0;
-  // A load that never reports stays a failure.
+  // Each selection starts at PR_DONE; its load's report (WM_GET_RESULT) replaces it.
   int m_lastGetResult = PR_FAILED;
 };

@@ -61,6 +61,10 @@ TEST_F(MainDialogTest, AFailedLoadDisablesThePageAndItsButtonsUntilALoadSucceeds
   EXPECT_EQ(pageEnable, 0);
   EXPECT_EQ(dlg.CurrentPage(), &dlg.m_CMiscellaneous);
 
+  // A node that loads nothing starts the last load result afresh.
+  Select(dlg, 110);
+  EXPECT_EQ(dlg.LastGetResult(), 0);
+
   ReplaceGetWorker(PK_MISC, LoadNeutralMisc);
   Select(dlg, 128);
   Select(dlg, 129);
