@@ -36,9 +36,9 @@ const Outcome kNoSnmpReceiver{
 const Outcome kNetworkOff{"BMC network configuration is disabled. Please enable in BIOS Setup."};
 const Outcome kNoWatchdog{"WDT driver is not working.", 3};
 
-// The machines' own settings: directory logins off, no SNMP receiver, no mail settings on the
-// many-core server, standby power save on the standard machine, the BMC's network off in the BIOS
-// without the pilot device, and no watchdog driver on the ZVX server.
+// The machines' own settings: directory logins off, no SNMP receiver, standby power save on the
+// standard machine, the BMC's network off in the BIOS without the pilot device, and no watchdog
+// driver on the ZVX server.
 const std::map<std::string, std::map<int, Outcome>> kOutcomes = {
     {"standard",
      {{118, kAdDisabled},
@@ -48,12 +48,7 @@ const std::map<std::string, std::map<int, Outcome>> kOutcomes = {
        {"AC-LINK configuration is fixed to 'Power On' because the System BIOS's 'Standby Power "
         "Save' configuration is set to enable."}}}},
     {"blade", {{118, kAdDisabled}, {121, kLdapDisabled}, {126, kNoSnmpReceiver}}},
-    {"manycore",
-     {{118, kAdDisabled},
-      {121, kLdapDisabled},
-      {124,
-       {"Cannot execute Alert Test.\nIt is necessary to set the alert receiver and SMTP Server."}},
-      {126, kNoSnmpReceiver}}},
+    {"manycore", {{118, kAdDisabled}, {121, kLdapDisabled}, {126, kNoSnmpReceiver}}},
     {"highend", {{118, kAdDisabled}, {121, kLdapDisabled}, {126, kNoSnmpReceiver}}},
     {"zvx", {{138, kNoWatchdog}, {139, kNoWatchdog}}},
     {"nopilot3", {{112, kNetworkOff}}},
