@@ -177,6 +177,7 @@ CEcoInfo::CEcoInfo() : CSettingsPage(IDD_ECO_INFO) {
     } else {
       kill_timer(kRefreshTimer);
       kill_timer(kBlinkTimer);
+      ++m_showing;
     }
     return 0;
   });
@@ -262,21 +263,51 @@ void CEcoInfo::ShowStatistics() {
   }
 }
 
-// Failures leave the page as it was and say nothing: the next tick tries again.
+namespace {
+
+// Worker thread: into a copy of the record, which only the main thread shows and keeps.
+EcoRefresh ReadStatus(const EcoStatusRec& rec) {
+  EcoRefresh refresh{rec};
+  refresh.statusResult = get_NodeManagerStatus(&refresh.rec);
+  refresh.ledResult = get_LedStatus(&refresh.rec.ledStatus);
+  return refresh;
+}
+
+}  // namespace
+
+// A tick that comes while the engine has not answered the last one waits for the next.
 void CEcoInfo::RefreshStatus() {
-  if (get_NodeManagerStatus(&g_ecoStatusRec) == 0) ShowStatistics();
-  if (get_LedStatus(&g_ecoStatusRec.ledStatus) == 0) ShowLedStatus();
+  if (m_worker.Busy()) return;
+  const int showing = m_showing;
+  m_worker.Run([this, showing, rec = g_ecoStatusRec]() -> PageWorker::Outcome {
+    const EcoRefresh refresh = ReadStatus(rec);
+    return [this, showing, refresh] { ShowRefresh(showing, refresh); };
+  });
+}
+
+// Failures leave the page as it was and say nothing: the next tick tries again.
+void CEcoInfo::ShowRefresh(int showing, const EcoRefresh& refresh) {
+  if (showing != m_showing) return;
+  g_ecoStatusRec = refresh.rec;
+  if (refresh.statusResult == 0) ShowStatistics();
+  if (refresh.ledResult == 0) ShowLedStatus();
 }
 
 void CEcoInfo::ResetStatistics(int kind) {
   if (!AskOverPage(this, IDS_CONFIRM_RESET_POWER + kind)) return;
   kill_timer(kRefreshTimer);
-  if (reset_NodeManagerStat(kind) == -1) {
-    WarnOverPage(this, IDS_RESET_POWER_FAILED + kind);
-    return;
-  }
-  RefreshStatus();
-  set_timer(kRefreshTimer, kRefreshMs);
+  const int showing = m_showing;
+  m_worker.Run([this, kind, showing, rec = g_ecoStatusRec]() -> PageWorker::Outcome {
+    if (reset_NodeManagerStat(kind) == -1) {
+      return [this, kind] { WarnOverPage(this, IDS_RESET_POWER_FAILED + kind); };
+    }
+    const EcoRefresh refresh = ReadStatus(rec);
+    return [this, showing, refresh] {
+      ShowRefresh(showing, refresh);
+      // Hidden since, the page starts its timer when it is shown again.
+      if (showing == m_showing) set_timer(kRefreshTimer, kRefreshMs);
+    };
+  });
 }
 
 // ---- CEcoConfig ----

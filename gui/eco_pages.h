@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "gui/page_worker.h"
 #include "gui/settings_page.h"
 #include "platform/ui/tooltip.h"
+#include "settings/settings_records.h"
 
 class CEco : public CSettingsPage {
  public:
@@ -20,9 +22,18 @@ class CEco : public CSettingsPage {
   void OnInitialize();
 };
 
+// What a refresh read, for the main thread to show.
+struct EcoRefresh {
+  EcoStatusRec rec{};
+  int statusResult = -1;
+  int ledResult = -1;
+};
+
 class CEcoInfo : public CSettingsPage {
  public:
   CEcoInfo();
+  // The engine's calls of a refresh or reset have not come back yet.
+  bool Working() const { return m_worker.Busy(); }
 
  protected:
   bool on_init_dialog() override;
@@ -34,10 +45,18 @@ class CEcoInfo : public CSettingsPage {
   void ShowLed(int picture);
   void ShowStatistics();
   void RefreshStatus();
+  // SHOWING: the showing the refresh began in.
+  void ShowRefresh(int showing, const EcoRefresh& refresh);
   // 0 power, 1 CPU throttling, 2 memory throttling.
   void ResetStatistics(int kind);
 
   int m_blink = 0;
+  // Counts the times the page was hidden: a refresh begun in an earlier showing is not shown,
+  // as a load may have filled the record since.
+  int m_showing = 0;
+  // Last, so it ends first: the engine is called off the main thread (it may keep a refresh
+  // waiting for many seconds).
+  PageWorker m_worker;
 };
 
 class CEcoConfig : public CSettingsPage {

@@ -1,15 +1,17 @@
 // The ECO pages from the tree to the simulated BMC and back: the power capping policies of the
 // standard machines and the proactive mode of the high-end ones (load, edit, validate,
-// confirm, store), the information page's refresh, blink and statistics resets, and the
-// group page's question.
+// confirm, store), the information page's refresh, blink and statistics resets (off the main
+// thread, so a silent engine never stops the window), and the group page's question.
 #include <json-c/json.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "common/message_list.h"
@@ -19,6 +21,7 @@
 #include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/timers.h"
 #include "sim/state_store.h"
@@ -331,6 +334,18 @@ TEST_F(EcoPagesTest, WithoutSafePowerCappingTheBootTimeGroupMovesUp) {
 
 // ---- Information page ----
 
+// An engine whose answers come later than any exchange waits for.
+constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
+
+bool IsLedRequest(const sim::JournalEntry& e) {
+  return e.request.size() >= 2 && (e.request[0] >> 2) == 0x32 && e.request[1] == 0x40;
+}
+
+// Runs the event loop until the page's library calls have come back and been shown.
+void WaitForPage(const CEcoInfo& page) {
+  while (page.Working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 TEST_F(EcoPagesTest, InfoPageShowsTheBmcsValuesAndRefreshesWhileShown) {
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
@@ -366,6 +381,7 @@ TEST_F(EcoPagesTest, InfoPageShowsTheBmcsValuesAndRefreshesWhileShown) {
   // The 30-second refresh reads the BMC's state (enabled): the blinking stops.
   clock.advance_ms(27000);
   pump_timers();
+  WaitForPage(page);
   EXPECT_EQ(page.get_text(3100), "Enable");
   EXPECT_FALSE(timer_active(&page, 1001));
   EXPECT_EQ(lamp(), "010");
@@ -397,6 +413,7 @@ TEST_F(EcoPagesTest, AfterAFailedLoadTheRefreshStillFillsThePage) {
 
   clock.advance_ms(30000);
   pump_timers();
+  WaitForPage(page);
   EXPECT_EQ(page.get_text(3062), "230");
   EXPECT_EQ(page.get_text(3100), "Enable");
   EXPECT_TRUE(page.is_shown(3102));
@@ -420,6 +437,7 @@ TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
 
   boxes.expect("All the value for the Power statistics is reset. Do you really execute it?", IDOK);
   Click(page, 3070);
+  WaitForPage(page);
   EXPECT_EQ(page.get_text(3063), "230") << "after a reset the statistics start again";
   EXPECT_TRUE(timer_active(&page, 1));
 
@@ -430,8 +448,91 @@ TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
               IDOK)
       .expect("Failed to reset CPU Throttling statistics.");
   Click(page, 3084);
+  WaitForPage(page);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
   EXPECT_FALSE(timer_active(&page, 1)) << "the refresh stays stopped after a failed reset";
+}
+
+// The engine's silence never reaches the window: the refresh and the resets wait for it off the
+// main thread, so events posted meanwhile are handled at once. The main thread keeps a clock of
+// its own; any wait for the engine on it would show as delay.
+TEST_F(EcoPagesTest, TheWindowKeepsAnsweringWhileTheEngineIsSilent) {
+  platform::clock::TestClock windowClock(platform::clock::TestClock::Scope::Thread);
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CEcoInfo& page = dlg.m_CEcoInfo;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, kInfoNode));
+  machine().set_me_latency(kSilentEngineMs);
+
+  struct Case {
+    const char* what;
+    std::function<void()> start;
+  };
+  const Case cases[] = {
+      {"refresh", [] { pump_timers(); }},
+      {"reset",
+       [&] {
+         boxes
+             .expect("All the value for the Power statistics is reset. Do you really execute it?",
+                     IDOK)
+             .expect("Failed to reset Power statistics.");
+         Click(page, 3070);
+       }},
+  };
+  windowClock.advance_ms(30000);  // the refresh is due
+  for (const Case& c : cases) {
+    machine().clear_journal();
+    const int64_t engineBefore = clock.elapsed_ms();
+    const int64_t windowBefore = windowClock.elapsed_ms();
+    int64_t delay = -1;
+    post_to_gui_thread([&] { delay = windowClock.elapsed_ms() - windowBefore; });
+    c.start();
+    QCoreApplication::processEvents();
+    EXPECT_GE(delay, 0) << c.what << ": the posted event was handled";
+    EXPECT_LE(delay, 100) << c.what;
+    WaitForPage(page);
+    EXPECT_EQ(windowClock.elapsed_ms(), windowBefore) << c.what;
+    EXPECT_GE(clock.elapsed_ms() - engineBefore, 5000)
+        << c.what << ": the exchange waited for the engine, beside the window";
+    EXPECT_FALSE(machine().journal().empty()) << c.what;
+  }
+  EXPECT_EQ(page.get_text(3062), "230") << "a failed refresh leaves the values as they were";
+  EXPECT_FALSE(timer_active(&page, 1)) << "the refresh stays stopped after a failed reset";
+}
+
+// A tick that comes while the refresh still waits for the engine starts no second one; a refresh
+// that comes back after its page was hidden or is gone is dropped.
+TEST_F(EcoPagesTest, OneRefreshAtATimeAndOnlyForThePageThatAsked) {
+  {
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    CEcoInfo& page = dlg.m_CEcoInfo;
+    ASSERT_NO_FATAL_FAILURE(Load(dlg, kInfoNode));
+
+    // Hidden, the page leaves the record to the next load.
+    clock.advance_ms(30000);
+    pump_timers();
+    page.show_window(false);
+    std::strcpy(g_ecoStatusRec.powerCurrent, "999");
+    WaitForPage(page);
+    EXPECT_STREQ(g_ecoStatusRec.powerCurrent, "999");
+    page.show_window(true);
+
+    machine().set_me_latency(kSilentEngineMs);
+    machine().clear_journal();
+    clock.advance_ms(30000);
+    pump_timers();
+    clock.advance_ms(30000);
+    pump_timers();
+    WaitForPage(page);
+    const auto journal = machine().journal();
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), IsLedRequest), 1);
+
+    clock.advance_ms(30000);
+    pump_timers();
+  }
+  // The refresh of the page just destroyed comes back now: nothing is shown or touched.
+  QCoreApplication::processEvents();
 }
 
 TEST_F(EcoPagesTest, WithoutMemoryThrottlingItsGroupIsHiddenAndNeverWritten) {
