@@ -17,8 +17,8 @@
 namespace platform::ui {
 namespace {
 
-// Pixels a text keeps clear of the control to its right.
-constexpr int kGap = 3;
+// Pixels a text keeps clear of the control to its right: a hair's gap reads as one run of text.
+constexpr int kGap = 6;
 
 // A button's text as it is drawn: "&&" is one ampersand, a single one marks the mnemonic.
 QString drawn_text(const QString& text) {
@@ -144,6 +144,18 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
   return TextOverflow{};
 }
 
+// The inside of a group box's frame, below its title, in its parent's coordinates.
+QRect group_inside(QGroupBox* box) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.textAlignment = box->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect contents =
+      box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, box);
+  return contents.translated(box->pos());
+}
+
 }  // namespace
 
 std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) {
@@ -170,6 +182,23 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
   }
   for (size_t i = 0; i < built.size(); ++i) {
     if (drawn[i].isEmpty() || built[i].w->isHidden()) continue;
+    // A text that starts inside a group box stays inside its frame.
+    for (const Built& group : built) {
+      if (group.type != ControlType::GroupBox || group.w->isHidden() ||
+          !group.w->geometry().contains(drawn[i].topLeft()) ||
+          group_inside(static_cast<QGroupBox*>(group.w)).contains(drawn[i])) {
+        continue;
+      }
+      TextOverflow across;
+      across.id = built[i].c->id;
+      across.text = built[i].c->text != nullptr ? built[i].c->text : "";
+      across.width = drawn[i].width();
+      across.height = drawn[i].height();
+      across.crosses_group = true;
+      across.other = group.c->id;
+      out.push_back(across);
+      break;
+    }
     // Group boxes and lines frame other controls; only what stands beside the text counts.
     for (size_t j = 0; j < built.size(); ++j) {
       const Built& other = built[j];
@@ -201,6 +230,10 @@ std::string describe(const TextOverflow& o) {
   if (o.breaks_word) {
     return "id " + std::to_string(o.id) + " \"" + o.text + "\" wraps inside a word at " +
            std::to_string(o.width) + " px";
+  }
+  if (o.crosses_group) {
+    return "id " + std::to_string(o.id) + " \"" + o.text + "\" crosses the border of group id " +
+           std::to_string(o.other);
   }
   if (o.runs_into) {
     return "id " + std::to_string(o.id) + " \"" + o.text + "\" runs into id " +
