@@ -180,6 +180,16 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
     TextOverflow overflow = measure(*b.c, b.type, b.w, drawn[i]);
     if (overflow.needed_width > 0 && !overflow.text.empty()) out.push_back(overflow);
   }
+  // Text i, which fits its own control, clashes with control `other`.
+  auto clash = [&](size_t i, int other) {
+    TextOverflow o;
+    o.id = built[i].c->id;
+    o.text = built[i].c->text != nullptr ? built[i].c->text : "";
+    o.width = drawn[i].width();
+    o.height = drawn[i].height();
+    o.other = other;
+    return o;
+  };
   for (size_t i = 0; i < built.size(); ++i) {
     if (drawn[i].isEmpty() || built[i].w->isHidden()) continue;
     // A text that starts inside a group box stays inside its frame.
@@ -189,14 +199,8 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
           group_inside(static_cast<QGroupBox*>(group.w)).contains(drawn[i])) {
         continue;
       }
-      TextOverflow across;
-      across.id = built[i].c->id;
-      across.text = built[i].c->text != nullptr ? built[i].c->text : "";
-      across.width = drawn[i].width();
-      across.height = drawn[i].height();
-      across.crosses_group = true;
-      across.other = group.c->id;
-      out.push_back(across);
+      out.push_back(clash(i, group.c->id));
+      out.back().crosses_group = true;
       break;
     }
     // Group boxes and lines frame other controls; only what stands beside the text counts.
@@ -212,14 +216,8 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
       // Each pair once: the text on the left runs into the one on its right.
       if (area.left() < drawn[i].left() || !area.intersects(drawn[i].adjusted(0, 0, kGap, 0)))
         continue;
-      TextOverflow into;
-      into.id = built[i].c->id;
-      into.text = built[i].c->text != nullptr ? built[i].c->text : "";
-      into.width = drawn[i].width();
-      into.height = drawn[i].height();
-      into.runs_into = true;
-      into.other = other.c->id;
-      out.push_back(into);
+      out.push_back(clash(i, other.c->id));
+      out.back().runs_into = true;
       break;
     }
   }
