@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/dialog_units.h"
 
 namespace platform::ui {
@@ -156,23 +157,22 @@ QRect group_inside(QGroupBox* box) {
   return contents.translated(box->pos());
 }
 
-}  // namespace
+struct Built {
+  const resources::ControlTemplate* c;
+  ControlType type;
+  QWidget* w;
+};
 
-std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) {
+// The text a control shows now.
+std::string shown_text(const Built& b) {
+  if (auto* label = qobject_cast<QLabel*>(b.w)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(b.w)) return button->text().toStdString();
+  if (auto* box = qobject_cast<QGroupBox*>(b.w)) return box->title().toStdString();
+  return b.c->text != nullptr ? b.c->text : "";
+}
+
+std::vector<TextOverflow> overflows_of(const std::vector<Built>& built) {
   std::vector<TextOverflow> out;
-  auto parent = std::make_unique<QWidget>();
-  parent->setFont(template_font(tmpl.font_face, tmpl.font_size));
-  struct Built {
-    const resources::ControlTemplate* c;
-    ControlType type;
-    QWidget* w;
-  };
-  std::vector<Built> built;
-  for (size_t i = 0; i < tmpl.control_count; ++i) {
-    const resources::ControlTemplate& c = tmpl.controls[i];
-    const ControlType type = classify(c);
-    built.push_back({&c, type, build_control(c, type, parent.get())});
-  }
   // Where each text lies; the other controls (edits, lists, pictures) cover their whole rect.
   std::vector<QRect> drawn(built.size());
   for (size_t i = 0; i < built.size(); ++i) {
@@ -184,7 +184,7 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
   auto clash = [&](size_t i, int other) {
     TextOverflow o;
     o.id = built[i].c->id;
-    o.text = built[i].c->text != nullptr ? built[i].c->text : "";
+    o.text = shown_text(built[i]);
     o.width = drawn[i].width();
     o.height = drawn[i].height();
     o.other = other;
@@ -222,6 +222,32 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) {
+  auto parent = std::make_unique<QWidget>();
+  parent->setFont(template_font(tmpl.font_face, tmpl.font_size));
+  std::vector<Built> built;
+  for (size_t i = 0; i < tmpl.control_count; ++i) {
+    const resources::ControlTemplate& c = tmpl.controls[i];
+    const ControlType type = classify(c);
+    built.push_back({&c, type, build_control(c, type, parent.get())});
+  }
+  return overflows_of(built);
+}
+
+std::vector<TextOverflow> text_overflows(const Dialog& dialog) {
+  const resources::DialogTemplate& tmpl = dialog.dialog_template();
+  std::vector<Built> built;
+  for (size_t i = 0; i < tmpl.control_count; ++i) {
+    const resources::ControlTemplate& c = tmpl.controls[i];
+    // Unnamed statics keep their template text, which the template check measures.
+    QWidget* w = c.id == -1 ? nullptr : dialog.control(c.id);
+    if (w != nullptr && !w->isHidden()) built.push_back({&c, classify(c), w});
+  }
+  return overflows_of(built);
 }
 
 std::string describe(const TextOverflow& o) {

@@ -26,6 +26,11 @@ struct TextOverflow {
 
 std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl);
 
+class Dialog;
+// The same for a dialog as it is shown: the texts its code set (current values, notes by machine
+// class) where it put its controls; hidden controls are left out.
+std::vector<TextOverflow> text_overflows(const Dialog& dialog);
+
 // "id 1234 \"text\" needs W x H px, has W x H px", "... runs into id 1235" or
 // "... crosses the border of group id 1236"
 std::string describe(const TextOverflow& overflow);
