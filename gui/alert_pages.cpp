@@ -739,7 +739,7 @@ constexpr int kSnmpTestControls[] = {IDC_SNMP_TEST_SELECT_ALERT_RECEIVER_LABEL,
                                      IDC_ALERT_RETRY_COUNT_VALUE,
                                      IDC_TIMES_LABEL,
                                      IDC_SNMP_TEST_ALERT_TIMEOUT_LABEL,
-                                     IDC_TIMES_VALUE,
+                                     IDC_SNMP_TEST_ALERT_TIMEOUT_VALUE,
                                      IDC_SECONDS_LABEL,
                                      0};
 
@@ -877,7 +877,7 @@ intptr_t CSnmpAlertTest::OnShow() {
            LoadProgramString(snmp.process != 0 ? IDS_ALL_RECEIVERS : IDS_ONE_RECEIVER));
   set_text(IDC_ALERT_ACKNOWLEDGE_VALUE, Switch(snmp.acknowledge));
   set_text(IDC_ALERT_RETRY_COUNT_VALUE, record_text(snmp.retry));
-  set_text(IDC_TIMES_VALUE, record_text(snmp.timeout));
+  set_text(IDC_SNMP_TEST_ALERT_TIMEOUT_VALUE, record_text(snmp.timeout));
   return 0;
 }
 

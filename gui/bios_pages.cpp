@@ -22,7 +22,7 @@ struct Row {
   int label, current, control;
 };
 
-constexpr Row kPostErrorPause{IDC_POST_ERROR_PAUSE_LABEL, IDC_BASIC_CURRENT_VALUE,
+constexpr Row kPostErrorPause{IDC_POST_ERROR_PAUSE_LABEL, IDC_POST_ERROR_PAUSE_VALUE,
                               IDC_POST_ERROR_PAUSE_ENABLE};
 constexpr Row kMemoryError{IDC_MEMORY_ERROR_LABEL, IDC_MEMORY_ERROR_VALUE, IDC_MEMORY_ERROR_HALT};
 constexpr Row kCliSetup{IDC_CLI_SETUP_LABEL, IDC_CLI_SETUP_VALUE, IDC_CLI_SETUP_ENABLE};
@@ -30,20 +30,18 @@ constexpr Row kStandby{IDC_STANDBY_POWER_SAVE_LABEL, IDC_STANDBY_POWER_SAVE_VALU
                        IDC_STANDBY_POWER_SAVE_ENABLE};
 constexpr Row kFan{IDC_ADVANCED_FAN_CONTROL_LABEL, IDC_ADVANCED_FAN_CONTROL_VALUE,
                    IDC_ADVANCED_FAN_CONTROL_ENABLE};
-constexpr Row kSerialA{IDC_SERIAL_PORT_A_LABEL, IDC_SERIAL_PORT_CURRENT_VALUE,
-                       IDC_SERIAL_PORT_A_ENABLE};
-constexpr Row kBaseA{IDC_SERIAL_BASE_I_O_LABEL, IDC_SERIAL_BASE_I_O_VALUE, IDC_SERIAL_BASE_I_O};
+constexpr Row kSerialA{IDC_SERIAL_PORT_A_LABEL, IDC_SERIAL_PORT_A_VALUE, IDC_SERIAL_PORT_A_ENABLE};
+constexpr Row kBaseA{IDC_SERIAL_A_BASE_I_O_LABEL, IDC_SERIAL_A_BASE_I_O_VALUE,
+                     IDC_SERIAL_A_BASE_I_O};
 constexpr Row kIrqA{IDC_SERIAL_A_INTERRUPT_LABEL, IDC_SERIAL_A_INTERRUPT_VALUE,
                     IDC_SERIAL_A_INTERRUPT};
-constexpr Row kSerialB{IDC_SERIAL_PORT_B_LABEL, IDC_SERIAL_PORT_B_CURRENT_VALUE,
-                       IDC_SERIAL_PORT_B_ENABLE};
+constexpr Row kSerialB{IDC_SERIAL_PORT_B_LABEL, IDC_SERIAL_PORT_B_VALUE, IDC_SERIAL_PORT_B_ENABLE};
 constexpr Row kBaseB{IDC_SERIAL_B_BASE_I_O_LABEL, IDC_SERIAL_B_BASE_I_O_VALUE,
                      IDC_SERIAL_B_BASE_I_O};
 constexpr Row kIrqB{IDC_SERIAL_B_INTERRUPT_LABEL, IDC_SERIAL_B_INTERRUPT_VALUE,
                     IDC_SERIAL_B_INTERRUPT};
 constexpr Row kRedirectionCombos[] = {
-    {IDC_BIOS_REDIRECTION_PORT_LABEL, IDC_CONSOLE_REDIRECTION_CURRENT_VALUE,
-     IDC_BIOS_REDIRECTION_PORT},
+    {IDC_BIOS_REDIRECTION_PORT_LABEL, IDC_BIOS_REDIRECTION_PORT_VALUE, IDC_BIOS_REDIRECTION_PORT},
     {IDC_TERMINAL_TYPE_LABEL, IDC_TERMINAL_TYPE_VALUE, IDC_TERMINAL_TYPE},
     {IDC_BAUD_RATE_LABEL, IDC_BAUD_RATE_VALUE, IDC_BAUD_RATE},
     {IDC_DATA_BITS_LABEL, IDC_DATA_BITS_VALUE, IDC_DATA_BITS},
@@ -88,7 +86,7 @@ constexpr int kBasicGroup[] = {IDC_BASIC_CONFIGURATION_GROUP,
                                IDC_BASIC_CURRENT_VALUE_LABEL,
                                IDC_BASIC_VALUE_AFTER_REBOOTING_LABEL,
                                IDC_POST_ERROR_PAUSE_LABEL,
-                               IDC_BASIC_CURRENT_VALUE,
+                               IDC_POST_ERROR_PAUSE_VALUE,
                                IDC_POST_ERROR_PAUSE_ENABLE,
                                IDC_POST_ERROR_PAUSE_DISABLE,
                                IDC_MEMORY_ERROR_LABEL,
@@ -112,16 +110,16 @@ constexpr int kStandbyRow[] = {IDC_STANDBY_POWER_SAVE_LABEL, IDC_STANDBY_POWER_S
                                IDC_STANDBY_POWER_SAVE_ENABLE, IDC_STANDBY_POWER_SAVE_DISABLE, 0};
 constexpr int kFanRow[] = {IDC_ADVANCED_FAN_CONTROL_LABEL, IDC_ADVANCED_FAN_CONTROL_VALUE,
                            IDC_ADVANCED_FAN_CONTROL_ENABLE, IDC_ADVANCED_FAN_CONTROL_DISABLE, 0};
-constexpr int kBelowBasic[] = {IDC_SERIAL_PORT_CONFIGURATION_GROUP,
-                               IDC_SERIAL_PORT_CURRENT_VALUE_LABEL,
-                               IDC_SERIAL_PORT_VALUE_AFTER_REBOOTING_LABEL,
+constexpr int kBelowBasic[] = {IDC_SERIAL_PORT_A_CONFIGURATION_GROUP,
+                               IDC_SERIAL_PORT_A_CURRENT_VALUE_LABEL,
+                               IDC_SERIAL_PORT_A_VALUE_AFTER_REBOOTING_LABEL,
                                IDC_SERIAL_PORT_A_LABEL,
-                               IDC_SERIAL_PORT_CURRENT_VALUE,
+                               IDC_SERIAL_PORT_A_VALUE,
                                IDC_SERIAL_PORT_A_ENABLE,
                                IDC_SERIAL_PORT_A_DISABLE,
-                               IDC_SERIAL_BASE_I_O_LABEL,
-                               IDC_SERIAL_BASE_I_O_VALUE,
-                               IDC_SERIAL_BASE_I_O,
+                               IDC_SERIAL_A_BASE_I_O_LABEL,
+                               IDC_SERIAL_A_BASE_I_O_VALUE,
+                               IDC_SERIAL_A_BASE_I_O,
                                IDC_SERIAL_A_INTERRUPT_LABEL,
                                IDC_SERIAL_A_INTERRUPT_VALUE,
                                IDC_SERIAL_A_INTERRUPT,
@@ -129,7 +127,7 @@ constexpr int kBelowBasic[] = {IDC_SERIAL_PORT_CONFIGURATION_GROUP,
                                IDC_SERIAL_PORT_B_CURRENT_VALUE_LABEL,
                                IDC_SERIAL_PORT_B_VALUE_AFTER_REBOOTING_LABEL,
                                IDC_SERIAL_PORT_B_LABEL,
-                               IDC_SERIAL_PORT_B_CURRENT_VALUE,
+                               IDC_SERIAL_PORT_B_VALUE,
                                IDC_SERIAL_PORT_B_ENABLE,
                                IDC_SERIAL_PORT_B_DISABLE,
                                IDC_SERIAL_B_BASE_I_O_LABEL,
@@ -142,7 +140,7 @@ constexpr int kBelowBasic[] = {IDC_SERIAL_PORT_CONFIGURATION_GROUP,
                                IDC_CONSOLE_REDIRECTION_CURRENT_VALUE_LABEL,
                                IDC_CONSOLE_REDIRECTION_VALUE_AFTER_REBOOTING_LABEL,
                                IDC_BIOS_REDIRECTION_PORT_LABEL,
-                               IDC_CONSOLE_REDIRECTION_CURRENT_VALUE,
+                               IDC_BIOS_REDIRECTION_PORT_VALUE,
                                IDC_BIOS_REDIRECTION_PORT,
                                IDC_TERMINAL_TYPE_LABEL,
                                IDC_TERMINAL_TYPE_VALUE,
@@ -246,7 +244,7 @@ CSystemBios::CSystemBios() : CSettingsPage(IDD_SYSTEM_BIOS) {
   on_ctl_color([](int id, ColorContext& dc) {
     ColorLabels(
         id, dc,
-        {IDC_BASIC_CONFIGURATION_GROUP, IDC_SERIAL_PORT_CONFIGURATION_GROUP,
+        {IDC_BASIC_CONFIGURATION_GROUP, IDC_SERIAL_PORT_A_CONFIGURATION_GROUP,
          IDC_SERIAL_PORT_B_CONFIGURATION_GROUP, IDC_CONSOLE_REDIRECTION_CONFIGURATION_GROUP},
         {});
   });
@@ -276,7 +274,7 @@ bool CSystemBios::on_init_dialog() {
   int hidden = 0;
   if (is_BiosBasic() == 0) {
     show_list(kBasicGroup, false);
-    hidden = control_rect(IDC_SERIAL_PORT_CONFIGURATION_GROUP).top() -
+    hidden = control_rect(IDC_SERIAL_PORT_A_CONFIGURATION_GROUP).top() -
              control_rect(IDC_BASIC_CONFIGURATION_GROUP).top();
   } else {
     if (!StandbyShown()) {

@@ -92,7 +92,7 @@ namespace {
 constexpr int kLedPictures[] = {IDC_POWER_CAPPING_LED_UNLIT, IDC_POWER_CAPPING_LED_LIT,
                                 IDC_POWER_CAPPING_LED_DARK};  // unlit, lit, dark
 constexpr int kInfoControls[] = {IDC_POWER_CAPPING_LED_GROUP,
-                                 IDC_DISABLE_LABEL,
+                                 IDC_POWER_CAPPING_LED_STATE,
                                  IDC_ECO_INFO_REFERENCE_GROUP,
                                  IDC_ECO_INFO_MAXIMUM_POWER_CONSUMPTION_LABEL,
                                  IDC_ECO_INFO_MAXIMUM_POWER_CONSUMPTION_VALUE,
@@ -239,7 +239,7 @@ void CEcoInfo::ShowLedStatus() {
     default:
       break;
   }
-  set_text(IDC_DISABLE_LABEL, word);
+  set_text(IDC_POWER_CAPPING_LED_STATE, word);
 }
 
 void CEcoInfo::ShowLed(int picture) {

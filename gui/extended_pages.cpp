@@ -66,7 +66,7 @@ template class CExtendedSettingsPage<BmcExtConfigRec>;
 CExtended_Functionality_Fault_Handling::CExtended_Functionality_Fault_Handling()
     : CExtendedSettingsPage(
           IDD_EXTENDED_FAULT_HANDLING, g_bmcExtFaultRec,
-          {{IDC_EXT_FAULT_CURRENT_VALUE, IDC_DEGRADED_SERVER_BOOT_POLICY_BOOT,
+          {{IDC_DEGRADED_SERVER_BOOT_POLICY_VALUE, IDC_DEGRADED_SERVER_BOOT_POLICY_BOOT,
             &BmcExtFaultRec::degradedBoot},
            {IDC_FAILING_UNIT_REMOVAL_VALUE, IDC_FAILING_UNIT_REMOVAL_ENABLE,
             &BmcExtFaultRec::failingUnit},
@@ -75,14 +75,14 @@ CExtended_Functionality_Fault_Handling::CExtended_Functionality_Fault_Handling()
 
 CExtended_Functionality_Diagnostics::CExtended_Functionality_Diagnostics()
     : CExtendedSettingsPage(IDD_EXTENDED_DIAGNOSTICS, g_bmcExtDiagnosticsRec,
-                            {{IDC_EXT_DIAG_CURRENT_VALUE, IDC_PERIODIC_DIAGNOSIS_ENABLE,
+                            {{IDC_PERIODIC_DIAGNOSIS_VALUE, IDC_PERIODIC_DIAGNOSIS_ENABLE,
                               &BmcExtDiagnosticsRec::periodicDiagnosis}},
                             IDC_DIAGNOSTICS_GROUP, IDC_PERIODIC_DIAGNOSIS_DISABLE) {}
 
 CExtended_Functionality_Configuration::CExtended_Functionality_Configuration()
     : CExtendedSettingsPage(
           IDD_EXTENDED_CONFIGURATION, g_bmcExtConfigRec,
-          {{IDC_EXT_CONFIG_CURRENT_VALUE, IDC_MASTER_CLOCK_MODULE_CLOCK1,
+          {{IDC_MASTER_CLOCK_MODULE_VALUE, IDC_MASTER_CLOCK_MODULE_CLOCK1,
             &BmcExtConfigRec::masterClk},
            {IDC_SPARE_PCIE_CONFIGURATION_MODE_VALUE, IDC_SPARE_PCIE_CONFIGURATION_MODE_STATIC,
             &BmcExtConfigRec::sparePcie}},

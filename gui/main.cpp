@@ -2,9 +2,12 @@
 #include <QApplication>
 
 #include "gui/halwick_app.h"
+#include "platform/module.h"
+#include "platform/ui/toolkit_language.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  platform::ui::use_toolkit_language(platform::ui_language());
   theApp.InitInstance();
   return 0;
 }

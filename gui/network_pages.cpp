@@ -135,7 +135,7 @@ constexpr int kAllControls[] = {IDC_IPV6_ENABLE,
                                 IDC_IPV6_STATIC_ADDRESS_REQUIRED,
                                 IDC_IPV6_PREFIX_LENGTH_REQUIRED,
                                 IDC_IPV6_GATEWAY_ADDRESS_REQUIRED,
-                                IDC_NETPROP_VALUE,
+                                IDC_NETPROP_WARNING,
                                 IDC_NETPROP_MANAGEMENT_LAN_VALUE,
                                 IDC_CONNECTION_TYPE_VALUE,
                                 IDC_IPV6_PREFIX_LENGTH_RANGE,
@@ -490,7 +490,7 @@ void CNetworkProperty::do_data_exchange(DataExchange& dx) {
 }
 
 bool CNetworkProperty::on_init_dialog() {
-  SetWarningLine(this, IDC_NETPROP_VALUE);
+  SetWarningLine(this, IDC_NETPROP_WARNING);
   const bool sntp = is_Sntp() != 0;
   if (!sntp) show_list(kSntpGroup, false);
   const int margin = sntp ? 140 : 350;
@@ -719,7 +719,7 @@ constexpr int kServiceControls[] = {IDC_WEB_SERVER_GROUP,
                                     IDC_SSH_PORT_REQUIRED,
                                     IDC_HTTPS_PORT_REQUIRED,
                                     IDC_HTTP_PORT_REQUIRED,
-                                    IDC_SERVICE_VALUE,
+                                    IDC_SERVICE_WARNING,
                                     0};
 constexpr int kHttpsPort[] = {IDC_HTTPS_PORT_LABEL, IDC_HTTPS_PORT, IDC_HTTPS_PORT_RANGE,
                               IDC_HTTPS_PORT_REQUIRED, 0};
@@ -770,7 +770,7 @@ CNetworkService::CNetworkService() : CSettingsPage(IDD_NETWORK_SERVICES) {
 }
 
 bool CNetworkService::on_init_dialog() {
-  SetWarningLine(this, IDC_SERVICE_VALUE);
+  SetWarningLine(this, IDC_SERVICE_WARNING);
   for (int id : {IDC_HTTPS_PORT, IDC_HTTP_PORT, IDC_SSH_PORT}) set_limit(id, 5);
   return true;
 }

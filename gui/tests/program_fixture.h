@@ -33,6 +33,7 @@
 #include "platform/ui/constants.h"
 #include "platform/ui/testing/message_box_responder.h"
 #include "platform/ui/testing/ui_test_app.h"
+#include "platform/ui/toolkit_language.h"
 #include "sim/simulator.h"
 #include "sim/state_store.h"
 
@@ -68,6 +69,7 @@ inline std::vector<std::pair<int, uint32_t>> TemplateControls(int id) {
 // (pages that lay out by the locale look it up when they are made).
 inline void UseLanguage(platform::resources::Language language) {
   platform::force_ui_language(language);
+  platform::ui::use_toolkit_language(language);
   platform::locale::force_user_default_locale(language == platform::resources::Language::Japanese
                                                   ? platform::locale::kJapanese
                                                   : platform::locale::kEnglishUs);
@@ -163,6 +165,7 @@ class ProgramTest : public ::testing::Test {
     platform::process_list::force_process_names(std::nullopt);
     platform::locale::force_user_default_locale(std::nullopt);
     platform::force_ui_language(std::nullopt);
+    platform::ui::use_toolkit_language(platform::resources::Language::English);
   }
 
   void Become(const std::string& profile) {

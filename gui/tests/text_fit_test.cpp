@@ -34,9 +34,9 @@ TEST_F(ProgramTest, EveryTextFitsItsControlInBothLanguages) {
   }
 }
 
-// Every page as a machine loads it, in both languages, kept for review beside the templates:
-// the texts the pages set themselves (values, lists, notes by machine class) show here.
-TEST_F(ProgramTest, EveryLoadedPageIsKeptAsAPictureInBothLanguages) {
+// Every page as a machine loads it, in both languages, kept for review beside the templates: the
+// texts the pages set themselves (current values, notes by machine class) fit there too.
+TEST_F(ProgramTest, EveryLoadedPageFitsAndIsKeptAsAPictureInBothLanguages) {
   const std::string folder = std::string(HALWICK_ARTIFACT_DIR) + "/pages/";
   std::filesystem::create_directories(folder);
   // The pictures are for the eye; whatever a page asks is answered with OK.
@@ -52,6 +52,11 @@ TEST_F(ProgramTest, EveryLoadedPageIsKeptAsAPictureInBothLanguages) {
       dlg.create(nullptr);
       for (int node : TreeNodeIds(dlg)) {
         ASSERT_NO_FATAL_FAILURE(Select(dlg, node));
+        ASSERT_NE(dlg.CurrentPage(), nullptr);
+        for (const auto& overflow : platform::ui::text_overflows(*dlg.CurrentPage())) {
+          ADD_FAILURE() << profile << " node " << node << " " << name << ": "
+                        << platform::ui::describe(overflow);
+        }
         // As a user reaches it: its group open, the node in view.
         static_cast<QTreeWidget*>(dlg.control(IDC_SETTINGS_TREE))
             ->scrollToItem(FindNode(dlg, node));

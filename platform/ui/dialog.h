@@ -89,6 +89,7 @@ class Dialog {
   Dialog* parent() const { return parent_; }
   Dialog* owner() const { return owner_; }
   int template_id() const { return template_.id; }
+  const resources::DialogTemplate& dialog_template() const { return template_; }
   QWidget* window() const;  // the dialog's window
   QWidget* client() const;  // the parent of its controls; client coordinates are its own
 

@@ -12,13 +12,14 @@
 #include <memory>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/dialog_units.h"
 
 namespace platform::ui {
 namespace {
 
-// Pixels a text keeps clear of the control to its right.
-constexpr int kGap = 3;
+// Pixels a text keeps clear of the control to its right: a hair's gap reads as one run of text.
+constexpr int kGap = 6;
 
 // A button's text as it is drawn: "&&" is one ampersand, a single one marks the mnemonic.
 QString drawn_text(const QString& text) {
@@ -144,23 +145,34 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
   return TextOverflow{};
 }
 
-}  // namespace
+// The inside of a group box's frame, below its title, in its parent's coordinates.
+QRect group_inside(QGroupBox* box) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.textAlignment = box->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect contents =
+      box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, box);
+  return contents.translated(box->pos());
+}
 
-std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) {
+struct Built {
+  const resources::ControlTemplate* c;
+  ControlType type;
+  QWidget* w;
+};
+
+// The text a control shows now.
+std::string shown_text(const Built& b) {
+  if (auto* label = qobject_cast<QLabel*>(b.w)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(b.w)) return button->text().toStdString();
+  if (auto* box = qobject_cast<QGroupBox*>(b.w)) return box->title().toStdString();
+  return b.c->text != nullptr ? b.c->text : "";
+}
+
+std::vector<TextOverflow> overflows_of(const std::vector<Built>& built) {
   std::vector<TextOverflow> out;
-  auto parent = std::make_unique<QWidget>();
-  parent->setFont(template_font(tmpl.font_face, tmpl.font_size));
-  struct Built {
-    const resources::ControlTemplate* c;
-    ControlType type;
-    QWidget* w;
-  };
-  std::vector<Built> built;
-  for (size_t i = 0; i < tmpl.control_count; ++i) {
-    const resources::ControlTemplate& c = tmpl.controls[i];
-    const ControlType type = classify(c);
-    built.push_back({&c, type, build_control(c, type, parent.get())});
-  }
   // Where each text lies; the other controls (edits, lists, pictures) cover their whole rect.
   std::vector<QRect> drawn(built.size());
   for (size_t i = 0; i < built.size(); ++i) {
@@ -168,8 +180,29 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
     TextOverflow overflow = measure(*b.c, b.type, b.w, drawn[i]);
     if (overflow.needed_width > 0 && !overflow.text.empty()) out.push_back(overflow);
   }
+  // Text i, which fits its own control, clashes with control `other`.
+  auto clash = [&](size_t i, int other) {
+    TextOverflow o;
+    o.id = built[i].c->id;
+    o.text = shown_text(built[i]);
+    o.width = drawn[i].width();
+    o.height = drawn[i].height();
+    o.other = other;
+    return o;
+  };
   for (size_t i = 0; i < built.size(); ++i) {
     if (drawn[i].isEmpty() || built[i].w->isHidden()) continue;
+    // A text that starts inside a group box stays inside its frame.
+    for (const Built& group : built) {
+      if (group.type != ControlType::GroupBox || group.w->isHidden() ||
+          !group.w->geometry().contains(drawn[i].topLeft()) ||
+          group_inside(static_cast<QGroupBox*>(group.w)).contains(drawn[i])) {
+        continue;
+      }
+      out.push_back(clash(i, group.c->id));
+      out.back().crosses_group = true;
+      break;
+    }
     // Group boxes and lines frame other controls; only what stands beside the text counts.
     for (size_t j = 0; j < built.size(); ++j) {
       const Built& other = built[j];
@@ -183,24 +216,48 @@ std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) 
       // Each pair once: the text on the left runs into the one on its right.
       if (area.left() < drawn[i].left() || !area.intersects(drawn[i].adjusted(0, 0, kGap, 0)))
         continue;
-      TextOverflow into;
-      into.id = built[i].c->id;
-      into.text = built[i].c->text != nullptr ? built[i].c->text : "";
-      into.width = drawn[i].width();
-      into.height = drawn[i].height();
-      into.runs_into = true;
-      into.other = other.c->id;
-      out.push_back(into);
+      out.push_back(clash(i, other.c->id));
+      out.back().runs_into = true;
       break;
     }
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<TextOverflow> text_overflows(const resources::DialogTemplate& tmpl) {
+  auto parent = std::make_unique<QWidget>();
+  parent->setFont(template_font(tmpl.font_face, tmpl.font_size));
+  std::vector<Built> built;
+  for (size_t i = 0; i < tmpl.control_count; ++i) {
+    const resources::ControlTemplate& c = tmpl.controls[i];
+    const ControlType type = classify(c);
+    built.push_back({&c, type, build_control(c, type, parent.get())});
+  }
+  return overflows_of(built);
+}
+
+std::vector<TextOverflow> text_overflows(const Dialog& dialog) {
+  const resources::DialogTemplate& tmpl = dialog.dialog_template();
+  std::vector<Built> built;
+  for (size_t i = 0; i < tmpl.control_count; ++i) {
+    const resources::ControlTemplate& c = tmpl.controls[i];
+    // Unnamed statics keep their template text, which the template check measures.
+    QWidget* w = c.id == -1 ? nullptr : dialog.control(c.id);
+    if (w != nullptr && !w->isHidden()) built.push_back({&c, classify(c), w});
+  }
+  return overflows_of(built);
+}
+
 std::string describe(const TextOverflow& o) {
   if (o.breaks_word) {
     return "id " + std::to_string(o.id) + " \"" + o.text + "\" wraps inside a word at " +
            std::to_string(o.width) + " px";
+  }
+  if (o.crosses_group) {
+    return "id " + std::to_string(o.id) + " \"" + o.text + "\" crosses the border of group id " +
+           std::to_string(o.other);
   }
   if (o.runs_into) {
     return "id " + std::to_string(o.id) + " \"" + o.text + "\" runs into id " +

@@ -1,8 +1,10 @@
 // Texts measured against their controls with the template's font: what fits passes, and each
 // kind of control that cuts its text is named with what it needs.
 #include <QApplication>
+#include <QFontMetrics>
 
 #include "platform/ui/constants.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/tests/sample_templates.h"
 #include "platform/ui/tests/ui_fixture.h"
 #include "platform/ui/text_fit.h"
@@ -89,6 +91,35 @@ TEST_F(TextFitTest, LabelsThatBreakAWordOrRunIntoTheirNeighbourAreNamed) {
       EXPECT_EQ(o.other, 9);
     }
   }
+}
+
+// A text stays inside the frame of the group box it starts in, and keeps a few pixels clear of
+// the control beside it: a note drawn across a group's bottom line, or a label 3 px before its
+// edit, reads as a fault.
+TEST_F(TextFitTest, TextsAcrossAGroupBorderOrCrowdingTheirNeighbourAreNamed) {
+  const QFontMetrics fm(template_font("MS Sans Serif", 8));
+  // The edit of each row stands this many pixels after the end of its label's text.
+  auto edit_after = [&](const char* text, int gap_px) -> int16_t {
+    int dlu = 0;
+    while (dlu_to_px(5 + dlu) < dlu_to_px(5) + fm.horizontalAdvance(text) + gap_px) ++dlu;
+    return static_cast<int16_t>(5 + dlu);
+  };
+  const ControlTemplate controls[] = {
+      {ControlKind::GroupBox, 1, "Access", "", kChild, 0, 2, 2, 150, 40, 0},
+      {ControlKind::LText, 2, "Inside the frame", "", kChild, 0, 10, 15, 100, 8, 0},
+      {ControlKind::LText, 3, "Over the bottom line", "", kChild, 0, 10, 37, 100, 8, 0},
+      {ControlKind::LText, 4, "Port", "", kChild, 0, 5, 60, 40, 8, 0},
+      {ControlKind::EditText, 5, "", "", kChild, 0, edit_after("Port", 3), 60, 30, 12, 0},
+      {ControlKind::LText, 6, "Host", "", kChild, 0, 5, 80, 40, 8, 0},
+      {ControlKind::EditText, 7, "", "", kChild, 0, edit_after("Host", 10), 80, 30, 12, 0},
+  };
+  const DialogTemplate tmpl{1, WS_CHILD, 0,   "",  "MS Sans Serif", 8,
+                            0, 0,        200, 100, controls,        std::size(controls)};
+  const auto overflows = text_overflows(tmpl);
+  ASSERT_EQ(ids(overflows), (std::vector<int>{3, 4}));
+  EXPECT_EQ(describe(overflows[0]),
+            "id 3 \"Over the bottom line\" crosses the border of group id 1");
+  EXPECT_EQ(describe(overflows[1]), "id 4 \"Port\" runs into id 5");
 }
 
 }  // namespace
