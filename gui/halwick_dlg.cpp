@@ -228,4 +228,12 @@ void CHalwickDlg::OnApply() {
   }
 }
 
-void CHalwickDlg::OnHelp() { open_help(m_helpPath); }
+void CHalwickDlg::OnHelp() {
+  // Without an installation there is nothing to open. A desktop without a program that opens
+  // the page would show nothing at all: say so, and where the page is.
+  if (m_helpPath.empty() || open_help(m_helpPath)) return;
+  char text[kPathChars + 256];
+  std::snprintf(text, sizeof text, LoadProgramString(IDS_HELP_NO_OPENER).c_str(),
+                m_helpPath.c_str());
+  message_box(this, text, TitleText(), MB_OK | MB_ICONERROR | MB_TOPMOST);
+}

@@ -216,6 +216,42 @@ TEST_F(ProgramTest, HelpOpensTheHelpFileOfTheLanguageThroughTheDesktop) {
   }
 }
 
+// A desktop without a program that opens the help page would show nothing: the user is told,
+// with the place of the page.
+TEST_F(ProgramTest, HelpWithoutAProgramToOpenItTellsTheUser) {
+  struct Case {
+    platform::resources::Language language;
+    std::string text;
+  };
+  const Case cases[] = {
+      {platform::resources::Language::English,
+       "The help cannot be shown because no program that opens it was found.\nOpen this file "
+       "with a web browser:\n" +
+           root.file("help/en/ORRIN.html")},
+      {platform::resources::Language::Japanese,
+       "ヘルプを開くプログラムが見つからないため、ヘルプを表示できません。\n次のファイルをWebブラ"
+       "ウザで開いてください:\n" +
+           root.file("help/ja/ORRIN.html")},
+  };
+  platform::process_list::force_process_names(std::vector<std::string>{"init", "plasmashell"});
+  StartOn("standard");
+  Install(true);
+  const HelpHook previous = set_help_hook([](const std::string&) { return false; });
+  for (const Case& c : cases) {
+    platform::force_ui_language(c.language);
+    testing_support::MessageBoxResponder boxes;
+    boxes.expect(c.text);
+    CHalwickDlg dlg;
+    dlg.create(nullptr);
+    Click(dlg, IDC_HELP_BUTTON);
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, TitleText());
+    EXPECT_EQ(shown[0].flags, static_cast<uint32_t>(MB_OK | MB_ICONERROR | MB_TOPMOST));
+  }
+  set_help_hook(previous);
+}
+
 // The help installed with the program: in each language a table of contents at the top, then
 // one topic per settings page, with the fields the page's template shows.
 TEST_F(ProgramTest, TheHelpHasATopicForEveryPageInBothLanguages) {
