@@ -143,7 +143,7 @@ TEST_F(ReportSectionTest, UserOnTheStandardMachine) {
             "Group Name   (Group1)                        :\n"
             "Group Domain (Group1)                        :\n"
             "Privilege    (Group1)                        :\n"
-            "Group Name   (Group2)                        :BMC Operators\n"
+            "Group Name   (Group2)                        :BMC-Operators\n"
             "Group Domain (Group2)                        :corp.example.com\n"
             "Privilege    (Group2)                        :Operator\n"
             "Group Name   (Group3)                        :\n"
