@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "common/monitoring_registry.h"
+#include "common/validate_users.h"
 #include "gui/directory_pages.h"
 #include "gui/resources/ids/active_directory_group_edit_ids.h"
 #include "gui/resources/ids/active_directory_group_ids.h"
 #include "gui/resources/ids/ldap_group_edit_ids.h"
 #include "gui/resources/ids/ldap_group_ids.h"
+#include "gui/resources/ids/user_account_ids.h"
+#include "gui/resources/ids/user_edit_ids.h"
+#include "gui/user_pages.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/message_box.h"
@@ -110,18 +114,18 @@ struct ExpectedSkip {
   const char* why;
 };
 const ExpectedSkip kExpectedSkips[] = {
+    {"blade", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
+    {"blade", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
+    {"highend", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
+    {"highend", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
+    {"manycore", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
+    {"manycore", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
     {"manycore", IDS_TREE_MAIL_ALERT, Skip::NothingToApply,
      "no mail alerts on the machine: it holds no mail settings"},
     {"nopilot3", IDS_TREE_NETWORK_PROPERTY, Skip::NoApply, "the BMC's network is off"},
     {"nopilot3-id20", IDS_TREE_NETWORK_PROPERTY, Skip::NoApply, "the BMC's network is off"},
     {"standard", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
     {"standard", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"blade", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"blade", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"manycore", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"manycore", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"highend", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"highend", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
     {"zvx", IDS_TREE_WDT, Skip::NoApply, "no watchdog driver"},
     {"zvx", IDS_TREE_SHUTDOWN, Skip::NoApply, "no watchdog driver"},
 };
@@ -256,20 +260,29 @@ const SeededValue kSeededMonitoring[] = {
     {kMonitoringLimitsKey, kSDCountValueMin, 120},
 };
 
-// A directory group list and the ids its rows are edited through.
-struct GroupRows {
+// A list page whose rows are edited in a sub-page, and the ids it is driven through.
+struct ListRows {
   int node;
-  int nameField;   // of row 1; row i adds i
-  int editButton;  // of row 1
+  int rows;
+  int nameField;   // of the first row; row i adds i
+  int editButton;  // of the first row
   int okButton, cancelButton;
+  CSettingsPage* (*subPage)(CSettingsPage& list);  // the one the last Edit opened
 };
-const GroupRows kGroupRows[] = {
-    {IDS_TREE_AD_GROUP, IDC_AD_GROUP_ROW1_GROUP_NAME, IDC_AD_GROUP_ROW1_EDIT,
-     IDC_AD_GROUP_EDIT_OK_BUTTON, IDC_AD_GROUP_EDIT_CANCEL_BUTTON},
-    {IDS_TREE_LDAP_GROUP, IDC_LDAP_GROUP_ROW1_GROUP_NAME, IDC_LDAP_GROUP_ROW1_EDIT,
-     IDC_LDAP_GROUP_EDIT_OK_BUTTON, IDC_LDAP_GROUP_EDIT_CANCEL_BUTTON},
+CSettingsPage* GroupEdit(CSettingsPage& list) {
+  return static_cast<DirectoryGroupList&>(list).SubPage();
+}
+const ListRows kListRows[] = {
+    {IDS_TREE_USER_ACCOUNT, kUserAccountCount, IDC_USER_ROW1_USER_NAME, IDC_USER_ROW1_EDIT,
+     IDC_USER_EDIT_OK_BUTTON, IDC_USER_EDIT_CANCEL_BUTTON,
+     [](CSettingsPage& list) -> CSettingsPage* {
+       return static_cast<CUserAccount&>(list).EditPage();
+     }},
+    {IDS_TREE_AD_GROUP, 5, IDC_AD_GROUP_ROW1_GROUP_NAME, IDC_AD_GROUP_ROW1_EDIT,
+     IDC_AD_GROUP_EDIT_OK_BUTTON, IDC_AD_GROUP_EDIT_CANCEL_BUTTON, GroupEdit},
+    {IDS_TREE_LDAP_GROUP, 5, IDC_LDAP_GROUP_ROW1_GROUP_NAME, IDC_LDAP_GROUP_ROW1_EDIT,
+     IDC_LDAP_GROUP_EDIT_OK_BUTTON, IDC_LDAP_GROUP_EDIT_CANCEL_BUTTON, GroupEdit},
 };
-constexpr int kGroupCount = 5;
 
 class UntouchedApplyTest : public ProgramTest, public ::testing::WithParamInterface<WalkMachine> {
  protected:
@@ -325,20 +338,20 @@ class UntouchedApplyTest : public ProgramTest, public ::testing::WithParamInterf
     return out;
   }
 
-  // Opens each used row of a directory group list in its edit sub-page and takes it back with
-  // OK untouched: the row's own values pass the sub-page's checks and stay as they were.
-  void ConfirmEachGroup(CHalwickDlg& dlg, const GroupRows& rows, BoxRecorder& boxes,
-                        const std::string& where) {
-    auto& list = static_cast<DirectoryGroupList&>(*dlg.CurrentPage());
-    for (int i = 0; i < kGroupCount; ++i) {
+  // Opens each used row of a list page in its edit sub-page and takes it back with OK
+  // untouched: the row's own values pass the sub-page's checks and stay as they were.
+  void ConfirmEachRow(CHalwickDlg& dlg, const ListRows& rows, BoxRecorder& boxes,
+                      const std::string& where) {
+    CSettingsPage& list = *dlg.CurrentPage();
+    for (int i = 0; i < rows.rows; ++i) {
       const std::string name = list.get_text(rows.nameField + i);
       if (name.empty()) continue;
       Click(list, rows.editButton + i);
-      DirectoryGroupEdit* edit = list.SubPage();
+      CSettingsPage* edit = rows.subPage(list);
       ASSERT_NE(edit, nullptr) << where;
       Click(*edit, rows.okButton);
       const auto shown = boxes.take();
-      EXPECT_TRUE(shown.empty()) << where << ": OK on group " << i + 1 << " \"" << name
+      EXPECT_TRUE(shown.empty()) << where << ": OK on row " << i + 1 << " \"" << name
                                  << "\" untouched showed" << BoxTexts(shown);
       if (edit->is_window_visible()) Click(*edit, rows.cancelButton);
       EXPECT_EQ(list.get_text(rows.nameField + i), name) << where;
@@ -390,8 +403,8 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
     }
     const auto before = Held();
     boxes.take();
-    for (const GroupRows& rows : kGroupRows) {
-      if (rows.node == node) ConfirmEachGroup(dlg, rows, boxes, where);
+    for (const ListRows& rows : kListRows) {
+      if (rows.node == node) ConfirmEachRow(dlg, rows, boxes, where);
     }
     Apply(dlg);
     applied += (applied.empty() ? "" : " ") + std::to_string(node);
