@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,6 +26,50 @@ bool valid_name(const std::string& name) {
 
 [[noreturn]] void fail(const std::string& file, const std::string& what) {
   throw std::runtime_error("profile " + file + ": " + what);
+}
+
+// The dotted path of the first member that an object of TEXT names twice, or empty. The JSON
+// reader keeps only the last of the two, so a profile that repeats a member would lose the
+// first without a word. TEXT is well-formed JSON.
+std::string repeated_member(const std::string& text) {
+  struct Level {
+    bool object;
+    std::string path;
+    std::set<std::string> names;
+    bool expect_name = true;
+    std::string last_name;
+  };
+  std::vector<Level> levels;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = ++i;
+      for (; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      Level* level = levels.empty() ? nullptr : &levels.back();
+      if (level == nullptr || !level->object || !level->expect_name) continue;
+      std::string name = text.substr(start, i - start);
+      if (!level->names.insert(name).second) {
+        return level->path.empty() ? name : level->path + "." + name;
+      }
+      level->expect_name = false;
+      level->last_name = std::move(name);
+    } else if (c == '{' || c == '[') {
+      std::string path;
+      if (!levels.empty()) {
+        const Level& parent = levels.back();
+        path = parent.object ? (parent.path.empty() ? "" : parent.path + ".") + parent.last_name
+                             : parent.path + "[]";
+      }
+      levels.push_back({c == '{', std::move(path), {}, true, {}});
+    } else if (c == '}' || c == ']') {
+      if (!levels.empty()) levels.pop_back();
+    } else if (c == ',' && !levels.empty()) {
+      levels.back().expect_name = true;
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -230,10 +276,16 @@ Profile Profile::load(const std::string& name, const std::string& dir) {
   if (!valid_name(name)) fail(name, "not a profile name");
   Profile p;
   p.name_ = name;
-  json_object* root = json_object_from_file(file.c_str());
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  json_object* root = in ? json_tokener_parse(text.str().c_str()) : nullptr;
   if (root == nullptr) fail(file, "cannot be read as JSON");
   p.root_.reset(root, [](json_object* o) { json_object_put(o); });
   if (!json_object_is_type(root, json_type_object)) fail(file, "is not a JSON object");
+  if (const std::string repeated = repeated_member(text.str()); !repeated.empty()) {
+    fail(file, repeated + " is given twice");
+  }
 
   const FieldReader reader{p, file};
   p.device_id_data_ = read_device_id(reader);

@@ -260,7 +260,7 @@ TEST_F(DirectoryPagesTest, AdGroupsAreEditedInASubPageAndAppliedTogether) {
     return list.get_text(6159 + i) + "|" + list.get_text(6165 + i) + "|" + list.get_text(6171 + i);
   };
   EXPECT_EQ(row(0), "||") << "a free row";
-  EXPECT_EQ(row(1), "BMC Operators|corp.example.com|Operator");
+  EXPECT_EQ(row(1), "BMC-Operators|corp.example.com|Operator");
   EXPECT_TRUE(list.is_enabled(6177));
   EXPECT_FALSE(list.is_enabled(6182));
   EXPECT_TRUE(list.is_enabled(6183));
@@ -294,18 +294,18 @@ TEST_F(DirectoryPagesTest, AdGroupsAreEditedInASubPageAndAppliedTogether) {
   edit = list.SubPage();
   EXPECT_EQ(edit->get_text(6205), "No.2");
   EXPECT_EQ(edit->get_text(6206), "Edit group.");
-  EXPECT_EQ(edit->get_text(6198), "BMC Operators");
+  EXPECT_EQ(edit->get_text(6198), "BMC-Operators");
   EXPECT_EQ(edit->combo_selection(6200), 1);
   edit->set_text(6198, "changed");
   Click(*edit, 6009);
-  EXPECT_EQ(row(1), "BMC Operators|corp.example.com|Operator");
-  EXPECT_STREQ(g_bmcUsrActdGrpRec[1].name, "BMC Operators");
+  EXPECT_EQ(row(1), "BMC-Operators|corp.example.com|Operator");
+  EXPECT_STREQ(g_bmcUsrActdGrpRec[1].name, "BMC-Operators");
 
   // Delete asks first; Cancel keeps the row, OK frees it.
   boxes.expect(kDeleteGroup, IDCANCEL);
   Click(list, 6183);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
-  EXPECT_EQ(row(1), "BMC Operators|corp.example.com|Operator");
+  EXPECT_EQ(row(1), "BMC-Operators|corp.example.com|Operator");
   boxes.expect(kDeleteGroup, IDOK);
   Click(list, 6183);
   EXPECT_EQ(row(1), "||");

@@ -168,9 +168,25 @@ class ProgramTest : public ::testing::Test {
     platform::ui::use_toolkit_language(platform::resources::Language::English);
   }
 
-  void Become(const std::string& profile) {
+  void Become(const std::string& profile, const sim::Simulator::Options& options = {}) {
     machine_.reset();
-    machine_ = std::make_unique<sim::Simulator>(profile);
+    machine_ = std::make_unique<sim::Simulator>(profile, options);
+  }
+  // Serving PROFILE from a profiles folder of the sysroot, changed there by EDIT.
+  sim::Simulator::Options EditedProfile(const std::string& profile,
+                                        const std::function<void(json_object*)>& edit) {
+    sim::Simulator::Options options;
+    options.profiles_dir = root.file("profiles");
+    platform::files::make_dirs(options.profiles_dir, 0755);
+    json_object* json = json_object_from_file(
+        (sim::Simulator::default_profiles_dir() + "/" + profile + ".json").c_str());
+    EXPECT_NE(json, nullptr) << profile;
+    if (json == nullptr) return options;
+    edit(json);
+    EXPECT_EQ(json_object_to_file((options.profiles_dir + "/" + profile + ".json").c_str(), json),
+              0);
+    json_object_put(json);
+    return options;
   }
   sim::Simulator& machine() { return *machine_; }
 
@@ -185,10 +201,11 @@ class ProgramTest : public ::testing::Test {
     if (vendorTitle) platform::files::write_file_atomically(root.file("Q.DAT"), "", 0644);
   }
 
-  // The program installed on a simulated machine of PROFILE, the library initialised.
-  void StartOn(const std::string& profile) {
+  // The program installed on a simulated machine of PROFILE (served as OPTIONS say), the
+  // library initialised.
+  void StartOn(const std::string& profile, const sim::Simulator::Options& options = {}) {
     profile_ = profile;
-    Become(profile);
+    Become(profile, options);
     Install(true);
     NoteDesktopFacts();
     getTargetMachine();

@@ -143,7 +143,7 @@ TEST_F(ReportSectionTest, UserOnTheStandardMachine) {
             "Group Name   (Group1)                        :\n"
             "Group Domain (Group1)                        :\n"
             "Privilege    (Group1)                        :\n"
-            "Group Name   (Group2)                        :BMC Operators\n"
+            "Group Name   (Group2)                        :BMC-Operators\n"
             "Group Domain (Group2)                        :corp.example.com\n"
             "Privilege    (Group2)                        :Operator\n"
             "Group Name   (Group3)                        :\n"
@@ -472,7 +472,9 @@ TEST(ReportSectionSecrets, NoPasswordReachesTheReport) {
   // The records the report reads hold the secrets.
   BmcUsrAcctRec users[settings::kUserCount];
   ASSERT_EQ(get_bmcUsrAcct(users), 0) << engine.log_text();
-  ASSERT_EQ(users[0].password, secret);
+  ASSERT_EQ(users[2].password, secret);
+  const std::string factoryPassword = users[0].password;
+  ASSERT_FALSE(factoryPassword.empty());
   BmcUsrLdapPropRec ldap;
   ASSERT_EQ(get_bmcUsrLdapProp(&ldap, 0), 0);
   ASSERT_EQ(ldap.bindPassword, secret);
@@ -489,6 +491,7 @@ TEST(ReportSectionSecrets, NoPasswordReachesTheReport) {
   const std::string report = section_text(get_bmcOutputDataUser);
   EXPECT_NE(report.find("bmc-admins"), std::string::npos) << report;
   EXPECT_EQ(report.find(secret), std::string::npos) << report;
+  EXPECT_EQ(report.find(factoryPassword), std::string::npos) << report;
   const std::string alert = section_text(get_bmcOutputDataAlert);
   EXPECT_NE(alert.find("\nSMTP Server                                  :mail.example.com\n"),
             std::string::npos)

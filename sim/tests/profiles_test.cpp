@@ -250,12 +250,22 @@ TEST(ProfileFilesTest, BrokenOrUnknownProfilesAreRefusedWithTheReason) {
   std::ofstream(dir + "/garbled.json") << "{ not json";
   std::ofstream(dir + "/orphan.json")
       << R"({"device_id": {"device_id": 136, "product_id": 1}, "sdr": [{"me_record": true}]})";
+  // A member named twice: the reader would keep the second and lose the first.
+  std::ofstream(dir + "/twice.json")
+      << R"({"description": "a \"quoted\" {brace, \"x\": 1}", "device_id": {"device_id": 136,)"
+         R"( "product_id": 1}, "sdr": [{"type": 2, "body": ""}, {"type": 2, "body": ""}],)"
+         R"( "battery": {"items": {"0x56": "01", "0x57": "02", "0x56": "03"}}})";
+  std::ofstream(dir + "/twicetop.json")
+      << R"({"device_id": {"device_id": 136, "product_id": 1}, "watchdog": true,)"
+         R"( "watchdog": false})";
   struct Case {
     const char* name;
     const char* reason;
   };
   for (const Case& c : {Case{"noid", "device_id.device_id"}, Case{"garbled", "JSON"},
                         Case{"orphan", "management engine"}, Case{"missing", "JSON"},
+                        Case{"twice", "battery.items.0x56 is given twice"},
+                        Case{"twicetop", "watchdog is given twice"},
                         Case{"../profiles/noid", "not a profile name"}}) {
     try {
       sim::Simulator::Options o;
