@@ -103,31 +103,24 @@ std::vector<WalkMachine> WalkMachines() {
 // The pages that store which the walk does not apply, by machine, and why. A page listed as
 // offering no Apply that does offer one, a listed page missing from the tree, or a storing page
 // left unapplied without a line here fails the walk.
-enum class Skip {
-  NoApply,        // the load fails or leaves Apply disabled
-  NothingToApply  // it loads and offers Apply, but holds nothing of the machine's
-};
 struct ExpectedSkip {
   const char* machine;
   int node;
-  Skip kind;
-  const char* why;
+  const char* why;  // why the load fails or leaves Apply disabled
 };
 const ExpectedSkip kExpectedSkips[] = {
-    {"blade", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"blade", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"highend", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"highend", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"manycore", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"manycore", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"manycore", IDS_TREE_MAIL_ALERT, Skip::NothingToApply,
-     "no mail alerts on the machine: it holds no mail settings"},
-    {"nopilot3", IDS_TREE_NETWORK_PROPERTY, Skip::NoApply, "the BMC's network is off"},
-    {"nopilot3-id20", IDS_TREE_NETWORK_PROPERTY, Skip::NoApply, "the BMC's network is off"},
-    {"standard", IDS_TREE_AD_GROUP, Skip::NoApply, "Active Directory authentication is off"},
-    {"standard", IDS_TREE_LDAP_GROUP, Skip::NoApply, "LDAP authentication is off"},
-    {"zvx", IDS_TREE_WDT, Skip::NoApply, "no watchdog driver"},
-    {"zvx", IDS_TREE_SHUTDOWN, Skip::NoApply, "no watchdog driver"},
+    {"blade", IDS_TREE_AD_GROUP, "Active Directory authentication is off"},
+    {"blade", IDS_TREE_LDAP_GROUP, "LDAP authentication is off"},
+    {"highend", IDS_TREE_AD_GROUP, "Active Directory authentication is off"},
+    {"highend", IDS_TREE_LDAP_GROUP, "LDAP authentication is off"},
+    {"manycore", IDS_TREE_AD_GROUP, "Active Directory authentication is off"},
+    {"manycore", IDS_TREE_LDAP_GROUP, "LDAP authentication is off"},
+    {"nopilot3", IDS_TREE_NETWORK_PROPERTY, "the BMC's network is off"},
+    {"nopilot3-id20", IDS_TREE_NETWORK_PROPERTY, "the BMC's network is off"},
+    {"standard", IDS_TREE_AD_GROUP, "Active Directory authentication is off"},
+    {"standard", IDS_TREE_LDAP_GROUP, "LDAP authentication is off"},
+    {"zvx", IDS_TREE_WDT, "no watchdog driver"},
+    {"zvx", IDS_TREE_SHUTDOWN, "no watchdog driver"},
 };
 
 const ExpectedSkip* FindSkip(const std::string& machine, int node) {
@@ -389,9 +382,8 @@ TEST_P(UntouchedApplyTest, EveryPageAppliesWhatItLoadedAndTheBmcKeepsIt) {
     const bool offersApply =
         dlg.LastGetResult() == 0 && dlg.is_shown(IDC_APPLY) && dlg.is_enabled(IDC_APPLY);
     if (const ExpectedSkip* skip = FindSkip(machineName, node)) {
-      EXPECT_TRUE(skip->kind == Skip::NothingToApply || !offersApply)
-          << where << " is listed as offering no Apply (" << skip->why
-          << "), yet it loaded and offers Apply: take it off the list";
+      EXPECT_FALSE(offersApply) << where << " is listed as offering no Apply (" << skip->why
+                                << "), yet it loaded and offers Apply: take it off the list";
       continue;
     }
     if (!offersApply) {
