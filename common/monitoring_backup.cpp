@@ -1,6 +1,7 @@
 #include "common/monitoring_backup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -181,6 +182,26 @@ int putMonitoringData(FILE* out, int sysinfo) {
   put_line(out, kItemSdTimeout, std::to_string(sdTimeout));
   put_line(out, kItemSdActionAtTimeout, nmi_word(sdAction));
   put_line(out, kItemSdActionAfterTimeout, after_timeout_word(sdAction));
+  return 0;
+}
+
+int backupMonitoring(const char* path) {
+  // The text is made in memory first: the file is only replaced by a whole one, so a backup that
+  // cannot read the settings or the system keeps the last good file.
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&buffer, &size);
+  if (memory == nullptr) return 1;
+  const int made = putMonitoringData(memory, 1);
+  const bool closed = std::fclose(memory) == 0;
+  const std::string text = closed && buffer != nullptr ? std::string(buffer, size) : "";
+  std::free(buffer);
+  if (made != 0 || !closed) return 1;
+
+  FILE* file = nullptr;
+  if (file_open(&file, path, "w") != 0) return 1;
+  put_Data(text.c_str(), file);
+  file_close(file);
   return 0;
 }
 
