@@ -305,7 +305,9 @@ int restoreMonitoring(const char* path) {
 
   if (checkWDTDriver() == 1) return kMonitoringRestoreFailed;
 
-  // The driver gets the pre-timeout the registry holds, as the monitoring page programs it.
+  // The driver gets the pre-timeout the registry holds, as the monitoring page programs it, so a
+  // restored setting runs as the same setting applied on the page: with 0 an NMI chosen at
+  // timeout would come together with the action after it. A missing value gives 0.
   RegistryValueEntry preTimeout = {0, kMonitoringParametersKey, kWDTPreTimeoutInterval};
   getRegistryValues(&preTimeout, 1);
   wdt.preTimeout = preTimeout.value;
