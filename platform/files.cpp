@@ -39,11 +39,16 @@ bool sync_folder(const std::string& folder) {
   return ::fsync(dir.get()) == 0;
 }
 
-// Opens path for reading without ever waiting (a FIFO without a writer would wait for one) and
-// fills st; an invalid descriptor when it cannot be opened.
-UniqueFd open_without_waiting(const std::string& path, struct stat& st) {
+// Opens a regular file for reading without ever waiting (a FIFO without a writer would wait for
+// one) and fills st; an invalid descriptor when it cannot be opened, errno EINVAL when it is no
+// regular file.
+UniqueFd open_regular(const std::string& path, struct stat& st) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.valid() && ::fstat(fd.get(), &st) != 0) fd.reset();
+  if (fd.valid() && !S_ISREG(st.st_mode)) {
+    fd.reset();
+    errno = EINVAL;
+  }
   return fd;
 }
 
@@ -127,12 +132,8 @@ bool make_dirs(const std::string& path, mode_t mode) {
 bool read_file(const std::string& path, std::string& out, std::size_t max_bytes) {
   out.clear();
   struct stat st {};
-  UniqueFd fd = open_without_waiting(path, st);
+  UniqueFd fd = open_regular(path, st);
   if (!fd.valid()) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
   if (static_cast<std::size_t>(st.st_size) > max_bytes) {
     errno = EFBIG;
     return false;
@@ -292,12 +293,8 @@ UniqueFile open_file(const std::string& path, const char* mode) {
 
 UniqueFile open_regular_file(const std::string& path) {
   struct stat st {};
-  UniqueFd fd = open_without_waiting(path, st);
+  UniqueFd fd = open_regular(path, st);
   if (!fd.valid()) return nullptr;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
   std::FILE* file = ::fdopen(fd.get(), "r");
   if (file != nullptr) fd.release();
   return UniqueFile(file);
