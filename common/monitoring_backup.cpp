@@ -1,6 +1,7 @@
 #include "common/monitoring_backup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -184,6 +185,26 @@ int putMonitoringData(FILE* out, int sysinfo) {
   return 0;
 }
 
+int backupMonitoring(const char* path) {
+  // The text is made in memory first: the file is only replaced by a whole one, so a backup that
+  // cannot read the settings or the system keeps the last good file.
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&buffer, &size);
+  if (memory == nullptr) return 1;
+  const int made = putMonitoringData(memory, 1);
+  const bool closed = std::fclose(memory) == 0;
+  const std::string text = closed && buffer != nullptr ? std::string(buffer, size) : "";
+  std::free(buffer);
+  if (made != 0 || !closed) return 1;
+
+  FILE* file = nullptr;
+  if (file_open(&file, path, "w") != 0) return 1;
+  put_Data(text.c_str(), file);
+  file_close(file);
+  return 0;
+}
+
 void trimSpace(char* text) {
   if (text == nullptr) return;
   const size_t length = std::strlen(text);
@@ -284,7 +305,9 @@ int restoreMonitoring(const char* path) {
 
   if (checkWDTDriver() == 1) return kMonitoringRestoreFailed;
 
-  // The driver gets the pre-timeout the registry holds, as the monitoring page programs it.
+  // The driver gets the pre-timeout the registry holds, as the monitoring page programs it, so a
+  // restored setting runs as the same setting applied on the page: with 0 an NMI chosen at
+  // timeout would come together with the action after it. A missing value gives 0.
   RegistryValueEntry preTimeout = {0, kMonitoringParametersKey, kWDTPreTimeoutInterval};
   getRegistryValues(&preTimeout, 1);
   wdt.preTimeout = preTimeout.value;

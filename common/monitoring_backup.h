@@ -40,6 +40,11 @@ void initMonitoringLabels(MonitoringLabel* table);
 // (nothing written); otherwise the system-information section's failure code.
 int putMonitoringData(FILE* out, int sysinfo);
 
+// Writes "monitoring.bak" at path: the system-information section and the monitoring text. 0
+// written; 1 the file cannot be created or the text cannot be made whole, and then an earlier
+// file at path is left as it was.
+int backupMonitoring(const char* path);
+
 // What a restore of the monitoring text did; the restore worker lists the file by it.
 enum MonitoringRestoreResult : int {
   kMonitoringRestored = 0,

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/ini_lines.h"
 #include "common/monitoring_backup.h"
 #include "common/watchdog_driver.h"
 #include "engine/machine_info.h"
@@ -26,8 +27,6 @@ using namespace platform::ui;
 namespace {
 
 constexpr const char* kIniName = "backup_config.ini";
-constexpr const char* kBackupKey = "BACKUP_PATH=";
-constexpr const char* kRestoreKey = "RESTORE_PATH=";
 constexpr size_t kSavePiece = 273;
 constexpr size_t kLoadPiece = 512;
 constexpr size_t kMaxPathText = 511;
@@ -101,15 +100,12 @@ bool RowSupported(int row) {
 }  // namespace
 
 void SaveBackupPath(const std::string& folder, int which) {
-  const char* key = which == 0 ? kBackupKey : kRestoreKey;
-  const char* keep = which == 0 ? kRestoreKey : kBackupKey;
+  const char* key = which == 0 ? kBackupPathKey : kRestorePathKey;
+  const char* keep = which == 0 ? kRestorePathKey : kBackupPathKey;
   const std::string path = IniPath();
   std::string kept;
   if (platform::files::UniqueFile file = platform::files::open_file(path, "r")) {
-    char piece[kSavePiece] = {};
-    while (platform::files::read_line(file.get(), piece, sizeof piece)) {
-      if (std::strncmp(piece, keep, std::strlen(keep)) == 0) kept = piece;
-    }
+    kept = find_ini_line(file.get(), keep, kSavePiece, IniLine::kLast);
   }
   platform::files::write_file_atomically(path, key + folder + "\n" + kept, 0644);
 }
@@ -118,15 +114,7 @@ void LoadBackupPath(const char* key) {
   std::memset(g_backupTargetBlock.folder, 0, sizeof g_backupTargetBlock.folder);
   std::string value;
   if (platform::files::UniqueFile file = platform::files::open_file(IniPath(), "r")) {
-    char piece[kLoadPiece] = {};
-    // Only a line that starts with the key is its line: a folder may hold the other key.
-    while (platform::files::read_line(file.get(), piece, sizeof piece)) {
-      if (std::strncmp(piece, key, std::strlen(key)) == 0) {
-        value = piece + std::strlen(key);
-        value = value.substr(0, value.find('\n'));
-        break;
-      }
-    }
+    value = ini_line_value(find_ini_line(file.get(), key, kLoadPiece), key);
   }
   if (value.empty()) {
     std::string folder;
@@ -280,7 +268,7 @@ void CBackup::SelectAll() {
 
 intptr_t CBackup::OnShow() {
   SelectAll();
-  LoadBackupPath(kBackupKey);
+  LoadBackupPath(kBackupPathKey);
   ShowBackupFiles(g_backupTargetBlock.folder);
   return 0;
 }
@@ -361,7 +349,7 @@ intptr_t CRestore::OnShow() {
     group.setHeight(group.height() + (monitoring ? kRowHeight : -kRowHeight));
     move_control(c_.targetGroup, group);
   }
-  LoadBackupPath(kRestoreKey);
+  LoadBackupPath(kRestorePathKey);
   ShowBackupFiles(g_backupTargetBlock.folder);
   CheckRestoreFiles();
   return 0;

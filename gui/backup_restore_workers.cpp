@@ -1,13 +1,11 @@
 #include "gui/backup_restore_workers.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/monitoring_backup.h"
 #include "gui/page_protocol.h"
 #include "platform/files.h"
-#include "settings/report_stream.h"
 
 BackupTargetBlock g_backupTargetBlock{};
 
@@ -36,14 +34,8 @@ int BackupFunc(BackupRestoreLists& lists) {
   lists.succeeded = success_msg;
 
   if (g_backupTargetBlock.skipMonitoring == 0) {
-    const std::string file_path = MonitoringFilePath();
-    FILE* file = nullptr;
-    if (file_open(&file, file_path.c_str(), "w") != 0) {
-      AppendEntry(lists.failed);
-    } else {
-      AppendEntry(putMonitoringData(file, 1) == 0 ? lists.succeeded : lists.failed);
-    }
-    file_close(file);
+    AppendEntry(backupMonitoring(MonitoringFilePath().c_str()) == 0 ? lists.succeeded
+                                                                    : lists.failed);
   }
   return PR_DONE;
 }

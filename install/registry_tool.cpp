@@ -5,6 +5,8 @@
 //   halwick-reg key KEY                              creates the key
 //   halwick-reg get KEY NAME                         prints the value
 // Exit status: 0 done, 1 the store refused, 2 bad command line.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -48,13 +50,18 @@ int fail(const std::string& what, Status status) {
   return 1;
 }
 
-// A DWORD in decimal or with a 0x prefix; nothing else, and nothing above 32 bits.
+// A DWORD in decimal (a leading 0 makes no octal) or in hex after 0x; nothing else, and nothing
+// above 32 bits.
 bool parse_dword(const std::string& text, uint32_t& out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  const auto is_digit = [hex](unsigned char c) {
+    return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+  };
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return false;
   errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value > 0xFFFFFFFFull) return false;
+  const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+  if (errno != 0 || value > 0xFFFFFFFFull) return false;
   out = static_cast<uint32_t>(value);
   return true;
 }

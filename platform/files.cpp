@@ -39,11 +39,16 @@ bool sync_folder(const std::string& folder) {
   return ::fsync(dir.get()) == 0;
 }
 
-// Opens path for reading without ever waiting (a FIFO without a writer would wait for one) and
-// fills st; an invalid descriptor when it cannot be opened.
-UniqueFd open_without_waiting(const std::string& path, struct stat& st) {
+// Opens a regular file for reading without ever waiting (a FIFO without a writer would wait for
+// one) and fills st; an invalid descriptor when it cannot be opened, errno EINVAL when it is no
+// regular file.
+UniqueFd open_regular(const std::string& path, struct stat& st) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.valid() && ::fstat(fd.get(), &st) != 0) fd.reset();
+  if (fd.valid() && !S_ISREG(st.st_mode)) {
+    fd.reset();
+    errno = EINVAL;
+  }
   return fd;
 }
 
@@ -124,20 +129,34 @@ bool make_dirs(const std::string& path, mode_t mode) {
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool read_file(const std::string& path, std::string& out) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
+bool read_file(const std::string& path, std::string& out, std::size_t max_bytes) {
   out.clear();
+  struct stat st {};
+  UniqueFd fd = open_regular(path, st);
+  if (!fd.valid()) return false;
+  if (static_cast<std::size_t>(st.st_size) > max_bytes) {
+    errno = EFBIG;
+    return false;
+  }
+  // The file may grow while it is read: never more than one byte past the limit.
+  std::string data;
   char buf[8192];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    const std::size_t room = max_bytes - data.size();
+    const ssize_t n = ::read(fd.get(), buf, room < sizeof buf ? room + 1 : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return true;
-    out.append(buf, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    if (static_cast<std::size_t>(n) > room) {
+      errno = EFBIG;
+      return false;
+    }
+    data.append(buf, static_cast<std::size_t>(n));
   }
+  out = std::move(data);
+  return true;
 }
 
 bool is_utf8(std::string_view text) {
@@ -175,28 +194,12 @@ bool is_utf8(std::string_view text) {
 
 TextFileStatus read_text_file(const std::string& path, std::size_t max_bytes, std::string& out) {
   out.clear();
-  struct stat st {};
-  UniqueFd fd = open_without_waiting(path, st);
-  if (!fd.valid()) return TextFileStatus::Unreadable;
-  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > max_bytes) {
-    return TextFileStatus::Invalid;
-  }
-  // The file may grow while it is read: never more than one byte past the limit.
   std::string data;
-  char buf[8192];
-  while (data.size() <= max_bytes) {
-    const std::size_t want = std::min(sizeof buf, max_bytes + 1 - data.size());
-    const ssize_t n = ::read(fd.get(), buf, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return TextFileStatus::Unreadable;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+  if (!read_file(path, data, max_bytes)) {
+    return errno == EINVAL || errno == EFBIG ? TextFileStatus::Invalid : TextFileStatus::Unreadable;
   }
-  const std::size_t length = data.size();
-  if (length > max_bytes) return TextFileStatus::Invalid;
   if (data.find('\0') != std::string::npos || !is_utf8(data)) return TextFileStatus::Invalid;
+  const std::size_t length = data.size();
   out.reserve(length);
   for (std::size_t i = 0; i < length; ++i) {
     if (data[i] == '\r' && i + 1 < length && data[i + 1] == '\n') continue;
@@ -290,12 +293,8 @@ UniqueFile open_file(const std::string& path, const char* mode) {
 
 UniqueFile open_regular_file(const std::string& path) {
   struct stat st {};
-  UniqueFd fd = open_without_waiting(path, st);
+  UniqueFd fd = open_regular(path, st);
   if (!fd.valid()) return nullptr;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
   std::FILE* file = ::fdopen(fd.get(), "r");
   if (file != nullptr) fd.release();
   return UniqueFile(file);

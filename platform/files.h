@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,18 +36,21 @@ HALWICK_EXPORT std::string one_line(std::string_view text);
 // Creates a folder and its missing parents with the given mode; existing ones are left as they are.
 HALWICK_EXPORT bool make_dirs(const std::string& path, mode_t mode);
 
-// Reads a whole regular file.
-HALWICK_EXPORT bool read_file(const std::string& path, std::string& out);
+// Reads a whole regular file of at most max_bytes. The open never blocks (a FIFO, a device):
+// false with errno EINVAL when path is no regular file, EFBIG when it holds more than max_bytes,
+// or the reason it could not be opened or read.
+HALWICK_EXPORT bool read_file(const std::string& path, std::string& out,
+                              std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 HALWICK_EXPORT bool is_utf8(std::string_view text);
 
 enum class TextFileStatus { Ok, Unreadable, Invalid };
 
-// Reads a text file that comes from outside (a file to restore), "\r\n" read as "\n". The open
-// never blocks (a FIFO, a device), and only a regular file of at most max_bytes is read: anything
-// else, and a text holding a NUL byte or bytes that are not UTF-8, is Invalid. Unreadable (not
-// opened, or a read error) leaves the reason in errno.
+// Reads a text file that comes from outside (a file to restore) with read_file, "\r\n" read as
+// "\n": what read_file refuses as no regular file or too large, and a text holding a NUL byte or
+// bytes that are not UTF-8, is Invalid. Unreadable (not opened, or a read error) leaves the
+// reason in errno.
 HALWICK_EXPORT TextFileStatus read_text_file(const std::string& path, std::size_t max_bytes,
                                              std::string& out);
 

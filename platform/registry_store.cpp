@@ -176,7 +176,7 @@ bool parse(const std::string& text, Store& out) {
 Status load(Store& out) {
   try {
     std::string text;
-    if (!files::read_file(files::join(registry_folder(), "HKLM"), text)) {
+    if (!files::read_file(files::join(registry_folder(), "HKLM"), text, kMaxStoreBytes)) {
       out.clear();
       return errno == ENOENT ? Status::Ok : Status::IoError;
     }
@@ -204,8 +204,10 @@ Status modify(const std::function<Status(Store&, bool& changed)>& change) {
     bool changed = false;
     status = change(store, changed);
     if (status != Status::Ok || !changed) return status;
+    const std::string text = serialise(store);
+    if (text.size() > kMaxStoreBytes) return Status::IoError;
     // HKLM is readable by every user; nothing secret is kept in it.
-    if (!files::write_file_atomically(files::join(folder, "HKLM"), serialise(store), 0644)) {
+    if (!files::write_file_atomically(files::join(folder, "HKLM"), text, 0644)) {
       return Status::IoError;
     }
     return Status::Ok;

@@ -9,6 +9,7 @@
 // has a section of its own. Inside quotes, \\, \" and \xHH (any control byte) are escaped.
 // Readers read the file without a lock: it is only ever replaced whole by rename. Writers take
 // flock on registry/HKLM.lock, re-read, change and replace.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,6 +31,9 @@ struct StoredKey {
 
 // Keyed by the folded path, so lookups ignore case and children sort after their parent.
 using Store = std::map<std::string, StoredKey>;
+
+// Every reader reads the file whole: a store larger than this is neither read nor written.
+inline constexpr std::size_t kMaxStoreBytes = 1 << 20;
 
 std::string fold(const std::string& text);
 

@@ -2,6 +2,7 @@
 // The IPMI vocabulary that the engine, the IPMI access library and the simulator share: network
 // functions, commands and completion codes by name, and the one place where a NetFn is shifted
 // together with its LUN. Each NetFn has one command enumeration, so a command names its NetFn.
+#include <compare>
 #include <cstdint>
 
 namespace protocol {

@@ -61,21 +61,25 @@ class ReplyReader {
   size_t size() const { return length_; }
   // True when the reply holds its first `bytes` bytes.
   bool holds(size_t bytes) const { return length_ >= bytes; }
+  // True when the reply holds `count` bytes from `offset`; no offset or count wraps around.
+  bool holds(size_t offset, size_t count) const {
+    return offset <= length_ && count <= length_ - offset;
+  }
 
   std::optional<uint8_t> completionCode() const { return byte(kCompletionCode); }
   bool succeeded() const { return completionCode() == cc::kOk; }
 
   std::optional<uint8_t> byte(size_t offset) const {
-    if (!holds(offset + 1)) return std::nullopt;
+    if (!holds(offset, 1)) return std::nullopt;
     return bytes_[offset];
   }
   std::optional<uint16_t> le16(size_t offset) const {
-    if (!holds(offset + 2)) return std::nullopt;
+    if (!holds(offset, 2)) return std::nullopt;
     return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
   }
   // Copies `count` bytes from `offset`; false, with nothing copied, when the reply ends first.
   bool copy(size_t offset, void* out, size_t count) const {
-    if (!holds(offset + count)) return false;
+    if (!holds(offset, count)) return false;
     if (count != 0) std::memcpy(out, bytes_ + offset, count);
     return true;
   }

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ini_lines.h"
 #include "platform/files.h"
 #include "settings/backup_restore.h"
 #include "settings/engine_calls.h"
@@ -10,28 +11,16 @@
 namespace settings {
 namespace {
 
-constexpr const char* kBackupKey = "BACKUP_PATH=";
-constexpr const char* kRestoreKey = "RESTORE_PATH=";
 constexpr const char* kToolIniName = "bkup_rstr_config.ini";
 constexpr size_t kRecordPiece = 300;
 constexpr size_t kToolPiece = 512;
 constexpr mode_t kIniMode = 0644;
 
-// The first line (piece of at most pieceSize - 1 characters) of an open file that contains key,
-// as read; empty when there is none.
-std::string find_line(std::FILE* file, const char* key, size_t pieceSize) {
-  std::string piece(pieceSize, '\0');
-  while (platform::files::read_line(file, piece.data(), pieceSize)) {
-    if (std::strstr(piece.c_str(), key) != nullptr) return piece.c_str();
-  }
-  return {};
-}
-
 std::string kept_line(const std::string& path, const char* key, size_t pieceSize,
                       bool* opened = nullptr) {
   platform::files::UniqueFile file = platform::files::open_file(path, "r");
   if (opened != nullptr) *opened = static_cast<bool>(file);
-  return file ? find_line(file.get(), key, pieceSize) : std::string();
+  return file ? find_ini_line(file.get(), key, pieceSize) : std::string();
 }
 
 // A folder is stored as the rest of its line: a line end in it would split the line, and the
@@ -54,14 +43,14 @@ void record_folder(const char* iniPath, const char* folder, bool restore) {
     put_log("record_folder", __LINE__, text_printf("Invalid folder : %s", dir.c_str()));
     return;
   }
-  std::string kept = kept_line(path, restore ? kBackupKey : kRestoreKey, kRecordPiece);
+  std::string kept = kept_line(path, restore ? kBackupPathKey : kRestorePathKey, kRecordPiece);
   std::string content;
   if (restore) {
     // The kept line may lack its line end; the new one must still start a line of its own.
     if (!kept.empty() && kept.back() != '\n') kept += '\n';
-    content = kept + kRestoreKey + dir;
+    content = kept + kRestorePathKey + dir;
   } else {
-    content = std::string(kBackupKey) + dir + "\n" + kept;
+    content = std::string(kBackupPathKey) + dir + "\n" + kept;
   }
   platform::files::write_file_atomically(path, content, kIniMode);
 }
@@ -73,7 +62,7 @@ using settings::text_printf;
 
 extern "C" int read_bkup_rstr_config(const char* dir, int which, char* folder) {
   std::memset(folder, 0, 256);
-  const char* key = which == 0 ? settings::kBackupKey : settings::kRestoreKey;
+  const char* key = which == 0 ? kBackupPathKey : kRestorePathKey;
   const std::string path = settings::tool_ini_path(dir);
   bool opened = false;
   const std::string line = settings::kept_line(path, key, settings::kToolPiece, &opened);
@@ -81,8 +70,7 @@ extern "C" int read_bkup_rstr_config(const char* dir, int which, char* folder) {
     put_log("read_bkup_rstr_config", __LINE__, text_printf("fopen error : %s", path.c_str()));
     return -1;
   }
-  std::string value = line.size() > std::strlen(key) ? line.substr(std::strlen(key)) : "";
-  value = value.substr(0, value.find('\n'));
+  const std::string value = ini_line_value(line, key);
   if (value.empty()) {
     put_log("read_bkup_rstr_config", __LINE__,
             text_printf("can't get directory(%s) : %s", key, path.c_str()));
@@ -93,8 +81,8 @@ extern "C" int read_bkup_rstr_config(const char* dir, int which, char* folder) {
 }
 
 extern "C" void write_bkup_rstr_config(const char* dir, const char* folder, int which) {
-  const char* key = which == 0 ? settings::kBackupKey : settings::kRestoreKey;
-  const char* other = which == 0 ? settings::kRestoreKey : settings::kBackupKey;
+  const char* key = which == 0 ? kBackupPathKey : kRestorePathKey;
+  const char* other = which == 0 ? kRestorePathKey : kBackupPathKey;
   const std::string path = settings::tool_ini_path(dir);
   if (!settings::fits_a_line(folder ? folder : "")) {
     put_log("write_bkup_rstr_config", __LINE__, text_printf("Invalid folder : %s", folder));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,30 @@
 
 namespace {
 
-constexpr uint32_t kControlReplySize = 1u << 20;
-
 int usage() {
   std::fprintf(stderr,
                "usage: bmcsim --sysroot DIR --profile NAME [--profiles DIR]\n"
                "       bmcsim ctl --sysroot DIR COMMAND [ARGS...]\n");
   return 2;
+}
+
+// A command that failed on the way or in the simulator: its message.
+struct ControlFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string ask(platform::device::Handle& h, const std::vector<std::string>& words) {
+  const std::string request = sim::join_words(words);
+  std::vector<uint8_t> reply(sim::kControlReplySize);
+  uint32_t got = 0;
+  if (!h.ioctl(sim::kControlCode, request.data(), static_cast<uint32_t>(request.size()),
+               reply.data(), sim::kControlReplySize, &got) ||
+      got == 0) {
+    throw ControlFailure("bmcsim ctl: the simulator did not answer");
+  }
+  std::string text(reply.begin() + 1, reply.begin() + got);
+  if (reply[0] != 1) throw ControlFailure(text);
+  return text;
 }
 
 int control_client(const std::vector<std::string>& words) {
@@ -32,19 +50,16 @@ int control_client(const std::vector<std::string>& words) {
     std::fprintf(stderr, "bmcsim ctl: no simulator serves this sysroot\n");
     return 1;
   }
-  const std::string request = sim::join_words(words);
-  std::vector<uint8_t> reply(kControlReplySize);
-  uint32_t got = 0;
-  if (!h.ioctl(sim::kControlCode, request.data(), static_cast<uint32_t>(request.size()),
-               reply.data(), kControlReplySize, &got) ||
-      got == 0) {
-    std::fprintf(stderr, "bmcsim ctl: the simulator did not answer\n");
+  try {
+    const auto asked = [&](const std::vector<std::string>& w) { return ask(h, w); };
+    const std::string text =
+        words == std::vector<std::string>{"journal"} ? sim::read_journal(asked) : asked(words);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  const std::string text(reply.begin() + 1, reply.begin() + got);
-  std::fputs(text.c_str(), reply[0] == 1 ? stdout : stderr);
-  if (reply[0] != 1) std::fputc('\n', stderr);
-  return reply[0] == 1 ? 0 : 1;
 }
 
 platform::device::IoctlReply serve_control(sim::Simulator& sim, uint32_t code,
@@ -57,6 +72,11 @@ platform::device::IoctlReply serve_control(sim::Simulator& sim, uint32_t code,
   } catch (const std::exception& e) {
     status = 0;
     text = e.what();
+  }
+  if (text.size() > sim::kControlTextLimit) {
+    // Cut to one answer, it would say less than it seems to.
+    status = 0;
+    text = "the answer (" + std::to_string(text.size()) + " bytes) is larger than one reply";
   }
   std::vector<uint8_t> out = {status};
   out.insert(out.end(), text.begin(), text.end());

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "sim/simulator.h"
 
@@ -59,6 +59,13 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     out += b;
   }
   return out;
+}
+
+std::string journal_line(const JournalEntry& e) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%08X", e.code);
+  return e.device + ' ' + code + ' ' + (e.ok ? "ok" : "failed") + " > " + hex(e.request) + " < " +
+         hex(e.response) + '\n';
 }
 
 std::string script(Simulator& sim, const std::vector<std::string>& w) {
@@ -120,14 +127,27 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
     return "";
   }
   if (c == "journal") {
-    std::ostringstream out;
-    for (const auto& e : sim.journal()) {
-      char code[16];
-      std::snprintf(code, sizeof code, "%08X", e.code);
-      out << e.device << ' ' << code << ' ' << (e.ok ? "ok" : "failed") << " > " << hex(e.request)
-          << " < " << hex(e.response) << '\n';
+    std::string out;
+    for (const auto& e : sim.journal()) out += journal_line(e);
+    return out;
+  }
+  if (c == "journal-from") {
+    if (w.size() != 2) bad("journal-from needs NUMBER");
+    uint64_t next = 0;
+    const auto entries =
+        sim.journal_from(static_cast<uint64_t>(parse_int(w[1], 0, LLONG_MAX)), next);
+    std::string lines;
+    for (const auto& e : entries) {
+      std::string line = journal_line(e);
+      // Room for the number line too.
+      if (lines.size() + line.size() + 21 > kControlTextLimit) {
+        if (lines.empty()) bad("a journal entry is larger than one answer");
+        break;
+      }
+      lines += line;
+      ++next;
     }
-    return out.str();
+    return std::to_string(next) + "\n" + lines;
   }
   if (c == "watchdog") {
     const WatchdogRecord r = sim.watchdog();
@@ -136,6 +156,19 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
            "\n";
   }
   bad("unknown command: " + c);
+}
+
+std::string read_journal(const std::function<std::string(const std::vector<std::string>&)>& ask) {
+  std::string out;
+  uint64_t next = 0;
+  for (;;) {
+    const std::string part = ask({"journal-from", std::to_string(next)});
+    const size_t end = part.find('\n');
+    if (end == std::string::npos) bad("not a journal part");
+    if (end + 1 == part.size()) return out;
+    next = static_cast<uint64_t>(parse_int(part.substr(0, end), 0, LLONG_MAX));
+    out.append(part, end + 1);
+  }
 }
 
 std::string join_words(const std::vector<std::string>& words) {

@@ -29,8 +29,22 @@ void mask_secrets(JournalEntry& e) {
 
 void Journal::add(JournalEntry entry) {
   mask_secrets(entry);
-  if (entries_.size() >= kCapacity) entries_.pop_front();
+  if (entries_.size() >= kCapacity) {
+    entries_.pop_front();
+    ++first_;
+  }
   entries_.push_back(std::move(entry));
+}
+
+std::vector<JournalEntry> Journal::entries_from(uint64_t from, uint64_t& first) const {
+  first = std::max(from, first_);
+  const uint64_t skip = std::min<uint64_t>(first - first_, entries_.size());
+  return {entries_.begin() + static_cast<std::ptrdiff_t>(skip), entries_.end()};
+}
+
+void Journal::clear() {
+  first_ += entries_.size();
+  entries_.clear();
 }
 
 }  // namespace sim

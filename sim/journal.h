@@ -30,10 +30,14 @@ class Journal {
 
   void add(JournalEntry entry);
   std::vector<JournalEntry> entries() const { return {entries_.begin(), entries_.end()}; }
-  void clear() { entries_.clear(); }
+  // Entries are numbered from 0 in the order they came, dropped and cleared ones included. The
+  // entries numbered from `from` on (those still kept); first is the number of the first of them.
+  std::vector<JournalEntry> entries_from(uint64_t from, uint64_t& first) const;
+  void clear();
 
  private:
   std::deque<JournalEntry> entries_;
+  uint64_t first_ = 0;  // the number of entries_.front()
 };
 
 }  // namespace sim

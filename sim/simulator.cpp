@@ -60,6 +60,11 @@ std::vector<JournalEntry> Simulator::journal() const {
   return journal_.entries();
 }
 
+std::vector<JournalEntry> Simulator::journal_from(uint64_t from, uint64_t& first) const {
+  std::lock_guard lock(mutex_);
+  return journal_.entries_from(from, first);
+}
+
 void Simulator::clear_journal() {
   std::lock_guard lock(mutex_);
   journal_.clear();

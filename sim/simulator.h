@@ -48,6 +48,8 @@ class Simulator {
   bool serving() const { return serving_; }
 
   std::vector<JournalEntry> journal() const;
+  // The entries numbered from `from` on (Journal::entries_from).
+  std::vector<JournalEntry> journal_from(uint64_t from, uint64_t& first) const;
   void clear_journal();
 
   // Knobs (docs/simulator.md).

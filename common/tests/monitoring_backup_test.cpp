@@ -157,6 +157,11 @@ TEST_F(MonitoringBackupTest, ARestoredBackupGivesBackTheSettings) {
   EXPECT_TRUE(machine.watchdog().running);
   EXPECT_NE(log().find("key = [Action after timeout (Shutdown)]  value = [Power off]  flg = [1]"),
             std::string::npos);
+
+  // Without a pre-timeout in the registry the NMI comes at the timeout.
+  remove(kWDTPreTimeoutInterval);
+  EXPECT_EQ(restoreMonitoring(path.c_str()), 0);
+  EXPECT_EQ(machine.watchdog().programmed, (Bytes{0x04, 0x21, 0x00, 0x3E, 0xB8, 0x0B}));
 }
 
 TEST_F(MonitoringBackupTest, InvalidContentChangesNothing) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -245,6 +246,59 @@ TEST_F(BackupPagesTest, FailedAndInvalidFilesAreListedAsSuchUnderTheWarningIcon)
   Execute(dlg);
   EXPECT_EQ(Block(1), accounts);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
+}
+
+TEST_F(BackupPagesTest, AMonitoringBackupThatFailsLeavesTheEarlierFileAsItWas) {
+  const std::string folder = root.file("kept");
+  ASSERT_TRUE(platform::files::make_dirs(folder, 0755));
+  g_backupTargetBlock = {};
+  platform::files::copy_bounded(g_backupTargetBlock.folder, sizeof g_backupTargetBlock.folder,
+                                folder);
+  g_backupTargetBlock.skipUserAccount = g_backupTargetBlock.skipNetwork =
+      g_backupTargetBlock.skipAlert = g_backupTargetBlock.skipOperation =
+          g_backupTargetBlock.skipEco = g_backupTargetBlock.skipBasic =
+              g_backupTargetBlock.skipBattery = 1;
+  BackupRestoreLists lists;
+  BackupFunc(lists);
+  ASSERT_EQ(lists.succeeded, "\nmonitoring.bak");
+  const std::string good = Read(folder + "/monitoring.bak");
+
+  struct Case {
+    const char* label;
+    std::function<void()> breakIt;
+    std::function<void()> mend;
+  };
+  const Case cases[] = {
+      {"the settings cannot be read",
+       [&] {
+         platform::registry::Key key;
+         ASSERT_EQ(platform::registry::Key::open(kMonitoringParametersKey, key),
+                   platform::registry::Status::Ok);
+         key.delete_value(kSDTimeoutAction);
+       },
+       [&] {
+         SetMonitoring({1, 300, 45, 0x21, 1, 900, 0x02});
+       }},
+      {"the system section fails after its first line",
+       [&] {
+         wmi_->provider().fail(platform::wmi::Step::ConnectServer,
+                               platform::wmi::hr::kInvalidNamespace);
+       },
+       [&] { wmi_->provider().fail(platform::wmi::Step::ConnectServer, platform::wmi::hr::kOk); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.breakIt();
+    lists = {};
+    BackupFunc(lists);
+    c.mend();
+    EXPECT_EQ(lists.failed, "\nmonitoring.bak");
+    EXPECT_EQ(Read(folder + "/monitoring.bak"), good);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+  }
 }
 
 TEST_F(BackupPagesTest, ExecuteRefusesAFolderItCannotUseAndLeavesEverythingAsItWas) {

@@ -133,6 +133,10 @@ TEST_F(InstallTest, TheRegistryToolRefusesWhatItCannotWrite) {
       {{"set", kInstallKey, "Level", "dword", "4294967296"}, 2},
       {{"set", kInstallKey, "Level", "dword", "-1"}, 2},
       {{"set", kInstallKey, "Level", "dword", "12a"}, 2},
+      {{"set", kInstallKey, "Level", "dword", "0x"}, 2},
+      {{"set", kInstallKey, "Level", "dword", "0x0x5"}, 2},
+      {{"set", kInstallKey, "Level", "dword", " 7"}, 2},
+      {{"set", kInstallKey, "Mode", "dword", "0600"}, 0},  // decimal, not octal
       {{"set", kInstallKey, "Level", "qword", "1"}, 2},
       {{"get", kInstallKey, "Missing"}, 1},
       {{"set", "SOFTWARE\\\\QYX", "Level", "dword", "1"}, 1},
@@ -144,6 +148,7 @@ TEST_F(InstallTest, TheRegistryToolRefusesWhatItCannotWrite) {
     EXPECT_EQ(result.exit_code, c.exit_code) << testing::PrintToString(c.args);
   }
   EXPECT_EQ(Dword(kInstallKey, "Level"), 31u) << "no refused write reached the store";
+  EXPECT_EQ(Dword(kInstallKey, "Mode"), 600u);
 }
 
 TEST_F(InstallTest, TheProgramOnTheInstallationShowsItsBannerAndBacksUpAndRestoresEveryGroup) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -151,6 +152,37 @@ TEST_F(FilesOnDiskTest, ASymlinkAtTheTargetIsReplacedNotFollowed) {
   EXPECT_EQ(slurp(victim), "precious");
   EXPECT_TRUE(S_ISREG(mode_of(link)));
   EXPECT_EQ(slurp(link), "report");
+}
+
+TEST_F(FilesOnDiskTest, ReadFileTakesOnlyARegularFileWithinItsLimit) {
+  const std::string text = root.file("four.txt");
+  ASSERT_TRUE(files::write_file_atomically(text, "four"));
+  const std::string fifo = root.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    size_t limit;
+    int error;  // 0: read
+  };
+  const Case cases[] = {
+      {text, 4, 0},
+      {text, 3, EFBIG},
+      {fifo, 100, EINVAL},  // never waits for a writer
+      {"/dev/zero", 100, EINVAL},
+      {root.path(), 100, EINVAL},
+      {root.file("missing"), 100, ENOENT},
+  };
+  for (const Case& c : cases) {
+    std::string out = "old";
+    errno = 0;
+    EXPECT_EQ(files::read_file(c.path, out, c.limit), c.error == 0) << c.path;
+    if (c.error == 0) {
+      EXPECT_EQ(out, "four");
+    } else {
+      EXPECT_EQ(errno, c.error) << c.path;
+      EXPECT_EQ(out, "") << c.path;
+    }
+  }
 }
 
 TEST_F(FilesOnDiskTest, ReadLineWorksLikeTextModeFgets) {

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/registry_store.h"
 #include "platform/testing/temp_sysroot.h"
 
 using platform::registry::delete_key;
@@ -211,6 +213,29 @@ TEST_F(RegistryTest, ADamagedFileIsReportedAndNotOverwritten) {
   EXPECT_EQ(key.set_dword("x", 1), Status::IoError);
   EXPECT_EQ(Key::create("SOFTWARE\\Other", key), Status::IoError);
   EXPECT_EQ(read_text(path), damaged);
+}
+
+TEST_F(RegistryTest, OnlyARegularStoreWithinItsLimitIsRead) {
+  Key key;
+  ASSERT_EQ(Key::create("SOFTWARE\\QYX", key), Status::Ok);
+  const std::string path = root.file("registry/HKLM");
+  const std::string huge(platform::registry::store::kMaxStoreBytes, 'x');
+  // A value that would take the store past its limit is refused, and the store stays readable.
+  EXPECT_EQ(key.set_string("huge", huge), Status::IoError);
+  EXPECT_EQ(Key::open("SOFTWARE\\QYX", key), Status::Ok);
+  {
+    std::ofstream out(path, std::ios::app);
+    out << "\"huge\"=\"" << huge << "\"\n";
+  }
+  EXPECT_EQ(Key::open("SOFTWARE\\QYX", key), Status::IoError);
+
+  // A FIFO is never waited on, a device never read without end.
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  EXPECT_EQ(Key::open("SOFTWARE\\QYX", key), Status::IoError);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+  EXPECT_EQ(Key::open("SOFTWARE\\QYX", key), Status::IoError);
 }
 
 }  // namespace

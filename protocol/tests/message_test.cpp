@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -81,6 +82,24 @@ TEST(ReplyReaderTest, ReadsPastTheEndFailInsteadOfGivingZeros) {
   EXPECT_THAT(out, ElementsAre(0x20, 0x81, 0xEE));
   EXPECT_THAT(reply.from(3), ElementsAre(0x20, 0x81));
   EXPECT_TRUE(reply.from(6).empty());
+}
+
+// An offset or a count near the top of size_t must not wrap around into the reply.
+TEST(ReplyReaderTest, OffsetsAndCountsThatWouldWrapAroundReadNothing) {
+  const uint8_t bytes[] = {0x1C, 0x01, 0x00, 0x20, 0x81};
+  const ReplyReader reply(bytes, sizeof bytes);
+  constexpr size_t kTop = std::numeric_limits<size_t>::max();
+  EXPECT_EQ(reply.byte(kTop), std::nullopt);
+  EXPECT_EQ(reply.le16(kTop), std::nullopt);
+  EXPECT_EQ(reply.le16(kTop - 1), std::nullopt);
+  uint8_t out[2] = {0xEE, 0xEE};
+  EXPECT_FALSE(reply.copy(3, out, kTop));
+  EXPECT_FALSE(reply.copy(kTop, out, 2));
+  EXPECT_THAT(out, ElementsAre(0xEE, 0xEE));
+  EXPECT_TRUE(reply.from(kTop).empty());
+  EXPECT_TRUE(reply.holds(5, 0));
+  EXPECT_FALSE(reply.holds(6, 0));
+  EXPECT_FALSE(reply.holds(1, kTop));
 }
 
 TEST(ReplyReaderTest, AReplyWithoutACompletionCodeNeitherSucceedsNorFails) {

@@ -286,6 +286,30 @@ TEST_F(BackupRestoreTest, AFolderWithALineEndIsNeverRecorded) {
   }
 }
 
+// A folder may hold the other key's text: only a line that starts with a key is that key's.
+TEST_F(BackupRestoreTest, AFolderHoldingAKeyIsNoLineOfThatKey) {
+  const std::string ini = root.file("folder.ini");
+  std::remove(ini.c_str());
+  settings::record_folder(ini.c_str(), "/x BACKUP_PATH=/y", true);
+  settings::record_folder(ini.c_str(), "/g", true);
+  EXPECT_EQ(slurp(ini), "RESTORE_PATH=/g");
+  settings::record_folder(ini.c_str(), "/x RESTORE_PATH=/y", false);
+  settings::record_folder(ini.c_str(), "/b", false);
+  EXPECT_EQ(slurp(ini), "BACKUP_PATH=/b\nRESTORE_PATH=/g");
+
+  const std::string dir = root.file("tool");
+  platform::files::make_dirs(dir, 0755);
+  write_bkup_rstr_config(dir.c_str(), "/x BACKUP_PATH=/y", 1);
+  char folder[256];
+  EXPECT_EQ(read_bkup_rstr_config(dir.c_str(), 0, folder), -1);
+  write_bkup_rstr_config(dir.c_str(), "/b", 0);
+  EXPECT_EQ(read_bkup_rstr_config(dir.c_str(), 0, folder), 0);
+  EXPECT_STREQ(folder, "/b");
+  write_bkup_rstr_config(dir.c_str(), "/x RESTORE_PATH=/y BACKUP_PATH=/z", 1);
+  EXPECT_EQ(slurp(dir + "/bkup_rstr_config.ini"),
+            "RESTORE_PATH=/x RESTORE_PATH=/y BACKUP_PATH=/z\nBACKUP_PATH=/b\n");
+}
+
 TEST_F(BackupRestoreTest, OutsideToolFolderRecords) {
   const std::string dir = root.file("tool");
   platform::files::make_dirs(dir, 0755);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/testing/temp_sysroot.h"
+#include "sim/control.h"
 #include "sim/simulator.h"
 #include "sim/tests/daemon_process.h"
 #include "sim/tests/ipmi_client.h"
@@ -100,6 +102,31 @@ TEST(DaemonTest, ServesTheSameBytesAsTheLibraryInProcess) {
   EXPECT_EQ(daemon.stop(), 0);
   EXPECT_FALSE(platform::device::open("IPMIDEV").valid()) << "its sockets are gone";
   EXPECT_EQ(ctl(root.path(), {"journal"}), 1) << "ctl reports that nothing serves the sysroot";
+}
+
+// A journal larger than one control answer comes whole, the newest entry last.
+TEST(DaemonTest, CtlGivesTheWholeJournalWhateverItsSize) {
+  testing_support::TempSysroot root;
+  Daemon daemon(root.path(), "standard");
+  ASSERT_TRUE(daemon.ready());
+  constexpr size_t kTables = 600;  // about 2 KB of journal each
+  for (size_t i = 0; i < kTables; ++i) {
+    ASSERT_TRUE(simtest::ioctl("SMBIOS", 0x810B3D40, Bytes(343, 0), 343));
+  }
+  ASSERT_TRUE(simtest::ipmi({0x18, 0x01}));
+  std::string journal;
+  EXPECT_EQ(ctl(root.path(), {"journal"}, &journal), 0);
+  EXPECT_GT(journal.size(), sim::kControlTextLimit);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), static_cast<long>(kTables + 1));
+  const size_t last = journal.rfind('\n', journal.size() - 2) + 1;
+  EXPECT_EQ(journal.substr(last, 30), "IPMIDEV 810C2004 ok > 18 01 < ");
+  // Asked for at once, it is refused rather than cut.
+  const std::string word = "journal";
+  const auto whole = simtest::ioctl(sim::kControlDevice, sim::kControlCode,
+                                    Bytes(word.begin(), word.end()), sim::kControlReplySize);
+  ASSERT_TRUE(whole && !whole->empty());
+  EXPECT_EQ(whole->at(0), 0) << "a failed command";
+  EXPECT_EQ(daemon.stop(), 0);
 }
 
 TEST(DaemonTest, KeepsStateAcrossARestartAndRefusesASecondDaemon) {

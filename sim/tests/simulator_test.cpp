@@ -196,6 +196,32 @@ TEST_F(SimulatorTest, SdrReadsNeedTheCurrentReservationExceptAWholeReadFromTheSt
   EXPECT_TRUE(simtest::find_me());
 }
 
+// The journal numbers its entries through capacity drops and clears, so a reader that goes on
+// from a number never takes an entry twice.
+TEST(JournalTest, EntriesKeepTheirNumbersThroughDropsAndClears) {
+  sim::Journal journal;
+  for (size_t i = 0; i < sim::Journal::kCapacity + 2; ++i) {
+    journal.add({"SMBIOS", static_cast<uint32_t>(i), {}, true, {}});
+  }
+  uint64_t first = 0;
+  auto entries = journal.entries_from(0, first);
+  EXPECT_EQ(first, 2u);
+  ASSERT_EQ(entries.size(), sim::Journal::kCapacity);
+  EXPECT_EQ(entries.front().code, 2u);
+  entries = journal.entries_from(sim::Journal::kCapacity + 1, first);
+  EXPECT_EQ(first, sim::Journal::kCapacity + 1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.front().code, sim::Journal::kCapacity + 1);
+  EXPECT_TRUE(journal.entries_from(sim::Journal::kCapacity + 5, first).empty());
+
+  journal.clear();
+  journal.add({"SMBIOS", 7, {}, true, {}});
+  entries = journal.entries_from(0, first);
+  EXPECT_EQ(first, sim::Journal::kCapacity + 2);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.front().code, 7u);
+}
+
 TEST_F(SimulatorTest, SecretsAreMaskedInTheJournal) {
   sim::Simulator machine("standard");
   const Bytes password = {0x18, 0x47, 0x02, 0x02, 'h', 'u', 'n', 't', 'e', 'r',
