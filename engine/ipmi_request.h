@@ -54,13 +54,13 @@ inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
 
 // Refusals that no retry changes. The request layer ends such a request at its first answer,
 // without a retry or a last-error record, where its caller carries on without it: a commit write
-// (parameter 0, value 2) that a BMC without parameter rollback refuses by the parameter rules,
-// and a Read or Write FRU Data count that the BMC does not take (the FRU commands go on in
-// smaller pieces).
+// (parameter 0, value 2) that a BMC without parameter rollback refuses by the parameter rules
+// or as a value out of range, and a Read or Write FRU Data count that the BMC does not take (the
+// FRU commands go on in smaller pieces).
 constexpr bool isParameterRefusal(uint8_t code) {
   namespace cc = protocol::cc;
   return code == cc::kParameterNotSupported || code == cc::kNotSetComplete ||
-         code == cc::kReadOnlyParameter || code == cc::kInvalidData ||
+         code == cc::kReadOnlyParameter || code == cc::kOutOfRange || code == cc::kInvalidData ||
          code == cc::kNotInPresentState;
 }
 constexpr bool isFruSizeRefusal(uint8_t code) {
