@@ -26,7 +26,7 @@ inline void ipmi_access_loop(benchmark::State& state) {
 
 inline void bmc_command_loop(benchmark::State& state) {
   uint8_t request[] = {0x18, 0x01};
-  uint8_t response[127];
+  uint8_t response[engine::kIpmiBufferSize];
   for (auto _ : state) {
     BmcCommandDesc desc{request, response, sizeof request, 0};
     if (bmcCommand(&desc) != 0) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/ipmi_request.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -137,8 +138,8 @@ void putDataLog(const uint8_t* data, int length, int direction, bool secret) {
   if (!dataLogEnabled()) return;
   if (length < 0) length = 0;
   if (!data) length = 0;
-  // The header (25) and three characters for each byte of the largest message (127).
-  char text[25 + 3 * 127 + 1];
+  // The header (25) and three characters for each byte of the largest message.
+  char text[25 + 3 * kIpmiBufferSize + 1];
   int n = std::snprintf(text, sizeof text,
                         direction == 0 ? "    Input size  = %02X : " : "    Output size = %02X : ",
                         static_cast<unsigned>(length) & 0xFF);

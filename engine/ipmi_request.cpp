@@ -71,6 +71,7 @@ bool isCommitWrite(const uint8_t* request, uint32_t length) {
 
 bool isRefusalTheCallerHandles(const uint8_t* request, uint32_t length, uint8_t code) {
   if (engine::isParameterRefusal(code) && isCommitWrite(request, length)) return true;
+  if (engine::isFruEndRefusal(request, length, code)) return true;
   return engine::isFruSizeRefusal(code) &&
          (isRequest(request, length, protocol::StorageCommand::ReadFruData) ||
           isRequest(request, length, protocol::StorageCommand::WriteFruData));
@@ -79,6 +80,11 @@ bool isRefusalTheCallerHandles(const uint8_t* request, uint32_t length, uint8_t 
 }  // namespace
 
 namespace engine {
+
+bool isFruEndRefusal(const uint8_t* request, uint32_t length, uint8_t code) {
+  return code == cc::kOutOfRange &&
+         isRequest(request, length, protocol::StorageCommand::ReadFruData);
+}
 
 uint32_t ipmiControlCode() {
   int module = g_modules.selected;

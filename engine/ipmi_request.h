@@ -7,7 +7,7 @@
 #include "protocol/ipmi.h"
 
 // One request: the request bytes (NetFn << 2, command, data) and a response buffer of at least
-// 127 bytes. responseLength receives the byte count of the response.
+// engine::kIpmiBufferSize (255) bytes. responseLength receives the byte count of the response.
 struct BmcCommandDesc {
   uint8_t* request;
   uint8_t* response;
@@ -43,7 +43,9 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
 
 namespace engine {
 
-inline constexpr int kIpmiBufferSize = 127;
+// Holds any answer whose length the descriptor's byte can state, so none is cut: a long Read FRU
+// Data answer or SDR record comes whole; a longer one fails in the IPMI access library.
+inline constexpr int kIpmiBufferSize = 255;
 inline constexpr int kIpmiAttempts = 10;
 inline constexpr uint32_t kBusyWaitMs = 1000;
 
@@ -54,13 +56,13 @@ inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
 
 // Refusals that no retry changes. The request layer ends such a request at its first answer,
 // without a retry or a last-error record, where its caller carries on without it: a commit write
-// (parameter 0, value 2) that a BMC without parameter rollback refuses by the parameter rules,
-// and a Read or Write FRU Data count that the BMC does not take (the FRU commands go on in
-// smaller pieces).
+// (parameter 0, value 2) that a BMC without parameter rollback refuses by the parameter rules
+// or as a value out of range, and a Read or Write FRU Data count that the BMC does not take (the
+// FRU commands go on in smaller pieces).
 constexpr bool isParameterRefusal(uint8_t code) {
   namespace cc = protocol::cc;
   return code == cc::kParameterNotSupported || code == cc::kNotSetComplete ||
-         code == cc::kReadOnlyParameter || code == cc::kInvalidData ||
+         code == cc::kReadOnlyParameter || code == cc::kOutOfRange || code == cc::kInvalidData ||
          code == cc::kNotInPresentState;
 }
 constexpr bool isFruSizeRefusal(uint8_t code) {
@@ -68,6 +70,9 @@ constexpr bool isFruSizeRefusal(uint8_t code) {
   return code == cc::kRequestLength || code == cc::kRequestTooLong ||
          code == cc::kCannotReturnCount;
 }
+// A Read FRU Data refused as out of range: the BMC's own word that the device ends before the
+// offset. Ended at its first answer too; the read fails there.
+bool isFruEndRefusal(const uint8_t* request, uint32_t length, uint8_t code);
 
 // The driver control code for the current module selection (kIpmiIoctlDefault, ...Module0,
 // ...Module1 of the IPMI access library).

@@ -1,8 +1,10 @@
 // FRU data: reads fall back from FRU device 2 to device 3; writes go in 16-byte chunks; a size
-// the BMC does not take is tried again in smaller pieces. The offset travels as the standard two
-// bytes, low then high, so areas above 255 (the product and UUID areas of the outside-tool
-// backups) land where they belong.
+// the BMC does not take is tried again in smaller pieces, and what it returned or wrote only in
+// part goes on from where it stopped. The offset travels as the standard two bytes, low then
+// high, so areas above 255 (the product and UUID areas of the outside-tool backups) land where
+// they belong.
 #include <algorithm>
+#include <optional>
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
@@ -13,13 +15,17 @@ namespace {
 
 // The data of one Read FRU Data reply: after NetFn, command, completion code and count.
 constexpr uint32_t kFruReadHeader = 4;
+// The most one answer carries in the engine's reply buffer.
+constexpr uint32_t kFruLargestPiece = engine::kIpmiBufferSize - kFruReadHeader;
 // Many BMCs take less than the size first asked for; pieces are halved down to this.
 constexpr uint32_t kFruSmallestPiece = 8;
+// Write FRU Data's answer: the count written follows the completion code.
+constexpr size_t kFruCountWritten = protocol::ReplyReader::kData;
 
-enum class FruAnswer { Done, Failed, TooLarge };
+enum class FruAnswer { Done, Failed, TooLarge, PastEnd };
 
 // One FRU request, tried again while the FRU is busy. A count the BMC does not take is left to
-// the caller, which goes on in smaller pieces.
+// the caller, which goes on in smaller pieces; so is a read the BMC refuses past the device's end.
 FruAnswer fruRequest(const protocol::Request& request, uint8_t* response, uint8_t* replyLength,
                      const char* function, const char* errorLine) {
   for (int attempt = 0; attempt < engine::kFruTries; ++attempt) {
@@ -28,6 +34,9 @@ FruAnswer fruRequest(const protocol::Request& request, uint8_t* response, uint8_
       return FruAnswer::Done;
     }
     if (engine::isFruSizeRefusal(code)) return FruAnswer::TooLarge;
+    if (engine::isFruEndRefusal(request.data(), static_cast<uint32_t>(request.size()), code)) {
+      return FruAnswer::PastEnd;
+    }
     if (code != protocol::cc::kFruBusy) {
       engine::putLogf(function, __LINE__, "%s", errorLine);
       return FruAnswer::Failed;
@@ -48,13 +57,28 @@ uint32_t smallerPiece(uint32_t refused, const char* function, const char* errorL
   return piece;
 }
 
-// One device: 0 when read, -1 when it failed or stayed busy. piece is the size of one request;
-// it shrinks when the BMC refuses it and stays small for the rest of the read.
+// The size of the device's inventory area (Get FRU Inventory Area Info); nothing when the BMC
+// does not tell it.
+std::optional<uint32_t> fruAreaSize(uint8_t device) {
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  if (engine::sendCommand(
+          protocol::Request(protocol::StorageCommand::GetFruInventoryAreaInfo).add(device),
+          response, nullptr, &length) != 0) {
+    return std::nullopt;
+  }
+  return protocol::ReplyReader(response, length).le16(protocol::ReplyReader::kData);
+}
+
+// One device: 0 when the whole range was read, -1 when it failed or stayed busy. piece is the
+// size of one request; it shrinks when the BMC refuses it and stays small for the rest of the
+// read.
 int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t count,
                   uint32_t& piece) {
   engine::putLogf("readFruData", __LINE__, "***** readFruData(Device:%d) *****", device);
-  uint32_t done = 0;
-  do {
+  bool sizeAsked = false;
+  std::optional<uint32_t> size;
+  for (uint32_t done = 0; done < count;) {
     const uint32_t want = std::min(piece, count - done);
     const uint32_t at = offset + done;
     protocol::Request request(protocol::StorageCommand::ReadFruData);
@@ -65,6 +89,10 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
     switch (fruRequest(request, response, &length, "readFruData", errorLine)) {
       case FruAnswer::Failed:
         return -1;
+      case FruAnswer::PastEnd:
+        engine::putLogf("readFruData", __LINE__, "FRU Device(%d) ends before %d", device,
+                        static_cast<int>(at));
+        return -1;
       case FruAnswer::TooLarge:
         if (const uint32_t smaller = smallerPiece(want, "readFruData", errorLine); smaller > 0) {
           piece = smaller;
@@ -74,28 +102,52 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
       case FruAnswer::Done:
         break;
     }
-    // The BMC may return fewer bytes than asked (the end of its data); only what it returned
-    // is copied, and the read ends there.
     const protocol::ReplyReader reply(response, length);
-    const auto returned = reply.byte(protocol::ReplyReader::kData);
-    if (!engine::replyHolds(reply, kFruReadHeader) || !returned) return -1;
-    const uint32_t n = std::min({static_cast<uint32_t>(*returned), want,
-                                 static_cast<uint32_t>(reply.from(kFruReadHeader).size())});
-    if (!reply.copy(kFruReadHeader, buffer + done, n)) return -1;
+    if (!engine::replyHolds(reply, kFruReadHeader)) return -1;
+    const uint32_t returned = *reply.byte(protocol::ReplyReader::kData);
+    const auto present = static_cast<uint32_t>(reply.from(kFruReadHeader).size());
+    if (returned == 0 || returned > present) {
+      engine::putLogf("readFruData", __LINE__, "Read FRU Data count error : %d (%d bytes)",
+                      static_cast<int>(returned), static_cast<int>(present));
+      return -1;
+    }
+    const uint32_t n = std::min(returned, want);
+    reply.copy(kFruReadHeader, buffer + done, n);
     done += n;
-    if (n < want) break;
-  } while (done < count);
+    // A short answer is read on from where it ended, unless the device ends there.
+    if (n < want) {
+      if (!sizeAsked) size = fruAreaSize(device);
+      sizeAsked = true;
+      if (size && offset + done >= *size) {
+        engine::putLogf("readFruData", __LINE__, "FRU Device(%d) ends at %d", device,
+                        static_cast<int>(*size));
+        return -1;
+      }
+    }
+  }
   return 0;
 }
 
-// One chunk of at most kFruChunk bytes.
-FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, int length) {
+// One chunk of at most kFruChunk bytes; *written receives the count the BMC wrote.
+FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, int length,
+                        int* written) {
   protocol::Request request(protocol::StorageCommand::WriteFruData);
   request.add(device)
       .addLe16(static_cast<uint16_t>(offset))
       .add(std::span<const uint8_t>(data, static_cast<size_t>(length)));
   uint8_t response[engine::kIpmiBufferSize] = {};
-  return fruRequest(request, response, nullptr, "writeFruData", "Write FRU Data Command error");
+  uint8_t replyLength = 0;
+  const FruAnswer answer =
+      fruRequest(request, response, &replyLength, "writeFruData", "Write FRU Data Command error");
+  if (answer != FruAnswer::Done) return answer;
+  const protocol::ReplyReader reply(response, replyLength);
+  if (!engine::replyHolds(reply, kFruCountWritten + 1)) return FruAnswer::Failed;
+  *written = std::min<int>(*reply.byte(kFruCountWritten), length);
+  if (*written == 0) {
+    engine::putLogf("writeFruData", __LINE__, "Write FRU Data count error : 0");
+    return FruAnswer::Failed;
+  }
+  return FruAnswer::Done;
 }
 
 }  // namespace
@@ -104,7 +156,7 @@ extern "C" {
 
 int readFruData(uint8_t* buffer, uint32_t offset, uint32_t count) {
   if (!buffer) return -1;
-  uint32_t piece = std::min<uint32_t>(count, 0xFF);
+  uint32_t piece = std::min(count, kFruLargestPiece);
   int result = -1;
   for (uint8_t device : {uint8_t{2}, uint8_t{3}}) {
     result = readFruDevice(device, buffer, offset, count, piece);
@@ -120,9 +172,11 @@ int writeFruData(const uint8_t* data, uint32_t offset, int length, uint32_t devi
   uint32_t piece = engine::kFruChunk;
   for (int done = 0; done < length;) {
     const int chunk = std::min(static_cast<int>(piece), length - done);
+    int written = 0;
     switch (writeFruChunk(static_cast<uint8_t>(device), offset + static_cast<uint32_t>(done),
-                          data + done, chunk)) {
+                          data + done, chunk, &written)) {
       case FruAnswer::Failed:
+      case FruAnswer::PastEnd:
         return -1;
       case FruAnswer::TooLarge:
         piece = smallerPiece(static_cast<uint32_t>(chunk), "writeFruData",
@@ -130,7 +184,8 @@ int writeFruData(const uint8_t* data, uint32_t offset, int length, uint32_t devi
         if (piece == 0) return -1;
         continue;
       case FruAnswer::Done:
-        done += chunk;
+        // What the BMC did not take is written next, from where it stopped.
+        done += written;
         break;
     }
   }

@@ -278,8 +278,13 @@ bool Handle::ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, u
   if (out == nullptr) out_size = 0;
   auto reply = conn_->exchange(code, in, in_size, out_size);
   if (!reply || !reply->ok) return false;
-  const uint32_t n =
-      reply->output.size() < out_size ? static_cast<uint32_t>(reply->output.size()) : out_size;
+  // Part of an answer is no answer: one that does not fit fails, as the driver's would.
+  if (reply->output.size() > out_size) {
+    note("[ERROR] answer of " + std::to_string(reply->output.size()) + " bytes does not fit a " +
+         std::to_string(out_size) + "-byte buffer");
+    return false;
+  }
+  const auto n = static_cast<uint32_t>(reply->output.size());
   if (n > 0) std::memcpy(out, reply->output.data(), n);
   if (returned != nullptr) *returned = n;
   return true;

@@ -19,7 +19,7 @@ namespace platform::device {
 // The answer to one control request.
 struct IoctlReply {
   bool ok = false;              // DeviceIoControl's BOOL
-  std::vector<uint8_t> output;  // at most the caller's output size is delivered
+  std::vector<uint8_t> output;  // longer than the caller's output size: the request fails
 };
 
 // What serves one device: called once per control request.
@@ -46,7 +46,7 @@ class HALWICK_EXPORT Handle {
   void close();
 
   // DeviceIoControl: returns the driver's success flag; on success *returned gets the number of
-  // bytes written to out (never more than out_size).
+  // bytes written to out. An answer longer than out_size fails, noted, with nothing written.
   bool ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
              uint32_t* returned);
 

@@ -37,11 +37,12 @@ std::vector<uint8_t> encode_request(uint32_t code, const void* in, uint32_t in_s
 
 std::vector<uint8_t> encode_reply(bool ok, const std::vector<uint8_t>& output,
                                   uint32_t output_size) {
-  const uint32_t length =
-      output.size() < output_size ? static_cast<uint32_t>(output.size()) : output_size;
+  // An answer that does not fit the caller's buffer fails; none is cut.
+  const bool fits = output.size() <= output_size;
+  const uint32_t length = fits ? static_cast<uint32_t>(output.size()) : 0;
   std::vector<uint8_t> out;
   out.reserve(8 + length);
-  put_u32(out, ok ? 1 : 0);
+  put_u32(out, ok && fits ? 1 : 0);
   put_u32(out, length);
   out.insert(out.end(), output.begin(), output.begin() + length);
   return out;

@@ -51,6 +51,7 @@ enum class AppCommand : uint8_t {
 };
 
 enum class StorageCommand : uint8_t {
+  GetFruInventoryAreaInfo = 0x10,
   ReadFruData = 0x11,
   WriteFruData = 0x12,
   GetSdrRepositoryInfo = 0x20,

@@ -7,7 +7,7 @@ namespace sim {
 namespace {
 constexpr size_t kWatchdogSetSize = 6;
 constexpr uint32_t kLedStatusSize = 8;
-// An IPMI message with its header; the largest the engine reads is a 127-byte buffer.
+// An IPMI message with its header; the largest the engine reads is a 255-byte buffer.
 constexpr uint32_t kIpmiReplyLimit = 256;
 }  // namespace
 

@@ -59,7 +59,8 @@ MaintenanceReply FruStore::read(const std::vector<uint8_t>& data) const {
   if (count > std::min(read_limit_, kMaxRead)) {
     return MaintenanceReply::error(count > kMaxRead ? cc::kCannotReturnCount : limit_code_);
   }
-  const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(image->size()) - offset);
+  const uint32_t n =
+      std::min({count, return_limit_, static_cast<uint32_t>(image->size()) - offset});
   std::vector<uint8_t> out = {static_cast<uint8_t>(n)};
   out.insert(out.end(), image->begin() + offset, image->begin() + offset + n);
   return MaintenanceReply::ok(std::move(out));
@@ -72,8 +73,18 @@ MaintenanceReply FruStore::write(const std::vector<uint8_t>& data) {
   const uint32_t offset = data[1] | (data[2] << 8);
   const size_t count = data.size() - 3;
   if (offset + count > it->second.size()) return MaintenanceReply::error(cc::kOutOfRange);
-  std::copy(data.begin() + 3, data.end(), it->second.begin() + offset);
-  return MaintenanceReply::ok({static_cast<uint8_t>(count)});
+  const size_t written = std::min<size_t>(count, write_limit_);
+  std::copy_n(data.begin() + 3, written, it->second.begin() + offset);
+  return MaintenanceReply::ok({static_cast<uint8_t>(written)});
+}
+
+MaintenanceReply FruStore::info(const std::vector<uint8_t>& data) const {
+  if (data.size() != 1) return MaintenanceReply::error(cc::kRequestLength);
+  const auto* image = device(data[0]);
+  if (!image) return MaintenanceReply::error(cc::kNotPresent);
+  const auto size = static_cast<uint16_t>(image->size());
+  return MaintenanceReply::ok(
+      {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), 0x00});
 }
 
 }  // namespace sim

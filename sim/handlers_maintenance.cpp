@@ -35,6 +35,10 @@ MaintenanceSettings settings_of(const Profile& p) {
       static_cast<uint32_t>(p.number("maintenance.fru_read_limit").value_or(s.fru_read_limit));
   s.fru_limit_code =
       static_cast<uint8_t>(p.number("maintenance.fru_limit_code").value_or(s.fru_limit_code));
+  s.fru_return_limit =
+      static_cast<uint32_t>(p.number("maintenance.fru_return_limit").value_or(s.fru_return_limit));
+  s.fru_write_limit =
+      static_cast<uint32_t>(p.number("maintenance.fru_write_limit").value_or(s.fru_write_limit));
   s.agent_addresses = p.bytes("maintenance.agent_addresses").value_or(s.agent_addresses);
   s.eco_led = static_cast<uint8_t>(p.number("maintenance.eco_led").value_or(s.eco_led));
   return s;

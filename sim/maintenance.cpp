@@ -38,6 +38,8 @@ Maintenance::Maintenance(MaintenanceSettings settings)
                                             settings_.fru_product_offset));
   }
   fru_.set_read_limit(settings_.fru_read_limit, settings_.fru_limit_code);
+  fru_.set_return_limit(settings_.fru_return_limit);
+  fru_.set_write_limit(settings_.fru_write_limit);
   factory_reset();
 }
 
@@ -45,6 +47,7 @@ const std::vector<protocol::Command>& Maintenance::commands() {
   static const std::vector<protocol::Command> list = {
       AppCommand::ColdReset,
       AppCommand::WarmReset,
+      StorageCommand::GetFruInventoryAreaInfo,
       StorageCommand::ReadFruData,
       StorageCommand::WriteFruData,
       StorageCommand::ReserveSel,
@@ -67,6 +70,7 @@ std::optional<MaintenanceReply> Maintenance::handle(protocol::Command command,
     if (!data.empty()) return MaintenanceReply::error(cc::kRequestLength);
     return reset();
   }
+  if (command == StorageCommand::GetFruInventoryAreaInfo) return fru_.info(data);
   if (command == StorageCommand::ReadFruData) return fru_.read(data);
   if (command == StorageCommand::WriteFruData) return fru_.write(data);
   if (command == StorageCommand::ReserveSel) return sel_.reserve();

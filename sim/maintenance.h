@@ -23,8 +23,11 @@ struct MaintenanceSettings {
   uint32_t fru_internal_offset = 0x10;
   uint32_t fru_product_offset = 0x120;
   std::vector<uint8_t> fru_devices = {2, 3};
-  uint32_t fru_read_limit = FruStore::kMaxRead;     // the largest Read FRU Data count answered
+  uint32_t fru_read_limit =
+      FruStore::kDefaultReadLimit;                  // the largest Read FRU Data count answered
   uint8_t fru_limit_code = cc::kCannotReturnCount;  // the answer to a larger one
+  uint32_t fru_return_limit = FruStore::kNoLimit;   // the most bytes one read returns
+  uint32_t fru_write_limit = FruStore::kNoLimit;    // the most bytes one write writes
   std::vector<uint8_t> agent_addresses = std::vector<uint8_t>(8, 0);
   uint8_t eco_led = 2;  // 0 disabled, 1 working, 2 enabled, 3 invalid
 };

@@ -137,7 +137,8 @@ dev::IoctlReply Simulator::control(const std::string& device, uint32_t code,
                               ? dev::IoctlReply{}
                               : answer(device, code, input, output_size);
   if (!state_.end_change()) reply = refused(device, reply);
-  if (reply.output.size() > output_size) reply.output.resize(output_size);
+  // As a driver does, an answer that does not fit the caller's buffer fails; none is cut.
+  if (reply.output.size() > output_size) reply.ok = false;
   if (!reply.ok) reply.output.clear();
   journal_.add({device, code, input, reply.ok, reply.output});
   return reply;

@@ -10,7 +10,7 @@ namespace wmi = platform::wmi;
 namespace {
 
 constexpr uint32_t kIpmiDefaultCode = protocol::kIpmiControlDefault;
-constexpr uint32_t kIpmiReplySize = 127;
+constexpr uint32_t kIpmiReplySize = 256;  // the most an IPMI reply of the simulator holds
 constexpr uint8_t kNoAnswer = protocol::cc::kTimeout;
 
 }  // namespace

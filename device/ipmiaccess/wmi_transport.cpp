@@ -192,6 +192,7 @@ int bmc_Access2(const uint8_t* in, int inLen, uint8_t* out, uint32_t* outLen,
   for (uint32_t k = 0; k < response.bytes.size(); ++k) put(2 + k, response.bytes[k]);
   put(2, g_completion_code);
   if (count > capacity) {
+    writeAccessLog("[ERROR] answer of %u bytes does not fit a %u-byte buffer", count, capacity);
     *outLen = capacity;
     return kDeviceAccessRequestFailed;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ipmi_request.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 #include "engine/tests/fresh_engine.h"
@@ -157,12 +158,12 @@ TEST_F(EngineLogTest, DataLogDumpsBytesOnlyOnceEnabled) {
 TEST_F(EngineLogTest, DataLogHoldsTheLargestMessageWhole) {
   setLogFilePath(log.c_str());
   engine::enableDataLog();
-  std::vector<uint8_t> message(127, 0xEE);
-  engine::putDataLog(message.data(), 127, 1);
+  std::vector<uint8_t> message(engine::kIpmiBufferSize, 0xEE);
+  engine::putDataLog(message.data(), engine::kIpmiBufferSize, 1);
   std::string line = readLines(log).at(0);
   std::string dump = line.substr(line.find("Output size"));
-  EXPECT_EQ(dump.size(), 19u + 3 * 127);
-  EXPECT_EQ(dump.substr(0, 21), "Output size = 7F : EE");
+  EXPECT_EQ(dump.size(), 19u + 3 * engine::kIpmiBufferSize);
+  EXPECT_EQ(dump.substr(0, 21), "Output size = FF : EE");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/ipmiaccess/brastow.h"
+
 namespace engine_testing {
 namespace {
 FakeTransport* g_active = nullptr;
@@ -51,7 +53,9 @@ int FakeTransport::call(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_
     reply.bytes[0] = in[0];
     reply.bytes[1] = in[1];
   }
-  uint32_t n = std::min<uint32_t>(reply.bytes.size(), outSize);
+  // As the IPMI access library: an answer that does not fit the buffer fails, never cut.
+  if (reply.bytes.size() > outSize) return kDeviceAccessRequestFailed;
+  const auto n = static_cast<uint32_t>(reply.bytes.size());
   if (n > 0) std::memcpy(out, reply.bytes.data(), n);
   *outLen = n;
   return reply.result;

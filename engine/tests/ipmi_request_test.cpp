@@ -60,7 +60,7 @@ class RequestLayerTest : public ::testing::Test {
   platform::clock::TestClock clock;
   FakeTransport bmc;
   std::string log = root.file("BMC_Access.txt");
-  std::array<uint8_t, 127> response{};
+  std::array<uint8_t, engine::kIpmiBufferSize> response{};
   uint8_t responseLength = 0;
 };
 
@@ -141,8 +141,9 @@ TEST_F(RequestLayerTest, UnsupportedParameterStopsAtOnceOnlyForItsRequests) {
   EXPECT_EQ(linesWith(log, "retry!!!").size(), 20u);
 }
 
-// A commit write that a BMC without rollback refuses, and a FRU count a BMC does not take, are
-// answers their callers go on from: no retry, no record, no line. Anything else is retried.
+// A commit write that a BMC without rollback refuses, a FRU count a BMC does not take and a FRU
+// read past the device's end are answers their callers go on from: no retry, no record, no line.
+// Anything else is retried.
 TEST_F(RequestLayerTest, RefusalsTheCallerHandlesStopAtOnce) {
   struct Case {
     std::vector<uint8_t> request;
@@ -154,13 +155,15 @@ TEST_F(RequestLayerTest, RefusalsTheCallerHandlesStopAtOnce) {
       {{0x30, 0x01, 0x02, 0x00, 0x02}, 0x81, 1},  // LAN commit write, channel 2
       {{0x00, 0x08, 0x00, 0x02}, 0xCC, 1},        // boot options commit write
       {{0x10, 0x12, 0x00, 0x02}, 0xD5, 1},
+      {{0x10, 0x12, 0x00, 0x02}, 0xC9, 1},
       {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xCA, 1},  // Read FRU Data
       {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC8, 1},
       {{0x28, 0x12, 0x02, 0x00, 0x00, 0x01, 0x02}, 0xC7, 1},  // Write FRU Data
       {{0x10, 0x12, 0x00, 0x02}, 0xC3, 10},                   // a timeout may pass
       {{0x10, 0x12, 0x00, 0x00}, 0x80, 10},                   // set complete is no commit write
       {{0x10, 0x12, 0x01, 0x02}, 0x80, 10},                   // another parameter
-      {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC9, 10},       // out of range is no size refusal
+      {{0x28, 0x11, 0x02, 0x00, 0x04, 0x20}, 0xC9, 1},        // a read past the end
+      {{0x28, 0x12, 0x02, 0x00, 0x04, 0x01}, 0xC9, 10},       // a write is no read
       {{0x28, 0x40}, 0xCA, 10},                               // not a FRU command
   };
   size_t retried = 0;

@@ -3,14 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
+#include "engine/tests/kernel_machine.h"
 #include "engine/tests/read_text.h"
-#include "platform/clock.h"
-#include "platform/smbios_tables.h"
-#include "platform/testing/scripted_ipmi.h"
-#include "platform/testing/temp_sysroot.h"
 
 namespace {
 
@@ -18,16 +14,12 @@ using testing_support::ScriptedIpmi;
 using Bytes = std::vector<uint8_t>;
 
 TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
-  testing_support::TempSysroot root;
-  platform::clock::TestClock clock;
-  const std::string log = root.file("BMC_Access.txt");
-  setLogFilePath(log.c_str());
-  platform::smbios::set_sysfs_root(root.file("sys"));  // no tables: no WMI, so the driver
+  engine_testing::KernelMachine machine;
   engine::clearMachineInfo();
   engine::machineInfo().meSlaveAddress = 0x2C;
   engine::machineInfo().meChannel = 6;
 
-  ScriptedIpmi driver;
+  ScriptedIpmi& driver = machine.driver;
   int bridged = 0;
   driver.respond([&bridged](const ScriptedIpmi::Request& r) {
     if (r.addr_type != IPMI_IPMB_ADDR_TYPE) return std::vector{ScriptedIpmi::answer(r, {0xC1})};
@@ -56,9 +48,8 @@ TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
     EXPECT_EQ(r.cmd, 0xC9);
     EXPECT_EQ(r.data, (Bytes{0x57, 0x01, 0x00, 0x00, 0x10}));
   }
-  const std::string text = engine_testing::readText(log);
+  const std::string text = engine_testing::readText(machine.log);
   EXPECT_THAT(text, ::testing::ContainsRegex("Get Message Error(.|\n)*_ipmbAccess\\(\\) OK"));
-  platform::smbios::set_sysfs_root({});
 }
 
 }  // namespace

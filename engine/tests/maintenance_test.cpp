@@ -390,6 +390,29 @@ TEST_F(MaintenanceTest, WritesShrinkOnlyWhenTheBmcRefusesTheirSize) {
   EXPECT_THAT(logText(), HasSubstr("Write FRU Data Command error"));
 }
 
+// A BMC that took part of a chunk: the rest is written from where it stopped; a chunk of which
+// it took nothing fails the write.
+TEST_F(MaintenanceTest, WritesTheBmcTookInPartGoOnWhereItStopped) {
+  SimMachine& machine = become("standard", R"("maintenance": {"fru_write_limit": 8})");
+  Bytes data(40);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_EQ(writeFruData(data.data(), 0x40, 40, 2), 0);
+  std::vector<std::pair<int, size_t>> writes;
+  for (const Bytes& r : machine.requestsOf(0x0A, 0x12)) writes.emplace_back(r[3], r.size() - 5);
+  EXPECT_EQ(writes, (std::vector<std::pair<int, size_t>>{
+                        {0x40, 16}, {0x48, 16}, {0x50, 16}, {0x58, 16}, {0x60, 8}}));
+  Bytes back(40, 0);
+  ASSERT_EQ(readFruData(back.data(), 0x40, 40), 0);
+  EXPECT_EQ(back, data);
+
+  machine.sim().clear_journal();
+  machine.sim().script(sim::Target::Bmc, {0x0A, 0x12, {}}, {sim::Answer::reply({0x00})});
+  EXPECT_EQ(writeFruData(data.data(), 0x40, 40, 2), -1);
+  EXPECT_EQ(machine.requestsOf(0x0A, 0x12).size(), 1u);
+  EXPECT_EQ(countOf(logText(), "Write FRU Data count error : 0"), 1);
+  EXPECT_EQ(countOf(logText(), "retry!!!"), 0);
+}
+
 TEST_F(MaintenanceTest, ABusyFruIsTriedAgain) {
   SimMachine& machine = become("standard");
   machine.sim().script_completion_codes(0x0A, 0x12, {}, Bytes(20, 0x81));  // two tries
@@ -409,17 +432,130 @@ TEST_F(MaintenanceTest, ABusyFruIsTriedAgain) {
   EXPECT_EQ(countOf(logText(), "FRU Busy retry : 9"), 1);
 }
 
-TEST_F(MaintenanceTest, ReadsFallBackToDeviceThreeAndCopyOnlyWhatTheBmcReturned) {
+TEST_F(MaintenanceTest, ReadsFallBackToDeviceThree) {
   become("standard", R"("maintenance": {"fru_devices": "03"})");
   Bytes back(8, 0xEE);
-  EXPECT_EQ(readFruData(back.data(), 1020, 8), 0);  // four bytes are left on the device
-  EXPECT_THAT(back, ElementsAre(0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE));
+  EXPECT_EQ(readFruData(back.data(), 1016, 8), 0);
+  EXPECT_EQ(back, Bytes(8, 0xFF));
   const std::string text = logText();
   EXPECT_LT(text.find("readFruData(Device:2)"), text.find("Read FRU Data Command error"));
   EXPECT_LT(text.find("Read FRU Data Command error"), text.find("readFruData(Device:3)"));
 
   become("standard", R"("maintenance": {"fru_devices": []})");
   EXPECT_EQ(readFruData(back.data(), 0, 8), -1);
+}
+
+// The Read FRU Data requests sent: offset and count of each.
+std::vector<std::pair<int, int>> fruReads(const SimMachine& machine) {
+  std::vector<std::pair<int, int>> reads;
+  for (const Bytes& r : machine.requestsOf(0x0A, 0x11)) reads.emplace_back(r[3] | r[4] << 8, r[5]);
+  return reads;
+}
+
+// A BMC that returns fewer bytes than asked: the read goes on where the answer ended until the
+// range is whole.
+TEST_F(MaintenanceTest, ShortAnswersAreReadOnFromWhereTheyEnded) {
+  struct Case {
+    uint32_t returned;  // the most the BMC returns in one answer
+    uint32_t offset, count;
+    std::vector<std::pair<int, int>> reads;
+  } cases[] = {
+      {16, 0x40, 32, {{0x40, 32}, {0x50, 16}}},
+      {30, 0x120, 88, {{0x120, 88}, {0x13E, 58}, {0x15C, 28}}},
+      {1, 0x3FD, 3, {{0x3FD, 3}, {0x3FE, 2}, {0x3FF, 1}}},  // up to the device's last byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.returned);
+    SimMachine& machine = become("standard", R"("maintenance": {"fru_read_limit": 123, )"
+                                             R"("fru_return_limit": )" +
+                                                 std::to_string(c.returned) + "}");
+    Bytes data(c.count);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x30 + i);
+    ASSERT_EQ(writeFruData(data.data(), c.offset, static_cast<int>(c.count), 2), 0);
+    machine.sim().clear_journal();
+    Bytes back(c.count, 0xEE);
+    EXPECT_EQ(readFruData(back.data(), c.offset, c.count), 0);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(fruReads(machine), c.reads);
+    EXPECT_EQ(countOf(logText(), "readFruData(Device:3)"), 0);
+  }
+}
+
+// A count byte of 0, or one that claims more bytes than the answer holds, fails the device's
+// read at once; the other device is read as ever.
+TEST_F(MaintenanceTest, ACountByteTheAnswerDoesNotBearOutFailsTheRead) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> answer;  // data of a Read FRU Data answer
+    const char* line;
+  } cases[] = {
+      {"count 0", {0x00}, "Read FRU Data count error : 0 (0 bytes)"},
+      {"count above the data", {0x10, 1, 2, 3, 4}, "Read FRU Data count error : 16 (4 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimMachine& machine = become("standard");
+    const size_t before = logText().size();
+    machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {2}}, {sim::Answer::reply(c.answer)});
+    Bytes back(32, 0xEE);
+    EXPECT_EQ(readFruData(back.data(), 0x40, 32), 0);
+    EXPECT_EQ(back, Bytes(32, 0xFF)) << "device 3 gave the range";
+    EXPECT_EQ(countOf(logText().substr(before), c.line), 1);
+    EXPECT_EQ(countOf(logText().substr(before), "readFruData(Device:3)"), 1);
+
+    machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {}},
+                         {sim::Answer::reply(c.answer), sim::Answer::reply(c.answer)});
+    EXPECT_EQ(readFruData(back.data(), 0x40, 32), -1);
+    EXPECT_EQ(countOf(logText().substr(before), c.line), 3);
+    EXPECT_EQ(countOf(logText().substr(before), "retry!!!"), 0);
+  }
+}
+
+// The end of the device is no short answer: the read fails there, whether the area size or the
+// BMC's refusal tells it, without asking past the end or again.
+TEST_F(MaintenanceTest, AReadPastTheEndOfTheDeviceFails) {
+  struct Case {
+    uint32_t offset;
+    std::vector<std::pair<int, int>> reads;  // on each device
+    const char* line;
+  } cases[] = {
+      {1020, {{1020, 8}}, "FRU Device(2) ends at 1024"},
+      {1024, {{1024, 8}}, "FRU Device(2) ends before 1024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    SimMachine& machine = become("standard");
+    machine.sim().clear_journal();
+    const size_t before = logText().size();
+    Bytes back(8, 0xEE);
+    EXPECT_EQ(readFruData(back.data(), c.offset, 8), -1);
+    std::vector<std::pair<int, int>> both = c.reads;
+    both.insert(both.end(), c.reads.begin(), c.reads.end());
+    EXPECT_EQ(fruReads(machine), both);
+    const std::string text = logText().substr(before);
+    EXPECT_EQ(countOf(text, c.line), 1);
+    EXPECT_EQ(countOf(text, "retry!!!"), 0);
+    EXPECT_THAT(text, HasSubstr("readFruData(Device:3)"));
+  }
+}
+
+// Up to 251 bytes come in one answer (the most the engine's 255-byte reply buffer holds with
+// the answer's header); a longer read goes on in a second one.
+TEST_F(MaintenanceTest, LongReadsComeWhole) {
+  SimMachine& machine = become("standard", R"("maintenance": {"fru_read_limit": 252})");
+  Bytes data(255);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  ASSERT_EQ(writeFruData(data.data(), 0x100, static_cast<int>(data.size()), 2), 0);
+  for (uint32_t count : {200u, 255u}) {
+    SCOPED_TRACE(count);
+    machine.sim().clear_journal();
+    Bytes back(count, 0xEE);
+    EXPECT_EQ(readFruData(back.data(), 0x100, count), 0);
+    EXPECT_EQ(back, Bytes(data.begin(), data.begin() + count));
+    const auto expected = count == 200 ? std::vector<std::pair<int, int>>{{0x100, 200}}
+                                       : std::vector<std::pair<int, int>>{{0x100, 251}, {0x1FB, 4}};
+    EXPECT_EQ(fruReads(machine), expected);
+  }
 }
 
 TEST_F(MaintenanceTest, CheckFruDataGivesTheZeroChecksumSum) {

@@ -23,7 +23,7 @@ constexpr uint8_t kCommand = 0x77;
   int failures = 0;
   for (int i = 0; i < kRequestsPerProcess; ++i) {
     uint8_t request[] = {kNetFn << 2, kCommand, tag, static_cast<uint8_t>(i)};
-    uint8_t response[127];
+    uint8_t response[engine::kIpmiBufferSize];
     BmcCommandDesc desc{request, response, sizeof request, 0};
     if (bmcCommand(&desc) != 0) ++failures;
   }

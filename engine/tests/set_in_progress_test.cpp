@@ -62,6 +62,8 @@ TEST_F(RollbackTest, BracketWritesReadBackChangedWithOrWithoutCommitWriteSupport
        R"("set_in_progress": {"rollback": true, "commit_write": false, "commit_write_code": 129})"},
       {"no commit write (0xCC)",
        R"("set_in_progress": {"commit_write": false, "commit_write_code": 204})"},
+      {"no commit write (0xC9)",
+       R"("set_in_progress": {"rollback": true, "commit_write": false, "commit_write_code": 201})"},
   };
   for (const Bmc& bmc : bmcs) {
     for (const Writer& w : kWriters) {

@@ -53,7 +53,7 @@ SimMachine::SimMachine(const std::string& profile, const std::string& profilesDi
   options.profiles_dir = profilesDir;
   sim_ = std::make_unique<sim::Simulator>(profile, options);
   transport_.serve([this](uint32_t code, const std::vector<uint8_t>& request) {
-    auto reply = sim_->control("IPMIDEV", code, request, 127);
+    auto reply = sim_->control("IPMIDEV", code, request, engine::kIpmiBufferSize);
     return Reply{reply.ok ? 0 : -1, reply.output};
   });
 }

@@ -54,8 +54,8 @@ struct Exchange {
 
 const std::vector<Exchange> kExchanges = {
     {0x810C2004, {0x18, 0x01}, 64},       // fits
-    {0x22, {1, 2, 3, 4, 5, 6, 7, 8}, 4},  // output truncated to the caller's size
-    {0x33, {}, 0},                        // nothing in, nothing out
+    {0x22, {1, 2, 3, 4, 5, 6, 7, 8}, 4},  // longer than the caller's size: fails, never cut
+    {0x33, {}, 2},                        // nothing in; an answer that just fits
     {0xDEAD, {9}, 16},                    // the driver's failure flag
 };
 
@@ -81,14 +81,16 @@ TEST(DeviceTest, InProcessAndSocketAnswerTheSameBytes) {
     EXPECT_EQ(call(h, e.code, e.in, e.out_size), in_process[i]) << "exchange " << i;
   }
 
-  // The expected bytes themselves: truncation keeps the head, failure delivers nothing.
+  // The expected bytes themselves: an answer too long for the buffer and a failure deliver
+  // nothing.
   EXPECT_EQ(in_process[0].returned, 4u);
   EXPECT_EQ(std::vector<uint8_t>(in_process[0].out.begin(), in_process[0].out.begin() + 5),
             (std::vector<uint8_t>{0x04, 0x01, 0x18, 64, 0xEE}));
-  EXPECT_EQ(in_process[1].returned, 4u);
-  EXPECT_EQ(in_process[1].out, (std::vector<uint8_t>{0x22, 8, 7, 6, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_FALSE(in_process[1].ok);
+  EXPECT_EQ(in_process[1].returned, 0u);
+  EXPECT_EQ(in_process[1].out, std::vector<uint8_t>(8, 0xEE));
   EXPECT_TRUE(in_process[2].ok);
-  EXPECT_EQ(in_process[2].returned, 0u);
+  EXPECT_EQ(in_process[2].returned, 2u);
   EXPECT_FALSE(in_process[3].ok);
   EXPECT_EQ(in_process[3].returned, 0u);
 }
@@ -321,7 +323,7 @@ TEST(DeviceTest, AKeptConnectionToARestartedServerIsReplacedOnce) {
   auto first = std::make_unique<dev::SocketServer>("DEV", reversing);
   {
     dev::Handle h = dev::open("DEV");
-    EXPECT_TRUE(call(h, 1, {}, 1).ok);
+    EXPECT_TRUE(call(h, 1, {}, 2).ok);
   }
   first.reset();
   dev::SocketServer second("DEV", [](uint32_t, const std::vector<uint8_t>&, uint32_t) {

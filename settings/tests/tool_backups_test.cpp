@@ -116,6 +116,8 @@ TEST_F(ToolBackupTest, FruBackupAndRestoreWriteTheSameBytesAtTheSameOffsets) {
       // A BMC that answers at most 16 bytes per read.
       {"standard", R"("maintenance": {"fru_read_limit": 16, "fru_limit_code": "0xC8"})", 0x10,
        0x120},
+      // One that returns at most 16 bytes per read.
+      {"standard", R"("maintenance": {"fru_return_limit": 16})", 0x10, 0x120},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + c.patch);

@@ -114,6 +114,18 @@ TEST_F(LimitsTest, AClientsOutputSizeGetsNoMoreThanTheDeviceReturns) {
   EXPECT_EQ(block.output[84], '4');
 }
 
+TEST_F(LimitsTest, AnAnswerLongerThanTheClientsBufferFailsAndIsNeverCut) {
+  sim::Simulator machine("standard");
+  const Bytes getDeviceId = {0x18, 0x01};
+  const size_t length = machine.control("IPMIDEV", 0x810C2004, getDeviceId, 256).output.size();
+  ASSERT_GT(length, 3u);
+  const auto cut = machine.control("IPMIDEV", 0x810C2004, getDeviceId, length - 1);
+  EXPECT_FALSE(cut.ok);
+  EXPECT_TRUE(cut.output.empty());
+  EXPECT_FALSE(machine.journal().back().ok);
+  EXPECT_EQ(machine.control("IPMIDEV", 0x810C2004, getDeviceId, length).output.size(), length);
+}
+
 TEST_F(LimitsTest, ATransferLeftOpenByAKilledClientIsAbandonedAfter25Seconds) {
   sim::Simulator machine("standard");
   const Bytes start = {0xF8, 0x34, 0x00, 0x00};  // write of the basic block

@@ -88,7 +88,7 @@ TEST_F(MaintenanceHandlersTest, FruAndNvramRequestsOutsideTheirSpaceAreRefused) 
   };
   const Case cases[] = {
       {{0x28, 0x11, 2, 0x00, 0x04, 1}, 0xC9},    // offset 1024 of a 1024-byte image
-      {{0x28, 0x11, 2, 0x00, 0x00, 124}, 0xCA},  // more than one reply carries
+      {{0x28, 0x11, 2, 0x00, 0x00, 124}, 0xCA},  // more than the BMC answers
       {{0x28, 0x11, 5, 0x00, 0x00, 8}, 0xCB},    // no such device
       {{0x28, 0x11, 2, 0x00, 0x00}, 0xC7},
       {{0x28, 0x12, 2, 0xFF, 0x03, 1, 2}, 0xC9},  // the second byte is past the end
@@ -130,10 +130,36 @@ TEST_F(MaintenanceHandlersTest, FruReadsAboveTheProfilesLimitAreRefusedWithItsCo
   options.profiles_dir = dir;
   sim::Simulator machine("capped", options);
   EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 17})), 0xC8);
-  EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 124})), 0xCA) << "beyond any reply";
+  EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 253})), 0xCA) << "beyond any reply";
   EXPECT_EQ(data_of(ipmi({0x28, 0x11, 2, 0x00, 0x00, 16})).size(), 17u);
   EXPECT_EQ(code_of(ipmi({0x28, 0x12, 2, 0x00, 0x02, 1,  2,  3,  4,  5,  6,
                           7,    8,    9, 10,   11,   12, 13, 14, 15, 16, 17})),
             0x00)
       << "writes are not limited";
+}
+
+// BMCs that answer reads of up to 252 bytes, that return or write fewer bytes than asked and
+// say so in their count, and the area size that tells the end of a device.
+TEST_F(MaintenanceHandlersTest, FruAnswersFollowTheProfilesReturnAndWriteLimits) {
+  const std::string dir = root_.file("profiles");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/partial.json")
+      << R"({"device_id": {"device_id": 136, "product_id": 1}, "maintenance": {)"
+      << R"("fru_read_limit": 252, "fru_return_limit": 200, "fru_write_limit": 8}})";
+  sim::Simulator::Options options;
+  options.profiles_dir = dir;
+  sim::Simulator machine("partial", options);
+  const auto whole = simtest::ioctl("IPMIDEV", simtest::kDefault, {0x28, 0x11, 2, 0, 0, 252}, 256);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(data_of(whole).size(), 201u) << "200 of the 252 asked";
+  EXPECT_EQ(data_of(whole)[0], 200);
+  EXPECT_EQ(code_of(ipmi({0x28, 0x11, 2, 0, 0, 253})), 0xCA) << "beyond any reply";
+
+  EXPECT_EQ(data_of(ipmi(cat({0x28, 0x12, 2, 0x40, 0x00}, Bytes(16, 0xAB)))), Bytes{8});
+  EXPECT_EQ(data_of(ipmi({0x28, 0x11, 2, 0x40, 0x00, 16})),
+            cat(cat({16}, Bytes(8, 0xAB)), Bytes(8, 0xFF)));
+
+  EXPECT_EQ(data_of(ipmi({0x28, 0x10, 2})), (Bytes{0x00, 0x04, 0x00}));  // 1024 bytes
+  EXPECT_EQ(code_of(ipmi({0x28, 0x10, 5})), 0xCB);
+  EXPECT_EQ(code_of(ipmi({0x28, 0x10})), 0xC7);
 }

@@ -172,6 +172,9 @@ TEST_F(IpmiAccessTest, WmiReplyLongerThanTheBufferIsCutAndFails) {
   EXPECT_EQ(request(kGetDeviceId, 5), -3);
   EXPECT_EQ(out_, (std::vector<uint8_t>{0x18, 0x01, 0x00, 1, 2}));
   EXPECT_EQ(guard_, 0xEE);
+  ASSERT_FALSE(log_lines().empty());
+  EXPECT_NE(log_lines().back().find("[ERROR] answer of 10 bytes does not fit a 5-byte buffer"),
+            std::string::npos);
   EXPECT_EQ(request(kGetDeviceId, 10), 0);
   EXPECT_EQ(out_.size(), 10u);
 }

@@ -55,5 +55,24 @@ TEST_F(KernelDriverTest, AnswersAndFailuresOfTheDriver) {
   EXPECT_THAT(log_text(), HasSubstr("no permission to open /dev/ipmi0: run Halwick as root"));
 }
 
+TEST_F(KernelDriverTest, AnAnswerLongerThanTheBufferFailsAndIsNeverCut) {
+  std::vector<uint8_t> data(200, 0x5A);
+  data[0] = 0x00;
+  driver_.respond([&data](const ScriptedIpmi::Request& r) {
+    return std::vector{ScriptedIpmi::answer(r, data)};
+  });
+  EXPECT_EQ(request(), kDeviceAccessRequestFailed);
+  EXPECT_EQ(out_len_, 0u);
+  EXPECT_THAT(log_text(), HasSubstr("[ERROR] answer of 202 bytes does not fit a 127-byte buffer"));
+
+  const uint8_t in[] = {0x18, 0x01};
+  uint8_t large[255] = {};
+  uint32_t length = 0;
+  ASSERT_EQ(ipmiAccess(kIpmiIoctlDefault, in, sizeof in, large, sizeof large, &length),
+            kDeviceAccessOk);
+  EXPECT_EQ(length, 202u);
+  EXPECT_EQ(large[201], 0x5A);
+}
+
 }  // namespace
 }  // namespace brastow_test
