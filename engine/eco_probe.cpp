@@ -39,6 +39,23 @@ bool succeeded(const NodeManagerAnswer& a, int bytes, const char* function = __b
 
 }  // namespace
 
+namespace engine {
+
+EngineSearch findEngine() {
+  const EngineSearch search = searchEngineRecord();
+  MachineInfo& info = machineInfo();
+  // A search cut short leaves Node Manager on offer: only an answer says the engine is absent.
+  info.engineSearchPending = search == EngineSearch::CutShort ? 1 : 0;
+  info.unsupported.NodeManager = search == EngineSearch::NotFound ? 1 : 0;
+  if (search == EngineSearch::CutShort) {
+    ENGINE_LOG("SDR search cut short by other reservations: searched again by the ECO probe");
+  }
+  if (search == EngineSearch::Found && !is_NoPilot3Server()) info.ecoProbeState = 1;
+  return search;
+}
+
+}  // namespace engine
+
 extern "C" {
 
 int check_NodeManagerAccessInfo() {
@@ -157,6 +174,11 @@ int get_CpuCore() {
 
 int getEcoSupportInfo(uint32_t* state) {
   ENGINE_LOG("***** getEcoSupportInfo() *****");
+  if (machineInfo().engineSearchPending != 0) {
+    if (engine::findEngine() != engine::EngineSearch::Found) return -1;
+    if (is_NoPilot3Server()) return set_EnableMessageChannelReceive();
+    *state = 1;
+  }
   if (*state == 1) {
     if (check_NodeManagerAccessInfo() != 0) return -1;
     *state = 2;

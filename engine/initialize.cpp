@@ -12,6 +12,7 @@
 #include "engine/node_manager.h"
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
+#include "engine/sdr_reservation.h"
 #include "protocol/message.h"
 
 using engine::machineInfo;
@@ -105,12 +106,10 @@ int initialize() {
 
   int result = 0;
   info.unsupported.NodeManager = 1;
-  if (!skipped(engine::kProbeNodeManager) && get_SdrInfo() == 0) {
-    info.unsupported.NodeManager = 0;
+  if (!skipped(engine::kProbeNodeManager) && engine::findEngine() == engine::EngineSearch::Found) {
     if (is_NoPilot3Server()) {
       result = set_EnableMessageChannelReceive();
     } else {
-      info.ecoProbeState = 1;
       get_EcoSupportInfo();
     }
   }
@@ -172,11 +171,13 @@ int getPowerRestDelay() {
 
 int getSdrVersion() {
   ENGINE_LOG("***** getSdrVersion() *****");
-  const Reply reserve = send(protocol::Request(StorageCommand::ReserveSdrRepository));
-  if (!reserve.holds(5)) return -1;
-  const Reply r = send(protocol::Request(StorageCommand::GetSdr)
-                           .add({reserve.bytes[3], reserve.bytes[4], 0xFF, 0xFF, 0x00, 0xFF}));
-  if (!r.holds(10)) return -1;
+  Reply r;
+  const engine::SdrRead read = engine::withSdrReservation([&r](const uint8_t* reservation) {
+    r = send(protocol::Request(StorageCommand::GetSdr)
+                 .add({reservation[0], reservation[1], 0xFF, 0xFF, 0x00, 0xFF}));
+    return engine::sdrReadStep(r.result, r.bytes, r.length);
+  });
+  if (read != engine::SdrRead::Done || !r.holds(10)) return -1;
   engine::MachineInfo& info = machineInfo();
   // The text after the record's 3-byte manufacturer ID, as far as the reply and the field hold.
   constexpr int kTextStart = 13;

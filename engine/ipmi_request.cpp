@@ -118,6 +118,15 @@ void resetRequestLayerForTesting() {
   g_modules.failedMask = -1;
 }
 
+RequestSequenceLock::RequestSequenceLock(const char* function) {
+  if (mutex_.create(kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
+    putLogf(function, __LINE__, "%s cannot be opened", kIpmiMutexName);
+    return;
+  }
+  lock_.emplace(mutex_);
+  if (!lock_->owns()) putLogf(function, __LINE__, "%s cannot be acquired", kIpmiMutexName);
+}
+
 }  // namespace engine
 
 int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* response,
@@ -173,6 +182,8 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
       continue;
     }
     setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
+    // A cancelled reservation stays cancelled: only the caller's new reservation can help.
+    if (code == cc::kReservationCancelled) return -1;
     putLogf("_ipmiAccess", __LINE__, "retry!!! CC:[%X] count:[%d]", code, attempt);
   }
   return -1;

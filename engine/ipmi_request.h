@@ -2,8 +2,10 @@
 // The IPMI request layer: every request of the engine goes through bmcCommand, serialised across
 // processes by the named mutex "ASyncMutexForIpmiCommand" and retried by completion code.
 #include <cstdint>
+#include <optional>
 
 #include "platform/export.h"
+#include "platform/named_mutex.h"
 #include "protocol/ipmi.h"
 
 // One request: the request bytes (NetFn << 2, command, data) and a response buffer of at least
@@ -92,5 +94,18 @@ IpmiTransport setIpmiTransport(IpmiTransport transport);
 // The last error and the modules' state as a new process finds them, for tests that run many
 // cases in one process.
 void resetRequestLayerForTesting();
+
+// Holds the request lock over a sequence of requests that no other thread or process of the
+// library may come between; the requests inside take it again on this thread. A lock that
+// cannot be had is logged under the caller.
+class RequestSequenceLock {
+ public:
+  explicit RequestSequenceLock(const char* function = __builtin_FUNCTION());
+  bool owns() const { return lock_.has_value() && lock_->owns(); }
+
+ private:
+  platform::NamedMutex mutex_;
+  std::optional<platform::NamedMutexLock> lock_;
+};
 
 }  // namespace engine

@@ -48,6 +48,9 @@ struct MachineInfo {
   char safeCapStatsPeriod[6];
   char maxDuringPower[6];  // watts, decimal text
   char minInStandbyPower[6];
+  // 1 while other hosts' reservations have kept the SDR search from an answer: the ECO probe
+  // searches again before its first step.
+  uint32_t engineSearchPending;
 };
 
 enum class MachineClass {

@@ -8,6 +8,7 @@
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/reply_length.h"
+#include "engine/sdr_reservation.h"
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
 #include "protocol/me_record.h"
@@ -25,8 +26,6 @@ constexpr int kStaleAnswersMax = 16;
 // bridged request carries the same sequence number, so an answer that comes after the request
 // was sent again cannot be told apart: waiting for it keeps a slow engine's answers in step.
 constexpr uint32_t kAnswerPatienceMs = 500;
-// Reservations the SDR search renews for one record before it gives up.
-constexpr int kReservationRetriesMax = 16;
 
 namespace cc = protocol::cc;
 using protocol::AppCommand;
@@ -197,59 +196,66 @@ protocol::ReplyReader reply(const uint8_t* response, const BmcCommandDesc& desc)
 
 }  // namespace
 
-extern "C" {
+namespace engine {
 
-int get_SdrInfo() {
-  ENGINE_LOG("***** get_SdrInfo() *****");
-  uint8_t response[engine::kIpmiBufferSize] = {};
+EngineSearch searchEngineRecord() {
+  putLogf("get_SdrInfo", __LINE__, "***** get_SdrInfo() *****");
+  uint8_t response[kIpmiBufferSize] = {};
   protocol::Request info(protocol::StorageCommand::GetSdrRepositoryInfo);
   BmcCommandDesc desc{info.data(), response, static_cast<uint8_t>(info.size()), 0};
-  if (bmcCommand(&desc) != 0 || !engine::replyHolds(reply(response, desc), 6)) return -1;
+  if (bmcCommand(&desc) != 0 || !replyHolds(reply(response, desc), 6, "get_SdrInfo")) {
+    return EngineSearch::NotFound;
+  }
   const int count = response[5] * 256 + response[4];
 
   uint8_t recordId[2] = {0, 0};
-  int renewed = 0;
-  for (int done = 0; done < count;) {
-    protocol::Request reserve(protocol::StorageCommand::ReserveSdrRepository);
-    desc = {reserve.data(), response, static_cast<uint8_t>(reserve.size()), 0};
-    if (bmcCommand(&desc) != 0 || !engine::replyHolds(reply(response, desc), 5)) return -1;
-    const uint8_t reservation[2] = {response[3], response[4]};
-
-    protocol::Request get(protocol::StorageCommand::GetSdr);
-    get.add({reservation[0], reservation[1], recordId[0], recordId[1], 0, 5});
-    desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
-    bool ok = bmcCommand(&desc) == 0;
-    if (ok && !engine::replyHolds(reply(response, desc), 10)) return -1;
-    if (ok && response[8] == protocol::kMeRecordType) {
+  for (int done = 0; done < count; ++done) {
+    bool found = false;
+    // The header, and the body of an OEM record, under one reservation.
+    auto readRecord = [&](const uint8_t* reservation) {
+      protocol::Request get(protocol::StorageCommand::GetSdr);
+      get.add({reservation[0], reservation[1], recordId[0], recordId[1], 0, 5});
+      desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
+      int result = bmcCommand(&desc);
+      if (result != 0) return sdrReadStep(result, response, desc.responseLength);
+      if (!replyHolds(reply(response, desc), 10, "get_SdrInfo")) return SdrRead::Failed;
+      if (response[8] != protocol::kMeRecordType) return SdrRead::Done;
       const int length = response[9];
       get[6] = 5;
       get[7] = static_cast<uint8_t>(length - 5 > 16 ? 16 : length);
       desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
-      ok = bmcCommand(&desc) == 0;
-      if (ok && desc.responseLength >= 12 &&
+      result = bmcCommand(&desc);
+      if (result != 0) return sdrReadStep(result, response, desc.responseLength);
+      if (desc.responseLength >= 12 &&
           std::memcmp(&response[5], protocol::kMeManufacturer, 3) == 0 &&
           response[8] == protocol::kMeRecordSubtype) {
-        engine::setMeAddress(
+        setMeAddress(
             {response[10], static_cast<uint8_t>(response[11] >> protocol::kMeRecordChannelShift)});
-        return 0;
+        found = true;
       }
+      return SdrRead::Done;
+    };
+    switch (withSdrReservation(readRecord, "get_SdrInfo")) {
+      case SdrRead::Done:
+        break;
+      case SdrRead::Failed:
+        return EngineSearch::NotFound;
+      case SdrRead::Cancelled:
+        return EngineSearch::CutShort;
     }
-    if (!ok) {
-      // A cancelled reservation reads the same record again and uses up no record.
-      if (reply(response, desc).completionCode() == protocol::cc::kReservationCancelled &&
-          ++renewed < engine::kReservationRetriesMax) {
-        continue;
-      }
-      return -1;
-    }
-    renewed = 0;
-    ++done;
+    if (found) return EngineSearch::Found;
     recordId[0] = response[3];
     recordId[1] = response[4];
     if (recordId[0] == 0xFF && recordId[1] == 0xFF) break;  // the repository's end
   }
-  return -1;
+  return EngineSearch::NotFound;
 }
+
+}  // namespace engine
+
+extern "C" {
+
+int get_SdrInfo() { return engine::searchEngineRecord() == engine::EngineSearch::Found ? 0 : -1; }
 
 int set_EnableMessageChannelReceive() {
   ENGINE_LOG("***** set_EnableMessageChannelReceive() *****");

@@ -63,6 +63,11 @@ struct NodeManagerAnswer {
   }
 };
 
+// The SDR search of get_SdrInfo. CutShort: other hosts' reservations kept cancelling ours, so
+// the search says nothing of whether the engine is there.
+enum class EngineSearch { Found, NotFound, CutShort };
+EngineSearch searchEngineRecord();
+
 NodeManagerAnswer nodeManagerRequest(protocol::OemGroupCommand command, const uint8_t* body,
                                      int bodyLength);
 

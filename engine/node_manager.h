@@ -38,6 +38,12 @@ bool answerHolds(const NodeManagerAnswer& a, int bytes, const char* function = _
 // The value of a text's leading decimal digits (0 when it starts otherwise).
 uint32_t leadingNumber(const char* text, size_t width);
 
+enum class EngineSearch;  // engine/me_bridge.h
+// The SDR search for the management engine and what its outcome says of Node Manager: found, it
+// is there and the ECO probe starts at its first step; not found, it is not; cut short, that
+// stays open and the ECO probe searches again.
+EngineSearch findEngine();
+
 }  // namespace engine
 
 extern "C" {

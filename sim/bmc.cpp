@@ -134,8 +134,14 @@ void Bmc::clear_ready_messages() {
 }
 
 uint16_t Bmc::reserve_sdr() {
-  if (++sdr_reservation_ == 0) sdr_reservation_ = 1;
-  return sdr_reservation_;
+  auto next = [this] {
+    if (++sdr_reservation_ == 0) sdr_reservation_ = 1;
+    return sdr_reservation_;
+  };
+  const uint16_t granted = next();
+  // The other host's reservation is the latest: ours is cancelled.
+  if (knobs_.take_sdr_cancel()) next();
+  return granted;
 }
 
 void Bmc::begin_reset(int64_t duration_ms) {

@@ -118,6 +118,12 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
     sim.set_me_latency(parse_int(w[1], 0, 3600 * 1000));
     return "";
   }
+  if (c == "sdr-cancel") {
+    if (w.size() < 2 || w.size() > 3) bad("sdr-cancel needs COUNT [AFTER]");
+    const int after = w.size() == 3 ? static_cast<int>(parse_int(w[2], 0, 1000000)) : 0;
+    sim.cancel_sdr_reservations(static_cast<int>(parse_int(w[1], 0, 1000000)), after);
+    return "";
+  }
   if (c == "clear") {
     sim.clear_knobs();
     return "";

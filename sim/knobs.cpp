@@ -38,6 +38,16 @@ std::optional<bool> Knobs::path_answers(uint32_t code) const {
   return it->second;
 }
 
+bool Knobs::take_sdr_cancel() {
+  if (sdr_cancels_ <= 0) return false;
+  if (sdr_cancels_after_ > 0) {
+    --sdr_cancels_after_;
+    return false;
+  }
+  --sdr_cancels_;
+  return true;
+}
+
 void Knobs::clear() {
   scripts_.clear();
   open_failures_.clear();
@@ -45,6 +55,8 @@ void Knobs::clear() {
   paths_.clear();
   silent_until_ = INT64_MIN;
   me_latency_ms_.reset();
+  sdr_cancels_ = 0;
+  sdr_cancels_after_ = 0;
 }
 
 }  // namespace sim

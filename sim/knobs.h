@@ -62,6 +62,14 @@ class Knobs {
   void set_me_latency(int64_t ms) { me_latency_ms_ = ms; }
   std::optional<int64_t> me_latency() const { return me_latency_ms_; }
 
+  // After `after` reservations granted as usual, another host reserves the SDR repository right
+  // after each of the next n, so each is cancelled before its holder uses it.
+  void cancel_sdr_reservations(int n, int after) {
+    sdr_cancels_ = n;
+    sdr_cancels_after_ = after;
+  }
+  bool take_sdr_cancel();
+
   // The BMC answers nothing until the clock reaches this time.
   void silent_until(int64_t monotonic_ms) { silent_until_ = monotonic_ms; }
   bool silent(int64_t now_ms) const { return now_ms < silent_until_; }
@@ -82,6 +90,8 @@ class Knobs {
   std::map<uint32_t, bool> paths_;
   int64_t silent_until_ = INT64_MIN;
   std::optional<int64_t> me_latency_ms_;
+  int sdr_cancels_ = 0;
+  int sdr_cancels_after_ = 0;
 };
 
 }  // namespace sim

@@ -107,6 +107,11 @@ void Simulator::set_me_latency(int64_t ms) {
   knobs_.set_me_latency(ms);
 }
 
+void Simulator::cancel_sdr_reservations(int n, int after) {
+  std::lock_guard lock(mutex_);
+  knobs_.cancel_sdr_reservations(n, after);
+}
+
 void Simulator::clear_knobs() {
   std::lock_guard lock(mutex_);
   knobs_.clear();

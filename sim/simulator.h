@@ -64,6 +64,9 @@ class Simulator {
   void begin_reset(int64_t duration_ms);
   // Milliseconds of platform::clock before a bridged answer reaches the receive queue.
   void set_me_latency(int64_t ms);
+  // After `after` reservations granted as usual, the next n SDR reservations are cancelled at
+  // once by another host's reservation.
+  void cancel_sdr_reservations(int n, int after = 0);
   void clear_knobs();
 
   WatchdogRecord watchdog() const;

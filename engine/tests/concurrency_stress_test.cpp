@@ -74,19 +74,19 @@ class Daemon {
   bool ready_ = false;
 };
 
-// One process of the two: its own log, then its threads; exits 0 when every answer was right.
+// One process of the two: its own log, its own initialisation at the same time as the other's
+// (their SDR reservations meet), then its threads; exits 0 when every answer was right, 2 when
+// the initialisation failed.
 [[noreturn]] void process(const std::string& log) {
   alarm(kChildSecondsMax);
   setLogFilePath(log.c_str());
+  if (initializeBmcConfig() != 0 || is_NodeManager() != 1) _exit(2);
   _exit(runWorkers({deviceIdRight, statisticsRight, policiesRight, deviceIdRight}) == 0 ? 0 : 1);
 }
 
 TEST_F(ConcurrencyStressTest, TwoProcessesOnTheDaemon) {
   Daemon daemon(root_.path());
   ASSERT_TRUE(daemon.ready());
-  // Both processes start from what this one learnt: two initialisations at once would meet as
-  // configuration-block transfers, which the BMC takes one at a time.
-  ASSERT_EQ(initializeBmcConfig(), 0);
   std::vector<pid_t> children;
   for (const char* name : {"first.txt", "second.txt"}) {
     const pid_t pid = fork();
@@ -98,7 +98,8 @@ TEST_F(ConcurrencyStressTest, TwoProcessesOnTheDaemon) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "wrong answers";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 2 ? "initialisation failed" : "wrong answers");
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/ipmi_request.h"
+#include "engine/node_manager.h"
+#include "engine/sdr_reservation.h"
 #include "engine/tests/power_fixture.h"
 
 namespace {
@@ -223,6 +225,67 @@ TEST_F(InitializeTest, NoPilot3EnablesReceiveOnTheEngineChannel) {
   EXPECT_EQ(initializeBmcConfig(), -1);
   EXPECT_EQ(is_Battery(), 1);  // the battery check still ran
   EXPECT_FALSE(machine().requestsOf(0x2E, 0x21).empty());
+}
+
+// Another host's Reserve SDR Repository between the SDR version probe's reservation and its read
+// cancels ours: the probe reserves again, and the cancelled read goes out once.
+TEST_F(InitializeTest, ACancelledSdrReservationIsTakenAgain) {
+  become("standard");
+  sim().cancel_sdr_reservations(1);
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  char text[256];
+  str_SdrVersion(text);
+  EXPECT_STREQ(text, "SDR Version 01.12");
+  size_t lastRecordReads = 0;
+  for (const Bytes& r : machine().requestsOf(0x0A, 0x23)) lastRecordReads += r[4] == 0xFF ? 1 : 0;
+  EXPECT_EQ(lastRecordReads, 2u);
+  EXPECT_THAT(logText(), HasSubstr("SDR reservation cancelled, retry count:[0]"));
+  EXPECT_EQ(is_NodeManager(), 1);
+
+  // Every reservation cancelled: the required probe fails after a bounded number of them.
+  become("standard");
+  sim().cancel_sdr_reservations(100);
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x22).size(), size_t(engine::kSdrReservationsMax));
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x23).size(), size_t(engine::kSdrReservationsMax));
+}
+
+// Other hosts' reservations that cut the search for the management engine short say nothing of
+// it: Node Manager stays on offer and the ECO probe, which every ECO page runs first, searches
+// again. Only a search that reads the whole repository makes Node Manager unsupported.
+TEST_F(InitializeTest, AnEngineSearchCutShortIsDoneAgainByTheEcoProbe) {
+  become("standard");
+  sim().cancel_sdr_reservations(engine::kSdrReservationsMax, 1);  // after the SDR version's
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_THAT(logText(), HasSubstr("SDR reservation cancelled 16 times"));
+  EXPECT_EQ(is_NodeManager(), 1);
+  ASSERT_EQ(get_EcoSupportInfo(), 0);
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+  EXPECT_EQ(engine::machineInfo().meSlaveAddress, 0x2C);
+  EcoStatusRec status{};
+  ASSERT_EQ(get_NodeManagerStatus(&status), 0);
+  EXPECT_STREQ(status.powerCurrent, "230");
+  const size_t searches = machine().requestsOf(0x0A, 0x20).size();
+  EXPECT_EQ(get_EcoSupportInfo(), 0);
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x20).size(), searches);
+
+  // Without the pilot device the engine's channel is enabled once it is found.
+  become("nopilot3-id20");
+  sim().cancel_sdr_reservations(engine::kSdrReservationsMax);
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_TRUE(machine().requestsOf(0x06, 0x32).empty());
+  EXPECT_EQ(get_EcoSupportInfo(), 0);
+  EXPECT_EQ(machine().requestsOf(0x06, 0x32).size(), 1u);
+
+  become("nopilot3");  // no engine record
+  sim().cancel_sdr_reservations(engine::kSdrReservationsMax);
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(is_NodeManager(), 1);
+  EXPECT_EQ(get_EcoSupportInfo(), -1);  // no engine record
+  EXPECT_EQ(is_NodeManager(), 0);
+  const size_t lastSearches = machine().requestsOf(0x0A, 0x20).size();
+  EXPECT_EQ(get_EcoSupportInfo(), -1);
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x20).size(), lastSearches);
 }
 
 TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {

@@ -110,6 +110,18 @@ TEST_F(RequestLayerTest, AFailingCompletionCodeIsTriedTenTimes) {
               ElementsAre(7, 0x2C, 0x02, 0xC1, 0x11));
 }
 
+// The same bytes with a cancelled reservation can never succeed: one attempt, recorded, and the
+// caller reserves again.
+TEST_F(RequestLayerTest, ACancelledReservationIsNotSentAgain) {
+  bmc.script({answer(0xC5), answer(0x00)});
+  EXPECT_EQ(send({0x28, 0x23, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0xFF}), -1);
+  EXPECT_EQ(bmc.sent().size(), 1u);
+  EXPECT_THAT(linesWith(log, "retry!!!"), ::testing::IsEmpty());
+  auto record = lastError();
+  EXPECT_THAT(std::vector<uint8_t>(record.begin(), record.begin() + 5),
+              ElementsAre(7, 0x28, 0x23, 0xC5, 0x01));
+}
+
 TEST_F(RequestLayerTest, AFailureFollowedBySuccessSucceeds) {
   bmc.script({answer(0xFF), answer(0x00)});
   EXPECT_EQ(send({0x18, 0x01}), 0);

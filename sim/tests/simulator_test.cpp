@@ -222,6 +222,21 @@ TEST(JournalTest, EntriesKeepTheirNumbersThroughDropsAndClears) {
   EXPECT_EQ(entries.front().code, 7u);
 }
 
+TEST_F(SimulatorTest, AnotherHostsReservationCancelsOursAsOftenAsAsked) {
+  sim::Simulator machine("standard");
+  auto readWith = [](const std::optional<Bytes>& reserve) {
+    return code_of(ipmi({0x28, 0x23, (*reserve)[3], (*reserve)[4], 0xFF, 0xFF, 0x00, 0xFF}));
+  };
+  EXPECT_EQ(sim::run_control(machine, {"sdr-cancel", "2", "1"}), "");
+  EXPECT_EQ(readWith(ipmi({0x28, 0x22})), 0x00);
+  EXPECT_EQ(readWith(ipmi({0x28, 0x22})), 0xC5);
+  EXPECT_EQ(readWith(ipmi({0x28, 0x22})), 0xC5);
+  EXPECT_EQ(readWith(ipmi({0x28, 0x22})), 0x00);
+  machine.cancel_sdr_reservations(1);
+  machine.clear_knobs();
+  EXPECT_EQ(readWith(ipmi({0x28, 0x22})), 0x00);
+}
+
 TEST_F(SimulatorTest, SecretsAreMaskedInTheJournal) {
   sim::Simulator machine("standard");
   const Bytes password = {0x18, 0x47, 0x02, 0x02, 'h', 'u', 'n', 't', 'e', 'r',

@@ -1,0 +1,41 @@
+#include "engine/sdr_reservation.h"
+
+#include "engine/engine_log.h"
+#include "engine/ipmi_request.h"
+#include "engine/maintenance.h"
+#include "engine/reply_length.h"
+#include "protocol/message.h"
+
+namespace engine {
+
+SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length) {
+  if (result == 0) return SdrRead::Done;
+  return protocol::ReplyReader(response, length).completionCode() ==
+                 protocol::cc::kReservationCancelled
+             ? SdrRead::Cancelled
+             : SdrRead::Failed;
+}
+
+SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservation)>& read,
+                           const char* function) {
+  // Other hosts of the library reserve no SDR between this reservation and its reads.
+  const RequestSequenceLock lock(function);
+  if (!lock.owns()) return SdrRead::Failed;
+  for (int renewal = 0; renewal < kSdrReservationsMax; ++renewal) {
+    uint8_t response[kIpmiBufferSize] = {};
+    uint8_t length = 0;
+    if (sendCommand(protocol::Request(protocol::StorageCommand::ReserveSdrRepository), response,
+                    nullptr, &length) != 0 ||
+        !replyHolds(protocol::ReplyReader(response, length), 5, function, __LINE__)) {
+      return SdrRead::Failed;
+    }
+    const uint8_t reservation[2] = {response[3], response[4]};
+    const SdrRead outcome = read(reservation);
+    if (outcome != SdrRead::Cancelled) return outcome;
+    putLogf(function, __LINE__, "SDR reservation cancelled, retry count:[%d]", renewal);
+  }
+  putLogf(function, __LINE__, "SDR reservation cancelled %d times", kSdrReservationsMax);
+  return SdrRead::Cancelled;
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+// Reads of the SDR repository under a reservation. Any host's Reserve SDR Repository cancels the
+// reservation before it, and a request that the BMC answered "reservation cancelled" can never
+// succeed as it stands: the read is repeated under a new reservation instead.
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+// Reservations one read takes before it gives up.
+inline constexpr int kSdrReservationsMax = 16;
+
+enum class SdrRead { Done, Failed, Cancelled };
+
+// A request's result as a step of a read: Cancelled when the BMC answered 0xC5.
+SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length);
+
+// Reserves the repository and runs read with the reservation ID (2 bytes, as the BMC sent it),
+// both under the request lock; reserves again and repeats while read comes back Cancelled (a
+// host outside the library reserved meanwhile), kSdrReservationsMax reservations at most. The
+// lines it logs carry the caller's name.
+SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservation)>& read,
+                           const char* function = __builtin_FUNCTION());
+
+}  // namespace engine
