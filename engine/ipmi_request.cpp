@@ -81,6 +81,16 @@ bool isRefusalTheCallerHandles(const uint8_t* request, uint32_t length, uint8_t 
 
 namespace engine {
 
+int bmcCommandInto(BmcCommandDesc* desc, uint32_t capacity) {
+  if (!desc) return -1;
+  desc->responseLength = static_cast<uint8_t>(capacity);
+  uint32_t count = 0;
+  const int result =
+      _ipmiAccess(desc->request, desc->requestLength, desc->response, capacity, &count);
+  desc->responseLength = static_cast<uint8_t>(count);
+  return result;
+}
+
 bool isFruEndRefusal(const uint8_t* request, uint32_t length, uint8_t code) {
   return code == cc::kOutOfRange &&
          isRequest(request, length, protocol::StorageCommand::ReadFruData);
@@ -192,13 +202,7 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
 extern "C" {
 
 int bmcCommand(BmcCommandDesc* desc) {
-  if (!desc) return -1;
-  desc->responseLength = engine::kIpmiBufferSize;
-  uint32_t count = 0;
-  int result = _ipmiAccess(desc->request, desc->requestLength, desc->response,
-                           engine::kIpmiBufferSize, &count);
-  desc->responseLength = static_cast<uint8_t>(count);
-  return result;
+  return engine::bmcCommandInto(desc, engine::kBmcCommandBufferSize);
 }
 
 void setAgentLastError(uint8_t kind, uint8_t netFn, uint8_t command, uint8_t completionCode) {

@@ -9,7 +9,7 @@
 #include "protocol/ipmi.h"
 
 // One request: the request bytes (NetFn << 2, command, data) and a response buffer of at least
-// engine::kIpmiBufferSize (255) bytes. responseLength receives the byte count of the response.
+// 127 bytes. responseLength receives the byte count of the response.
 struct BmcCommandDesc {
   uint8_t* request;
   uint8_t* response;
@@ -19,7 +19,8 @@ struct BmcCommandDesc {
 
 extern "C" {
 
-// 0 when a reply with completion code 0 arrived, else -1.
+// 0 when a reply with completion code 0 arrived, else -1. An answer longer than the 127 bytes
+// that callers give fails the request; it is never cut.
 HALWICK_EXPORT int bmcCommand(BmcCommandDesc* desc);
 
 HALWICK_EXPORT void setAgentLastError(uint8_t kind, uint8_t netFn, uint8_t command,
@@ -48,6 +49,8 @@ namespace engine {
 // Holds any answer whose length the descriptor's byte can state, so none is cut: a long Read FRU
 // Data answer or SDR record comes whole; a longer one fails in the IPMI access library.
 inline constexpr int kIpmiBufferSize = 255;
+// The response buffer that bmcCommand's callers give, outside tools among them.
+inline constexpr int kBmcCommandBufferSize = 127;
 inline constexpr int kIpmiAttempts = 10;
 inline constexpr uint32_t kBusyWaitMs = 1000;
 
@@ -55,6 +58,10 @@ inline constexpr uint8_t kLastErrShortResponse = 6;
 inline constexpr uint8_t kLastErrCompletionCode = 7;
 
 inline constexpr const char* kIpmiMutexName = "ASyncMutexForIpmiCommand";
+
+// bmcCommand into a response buffer of `capacity` bytes: the engine's own buffers of
+// kIpmiBufferSize take any answer whole.
+int bmcCommandInto(BmcCommandDesc* desc, uint32_t capacity);
 
 // Refusals that no retry changes. The request layer ends such a request at its first answer,
 // without a retry or a last-error record, where its caller carries on without it: a commit write

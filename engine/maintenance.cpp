@@ -12,7 +12,7 @@ namespace engine {
 int sendCommand(const uint8_t* request, uint8_t requestLength, uint8_t* response,
                 uint8_t* completionCode, uint8_t* responseLength) {
   BmcCommandDesc desc{const_cast<uint8_t*>(request), response, requestLength, 0};
-  const int result = bmcCommand(&desc);
+  const int result = bmcCommandInto(&desc, kIpmiBufferSize);
   if (completionCode) {
     *completionCode = protocol::ReplyReader(response, desc.responseLength)
                           .completionCode()

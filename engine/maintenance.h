@@ -51,8 +51,9 @@ inline constexpr uint8_t kAgentAddressBytes = 8;
 inline constexpr int kFruTries = 10;
 inline constexpr int kFruChunk = 16;
 
-// One request through bmcCommand. completionCode receives the reply's completion code, or 0xFF
-// when no reply of at least three bytes came; responseLength the byte count.
+// One request through the request layer into `response`, a buffer of kIpmiBufferSize bytes.
+// completionCode receives the reply's completion code, or 0xFF when no reply of at least three
+// bytes came; responseLength the byte count.
 int sendCommand(const uint8_t* request, uint8_t requestLength, uint8_t* response,
                 uint8_t* completionCode = nullptr, uint8_t* responseLength = nullptr);
 // The same for a built request; -1 when it does not fit the request layer's buffers.
