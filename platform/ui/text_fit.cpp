@@ -54,6 +54,17 @@ bool breaks_inside_a_word(const QString& text, const QFont& font, int width) {
   return inside;
 }
 
+// Where the style puts a part of a group box (its title, the inside of its frame), in the box's
+// own coordinates.
+QRect group_part(QGroupBox* box, QStyle::SubControl part) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.textAlignment = box->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, part, box);
+}
+
 // What the text needs, or nothing (width 0) when it fits; `drawn` is where the text lies
 // (parent coordinates) for the controls whose text may run into a neighbour.
 TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWidget* w,
@@ -126,13 +137,7 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
       auto* box = static_cast<QGroupBox*>(w);
       out.text = box->title().toStdString();
       if (box->title().isEmpty()) break;
-      QStyleOptionGroupBox opt;
-      opt.initFrom(box);
-      opt.text = box->title();
-      opt.textAlignment = box->alignment();
-      opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-      const QRect label =
-          style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+      const QRect label = group_part(box, QStyle::SC_GroupBoxLabel);
       // The title keeps the frame's margin on its right as on its left.
       out.needed_width =
           label.left() + fm.horizontalAdvance(drawn_text(box->title())) + label.left();
@@ -147,14 +152,7 @@ TextOverflow measure(const resources::ControlTemplate& c, ControlType type, QWid
 
 // The inside of a group box's frame, below its title, in its parent's coordinates.
 QRect group_inside(QGroupBox* box) {
-  QStyleOptionGroupBox opt;
-  opt.initFrom(box);
-  opt.text = box->title();
-  opt.textAlignment = box->alignment();
-  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-  const QRect contents =
-      box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, box);
-  return contents.translated(box->pos());
+  return group_part(box, QStyle::SC_GroupBoxContents).translated(box->pos());
 }
 
 struct Built {
