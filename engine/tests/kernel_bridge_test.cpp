@@ -17,17 +17,26 @@ namespace {
 using testing_support::ScriptedIpmi;
 using Bytes = std::vector<uint8_t>;
 
-TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
+class KernelBridgeTest : public ::testing::Test {
+ protected:
+  KernelBridgeTest() {
+    setLogFilePath(log.c_str());
+    platform::smbios::set_sysfs_root(root.file("sys"));  // no tables: no WMI, so the driver
+    engine::clearMachineInfo();
+    engine::machineInfo().meSlaveAddress = 0x2C;
+    engine::machineInfo().meChannel = 6;
+  }
+  ~KernelBridgeTest() override { platform::smbios::set_sysfs_root({}); }
+
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;
   const std::string log = root.file("BMC_Access.txt");
-  setLogFilePath(log.c_str());
-  platform::smbios::set_sysfs_root(root.file("sys"));  // no tables: no WMI, so the driver
-  engine::clearMachineInfo();
-  engine::machineInfo().meSlaveAddress = 0x2C;
-  engine::machineInfo().meChannel = 6;
-
   ScriptedIpmi driver;
+};
+
+const uint8_t kCapabilities[] = {0x00, 0x10};  // Get Capabilities, domain 0, type 0x10
+
+TEST_F(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
   int bridged = 0;
   driver.respond([&bridged](const ScriptedIpmi::Request& r) {
     if (r.addr_type != IPMI_IPMB_ADDR_TYPE) return std::vector{ScriptedIpmi::answer(r, {0xC1})};
@@ -36,9 +45,8 @@ TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
     return std::vector{ScriptedIpmi::answer(r, {0x00, 0x57, 0x01, 0x00, 0x10, 0xC2, 0x01})};
   });
 
-  const uint8_t capabilities[] = {0x00, 0x10};  // Get Capabilities, domain 0, type 0x10
   const engine::NodeManagerAnswer answer =
-      engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, capabilities, 2);
+      engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, kCapabilities, 2);
   EXPECT_EQ(answer.result, 0);
   EXPECT_EQ(answer.code(), 0x00);
   EXPECT_EQ(answer.byte(0), 0x10);
@@ -58,7 +66,27 @@ TEST(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
   }
   const std::string text = engine_testing::readText(log);
   EXPECT_THAT(text, ::testing::ContainsRegex("Get Message Error(.|\n)*_ipmbAccess\\(\\) OK"));
-  platform::smbios::set_sysfs_root({});
+}
+
+// An engine that never answers costs no more over the kernel's driver than on a BMC of the
+// simulator: the kernel's own retries of the IPMB request must not stretch the exchange's.
+TEST_F(KernelBridgeTest, ASilentEngineIsGivenUpOnAsSoonAsOnTheSimulator) {
+  driver.respond([](const ScriptedIpmi::Request& r) {
+    if (r.addr_type == IPMI_IPMB_ADDR_TYPE) return std::vector<ScriptedIpmi::Message>{};
+    return std::vector{ScriptedIpmi::answer(r, {0x00})};
+  });
+  const int64_t start = platform::clock::monotonic_ms();
+  EXPECT_EQ(engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, kCapabilities, 2)
+                .result,
+            -1);
+  EXPECT_LE(platform::clock::monotonic_ms() - start, 5500);
+  const auto sent = driver.requests();
+  ASSERT_EQ(sent.size(), 10u);  // the engine's ten attempts, each sent once by the kernel
+  for (const auto& r : sent) {
+    EXPECT_EQ(r.addr_type, IPMI_IPMB_ADDR_TYPE);
+    EXPECT_EQ(r.retries, 0);
+    EXPECT_GT(r.retry_time_ms, 0u);
+  }
 }
 
 }  // namespace
