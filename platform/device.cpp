@@ -6,7 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +116,7 @@ class SocketConnection : public Connection {
     return reply;
   }
 
-  std::string kept_origin() const override { return broken_ ? std::string() : path_; }
+  std::string_view kept_origin() const override { return broken_ ? std::string_view() : path_; }
   std::optional<bool> reopen() override { return open_device(); }
 
   // Asks the server to open the device on this stream (the handshake, also repeated on a kept
@@ -180,8 +183,21 @@ struct KeptConnection {
 
 thread_local bool t_kept_gone = false;  // the thread's kept connections are destroyed
 
+// The process id, without a system call per request: set again in a child after fork.
+std::atomic<pid_t> g_pid{0};
+
+pid_t current_pid() {
+  static const bool watched = [] {
+    g_pid = ::getpid();
+    ::pthread_atfork(nullptr, nullptr, [] { g_pid = ::getpid(); });
+    return true;
+  }();
+  (void)watched;
+  return g_pid.load(std::memory_order_relaxed);
+}
+
 struct KeptConnections {
-  std::map<std::string, KeptConnection> by_origin;
+  std::map<std::string, KeptConnection, std::less<>> by_origin;
   ~KeptConnections() { t_kept_gone = true; }
 };
 
@@ -197,30 +213,31 @@ void keep(std::unique_ptr<Connection> conn) noexcept {
   KeptConnections* kept = kept_connections();
   if (kept == nullptr) return;
   try {
-    std::string origin = conn->kept_origin();
+    const std::string_view origin = conn->kept_origin();
     if (origin.empty()) return;
-    kept->by_origin[origin] = {::getpid(), std::move(conn)};
+    auto it = kept->by_origin.find(origin);
+    if (it == kept->by_origin.end()) it = kept->by_origin.emplace(origin, KeptConnection{}).first;
+    it->second = {current_pid(), std::move(conn)};
   } catch (...) {
   }
 }
 
-std::unique_ptr<Connection> take_kept(const std::string& origin) {
+std::unique_ptr<Connection> take_kept(std::string_view origin) {
   KeptConnections* kept = kept_connections();
   if (kept == nullptr) return nullptr;
   auto it = kept->by_origin.find(origin);
   if (it == kept->by_origin.end()) return nullptr;
-  KeptConnection entry = std::move(it->second);
-  kept->by_origin.erase(it);
+  std::unique_ptr<Connection> conn = std::move(it->second.conn);
   // A stream or file inherited from the parent process (closing the child's descriptor leaves
   // the parent's alone): never reused.
-  if (entry.pid != ::getpid()) return nullptr;
-  return std::move(entry.conn);
+  if (it->second.pid != current_pid()) return nullptr;
+  return conn;
 }
 
 // Opens the device on the thread's connection kept for origin (a device socket's path, or the
 // kernel driver's kKernelIpmiOrigin): nullopt when there is none or it no longer serves (the
 // server restarted or went away), so a new one is made, once.
-std::optional<std::unique_ptr<Connection>> reopen_kept(const std::string& origin) {
+std::optional<std::unique_ptr<Connection>> reopen_kept(std::string_view origin) {
   auto conn = take_kept(origin);
   if (!conn) return std::nullopt;
   const std::optional<bool> open = conn->reopen();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/device.h"
 
@@ -19,7 +20,7 @@ class Connection {
   // A connection that the thread closing it keeps for its next open of the same device: where
   // it leads (empty: not kept, as when it broke), and at that next open whether the device
   // opens on it (nullopt: it no longer serves; a new one is made).
-  virtual std::string kept_origin() const { return {}; }
+  virtual std::string_view kept_origin() const { return {}; }
   virtual std::optional<bool> reopen() { return std::nullopt; }
 };
 

@@ -165,7 +165,9 @@ class KernelIpmiConnection : public Connection {
   }
 
   // Kept while the driver has not failed and its opener still serves.
-  std::string kept_origin() const override { return broken_ ? std::string() : kKernelIpmiOrigin; }
+  std::string_view kept_origin() const override {
+    return broken_ ? std::string_view() : kKernelIpmiOrigin;
+  }
   std::optional<bool> reopen() override {
     if (broken_ || generation_ != kernel_ipmi::opener_generation()) return std::nullopt;
     return true;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -49,7 +50,7 @@ Opened open_device_node() {
 
 std::mutex g_mutex;
 Opener g_opener;
-uint64_t g_generation = 0;
+std::atomic<uint64_t> g_generation{0};
 
 }  // namespace
 
@@ -68,9 +69,6 @@ void set_opener(Opener opener) {
   ++g_generation;
 }
 
-uint64_t opener_generation() {
-  std::lock_guard lock(g_mutex);
-  return g_generation;
-}
+uint64_t opener_generation() { return g_generation.load(); }
 
 }  // namespace platform::kernel_ipmi
