@@ -80,6 +80,7 @@ TEST_F(KernelBridgeTest, ASilentEngineIsGivenUpOnAsSoonAsOnTheSimulator) {
                 .result,
             -1);
   EXPECT_LE(platform::clock::monotonic_ms() - start, 5500);
+  EXPECT_LE(driver.opens(), 1);  // the thread's file, kept through all its requests
   const auto sent = driver.requests();
   ASSERT_EQ(sent.size(), 10u);  // the engine's ten attempts, each sent once by the kernel
   for (const auto& r : sent) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "device/ipmiaccess/brastow.h"
 #include "engine/initialize.h"
 #include "engine/me_bridge.h"
 #include "engine/tests/power_fixture.h"
@@ -289,6 +290,22 @@ TEST_F(NodeManagerTest, AnswerOfAnotherRequestIsNotTaken) {
   EXPECT_THAT(logText(), ContainsRegex(R"(_ipmbAccess\([0-9]+\) : Sequence Number Error)"));
   EXPECT_THAT(logText(), ContainsRegex(R"(_ipmbAccess\([0-9]+\) : _ipmbAccess\(\) OK)"));
   EXPECT_THAT(logText(), Not(HasSubstr("readAndClearFlags")));
+}
+
+// An outside caller's answer (its fixed sequence number) arrives while the engine waits for its
+// own: passed over, and the flags read again before anything else is asked of the queue.
+TEST_F(NodeManagerTest, AForeignAnswerIsPassedOverWithoutEmptyGetMessages) {
+  initialize();
+  sim().set_me_latencies({100, 300});
+  const engine::MeAddress me = engine::meAddress();
+  const uint8_t outside[] = {0xB8, 0xC9, 0x57, 0x01, 0x00, 0x00, 0x10};
+  ASSERT_EQ(ipmbAccess_SendMsg(outside, sizeof outside, me.slaveAddress, me.channel), 0);
+  NodeManagerPowerRec rec{};
+  ASSERT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_STREQ(rec.powerMax, "450");
+  EXPECT_EQ(machine().requestsOf(0x06, 0x33).size(), 2u);  // the foreign answer, then ours
+  EXPECT_THAT(logText(), HasSubstr("Sequence Number Error"));
+  EXPECT_THAT(logText(), Not(HasSubstr("retry!!!")));
 }
 
 TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
