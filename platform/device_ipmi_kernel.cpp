@@ -48,6 +48,7 @@ constexpr uint8_t kCcOk = protocol::cc::kOk;
 constexpr uint8_t kCcNoMessage = protocol::cc::kDataNotAvailable;
 constexpr uint8_t kCcRequestLength = protocol::cc::kRequestLength;
 constexpr uint8_t kCcInvalidData = protocol::cc::kInvalidData;
+constexpr uint8_t kCcTimeout = protocol::cc::kTimeout;
 
 void note_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void note_error(const char* format, ...) {
@@ -229,10 +230,16 @@ class KernelIpmiConnection : public Connection {
     }
     const auto awaited = awaited_.find(recv.msgid);
     if (awaited != awaited_.end()) {
-      if (answer) keep(awaited->second, *answer);
+      if (answer && !given_up(*answer)) keep(awaited->second, *answer);
       awaited_.erase(awaited);
     }
     return recv.msgid;
+  }
+
+  // The kernel's own answer to a bridged request nobody answered: no answer of the engine, so
+  // nothing reaches the receive queue, as on a BMC whose responder stays silent.
+  static bool given_up(const Answer& answer) {
+    return answer.data.size() == 1 && answer.data[0] == kCcTimeout;
   }
 
   // Takes every message that has arrived, so the answers of bridged requests are kept.

@@ -20,6 +20,7 @@ using Bytes = std::vector<uint8_t>;
 class KernelBridgeTest : public ::testing::Test {
  protected:
   KernelBridgeTest() {
+    engine::resetLogForTesting();
     setLogFilePath(log.c_str());
     platform::smbios::set_sysfs_root(root.file("sys"));  // no tables: no WMI, so the driver
     engine::clearMachineInfo();
@@ -75,12 +76,14 @@ TEST_F(KernelBridgeTest, ASilentEngineIsGivenUpOnAsSoonAsOnTheSimulator) {
     if (r.addr_type == IPMI_IPMB_ADDR_TYPE) return std::vector<ScriptedIpmi::Message>{};
     return std::vector{ScriptedIpmi::answer(r, {0x00})};
   });
+  engine::enableDataLog();
   const int64_t start = platform::clock::monotonic_ms();
   EXPECT_EQ(engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, kCapabilities, 2)
                 .result,
             -1);
   EXPECT_LE(platform::clock::monotonic_ms() - start, 5500);
   EXPECT_LE(driver.opens(), 1);  // the thread's file, kept through all its requests
+  EXPECT_LE(engine_testing::readLines(log).size(), 40u);
   const auto sent = driver.requests();
   ASSERT_EQ(sent.size(), 10u);  // the engine's ten attempts, each sent once by the kernel
   for (const auto& r : sent) {

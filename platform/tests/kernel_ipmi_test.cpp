@@ -227,8 +227,8 @@ TEST_F(KernelIpmiTest, BridgedRequestsThatGoWrong) {
   EXPECT_EQ(driver_.requests().size(), 1u);
 
   // The engine never answers: the Send Message is accepted at once, as a BMC's, and Get
-  // Message finds nothing until the kernel gives the request up (once sent, within the bounded
-  // retry time) and answers C3 itself.
+  // Message finds nothing, also once the kernel has given the request up (sent once, within
+  // the bounded retry time) and answered C3 itself.
   driver_.respond(
       [](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
   const int64_t start = clock_.elapsed_ms();
@@ -240,12 +240,19 @@ TEST_F(KernelIpmiTest, BridgedRequestsThatGoWrong) {
   ASSERT_GT(silent.retry_time_ms, 0u);
   EXPECT_LE(silent.retry_time_ms, 5500u);
   clock_.advance_ms(silent.retry_time_ms);
+  EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x00}));
+  EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
+  // An answer that comes late, but before the kernel gives up, is kept.
+  driver_.respond([](const ScriptedIpmi::Request& r) {
+    ScriptedIpmi::Message m = ScriptedIpmi::answer(r, {0x00, 0x57, 0x01, 0x00});
+    m.delay_ms = 700;
+    return std::vector{m};
+  });
+  EXPECT_EQ(request(send_message(6, 0x2C, msg)), (Bytes{0x1C, 0x34, 0x00}));
+  EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x00}));
+  clock_.advance_ms(700);
   EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x01}));
-  const auto given_up = request({0x18, 0x33});
-  ASSERT_TRUE(given_up.has_value());
-  ASSERT_GE(given_up->size(), 10u);
-  EXPECT_EQ(given_up->at(8), 0xC8);
-  EXPECT_EQ(given_up->at(9), 0xC3);
+  EXPECT_EQ(request({0x18, 0x33})->at(9), 0x00);
   EXPECT_TRUE(notes_.empty()) << all_notes();
 
   // The driver refuses the IPMB request: the Send Message fails like a failed driver request.
