@@ -27,6 +27,8 @@ struct EngineLog {
 std::mutex g_log_mutex;
 EngineLog g_log;
 
+thread_local int t_quiet = 0;  // QuietLog scopes open on this thread
+
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -134,8 +136,11 @@ void resetLogForTesting() {
   g_log = EngineLog{};
 }
 
+QuietLog::QuietLog() { ++t_quiet; }
+QuietLog::~QuietLog() { --t_quiet; }
+
 void putDataLog(const uint8_t* data, int length, int direction, bool secret) {
-  if (!dataLogEnabled()) return;
+  if (t_quiet > 0 || !dataLogEnabled()) return;
   if (length < 0) length = 0;
   if (!data) length = 0;
   // The header (25) and three characters for each byte of the largest message.
@@ -151,6 +156,7 @@ void putDataLog(const uint8_t* data, int length, int direction, bool secret) {
 }
 
 int putLogf(const char* function, int line, const char* format, ...) {
+  if (t_quiet > 0) return 0;
   // Formatted whole, so that PutLog's cut never splits a character.
   va_list args;
   va_start(args, format);

@@ -40,6 +40,16 @@ bool dataLogEnabled();
 // one process.
 void resetLogForTesting();
 
+// While one lives, the calling thread's putLogf and putDataLog lines are left out: requests
+// that poll (the bridge's message flags) would otherwise fill the log with the same lines.
+class QuietLog {
+ public:
+  QuietLog();
+  ~QuietLog();
+  QuietLog(const QuietLog&) = delete;
+  QuietLog& operator=(const QuietLog&) = delete;
+};
+
 // printf-style PutLog for the engine's own messages.
 int putLogf(const char* function, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

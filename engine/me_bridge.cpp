@@ -1,8 +1,10 @@
 #include "engine/me_bridge.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/engine_log.h"
@@ -19,18 +21,21 @@ namespace {
 
 uint8_t g_bridged_reply[kIpmiBufferSize];
 
-// How many queued answers of other requests one look at the queue reads past; the BMC's receive
-// queue holds no more.
+// How many answers of other requests one look at the queue reads past; the BMC's receive queue
+// holds no more.
 constexpr int kStaleAnswersMax = 16;
-// How long one attempt keeps polling for its answer before it sends the request again. Every
-// bridged request carries the same sequence number, so an answer that comes after the request
-// was sent again cannot be told apart: waiting for it keeps a slow engine's answers in step.
+// How long one attempt keeps polling for its answer before it sends the request again. An
+// answer that comes later still carries the request's sequence number and is taken by a later
+// attempt of the same request, or passed over by the next request.
 constexpr uint32_t kAnswerPatienceMs = 500;
 
 namespace cc = protocol::cc;
 using protocol::AppCommand;
 
 constexpr uint8_t kReceiveMessageAvailable = 0x01;
+constexpr uint8_t kRequesterLun = 0x02;
+constexpr int kSequenceNumbers = 64;
+constexpr int kSendMessageMax = 252;  // the longest request a Send Message frame carries
 
 // Log lines of the exchange carry the name of the bridge itself, whichever helper writes them.
 #define BRIDGE_LOG(...) ::engine::putLogf("_ipmbAccess", __LINE__, __VA_ARGS__)
@@ -38,60 +43,100 @@ constexpr uint8_t kReceiveMessageAvailable = 0x01;
 enum class Step { Done, Abort, NextAttempt };
 enum class Poll { Answer, Nothing, Failed };
 
+// A new sequence number for each bridged request of the engine, so an answer is only ever
+// taken for the request it answers. The number that outside callers of ipmbAccess_SendMsg use
+// is left to them. Each process starts at a place of its own.
+uint8_t nextSequence() {
+  static std::atomic<unsigned> next{static_cast<unsigned>(::getpid())};
+  for (;;) {
+    const auto sequence = static_cast<uint8_t>(next.fetch_add(1) % kSequenceNumbers);
+    if (sequence != kOutsideSequence) return sequence;
+  }
+}
+
+// The message flags read (and cleared) as every poll does it: its requests write no lines.
+int readFlags(uint8_t* flags, bool clear) {
+  QuietLog quiet;
+  const int read = get_GetMessageFlag(flags);
+  if (read != 0 || !clear) return read;
+  return clear_MessageFlag(flags) == 0 ? 0 : 1;
+}
+
 bool readAndClearFlags() {
   uint8_t flags = 0;
-  if (get_GetMessageFlag(&flags) != 0) {
-    BRIDGE_LOG("Get Message Error");
-    return false;
-  }
-  if (clear_MessageFlag(&flags) != 0) {
-    BRIDGE_LOG("Clear Message Error");
-    return false;
-  }
-  return true;
+  const int result = readFlags(&flags, true);
+  if (result < 0) BRIDGE_LOG("Get Message Error");
+  if (result > 0) BRIDGE_LOG("Clear Message Error");
+  return result == 0;
 }
 
-// The queued answer belongs to this request: our sequence, the request's command and the
-// response NetFn of the request's NetFn.
-bool answers(const uint8_t* reply, int length, const uint8_t* request) {
-  if (length <= kBridgedCode) return false;
-  return reply[7] == kBridgedSequence && reply[kBridgedCommand] == request[1] &&
-         protocol::netFnOf(reply[4]) == protocol::responseNetFn(protocol::netFnOf(request[0]));
-}
-
-// One bridged request: the Send Messages of its attempts (all the same request) and the answers
-// taken for them.
+// One bridged request: the request, the sequence byte its answers carry and the answer taken.
 struct Exchange {
   const BmcCommandDesc* desc;
   uint8_t* reply;
+  uint8_t sequence = 0;
   uint8_t length = 0;
-  std::vector<int64_t> sentMs;  // when each accepted Send Message went out
-  size_t answered = 0;          // answers taken, oldest Send Message first
-  int64_t latencyMs = -1;       // how long the engine took for the first answer taken
 };
 
-// Reads the receive queue until this request's answer is in reply, looking at the message flags
-// every kBridgeWaitMs until deadline (monotonic ms). Answers of other requests are skipped.
-Poll pollAnswer(Exchange& x, uint8_t* reply, int64_t deadline) {
+// The queued answer belongs to this request: its sequence number and responder LUN, the
+// request's command and the response NetFn of the request's NetFn.
+bool answers(const uint8_t* reply, int length, const Exchange& x) {
+  const uint8_t* request = x.desc->request;
+  if (length <= kBridgedCode) return false;
+  return reply[kBridgedSequenceByte] == bridgedSequenceByte(x.sequence, request[0]) &&
+         reply[kBridgedCommand] == request[1] &&
+         protocol::netFnOf(reply[4]) == protocol::responseNetFn(protocol::netFnOf(request[0]));
+}
+
+// The Send Message carrying the request: 0, -1 when it could not be sent, -2 when the BMC
+// refused it. The log lines are those of the IPMI access library's Send Message.
+int sendMessage(const Exchange& x) {
+  const BmcCommandDesc* desc = x.desc;
+  if (desc->requestLength > kSendMessageMax) return -1;
+  const MeAddress me = meAddress();
+  const protocol::Request frame =
+      protocol::sendMessageFrame({desc->request, desc->requestLength}, me.slaveAddress, me.channel,
+                                 static_cast<uint8_t>(x.sequence << 2 | kRequesterLun));
+  uint8_t reply[kIpmiBufferSize] = {};
+  uint32_t count = 0;
+  const int status = ipmiAccess(kIpmiIoctlDefault, frame.data(),
+                                static_cast<uint32_t>(frame.size()), reply, sizeof reply, &count);
+  if (status != 0) {
+    BRIDGE_LOG("status : %02X", static_cast<unsigned>(status));
+    return -1;
+  }
+  // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
+  if (count < 3) {
+    BRIDGE_LOG("Work_BMC_OutputData size : %u", static_cast<unsigned>(count));
+    return -1;
+  }
+  if (reply[2] != cc::kOk) {
+    BRIDGE_LOG("Work_BMC_OutputData[2] : %02X", reply[2]);
+    return -2;
+  }
+  return 0;
+}
+
+// Reads the receive queue until this request's answer is in x.reply, looking at the message
+// flags every kBridgeWaitMs until deadline (monotonic ms). An answer of another request is
+// passed over, and the flags are read again before the next Get Message.
+Poll pollAnswer(Exchange& x, int64_t deadline) {
   for (;;) {
-    uint8_t flags = 0;
-    if (get_GetMessageFlag(&flags) != 0) return Poll::Failed;
-    for (int i = 0; (flags & kReceiveMessageAvailable) && i < kStaleAnswersMax; ++i) {
+    for (int skipped = 0; skipped < kStaleAnswersMax; ++skipped) {
+      uint8_t flags = 0;
+      if (readFlags(&flags, false) != 0) return Poll::Failed;
+      if (!(flags & kReceiveMessageAvailable)) break;
       protocol::Request get(AppCommand::GetMessage);
-      std::memset(reply, 0, kIpmiBufferSize);
-      BmcCommandDesc desc{get.data(), reply, static_cast<uint8_t>(get.size()), 0};
+      std::memset(x.reply, 0, kIpmiBufferSize);
+      BmcCommandDesc desc{get.data(), x.reply, static_cast<uint8_t>(get.size()), 0};
       if (bmcCommand(&desc) != 0) {
-        if (protocol::ReplyReader(reply, desc.responseLength).completionCode() ==
+        if (protocol::ReplyReader(x.reply, desc.responseLength).completionCode() ==
             cc::kDataNotAvailable) {
           break;
         }
         return Poll::Failed;
       }
-      if (answers(reply, desc.responseLength, x.desc->request)) {
-        if (x.answered < x.sentMs.size()) {
-          if (x.latencyMs < 0) x.latencyMs = platform::clock::monotonic_ms() - x.sentMs[x.answered];
-          ++x.answered;
-        }
+      if (answers(x.reply, desc.responseLength, x)) {
         x.length = desc.responseLength;
         return Poll::Answer;
       }
@@ -102,28 +147,14 @@ Poll pollAnswer(Exchange& x, uint8_t* reply, int64_t deadline) {
   }
 }
 
-// Takes the answers still owed to the earlier Send Messages of this exchange out of the queue
-// before the lock is given up, so the next request (of this or another process) never finds
-// them. The engine's observed latency says how long they may take.
-void drainOwedAnswers(Exchange& x) {
-  if (x.latencyMs < 0 || x.answered >= x.sentMs.size()) return;
-  const int64_t deadline = x.sentMs.back() + x.latencyMs + kBridgeWaitMs;
-  uint8_t scratch[kIpmiBufferSize];
-  const uint8_t length = x.length;
-  while (x.answered < x.sentMs.size() && pollAnswer(x, scratch, deadline) == Poll::Answer) {
-  }
-  x.length = length;
-}
-
+// One attempt. Only what the attempt did and why it failed is logged, not each poll.
 Step attempt(Exchange& x, int& result) {
   const BmcCommandDesc* desc = x.desc;
   BRIDGE_LOG("_ipmbAccess()");
   putDataLog(desc->request, desc->requestLength, 0);
   result = -1;
   if (!readAndClearFlags()) return Step::Abort;
-  const MeAddress me = meAddress();
-  const int sent =
-      ipmbAccess_SendMsg(desc->request, desc->requestLength, me.slaveAddress, me.channel);
+  const int sent = sendMessage(x);
   if (sent == -1) {
     BRIDGE_LOG("Send Message Error");
     return Step::Abort;
@@ -132,9 +163,9 @@ Step attempt(Exchange& x, int& result) {
     result = -2;
     return Step::NextAttempt;
   }
-  x.sentMs.push_back(platform::clock::monotonic_ms());
+  const int64_t sentMs = platform::clock::monotonic_ms();
   platform::clock::sleep_ms(kBridgeWaitMs);
-  const Poll poll = pollAnswer(x, x.reply, x.sentMs.back() + kAnswerPatienceMs);
+  const Poll poll = pollAnswer(x, sentMs + kAnswerPatienceMs);
   if (poll != Poll::Answer) {
     if (poll == Poll::Nothing) BRIDGE_LOG("Get Message Error");
     BRIDGE_LOG("_ipmbAccess() Error");
@@ -146,7 +177,6 @@ Step attempt(Exchange& x, int& result) {
     BRIDGE_LOG("_ipmbAccess() Error");
     return Step::NextAttempt;
   }
-  drainOwedAnswers(x);
   if (!readAndClearFlags()) return Step::Abort;
   BRIDGE_LOG("_ipmbAccess() OK");
   result = 0;
@@ -157,25 +187,29 @@ Step attempt(Exchange& x, int& result) {
 
 const uint8_t* bridgedReply() { return g_bridged_reply; }
 
+uint8_t bridgedSequenceByte(uint8_t sequence, uint8_t requestNetFnLun) {
+  return static_cast<uint8_t>(sequence << 2 | protocol::lunOf(requestNetFnLun));
+}
+
 }  // namespace engine
 
 int _ipmbAccess(BmcCommandDesc* desc) {
   if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2) return -1;
-  // The whole exchange (flags, Send Message, the polls for its answer) holds the request lock,
-  // so no other thread or process sends or takes answers in between; the requests inside it
-  // take the lock again on this thread.
+  // One exchange at a time, across processes: they share the BMC's receive queue and the
+  // bridged reply. The requests inside take the request lock one by one, so other requests
+  // pass between the polls.
   platform::NamedMutex mutex;
-  if (mutex.create(engine::kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
-    BRIDGE_LOG("%s cannot be opened", engine::kIpmiMutexName);
+  if (mutex.create(engine::kBridgeMutexName) != platform::NamedMutex::Status::Ok) {
+    BRIDGE_LOG("%s cannot be opened", engine::kBridgeMutexName);
     return -1;
   }
   platform::NamedMutexLock lock(mutex);
   if (!lock.owns()) {
-    BRIDGE_LOG("%s cannot be acquired", engine::kIpmiMutexName);
+    BRIDGE_LOG("%s cannot be acquired", engine::kBridgeMutexName);
     return -1;
   }
 
-  engine::Exchange exchange{desc, engine::g_bridged_reply, 0, {}, 0, -1};
+  engine::Exchange exchange{desc, engine::g_bridged_reply, engine::nextSequence(), 0};
   int result = -1;
   for (int i = 0; i < engine::kIpmiAttempts; ++i) {
     const engine::Step step = engine::attempt(exchange, result);

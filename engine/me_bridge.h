@@ -17,9 +17,20 @@ namespace engine {
 inline constexpr int kBridgedCommand = 8;
 inline constexpr int kBridgedCode = 9;
 inline constexpr int kBridgedData = 13;
-inline constexpr uint8_t kBridgedSequence = 0xA8;  // sequence 0x2A, LUN 2 of every bridged request
+inline constexpr int kBridgedSequenceByte = 7;
+// The sequence number of the bridged requests of outside callers (ipmbAccess_SendMsg); the
+// engine's own requests never use it.
+inline constexpr uint8_t kOutsideSequence = 0x2A;
 
 const uint8_t* bridgedReply();
+
+// Byte 7 of the answer to a bridged request with this sequence number (the responder's LUN
+// from the request's NetFn byte).
+uint8_t bridgedSequenceByte(uint8_t sequence, uint8_t requestNetFnLun);
+
+// The lock of a whole bridged exchange, across processes; single requests take only the
+// request lock (kIpmiMutexName).
+inline constexpr const char* kBridgeMutexName = "ASyncMutexForIpmbExchange";
 
 // How long the bridge waits after Send Message before it looks for the answer, and between two
 // looks.

@@ -6,7 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -103,8 +106,7 @@ class InProcessConnection : public Connection {
 
 class SocketConnection : public Connection {
  public:
-  SocketConnection(UniqueFd fd, std::string name, std::string path)
-      : fd_(std::move(fd)), name_(std::move(name)), path_(std::move(path)) {}
+  SocketConnection(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
                                      uint32_t out_size) override {
     if (broken_) return std::nullopt;
@@ -113,6 +115,9 @@ class SocketConnection : public Connection {
     if (!reply) broken_ = true;
     return reply;
   }
+
+  std::string_view kept_origin() const override { return broken_ ? std::string_view() : path_; }
+  std::optional<bool> reopen() override { return open_device(); }
 
   // Asks the server to open the device on this stream (the handshake, also repeated on a kept
   // connection): true open, false refused, nullopt when the stream is broken.
@@ -131,10 +136,6 @@ class SocketConnection : public Connection {
     return *answer == frame::kOpenAccepted;
   }
 
-  bool broken() const { return broken_; }
-  const std::string& name() const { return name_; }
-  const std::string& path() const { return path_; }
-
  private:
   std::optional<IoctlReply> round_trip(uint32_t code, const void* in, uint32_t in_size,
                                        uint32_t out_size) {
@@ -152,12 +153,11 @@ class SocketConnection : public Connection {
   }
 
   UniqueFd fd_;
-  std::string name_;
   std::string path_;
   bool broken_ = false;
 };
 
-std::unique_ptr<SocketConnection> connect_socket(const std::string& name, const std::string& path) {
+std::unique_ptr<SocketConnection> connect_socket(const std::string& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return nullptr;
@@ -165,25 +165,39 @@ std::unique_ptr<SocketConnection> connect_socket(const std::string& name, const 
   UniqueFd owned(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!owned.valid()) return nullptr;
   const int fd = owned.get();
-  auto conn = std::make_unique<SocketConnection>(std::move(owned), name, path);
+  auto conn = std::make_unique<SocketConnection>(std::move(owned), path);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
   return conn->open_device().value_or(false) ? std::move(conn) : nullptr;
 }
 
-// A new connection costs a connect, a handshake and a server thread, several times one request;
-// the system opens a device anew for each request. So a closed handle's socket connection is
-// kept by the thread that closed it, one per device, and the next open of that device on that
-// thread asks the server on it whether the device opens. Kept per thread, a connection is never
-// used by two threads at once; it closes with its thread.
+// A new connection costs a connect, a handshake and a server thread, several times one request,
+// and an open of the kernel's driver costs as much as a request; the system opens a device anew
+// for each request. So a closed handle's connection (a socket, or the driver's file) is kept by
+// the thread that closed it, one per device, and the next open of that device on that thread
+// reuses it (a socket asks the server on it whether the device opens). Kept per thread, a
+// connection is never used by two threads at once; it closes with its thread.
 struct KeptConnection {
-  pid_t pid = 0;  // a child process must not share its parent's stream
-  std::unique_ptr<SocketConnection> conn;
+  pid_t pid = 0;  // a child process must not share its parent's stream or file
+  std::unique_ptr<Connection> conn;
 };
 
 thread_local bool t_kept_gone = false;  // the thread's kept connections are destroyed
 
+// The process id, without a system call per request: set again in a child after fork.
+std::atomic<pid_t> g_pid{0};
+
+pid_t current_pid() {
+  static const bool watched = [] {
+    g_pid = ::getpid();
+    ::pthread_atfork(nullptr, nullptr, [] { g_pid = ::getpid(); });
+    return true;
+  }();
+  (void)watched;
+  return g_pid.load(std::memory_order_relaxed);
+}
+
 struct KeptConnections {
-  std::map<std::string, KeptConnection> by_name;
+  std::map<std::string, KeptConnection, std::less<>> by_origin;
   ~KeptConnections() { t_kept_gone = true; }
 };
 
@@ -196,38 +210,46 @@ KeptConnections* kept_connections() {
 
 // Called from destructors: a connection that cannot be kept is closed.
 void keep(std::unique_ptr<Connection> conn) noexcept {
-  auto* socket = dynamic_cast<SocketConnection*>(conn.get());
   KeptConnections* kept = kept_connections();
-  if (socket == nullptr || socket->broken() || kept == nullptr) return;
-  std::unique_ptr<SocketConnection> owned(socket);
-  conn.release();
+  if (kept == nullptr) return;
   try {
-    const std::string name = owned->name();
-    kept->by_name[name] = {::getpid(), std::move(owned)};
+    const std::string_view origin = conn->kept_origin();
+    if (origin.empty()) return;
+    auto it = kept->by_origin.find(origin);
+    if (it == kept->by_origin.end()) it = kept->by_origin.emplace(origin, KeptConnection{}).first;
+    it->second = {current_pid(), std::move(conn)};
   } catch (...) {
   }
 }
 
-std::unique_ptr<SocketConnection> take_kept(const std::string& name, const std::string& path) {
+std::unique_ptr<Connection> take_kept(std::string_view origin) {
   KeptConnections* kept = kept_connections();
   if (kept == nullptr) return nullptr;
-  auto it = kept->by_name.find(name);
-  if (it == kept->by_name.end()) return nullptr;
-  KeptConnection entry = std::move(it->second);
-  kept->by_name.erase(it);
-  // Another sysroot's server, or a stream inherited from the parent process (closing the
-  // child's descriptor leaves the parent's stream alone): never reused.
-  if (entry.pid != ::getpid() || entry.conn->path() != path) return nullptr;
-  return std::move(entry.conn);
+  auto it = kept->by_origin.find(origin);
+  if (it == kept->by_origin.end()) return nullptr;
+  std::unique_ptr<Connection> conn = std::move(it->second.conn);
+  // A stream or file inherited from the parent process (closing the child's descriptor leaves
+  // the parent's alone): never reused.
+  if (it->second.pid != current_pid()) return nullptr;
+  return conn;
+}
+
+// Opens the device on the thread's connection kept for origin (a device socket's path, or the
+// kernel driver's kKernelIpmiOrigin): nullopt when there is none or it no longer serves (the
+// server restarted or went away), so a new one is made, once.
+std::optional<std::unique_ptr<Connection>> reopen_kept(std::string_view origin) {
+  auto conn = take_kept(origin);
+  if (!conn) return std::nullopt;
+  const std::optional<bool> open = conn->reopen();
+  if (!open) return std::nullopt;
+  if (!*open) return nullptr;
+  return conn;
 }
 
 std::unique_ptr<Connection> open_socket(const std::string& name) {
   const std::string path = sysroot_path("devices/" + name);
-  if (auto conn = take_kept(name, path)) {
-    if (auto open = conn->open_device()) return *open ? std::move(conn) : nullptr;
-    // The stream broke (the server restarted or went away): connect anew, once.
-  }
-  return connect_socket(name, path);
+  if (auto kept = reopen_kept(path)) return std::move(*kept);
+  return connect_socket(path);
 }
 
 // HALWICK_DEVICES forces the simulator's sockets ("sockets") or the real server's drivers
@@ -242,7 +264,10 @@ bool prefer_socket(const std::string& name) {
 }
 
 std::unique_ptr<Connection> open_real_server_device(const std::string& name) {
-  if (name == "IPMIDEV") return open_kernel_ipmi();
+  if (name == "IPMIDEV") {
+    if (auto kept = reopen_kept(kKernelIpmiOrigin)) return std::move(*kept);
+    return open_kernel_ipmi();
+  }
   return open_from_tables(name);
 }
 

@@ -2,13 +2,15 @@
 // system interface, and its answer comes back in the layout the driver of the system gives
 // (NetFn/LUN, command, completion code, data). The kernel owns the BMC's receive queue and
 // refuses Send Message and Get Message from user space, so bridged requests are carried by the
-// kernel itself (an IPMB-addressed request) and their answers kept here for the next Get
-// Message. docs/devices.md lists what is mapped.
+// kernel itself (an IPMB-addressed request): Send Message returns once the kernel has taken
+// it, as a BMC's does, and its answer, whenever it comes, is kept here for Get Message.
+// docs/devices.md lists what is mapped.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -23,10 +25,18 @@ namespace {
 
 constexpr uint32_t kIpmiDefault = protocol::kIpmiControlDefault;
 constexpr uint32_t kIpmiModule0 = protocol::kIpmiControlModule0;
-// A bound on every wait for an answer; the kernel's own retries end well before it.
+// A bound on every wait for an answer of the BMC; the kernel's own timeout ends well before it.
 constexpr int64_t kAnswerWaitMs = 10000;
 // Answers of bridged requests kept at most, as a BMC's receive queue holds.
 constexpr size_t kKeptAnswersMax = 16;
+// The kernel sends a bridged request once (the system sends it again itself when it wants)
+// and answers C3 when no answer has come within this time, about as long as the system waits
+// for one; without it the kernel retries for 10 s.
+constexpr int kBridgedRetries = 0;
+constexpr unsigned kBridgedRetryTimeMs = 5000;
+// Bridged requests whose answers are still awaited at most (the kernel's IPMB sequence table
+// holds 64).
+constexpr size_t kAwaitedMax = 64;
 
 constexpr auto kAppNetFn = static_cast<uint8_t>(protocol::NetFn::App);
 constexpr auto kClearMessageFlags = static_cast<uint8_t>(protocol::AppCommand::ClearMessageFlags);
@@ -38,6 +48,7 @@ constexpr uint8_t kCcOk = protocol::cc::kOk;
 constexpr uint8_t kCcNoMessage = protocol::cc::kDataNotAvailable;
 constexpr uint8_t kCcRequestLength = protocol::cc::kRequestLength;
 constexpr uint8_t kCcInvalidData = protocol::cc::kInvalidData;
+constexpr uint8_t kCcTimeout = protocol::cc::kTimeout;
 
 void note_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void note_error(const char* format, ...) {
@@ -55,8 +66,8 @@ uint8_t checksum(const uint8_t* bytes, size_t n) {
   return static_cast<uint8_t>(-sum);
 }
 
-// Answers of bridged requests for the next Get Message, process-wide: each control request
-// opens the device anew, as the system does with its driver.
+// Answers of bridged requests for the next Get Message, process-wide: a thread's requests go
+// through a file of its own, and the system may read the answer on another thread.
 std::mutex g_kept_mutex;
 std::deque<std::vector<uint8_t>> g_kept;
 long g_next_msgid = 1;
@@ -80,10 +91,38 @@ struct Answer {
   std::vector<uint8_t> data;  // completion code first
 };
 
+// What Get Message needs of a bridged request to give its answer the IPMB frame's head.
+struct Bridged {
+  uint8_t channel = 0;
+  uint8_t requester = 0;
+  uint8_t responder = 0;
+  uint8_t seq_lun = 0;
+  uint8_t responder_lun = 0;
+};
+
+// Keeps the answer as Get Message delivers it: the channel, then the IPMB response without
+// the requester's address that heads it on the bus.
+void keep(const Bridged& b, const Answer& answer) {
+  const uint8_t netfn_lun =
+      protocol::netFnLun(static_cast<protocol::NetFn>(answer.netfn), protocol::lunOf(b.seq_lun));
+  const auto seq_responder_lun = static_cast<uint8_t>((b.seq_lun & 0xFC) | b.responder_lun);
+  std::vector<uint8_t> msg = {b.requester, netfn_lun,         0,
+                              b.responder, seq_responder_lun, answer.cmd};
+  msg[2] = checksum(msg.data(), 2);
+  msg.insert(msg.end(), answer.data.begin(), answer.data.end());
+  msg.push_back(checksum(msg.data() + 3, msg.size() - 3));
+  msg[0] = b.channel;
+  std::lock_guard lock(g_kept_mutex);
+  if (g_kept.size() >= kKeptAnswersMax) g_kept.pop_front();
+  g_kept.push_back(std::move(msg));
+}
+
+// One open file of the driver. A thread keeps it between its requests (platform/device.cpp),
+// so the answers of its bridged requests arrive on it.
 class KernelIpmiConnection : public Connection {
  public:
   explicit KernelIpmiConnection(std::unique_ptr<kernel_ipmi::Driver> driver)
-      : driver_(std::move(driver)) {}
+      : driver_(std::move(driver)), generation_(kernel_ipmi::opener_generation()) {}
 
   std::optional<IoctlReply> exchange(uint32_t code, const void* in, uint32_t in_size,
                                      uint32_t) override {
@@ -100,10 +139,13 @@ class KernelIpmiConnection : public Connection {
     if (netfn == kAppNetFn) {
       switch (cmd) {
         case kGetMessageFlags:
+          collect();
           return get_message_flags(lun);
         case kClearMessageFlags:
+          collect();
           return clear_message_flags(lun, data);
         case kGetMessage:
+          collect();
           return get_message(lun);
         case kSendMessage:
           return send_message(lun, data);
@@ -115,8 +157,7 @@ class KernelIpmiConnection : public Connection {
     bmc.addr_type = IPMI_SYSTEM_INTERFACE_ADDR_TYPE;
     bmc.channel = IPMI_BMC_CHANNEL;
     bmc.lun = lun;
-    bool sent = false;
-    auto answer = transact(&bmc, sizeof bmc, netfn, cmd, data, sent);
+    auto answer = transact(&bmc, sizeof bmc, netfn, cmd, data);
     if (!answer) return IoctlReply{};
     std::vector<uint8_t> out = {
         protocol::netFnLun(static_cast<protocol::NetFn>(answer->netfn), lun), answer->cmd};
@@ -124,19 +165,31 @@ class KernelIpmiConnection : public Connection {
     return IoctlReply{true, std::move(out)};
   }
 
+  // Kept while the driver has not failed and its opener still serves.
+  std::string_view kept_origin() const override {
+    return broken_ ? std::string_view() : kKernelIpmiOrigin;
+  }
+  std::optional<bool> reopen() override {
+    if (broken_ || generation_ != kernel_ipmi::opener_generation()) return std::nullopt;
+    return true;
+  }
+
  private:
-  // Sends one request and waits for the answer with its message id; other messages (events,
-  // answers of earlier requests) are passed over. Nothing when it fails; sent tells whether
-  // the driver took the request.
-  std::optional<Answer> transact(void* addr, unsigned addr_len, uint8_t netfn, uint8_t cmd,
-                                 std::vector<uint8_t> data, bool& sent) {
-    sent = false;
+  struct Sent {
+    long msgid = 0;
+    int error = 0;
+  };
+
+  // Hands the request to the driver; a bridged one with its retries bounded.
+  Sent send(void* addr, unsigned addr_len, uint8_t netfn, uint8_t cmd, std::vector<uint8_t>& data,
+            bool bridged) {
     if (data.size() > IPMI_MAX_MSG_LENGTH) {
       note_error("request NetFn %02X command %02X is too long", netfn, cmd);
-      return std::nullopt;
+      return {0, EINVAL};
     }
     const long msgid = next_msgid();
-    ipmi_req req{};
+    ipmi_req_settime timed{};
+    ipmi_req& req = timed.req;
     req.addr = static_cast<unsigned char*>(addr);
     req.addr_len = addr_len;
     req.msgid = msgid;
@@ -144,31 +197,78 @@ class KernelIpmiConnection : public Connection {
     req.msg.cmd = cmd;
     req.msg.data_len = static_cast<unsigned short>(data.size());
     req.msg.data = data.data();
-    if (const int err = driver_->send(req); err != 0) {
+    timed.retries = kBridgedRetries;
+    timed.retry_time_ms = kBridgedRetryTimeMs;
+    const int err = bridged ? driver_->send(timed) : driver_->send(req);
+    if (err != 0) {
       note_error("request NetFn %02X command %02X refused: %s", netfn, cmd, std::strerror(err));
-      return std::nullopt;
+      if (err != EINVAL && err != EMSGSIZE) broken_ = true;
     }
-    sent = true;
+    return {msgid, err};
+  }
+
+  // Reads one message when one waits: its id, or 0 with err EAGAIN when none. The answer of a
+  // bridged request is kept for Get Message; events and answers nobody awaits are passed over.
+  long receive(int& err, std::optional<Answer>& answer) {
+    ipmi_addr from{};
+    uint8_t buffer[IPMI_MAX_MSG_LENGTH];
+    ipmi_recv recv{};
+    recv.addr = reinterpret_cast<unsigned char*>(&from);
+    recv.addr_len = sizeof from;
+    recv.msg.data = buffer;
+    recv.msg.data_len = sizeof buffer;
+    err = driver_->receive(recv);
+    answer.reset();
+    if (err != 0 && err != EMSGSIZE) {
+      if (err != EAGAIN) broken_ = true;
+      return 0;
+    }
+    if (recv.recv_type != IPMI_RESPONSE_RECV_TYPE) return 0;
+    if (err == 0 && recv.msg.data_len > 0) {
+      const size_t n = recv.msg.data_len < sizeof buffer ? recv.msg.data_len : sizeof buffer;
+      answer = Answer{recv.msg.netfn, recv.msg.cmd, std::vector<uint8_t>(buffer, buffer + n)};
+    }
+    const auto awaited = awaited_.find(recv.msgid);
+    if (awaited != awaited_.end()) {
+      if (answer && !given_up(*answer)) keep(awaited->second, *answer);
+      awaited_.erase(awaited);
+    }
+    return recv.msgid;
+  }
+
+  // The kernel's own answer to a bridged request nobody answered: no answer of the engine, so
+  // nothing reaches the receive queue, as on a BMC whose responder stays silent.
+  static bool given_up(const Answer& answer) {
+    return answer.data.size() == 1 && answer.data[0] == kCcTimeout;
+  }
+
+  // Takes every message that has arrived, so the answers of bridged requests are kept.
+  void collect() {
+    for (;;) {
+      int err = 0;
+      std::optional<Answer> answer;
+      receive(err, answer);
+      if (err != 0 && err != EMSGSIZE) return;
+    }
+  }
+
+  // Sends one request to the BMC and waits for the answer with its message id. Nothing when
+  // it fails.
+  std::optional<Answer> transact(void* addr, unsigned addr_len, uint8_t netfn, uint8_t cmd,
+                                 std::vector<uint8_t> data) {
+    const Sent sent = send(addr, addr_len, netfn, cmd, data, false);
+    if (sent.error != 0) return std::nullopt;
     const int64_t deadline = clock::monotonic_ms() + kAnswerWaitMs;
     for (;;) {
-      ipmi_addr from{};
-      uint8_t buffer[IPMI_MAX_MSG_LENGTH];
-      ipmi_recv recv{};
-      recv.addr = reinterpret_cast<unsigned char*>(&from);
-      recv.addr_len = sizeof from;
-      recv.msg.data = buffer;
-      recv.msg.data_len = sizeof buffer;
-      const int err = driver_->receive(recv);
-      const bool ours = (err == 0 || err == EMSGSIZE) &&
-                        recv.recv_type == IPMI_RESPONSE_RECV_TYPE && recv.msgid == msgid;
-      if (ours && (err == EMSGSIZE || recv.msg.data_len == 0)) {
+      int err = 0;
+      std::optional<Answer> answer;
+      const long msgid = receive(err, answer);
+      const bool ours = (err == 0 || err == EMSGSIZE) && msgid == sent.msgid;
+      if (ours && !answer) {
         note_error("truncated answer to NetFn %02X command %02X", netfn, cmd);
         return std::nullopt;
       }
-      if (ours) {
-        const size_t n = recv.msg.data_len < sizeof buffer ? recv.msg.data_len : sizeof buffer;
-        return Answer{recv.msg.netfn, recv.msg.cmd, std::vector<uint8_t>(buffer, buffer + n)};
-      }
+      if (ours) return answer;
       if (err != 0 && err != EAGAIN && err != EMSGSIZE) {
         note_error("reading the answer to NetFn %02X command %02X failed: %s", netfn, cmd,
                    std::strerror(err));
@@ -209,7 +309,8 @@ class KernelIpmiConnection : public Connection {
   }
 
   // data: channel, then the IPMB frame rsSA, NetFn/LUN, checksum, rqSA, rqSeq/LUN, command,
-  // request data, checksum.
+  // request data, checksum. Accepted once the kernel has taken the request; its answer is
+  // kept when it arrives.
   IoctlReply send_message(uint8_t lun, const std::vector<uint8_t>& data) {
     if (data.size() < 8) return local_reply(kAppNetFn, lun, kSendMessage, {kCcRequestLength});
     const uint8_t* frame = data.data() + 1;
@@ -218,47 +319,28 @@ class KernelIpmiConnection : public Connection {
         checksum(frame + 3, frame_size - 4) != frame[frame_size - 1]) {
       return local_reply(kAppNetFn, lun, kSendMessage, {kCcInvalidData});
     }
-    const uint8_t channel = data[0] & 0x0F;
-    const uint8_t responder = frame[0];
     const uint8_t netfn_lun = frame[1];
-    const uint8_t requester = frame[3];
-    const uint8_t seq_lun = frame[4];
-    const uint8_t cmd = frame[5];
+    const Bridged bridged{static_cast<uint8_t>(data[0] & 0x0F), frame[3], frame[0], frame[4],
+                          protocol::lunOf(netfn_lun)};
     ipmi_ipmb_addr target{};
     target.addr_type = IPMI_IPMB_ADDR_TYPE;
-    target.channel = channel;
-    target.slave_addr = responder;
-    target.lun = protocol::lunOf(netfn_lun);
-    bool sent = false;
-    auto answer =
-        transact(&target, sizeof target, static_cast<uint8_t>(protocol::netFnOf(netfn_lun)), cmd,
-                 std::vector<uint8_t>(frame + 6, frame + frame_size - 1), sent);
-    if (!sent) return IoctlReply{};
-    // No answer: the Send Message still went out, and the next Get Message finds nothing.
-    if (answer) {
-      keep(channel, requester, responder, seq_lun, protocol::lunOf(netfn_lun), *answer);
-    }
+    target.channel = bridged.channel;
+    target.slave_addr = bridged.responder;
+    target.lun = bridged.responder_lun;
+    std::vector<uint8_t> body(frame + 6, frame + frame_size - 1);
+    const Sent sent =
+        send(&target, sizeof target, static_cast<uint8_t>(protocol::netFnOf(netfn_lun)), frame[5],
+             body, true);
+    if (sent.error != 0) return IoctlReply{};
+    if (awaited_.size() >= kAwaitedMax) awaited_.erase(awaited_.begin());
+    awaited_[sent.msgid] = bridged;
     return local_reply(kAppNetFn, lun, kSendMessage, {kCcOk});
   }
 
-  // Keeps the answer as Get Message delivers it: the channel, then the IPMB response without
-  // the requester's address that heads it on the bus.
-  static void keep(uint8_t channel, uint8_t requester, uint8_t responder, uint8_t seq_lun,
-                   uint8_t responder_lun, const Answer& answer) {
-    const uint8_t netfn_lun =
-        protocol::netFnLun(static_cast<protocol::NetFn>(answer.netfn), protocol::lunOf(seq_lun));
-    const auto seq_responder_lun = static_cast<uint8_t>((seq_lun & 0xFC) | responder_lun);
-    std::vector<uint8_t> msg = {requester, netfn_lun, 0, responder, seq_responder_lun, answer.cmd};
-    msg[2] = checksum(msg.data(), 2);
-    msg.insert(msg.end(), answer.data.begin(), answer.data.end());
-    msg.push_back(checksum(msg.data() + 3, msg.size() - 3));
-    msg[0] = channel;
-    std::lock_guard lock(g_kept_mutex);
-    if (g_kept.size() >= kKeptAnswersMax) g_kept.pop_front();
-    g_kept.push_back(std::move(msg));
-  }
-
   std::unique_ptr<kernel_ipmi::Driver> driver_;
+  uint64_t generation_;
+  std::map<long, Bridged> awaited_;  // bridged requests by message id, oldest first
+  bool broken_ = false;
 };
 
 }  // namespace

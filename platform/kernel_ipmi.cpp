@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -16,6 +17,9 @@ class DeviceNode : public Driver {
  public:
   explicit DeviceNode(UniqueFd fd) : fd_(std::move(fd)) {}
   int send(ipmi_req& request) override { return call(IPMICTL_SEND_COMMAND, &request); }
+  int send(ipmi_req_settime& request) override {
+    return call(IPMICTL_SEND_COMMAND_SETTIME, &request);
+  }
   int receive(ipmi_recv& message) override { return call(IPMICTL_RECEIVE_MSG_TRUNC, &message); }
   void wait(int timeout_ms) override {
     pollfd p{fd_.get(), POLLIN, 0};
@@ -46,6 +50,7 @@ Opened open_device_node() {
 
 std::mutex g_mutex;
 Opener g_opener;
+std::atomic<uint64_t> g_generation{0};
 
 }  // namespace
 
@@ -61,6 +66,9 @@ Opened open_driver() {
 void set_opener(Opener opener) {
   std::lock_guard lock(g_mutex);
   g_opener = std::move(opener);
+  ++g_generation;
 }
+
+uint64_t opener_generation() { return g_generation.load(); }
 
 }  // namespace platform::kernel_ipmi

@@ -3,6 +3,7 @@
 // linux/ipmi.h, behind one seam so tests can put a scripted driver in its place.
 #include <linux/ipmi.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ class Driver {
   virtual ~Driver() = default;
   // IPMICTL_SEND_COMMAND.
   virtual int send(ipmi_req& request) = 0;
+  // IPMICTL_SEND_COMMAND_SETTIME: the same with the retries and the retry time of an IPMB
+  // request, in place of the kernel's defaults.
+  virtual int send(ipmi_req_settime& request) = 0;
   // IPMICTL_RECEIVE_MSG_TRUNC: EAGAIN when nothing waits; EMSGSIZE when the message was longer
   // than the buffer (it is then filled in, cut, and gone from the queue).
   virtual int receive(ipmi_recv& message) = 0;
@@ -39,5 +43,7 @@ inline constexpr const char* kDeviceNodes[] = {"/dev/ipmi0", "/dev/ipmi/0", "/de
 HALWICK_EXPORT Opened open_driver();
 // Replaces the opener (a scripted driver); an empty one restores the real device nodes.
 HALWICK_EXPORT void set_opener(Opener opener);
+// Counts the openers installed, so a file kept open can tell whether its opener still serves.
+uint64_t opener_generation();
 
 }  // namespace platform::kernel_ipmi

@@ -114,8 +114,10 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
     return "";
   }
   if (c == "me-latency") {
-    if (w.size() != 2) bad("me-latency needs MILLISECONDS");
-    sim.set_me_latency(parse_int(w[1], 0, 3600 * 1000));
+    if (w.size() < 2) bad("me-latency needs MILLISECONDS...");
+    std::vector<int64_t> latencies;
+    for (size_t i = 1; i < w.size(); ++i) latencies.push_back(parse_int(w[i], 0, 3600 * 1000));
+    sim.set_me_latencies(std::move(latencies));
     return "";
   }
   if (c == "sdr-cancel") {

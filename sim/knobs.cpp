@@ -54,7 +54,7 @@ void Knobs::clear() {
   ioctl_failures_.clear();
   paths_.clear();
   silent_until_ = INT64_MIN;
-  me_latency_ms_.reset();
+  set_me_latencies({});
   sdr_cancels_ = 0;
   sdr_cancels_after_ = 0;
 }

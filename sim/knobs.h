@@ -58,9 +58,16 @@ class Knobs {
   std::optional<bool> path_answers(uint32_t code) const;
 
   // How long the management engine takes to answer a bridged request (overrides the
-  // profile's me.latency_ms).
-  void set_me_latency(int64_t ms) { me_latency_ms_ = ms; }
-  std::optional<int64_t> me_latency() const { return me_latency_ms_; }
+  // profile's me.latency_ms): one latency per Send Message, taken from the list in turn and
+  // from its start again after its end.
+  void set_me_latencies(std::vector<int64_t> ms) {
+    me_latencies_ms_ = std::move(ms);
+    next_me_latency_ = 0;
+  }
+  std::optional<int64_t> next_me_latency() {
+    if (me_latencies_ms_.empty()) return std::nullopt;
+    return me_latencies_ms_[next_me_latency_++ % me_latencies_ms_.size()];
+  }
 
   // After `after` reservations granted as usual, another host reserves the SDR repository right
   // after each of the next n, so each is cancelled before its holder uses it.
@@ -89,7 +96,8 @@ class Knobs {
   std::map<std::string, int> ioctl_failures_;
   std::map<uint32_t, bool> paths_;
   int64_t silent_until_ = INT64_MIN;
-  std::optional<int64_t> me_latency_ms_;
+  std::vector<int64_t> me_latencies_ms_;
+  size_t next_me_latency_ = 0;
   int sdr_cancels_ = 0;
   int sdr_cancels_after_ = 0;
 };

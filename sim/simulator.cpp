@@ -102,9 +102,11 @@ void Simulator::begin_reset(int64_t duration_ms) {
   bmc_.begin_reset(duration_ms);
 }
 
-void Simulator::set_me_latency(int64_t ms) {
+void Simulator::set_me_latency(int64_t ms) { set_me_latencies({ms}); }
+
+void Simulator::set_me_latencies(std::vector<int64_t> ms) {
   std::lock_guard lock(mutex_);
-  knobs_.set_me_latency(ms);
+  knobs_.set_me_latencies(std::move(ms));
 }
 
 void Simulator::cancel_sdr_reservations(int n, int after) {

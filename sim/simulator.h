@@ -62,11 +62,13 @@ class Simulator {
   void fail_ioctl(const std::string& device, int times = -1);
   void set_path_answers(uint32_t code, bool answers);
   void begin_reset(int64_t duration_ms);
-  // Milliseconds of platform::clock before a bridged answer reaches the receive queue.
+  // Milliseconds of platform::clock before a bridged answer reaches the receive queue; with a
+  // list, each Send Message takes the next latency, the list starting over after its end.
   void set_me_latency(int64_t ms);
   // After `after` reservations granted as usual, the next n SDR reservations are cancelled at
   // once by another host's reservation.
   void cancel_sdr_reservations(int n, int after = 0);
+  void set_me_latencies(std::vector<int64_t> ms);
   void clear_knobs();
 
   WatchdogRecord watchdog() const;

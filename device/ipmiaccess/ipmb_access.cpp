@@ -18,16 +18,9 @@ std::mutex g_output_mutex;
 
 namespace cc = protocol::cc;
 
-constexpr uint8_t kRequesterAddress = 0x20;  // the BMC
 constexpr uint8_t kRequesterSeqLun = (0x2A << 2) | 0x02;
 constexpr uint8_t kMessagePending = 0xA8;
 constexpr int kMaxMessage = 252;  // the frame then fills its 260 bytes
-
-uint8_t checksum(const uint8_t* bytes, size_t n) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  return static_cast<uint8_t>(-sum);
-}
 
 // Sends a request to the BMC into the reply buffer (cleared first, so a short reply never
 // shows bytes of an earlier one).
@@ -52,12 +45,9 @@ int message_request(protocol::OemControlCommand command, uint8_t p) {
 
 std::vector<uint8_t> send_message_frame(const uint8_t* msg, int length, uint8_t rsSA,
                                         uint8_t channel) {
-  protocol::Request frame(protocol::AppCommand::SendMessage);
-  frame.add({channel, rsSA, msg[0], 0, kRequesterAddress, kRequesterSeqLun, msg[1]});
-  frame[5] = checksum(&frame[3], 2);
-  frame.add(std::span<const uint8_t>(msg + 2, static_cast<size_t>(length - 2)));
-  frame.add(checksum(&frame[6], frame.size() - 6));
-  return frame.bytes();
+  return protocol::sendMessageFrame({msg, static_cast<size_t>(length)}, rsSA, channel,
+                                    kRequesterSeqLun)
+      .bytes();
 }
 
 }  // namespace brastow

@@ -13,6 +13,7 @@ namespace engine_testing {
 
 struct KernelMachine {
   KernelMachine() {
+    engine::resetLogForTesting();
     setLogFilePath(log.c_str());
     platform::smbios::set_sysfs_root(root.file("sys"));
   }

@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
+#include "device/ipmiaccess/brastow.h"
 #include "engine/initialize.h"
 #include "engine/me_bridge.h"
 #include "engine/tests/power_fixture.h"
+#include "platform/device.h"
+#include "platform/named_mutex.h"
 
 namespace {
 
@@ -288,6 +292,22 @@ TEST_F(NodeManagerTest, AnswerOfAnotherRequestIsNotTaken) {
   EXPECT_THAT(logText(), Not(HasSubstr("readAndClearFlags")));
 }
 
+// An outside caller's answer (its fixed sequence number) arrives while the engine waits for its
+// own: passed over, and the flags read again before anything else is asked of the queue.
+TEST_F(NodeManagerTest, AForeignAnswerIsPassedOverWithoutEmptyGetMessages) {
+  initialize();
+  sim().set_me_latencies({100, 300});
+  const engine::MeAddress me = engine::meAddress();
+  const uint8_t outside[] = {0xB8, 0xC9, 0x57, 0x01, 0x00, 0x00, 0x10};
+  ASSERT_EQ(ipmbAccess_SendMsg(outside, sizeof outside, me.slaveAddress, me.channel), 0);
+  NodeManagerPowerRec rec{};
+  ASSERT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_STREQ(rec.powerMax, "450");
+  EXPECT_EQ(machine().requestsOf(0x06, 0x33).size(), 2u);  // the foreign answer, then ours
+  EXPECT_THAT(logText(), HasSubstr("Sequence Number Error"));
+  EXPECT_THAT(logText(), Not(HasSubstr("retry!!!")));
+}
+
 TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
   initialize();
   // An engine that answers after every attempt has given up.
@@ -302,17 +322,17 @@ TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
   sim().clear_journal();
   EXPECT_EQ(get_EcoSettingRange(&rec), 0);
   EXPECT_EQ(bridged(0xC9).size(), 1u);
-  // One slower than an attempt's patience: the request goes out again, the first answer is
-  // taken and the second is read away before the exchange ends.
+  // One slower than an attempt's patience: the request goes out again and the first answer is
+  // taken; the second, still owed, is never taken for the next request.
   sim().set_me_latency(700);
   sim().clear_journal();
   EXPECT_EQ(get_EcoSettingRange(&rec), 0);
   EXPECT_EQ(bridged(0xC9).size(), 2u);
   EXPECT_STREQ(rec.powerMax, "450");
-  clock.advance_ms(5000);
-  uint8_t flags = 0xFF;
-  ASSERT_EQ(get_GetMessageFlag(&flags), 0);
-  EXPECT_EQ(flags & 0x01, 0) << "no answer left in the receive queue";
+  sim().set_me_latency(0);
+  rec = {};
+  EXPECT_EQ(get_EcoSettingRange(&rec), 0);
+  EXPECT_STREQ(rec.powerMax, "450");
 
   // The flags cannot be read: no Send Message at all.
   sim().clear_knobs();
@@ -320,6 +340,68 @@ TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
   sim().script_completion_codes(0x06, 0x31, {}, Bytes(10, 0xC1));
   EXPECT_EQ(get_EcoSettingRange(&rec), -1);
   EXPECT_TRUE(machine().requestsOf(0x06, 0x34).empty());
+}
+
+TEST_F(NodeManagerTest, AFailedRequestLogsItsAttemptsNotItsPolls) {
+  initialize();
+  sim().set_me_latency(3600 * 1000);  // an engine that never answers
+  const size_t before = engine_testing::readLines(log).size();
+  const int64_t start = platform::clock::monotonic_ms();
+  const uint8_t capabilities[] = {0x00, 0x10};
+  EXPECT_EQ(engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, capabilities, 2)
+                .result,
+            -1);
+  EXPECT_LE(platform::clock::monotonic_ms() - start, 5500);
+  const std::vector<std::string> lines = engine_testing::readLines(log);
+  ASSERT_GE(lines.size(), before);
+  EXPECT_LE(lines.size() - before, 40u);
+  std::string text;
+  for (size_t i = before; i < lines.size(); ++i) text += lines[i] + "\n";
+  // Each attempt, with its request, and why it failed.
+  EXPECT_EQ(engine_testing::countOf(text, "_ipmbAccess() Error"), 10);
+  EXPECT_EQ(engine_testing::countOf(text, "Get Message Error"), 10);
+  EXPECT_EQ(engine_testing::countOf(text, "Input size  = 07 : B8 C9 57 01 00 00 10"), 10);
+}
+
+// While an exchange waits for a silent engine, other requests pass between its polls; another
+// exchange waits for it. Looked at from another thread each time a Send Message goes out.
+TEST_F(NodeManagerTest, RequestsPassWhileAnExchangeWaits) {
+  initialize();
+  sim().set_me_latency(3600 * 1000);
+  int looks = 0, requestLockFree = 0, bridgeLockHeld = 0, deviceIdAnswered = 0;
+  int64_t longestMs = 0;
+  auto look = [&] {
+    ++looks;
+    platform::NamedMutex request, bridge;
+    ASSERT_EQ(request.create(engine::kIpmiMutexName), platform::NamedMutex::Status::Ok);
+    ASSERT_EQ(bridge.create(engine::kBridgeMutexName), platform::NamedMutex::Status::Ok);
+    if (bridge.wait(0) == platform::NamedMutex::WaitResult::Acquired) {
+      bridge.release();
+    } else {
+      ++bridgeLockHeld;
+    }
+    if (request.wait(0) != platform::NamedMutex::WaitResult::Acquired) return;
+    request.release();
+    ++requestLockFree;
+    const int64_t start = platform::clock::monotonic_ms();
+    uint8_t deviceId[] = {0x18, 0x01};
+    uint8_t response[127] = {};
+    BmcCommandDesc desc{deviceId, response, sizeof deviceId, 0};
+    if (bmcCommand(&desc) == 0 && response[3] == 0x88) ++deviceIdAnswered;
+    longestMs = std::max(longestMs, platform::clock::monotonic_ms() - start);
+  };
+  platform::device::serve_in_process(
+      "IPMIDEV", [&](uint32_t code, const std::vector<uint8_t>& in, uint32_t size) {
+        if (in.size() >= 2 && in[0] == 0x18 && in[1] == 0x34) std::thread(look).join();
+        return sim().control("IPMIDEV", code, in, size);
+      });
+  NodeManagerPowerRec rec{};
+  EXPECT_EQ(get_EcoSettingRange(&rec), -1);
+  EXPECT_EQ(looks, 10);
+  EXPECT_EQ(bridgeLockHeld, 10);
+  EXPECT_EQ(requestLockFree, 10);
+  EXPECT_EQ(deviceIdAnswered, 10);
+  EXPECT_LT(longestMs, 100);
 }
 
 // What the two ECO pages show, as one text, so a shifted block or policy shows in the diff.
@@ -351,6 +433,29 @@ TEST_F(NodeManagerTest, LateAnswersAreNeverTakenForTheNextRequest) {
         EXPECT_EQ(read, expected) << latency << " ms, round " << round;
       }
     }
+  }
+}
+
+// Answers late by amounts that change from one Send Message to the next: the answer to a
+// resend may come long after the one taken, and the next request must not take it for its own.
+TEST_F(NodeManagerTest, AnswersOfVaryingLatencyStayWithTheirRequest) {
+  initialize();
+  int result = -1;
+  const std::string expected = ecoReadings(&result);
+  ASSERT_EQ(result, 0);
+  const std::vector<std::vector<int64_t>> cases = {{600, 700}, {520, 620}, {600, 660}, {700, 100}};
+  for (const auto& latencies : cases) {
+    sim().set_me_latencies(latencies);
+    const std::string label = std::to_string(latencies[0]) + "/" + std::to_string(latencies[1]);
+    for (int round = 0; round < 3; ++round) {
+      const std::string read = ecoReadings(&result);
+      EXPECT_EQ(result, 0) << label << " ms, round " << round;
+      if (result == 0) {
+        EXPECT_EQ(read, expected) << label << " ms, round " << round;
+      }
+    }
+    sim().clear_knobs();
+    clock.advance_ms(5000);  // what is still on its way arrives before the next case
   }
 }
 

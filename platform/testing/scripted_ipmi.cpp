@@ -13,13 +13,24 @@
 namespace testing_support {
 
 struct ScriptedIpmi::State {
+  struct Pending {
+    int64_t due_ms;
+    Message message;
+  };
   std::mutex mutex;
   Responder responder;
   int open_error = 0;
   int send_error = 0;
   int opens = 0;
   std::vector<Request> requests;
-  std::deque<Message> pending;
+  std::deque<Pending> pending;  // by the time each is delivered
+
+  void deliver(Message m, int64_t due_ms) {
+    auto at = std::upper_bound(pending.begin(), pending.end(), due_ms,
+                               [](int64_t t, const Pending& p) { return t < p.due_ms; });
+    pending.insert(at, {due_ms, std::move(m)});
+  }
+  bool ready(int64_t now) const { return !pending.empty() && pending.front().due_ms <= now; }
 };
 
 namespace {
@@ -28,7 +39,38 @@ class Driver : public platform::kernel_ipmi::Driver {
  public:
   explicit Driver(std::shared_ptr<ScriptedIpmi::State> state) : state_(std::move(state)) {}
 
-  int send(ipmi_req& req) override {
+  int send(ipmi_req& req) override { return take(req, -1, 0); }
+  int send(ipmi_req_settime& req) override { return take(req.req, req.retries, req.retry_time_ms); }
+
+  int receive(ipmi_recv& recv) override {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->ready(platform::clock::monotonic_ms())) return EAGAIN;
+    const ScriptedIpmi::Message m = std::move(state_->pending.front().message);
+    state_->pending.pop_front();
+    recv.recv_type = m.recv_type;
+    recv.msgid = m.msgid;
+    recv.msg.netfn = m.netfn;
+    recv.msg.cmd = m.cmd;
+    const size_t n = std::min<size_t>(m.data.size(), recv.msg.data_len);
+    if (n > 0) std::memcpy(recv.msg.data, m.data.data(), n);
+    recv.msg.data_len = static_cast<unsigned short>(n);
+    return m.truncated || n < m.data.size() ? EMSGSIZE : 0;
+  }
+
+  void wait(int timeout_ms) override {
+    int64_t wait_ms = timeout_ms;
+    {
+      std::lock_guard lock(state_->mutex);
+      const int64_t now = platform::clock::monotonic_ms();
+      if (state_->ready(now)) return;
+      if (!state_->pending.empty())
+        wait_ms = std::min(wait_ms, state_->pending.front().due_ms - now);
+    }
+    platform::clock::sleep_ms(static_cast<uint32_t>(wait_ms));
+  }
+
+ private:
+  int take(const ipmi_req& req, int retries, unsigned retry_time_ms) {
     ScriptedIpmi::Request r;
     if (req.addr_len >= sizeof(ipmi_system_interface_addr)) {
       const auto* addr = reinterpret_cast<const ipmi_ipmb_addr*>(req.addr);
@@ -45,6 +87,8 @@ class Driver : public platform::kernel_ipmi::Driver {
     r.netfn = req.msg.netfn;
     r.cmd = req.msg.cmd;
     r.data.assign(req.msg.data, req.msg.data + req.msg.data_len);
+    r.retries = retries;
+    r.retry_time_ms = retry_time_ms;
     ScriptedIpmi::Responder responder;
     {
       std::lock_guard lock(state_->mutex);
@@ -53,35 +97,31 @@ class Driver : public platform::kernel_ipmi::Driver {
       responder = state_->responder;
     }
     auto messages = responder ? responder(r) : std::vector{ScriptedIpmi::answer(r, {0x00})};
+    const int64_t now = platform::clock::monotonic_ms();
     std::lock_guard lock(state_->mutex);
-    for (auto& m : messages) state_->pending.push_back(std::move(m));
+    if (r.addr_type != IPMI_IPMB_ADDR_TYPE) {
+      for (auto& m : messages) {
+        const int64_t due = now + m.delay_ms;
+        state_->deliver(std::move(m), due);
+      }
+      return 0;
+    }
+    // The kernel waits for the answer through its retries, then answers C3 itself.
+    const int64_t given_up_ms =
+        int64_t{(retries < 0 ? ScriptedIpmi::kDefaultRetries : retries) + 1} *
+        (retry_time_ms == 0 ? ScriptedIpmi::kDefaultRetryTimeMs : retry_time_ms);
+    bool answered = false;
+    for (auto& m : messages) {
+      const bool answer = m.recv_type == IPMI_RESPONSE_RECV_TYPE && m.msgid == r.msgid;
+      if (answer && (answered || m.delay_ms >= given_up_ms)) continue;
+      answered = answered || answer;
+      const int64_t due = now + m.delay_ms;
+      state_->deliver(std::move(m), due);
+    }
+    if (!answered) state_->deliver(ScriptedIpmi::answer(r, {0xC3}), now + given_up_ms);
     return 0;
   }
 
-  int receive(ipmi_recv& recv) override {
-    std::lock_guard lock(state_->mutex);
-    if (state_->pending.empty()) return EAGAIN;
-    const ScriptedIpmi::Message m = std::move(state_->pending.front());
-    state_->pending.pop_front();
-    recv.recv_type = m.recv_type;
-    recv.msgid = m.msgid;
-    recv.msg.netfn = m.netfn;
-    recv.msg.cmd = m.cmd;
-    const size_t n = std::min<size_t>(m.data.size(), recv.msg.data_len);
-    if (n > 0) std::memcpy(recv.msg.data, m.data.data(), n);
-    recv.msg.data_len = static_cast<unsigned short>(n);
-    return m.truncated || n < m.data.size() ? EMSGSIZE : 0;
-  }
-
-  void wait(int timeout_ms) override {
-    {
-      std::lock_guard lock(state_->mutex);
-      if (!state_->pending.empty()) return;
-    }
-    platform::clock::sleep_ms(static_cast<uint32_t>(timeout_ms));
-  }
-
- private:
   std::shared_ptr<ScriptedIpmi::State> state_;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 // A scripted kernel IPMI driver: while it lives, IPMIDEV opens it in place of /dev/ipmi0
 // (HALWICK_DEVICES is set to "kernel"), every request sent is recorded, and a responder says
-// which messages the driver then delivers.
+// which messages the driver then delivers, and when (on platform::clock). An IPMB request is
+// given up as the kernel does: when no answer has come after (retries + 1) x retry time, the
+// driver answers completion code C3 (the kernel's defaults: 4 retries, 2000 ms).
 #include <linux/ipmi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +27,8 @@ class ScriptedIpmi {
     uint8_t netfn = 0;
     uint8_t cmd = 0;
     std::vector<uint8_t> data;
+    int retries = -1;            // as sent with IPMICTL_SEND_COMMAND_SETTIME; -1 the default
+    unsigned retry_time_ms = 0;  // 0 the default
   };
   // One message the driver delivers.
   struct Message {
@@ -33,6 +38,7 @@ class ScriptedIpmi {
     uint8_t cmd = 0;
     std::vector<uint8_t> data;  // a response: completion code first
     bool truncated = false;     // delivered cut, as when it was longer than the buffer
+    int64_t delay_ms = 0;       // delivered this long after the request
   };
   using Responder = std::function<std::vector<Message>(const Request&)>;
 
@@ -49,6 +55,9 @@ class ScriptedIpmi {
 
   std::vector<Request> requests() const;
   int opens() const;
+
+  static constexpr int kDefaultRetries = 4;
+  static constexpr unsigned kDefaultRetryTimeMs = 2000;
 
   // The driver's answer to r: the response NetFn, r's command and id, and data.
   static Message answer(const Request& r, std::vector<uint8_t> data);

@@ -1,7 +1,11 @@
 // IPMIDEV on the kernel's IPMI driver, with a scripted driver in its place.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/device.h"
@@ -222,16 +226,67 @@ TEST_F(KernelIpmiTest, BridgedRequestsThatGoWrong) {
   EXPECT_EQ(request({0x18, 0x34, 0x06, 0x2C}), (Bytes{0x1C, 0x34, 0xC7}));
   EXPECT_EQ(driver_.requests().size(), 1u);
 
-  // The engine never answers: the Send Message went out, Get Message finds nothing.
+  // The engine never answers: the Send Message is accepted at once, as a BMC's, and Get
+  // Message finds nothing, also once the kernel has given the request up (sent once, within
+  // the bounded retry time) and answered C3 itself.
   driver_.respond(
       [](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
+  const int64_t start = clock_.elapsed_ms();
   EXPECT_EQ(request(send_message(6, 0x2C, msg)), (Bytes{0x1C, 0x34, 0x00}));
+  EXPECT_EQ(clock_.elapsed_ms(), start);
   EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
-  EXPECT_NE(all_notes().find("no answer to NetFn 2E command C8"), std::string::npos) << all_notes();
+  const ScriptedIpmi::Request silent = driver_.requests().back();
+  EXPECT_EQ(silent.retries, 0);
+  ASSERT_GT(silent.retry_time_ms, 0u);
+  EXPECT_LE(silent.retry_time_ms, 5500u);
+  clock_.advance_ms(silent.retry_time_ms);
+  EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x00}));
+  EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
+  // An answer that comes late, but before the kernel gives up, is kept.
+  driver_.respond([](const ScriptedIpmi::Request& r) {
+    ScriptedIpmi::Message m = ScriptedIpmi::answer(r, {0x00, 0x57, 0x01, 0x00});
+    m.delay_ms = 700;
+    return std::vector{m};
+  });
+  EXPECT_EQ(request(send_message(6, 0x2C, msg)), (Bytes{0x1C, 0x34, 0x00}));
+  EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x00}));
+  clock_.advance_ms(700);
+  EXPECT_EQ(request({0x18, 0x31}), (Bytes{0x1C, 0x31, 0x00, 0x01}));
+  EXPECT_EQ(request({0x18, 0x33})->at(9), 0x00);
+  EXPECT_TRUE(notes_.empty()) << all_notes();
 
   // The driver refuses the IPMB request: the Send Message fails like a failed driver request.
   driver_.fail_send(EINVAL);
   EXPECT_EQ(request(send_message(6, 0x2C, msg)), std::nullopt);
+}
+
+// A thread keeps its file of the driver between its requests, as it keeps a device socket;
+// a file whose driver failed is dropped, and a child process opens its own.
+TEST_F(KernelIpmiTest, EachThreadKeepsItsFileOpen) {
+  const int before = driver_.opens();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(request({0x18, 0x01}).has_value());
+  EXPECT_EQ(driver_.opens() - before, 1);
+  std::thread([this] {
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(request({0x18, 0x01}).has_value());
+  }).join();
+  EXPECT_EQ(driver_.opens() - before, 2);
+
+  driver_.fail_send(ENODEV);
+  EXPECT_EQ(request({0x18, 0x01}), std::nullopt);
+  driver_.fail_send(0);
+  ASSERT_TRUE(request({0x18, 0x01}).has_value());
+  EXPECT_EQ(driver_.opens() - before, 3);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int opened = driver_.opens();
+    const bool answered = request({0x18, 0x01}).has_value();
+    _exit(answered && driver_.opens() == opened + 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

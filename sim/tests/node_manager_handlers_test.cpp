@@ -69,6 +69,19 @@ TEST_F(NodeManagerHandlersTest, AnswersArriveAfterTheEngineLatency) {
   EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x00);
   // Requests for an address where nobody sits are not acknowledged.
   EXPECT_EQ(ipmi(simtest::send_message_frame({0x18, 0x01}, 0x30, kChannel))->at(2), 0x83);
+
+  // Several latencies: one per Send Message in turn, then from the first again.
+  EXPECT_EQ(sim::run_control(machine, {"me-latency", "300", "100"}), "");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(ipmi(simtest::send_message_frame({0x18, 0x01}, kAddress, kChannel))->at(2), 0x00);
+  }
+  clock_.advance_ms(100);
+  EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x00);  // the second
+  EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x80);
+  clock_.advance_ms(200);
+  EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x00);  // the first and the third
+  EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x00);
+  EXPECT_EQ(ipmi({0x18, 0x33})->at(2), 0x80);
 }
 
 TEST_F(NodeManagerHandlersTest, LateAnswersQueueAsOnABmc) {

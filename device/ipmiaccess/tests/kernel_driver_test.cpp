@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/tests/brastow_fixture.h"
@@ -47,12 +48,15 @@ TEST_F(KernelDriverTest, AnswersAndFailuresOfTheDriver) {
   EXPECT_EQ(request(), kDeviceAccessRequestFailed);
   EXPECT_THAT(log_text(), HasSubstr("[ERROR] IPMI driver: no answer to NetFn 06 command 01"));
 
-  driver_.fail_open(ENOENT);
-  EXPECT_EQ(request(), kDeviceAccessNoDevice);
-  EXPECT_THAT(log_text(), HasSubstr("load the modules ipmi_si and ipmi_devintf"));
-  driver_.fail_open(EACCES);
-  EXPECT_EQ(request(), kDeviceAccessNoDevice);
-  EXPECT_THAT(log_text(), HasSubstr("no permission to open /dev/ipmi0: run Halwick as root"));
+  // Opened on a thread that keeps no file of the driver yet.
+  std::thread([this] {
+    driver_.fail_open(ENOENT);
+    EXPECT_EQ(request(), kDeviceAccessNoDevice);
+    EXPECT_THAT(log_text(), HasSubstr("load the modules ipmi_si and ipmi_devintf"));
+    driver_.fail_open(EACCES);
+    EXPECT_EQ(request(), kDeviceAccessNoDevice);
+    EXPECT_THAT(log_text(), HasSubstr("no permission to open /dev/ipmi0: run Halwick as root"));
+  }).join();
 }
 
 TEST_F(KernelDriverTest, AnAnswerLongerThanTheBufferFailsAndIsNeverCut) {
