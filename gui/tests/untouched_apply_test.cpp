@@ -196,6 +196,14 @@ struct Read {
   std::optional<std::vector<uint8_t>> answer;
 };
 
+// An IPMB frame inside Send Message or Get Message without its sequence number (the high six bits
+// of byte 7) and the checksum that covers it.
+void ForgetSequence(std::vector<uint8_t>& frame) {
+  if (frame.size() <= 8) return;
+  frame[7] &= 0x03;
+  frame.back() = 0;
+}
+
 // Whether a second load's answer shows the same BMC as the first's. Two marks of an Apply are
 // no change of a setting: a BIOS write sets the "changed since boot" bit of the BIOS status
 // byte, and the power-capping store creates, disabled, the Node Manager policies the engine
@@ -326,7 +334,15 @@ class UntouchedApplyTest : public ProgramTest, public ::testing::WithParamInterf
     std::vector<Read> out;
     for (const auto& entry : machine().journal()) {
       if (entry.device != "IPMIDEV" || IsBlockRead(entry)) continue;
-      out.push_back({entry.request, entry.ok ? std::optional(entry.response) : std::nullopt});
+      Read read{entry.request, entry.ok ? std::optional(entry.response) : std::nullopt};
+      // A bridged request carries a sequence number of its own, and so does its answer.
+      if (read.request.size() >= 2 && read.request[0] == 0x18 && read.request[1] == 0x34) {
+        ForgetSequence(read.request);
+      }
+      if (read.request == std::vector<uint8_t>{0x18, 0x33} && read.answer) {
+        ForgetSequence(*read.answer);
+      }
+      out.push_back(std::move(read));
     }
     return out;
   }
