@@ -6,7 +6,6 @@
 // they take real time.
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +43,6 @@ constexpr uint8_t kStorage = 0x0A << 2;
 constexpr uint8_t kTransport = 0x0C << 2;
 constexpr uint8_t kInvalidCommand = 0xC1;
 
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // One request through the IPMI access library: its result, and the response (NetFn/LUN,
 // command, completion code, data).
 struct Answer {
@@ -66,6 +60,37 @@ Answer Request(const Bytes& in) {
                              sizeof out, &n);
   answer.bytes.assign(out, out + n);
   return answer;
+}
+
+// A Get Device ID for the management engine, where nothing answers, and its answer taken with
+// Get Message as the engine's exchange polls for it: whether the Send Message was accepted, the
+// answer's completion code (-1 for none) and the time from the Send Message to the answer.
+struct Bridged {
+  bool sent = false;
+  int cc = -1;
+  int64_t ms = 0;
+};
+
+Bridged BridgedToSilentEngine() {
+  constexpr int64_t kPatienceMs = 3 * kBridgedBoundMs;
+  constexpr uint32_t kPollMs = 100;
+  const uint8_t getDeviceId[] = {kApp, 0x01};
+  Bridged bridged;
+  const int64_t start = platform::clock::monotonic_ms();
+  bridged.sent =
+      ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kIpmbChannel) == 0;
+  while (bridged.sent && platform::clock::monotonic_ms() - start < kPatienceMs) {
+    const Answer message = Request({kApp, 0x33});
+    // Channel, then the answer on the IPMB without its rqSA: NetFn/LUN, checksum, rsSA,
+    // rqSeq/LUN, command, completion code.
+    if (message.cc() == 0 && message.data().size() >= 8) {
+      bridged.cc = message.data()[6];
+      break;
+    }
+    platform::clock::sleep_ms(kPollMs);
+  }
+  bridged.ms = platform::clock::monotonic_ms() - start;
+  return bridged;
 }
 
 // A case of one step: skipped unless the binary runs at that step inside the guest. Each case
@@ -201,27 +226,19 @@ TEST_F(AsRoot, QemusBmcLacksUsersLanAndPefParameters) {
 }
 
 TEST_F(AsRoot, ABridgedRequestToASilentEngineEndsInC3WithinTheBound) {
-  const uint8_t getDeviceId[] = {kApp, 0x01};
-  const int64_t start = NowMs();
-  ASSERT_EQ(ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kIpmbChannel), 0);
-  const Answer message = Request({kApp, 0x33});
-  const int64_t took = NowMs() - start;
-  ASSERT_EQ(message.cc(), 0);
-  // Channel, then the answer on the IPMB without its rqSA: NetFn/LUN, checksum, rsSA,
-  // rqSeq/LUN, command, completion code.
-  ASSERT_GE(message.data().size(), 8u);
-  EXPECT_EQ(message.data()[6], 0xC3);
-  EXPECT_LE(took, kBridgedBoundMs) << "one failed bridged request";
-  std::printf("bridged request to a silent engine: %lld ms\n", static_cast<long long>(took));
+  const Bridged bridged = BridgedToSilentEngine();
+  ASSERT_TRUE(bridged.sent);
+  EXPECT_EQ(bridged.cc, 0xC3);
+  EXPECT_LE(bridged.ms, kBridgedBoundMs) << "one failed bridged request";
 }
 
 TEST_F(AsRoot, ABridgedRequestToAChannelTheBmcDoesNotKnowIsRefusedAtOnce) {
   const uint8_t getDeviceId[] = {kApp, 0x01};
-  const int64_t start = NowMs();
+  const int64_t start = platform::clock::monotonic_ms();
   EXPECT_EQ(ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kUnknownChannel),
             -1);
   // The library's own tries, 500 ms apart, are all the time it takes.
-  EXPECT_LT(NowMs() - start, 2000);
+  EXPECT_LT(platform::clock::monotonic_ms() - start, 2000);
   EXPECT_THAT(AccessLog(), HasSubstr("refused: Invalid argument"));
 }
 
@@ -268,14 +285,14 @@ class Figures : public GuestTest {
 TEST_F(Figures, PerRequestCostAndTheBridgedExchange) {
   constexpr int kRequests = 200;
   ASSERT_EQ(Request({kApp, 0x01}).cc(), 0);
-  int64_t start = NowMs();
+  int64_t start = platform::clock::monotonic_ms();
   for (int i = 0; i < kRequests; ++i) Request({kApp, 0x01});
-  const double perAccess = static_cast<double>(NowMs() - start) / kRequests;
+  const double perAccess = static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
 
   // The driver alone: one open, then requests on it.
   auto opened = platform::kernel_ipmi::open_driver();
   ASSERT_TRUE(opened.driver);
-  start = NowMs();
+  start = platform::clock::monotonic_ms();
   for (int i = 0; i < kRequests; ++i) {
     ipmi_system_interface_addr bmc{IPMI_SYSTEM_INTERFACE_ADDR_TYPE, IPMI_BMC_CHANNEL, 0};
     ipmi_req req{};
@@ -294,23 +311,22 @@ TEST_F(Figures, PerRequestCostAndTheBridgedExchange) {
     recv.msg.data_len = sizeof data;
     while (opened.driver->receive(recv) == EAGAIN) opened.driver->wait(1000);
   }
-  const double perRequest = static_cast<double>(NowMs() - start) / kRequests;
+  const double perRequest =
+      static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
 
-  start = NowMs();
+  start = platform::clock::monotonic_ms();
   for (int i = 0; i < kRequests; ++i) platform::kernel_ipmi::open_driver();
-  const double perOpen = static_cast<double>(NowMs() - start) / kRequests;
+  const double perOpen = static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
 
-  const uint8_t getDeviceId[] = {kApp, 0x01};
-  start = NowMs();
-  ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kIpmbChannel);
-  Request({kApp, 0x33});
-  const int64_t bridged = NowMs() - start;
+  const Bridged bridged = BridgedToSilentEngine();
 
   std::printf("figure: ipmiAccess Get Device ID: %.2f ms per request\n", perAccess);
   std::printf("figure: driver, one open, Get Device ID: %.2f ms per request\n", perRequest);
   std::printf("figure: open of /dev/ipmi0 and close: %.2f ms\n", perOpen);
-  std::printf("figure: bridged request to a silent engine, Send Message to Get Message: %lld ms\n",
-              static_cast<long long>(bridged));
+  const char* answer = bridged.cc == 0xC3 ? "C3" : bridged.cc < 0 ? "none" : "not C3";
+  std::printf(
+      "figure: bridged request to a silent engine, Send Message to its answer (%s): %lld ms\n",
+      answer, static_cast<long long>(bridged.ms));
 }
 
 }  // namespace
