@@ -34,8 +34,8 @@ constexpr uint8_t kEngineAddress = 0x2C;
 constexpr uint8_t kIpmbChannel = 0;
 // A channel the BMC does not report.
 constexpr uint8_t kUnknownChannel = 7;
-// How long one failed bridged request may take: as long as the simulator's engine that does
-// not answer (docs/simulator.md).
+// How long one failed bridged request may take: as long as on the simulator, not the kernel's
+// default retries (about 10 s).
 constexpr int64_t kBridgedBoundMs = 5500;
 
 constexpr uint8_t kApp = 0x06 << 2;
