@@ -22,8 +22,8 @@ step() {
   HALWICK_KERNEL_GUEST=$name QT_QPA_PLATFORM=offscreen "$@" "$test_binary" \
     >"$out/$name.log" 2>&1
   status=$?
-  echo "$name: $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ tests?' "$out/$name.log" | tr '\n' ' ')(exit $status)" \
-    >>"$out/summary"
+  echo "$name: $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ tests?' "$out/$name.log" |
+    sed 's/, listed below://' | tr '\n' ' ')(exit $status)" >>"$out/summary"
   [ "$status" -eq 0 ] || failed=1
 }
 
