@@ -8,6 +8,16 @@ function(halwick_test_subdirectories)
   endif()
 endfunction()
 
+# halwick_shared_test_sources(LIBRARY src...): test sources that many test binaries name,
+# compiled once into LIBRARY. A halwick_test that names one of them among its sources links
+# LIBRARY instead of compiling it again.
+function(halwick_shared_test_sources library)
+  foreach(src ${ARGN})
+    get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL PROPERTY "HALWICK_SHARED_TEST_SOURCE:${src}" ${library})
+  endforeach()
+endfunction()
+
 # halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK] [PER_CASE]): one GoogleTest
 # binary, run whole as one CTest test with its cases shuffled (the seed is in the output), since
 # every fixture puts back what its case changed. PER_CASE runs each case as its own CTest test in
@@ -18,9 +28,21 @@ function(halwick_test name)
     return()
   endif()
   cmake_parse_arguments(T "NO_LEAK_CHECK;PER_CASE" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS}
-    ${PROJECT_SOURCE_DIR}/platform/testing/sockets_only.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} halwick_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  set(sources)
+  set(shared)
+  foreach(src ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_property(library GLOBAL PROPERTY "HALWICK_SHARED_TEST_SOURCE:${path}")
+    if(library)
+      list(APPEND shared ${library})
+    else()
+      list(APPEND sources ${src})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES shared)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${shared} ${T_LIBS} halwick_sockets_only halwick_testing
+    GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_NO_LEAK_CHECK)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/no_leak_check.cpp)
   endif()

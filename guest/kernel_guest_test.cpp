@@ -1,0 +1,332 @@
+// The kernel path on a real Linux kernel: run by scripts/test-kernel inside a virtual machine
+// whose BMC is QEMU's (on a KCS interface) and whose SMBIOS tables hold the values given below.
+// guest/run-in-guest.sh runs the binary once per step (HALWICK_KERNEL_GUEST): before
+// ipmi_devintf is loaded, as a user who is not root, as root, and for the figures of
+// docs/performance.md. Anywhere else every case is skipped. Waits here are the kernel's own, so
+// they take real time.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "device/ipmiaccess/brastow.h"
+#include "device/sysinfo/quillon.h"
+#include "gui/tests/program_fixture.h"
+#include "platform/kernel_ipmi.h"
+#include "platform/process.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using Bytes = std::vector<uint8_t>;
+
+// What scripts/test-kernel gives QEMU.
+constexpr const char* kBiosVersion = "R7.3.1";
+constexpr const char* kProductName = "Guest Model 9";
+constexpr const char* kSerialNumber = "GSN-0042";
+
+// The management engine's address and channel, where nothing answers in the guest.
+constexpr uint8_t kEngineAddress = 0x2C;
+constexpr uint8_t kIpmbChannel = 0;
+// A channel the BMC does not report.
+constexpr uint8_t kUnknownChannel = 7;
+// How long one failed bridged request may take: as long as on the simulator, not the kernel's
+// default retries (about 10 s).
+constexpr int64_t kBridgedBoundMs = 5500;
+
+constexpr uint8_t kApp = 0x06 << 2;
+constexpr uint8_t kStorage = 0x0A << 2;
+constexpr uint8_t kTransport = 0x0C << 2;
+constexpr uint8_t kInvalidCommand = 0xC1;
+
+// One request through the IPMI access library: its result, and the response (NetFn/LUN,
+// command, completion code, data).
+struct Answer {
+  int result = 0;
+  Bytes bytes;
+  int cc() const { return bytes.size() >= 3 ? bytes[2] : -1; }
+  Bytes data() const { return bytes.size() > 3 ? Bytes(bytes.begin() + 3, bytes.end()) : Bytes{}; }
+};
+
+Answer Request(const Bytes& in) {
+  Answer answer;
+  uint8_t out[127] = {};
+  uint32_t n = 0;
+  answer.result = ipmiAccess(kIpmiIoctlDefault, in.data(), static_cast<uint32_t>(in.size()), out,
+                             sizeof out, &n);
+  answer.bytes.assign(out, out + n);
+  return answer;
+}
+
+// A Get Device ID for the management engine, where nothing answers, and its answer taken with
+// Get Message as the engine's exchange polls for it: whether the Send Message was accepted, the
+// answer's completion code (-1 for none) and the time from the Send Message to the answer.
+struct Bridged {
+  bool sent = false;
+  int cc = -1;
+  int64_t ms = 0;
+};
+
+Bridged BridgedToSilentEngine() {
+  constexpr int64_t kPatienceMs = 3 * kBridgedBoundMs;
+  constexpr uint32_t kPollMs = 100;
+  const uint8_t getDeviceId[] = {kApp, 0x01};
+  Bridged bridged;
+  const int64_t start = platform::clock::monotonic_ms();
+  bridged.sent =
+      ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kIpmbChannel) == 0;
+  while (bridged.sent && platform::clock::monotonic_ms() - start < kPatienceMs) {
+    const Answer message = Request({kApp, 0x33});
+    // Channel, then the answer on the IPMB without its rqSA: NetFn/LUN, checksum, rsSA,
+    // rqSeq/LUN, command, completion code.
+    if (message.cc() == 0 && message.data().size() >= 8) {
+      bridged.cc = message.data()[6];
+      break;
+    }
+    platform::clock::sleep_ms(kPollMs);
+  }
+  bridged.ms = platform::clock::monotonic_ms() - start;
+  return bridged;
+}
+
+// A case of one step: skipped unless the binary runs at that step inside the guest. Each case
+// has its own sysroot and installation folder (for the access log), and takes the kernel's
+// driver and tables.
+class GuestTest : public ::testing::Test {
+ protected:
+  explicit GuestTest(const char* step) : step_(step) {}
+  void SetUp() override {
+    const char* at = std::getenv("HALWICK_KERNEL_GUEST");
+    if (at == nullptr) {
+      GTEST_SKIP() << "runs only inside the virtual machine of scripts/test-kernel";
+    }
+    if (std::string(at) != step_) GTEST_SKIP() << "belongs to the guest step " << step_;
+    setenv("HALWICK_DEVICES", "kernel", 1);
+    install_ = sysroot_.file("install");
+    std::filesystem::create_directories(install_ + "/logs");
+    platform::registry::Key key;
+    platform::registry::Key::create("SOFTWARE\\QYX\\HALWICK", key);
+    key.set_string("PathName", install_);
+  }
+  std::string AccessLog() const {
+    std::ifstream in(install_ + "/logs/BMC_Access.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  const std::string step_;
+  testing_support::TempSysroot sysroot_;
+  std::string install_;
+};
+
+// Before ipmi_devintf: no device node.
+class WithoutDevintf : public GuestTest {
+ protected:
+  WithoutDevintf() : GuestTest("no-devintf") {}
+};
+
+TEST_F(WithoutDevintf, TheLogSaysToLoadTheModules) {
+  EXPECT_EQ(Request({kApp, 0x01}).result, kDeviceAccessNoDevice);
+  EXPECT_THAT(AccessLog(), HasSubstr("load the modules ipmi_si and ipmi_devintf"));
+}
+
+// A user who is not root: the device node is root's.
+class NotRoot : public GuestTest {
+ protected:
+  NotRoot() : GuestTest("not-root") {}
+};
+
+TEST_F(NotRoot, TheLogSaysToRunAsRoot) {
+  ASSERT_NE(::geteuid(), 0u);
+  EXPECT_EQ(Request({kApp, 0x01}).result, kDeviceAccessNoDevice);
+  EXPECT_THAT(AccessLog(), HasSubstr("no permission to open /dev/ipmi0: run Halwick as root"));
+}
+
+class AsRoot : public GuestTest {
+ protected:
+  AsRoot() : GuestTest("root") {}
+};
+
+TEST_F(AsRoot, GetDeviceIdAnswers) {
+  const Answer id = Request({kApp, 0x01});
+  ASSERT_EQ(id.result, kDeviceAccessOk);
+  EXPECT_EQ(Bytes(id.bytes.begin(), id.bytes.begin() + 2), (Bytes{kApp | 0x04, 0x01}));
+  EXPECT_EQ(id.cc(), 0);
+  EXPECT_GE(id.data().size(), 11u);
+}
+
+TEST_F(AsRoot, SelEntriesAreAddedAndCleared) {
+  auto entries = [] {
+    const Answer info = Request({kStorage, 0x40});
+    EXPECT_EQ(info.cc(), 0);
+    return info.data().size() >= 3 ? info.data()[1] | info.data()[2] << 8 : -1;
+  };
+  const int before = entries();
+  const Answer added = Request({kStorage, 0x44, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0x20, 0x00, 0x04,
+                                0x01, 0x01, 0x6F, 0x00, 0xFF, 0xFF});
+  ASSERT_EQ(added.cc(), 0);
+  EXPECT_EQ(entries(), before + 1);
+
+  const Answer reserved = Request({kStorage, 0x42});
+  ASSERT_EQ(reserved.cc(), 0);
+  ASSERT_EQ(reserved.data().size(), 2u);
+  const Answer cleared =
+      Request({kStorage, 0x47, reserved.data()[0], reserved.data()[1], 'C', 'L', 'R', 0xAA});
+  EXPECT_EQ(cleared.cc(), 0);
+  EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(AsRoot, FruDataIsReadAndAReadPastTheEndIsRefused) {
+  const Answer info = Request({kStorage, 0x10, 0x00});
+  ASSERT_EQ(info.cc(), 0);
+  ASSERT_GE(info.data().size(), 2u);
+  const int size = info.data()[0] | info.data()[1] << 8;
+  ASSERT_GT(size, 16);
+
+  const Answer read = Request({kStorage, 0x11, 0x00, 0x00, 0x00, 16});
+  ASSERT_EQ(read.cc(), 0);
+  ASSERT_EQ(read.data().size(), 17u);
+  EXPECT_EQ(read.data()[0], 16);
+
+  // QEMU's BMC answers any count up to 255, so the reply is cut to the caller's buffer; it
+  // never refuses a count as a BMC with a read limit does (the simulator's
+  // maintenance.fru_read_limit covers that).
+  const Answer large = Request({kStorage, 0x11, 0x00, 0x00, 0x00, 0xFF});
+  EXPECT_EQ(large.result, kDeviceAccessOk);
+  EXPECT_EQ(large.cc(), 0);
+  EXPECT_EQ(large.bytes.size(), 127u);
+
+  // The size it refuses: a read from the end of the area on.
+  const uint8_t end[] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)};
+  EXPECT_EQ(Request({kStorage, 0x11, 0x00, end[0], end[1], 1}).cc(), 0xCC);
+}
+
+// What QEMU's BMC does not implement: the scripted driver (platform/testing/scripted_ipmi.h)
+// with the simulator behind it covers these requests instead.
+TEST_F(AsRoot, QemusBmcLacksUsersLanAndPefParameters) {
+  struct Case {
+    const char* what;
+    Bytes request;
+  };
+  const Case cases[] = {
+      {"Get User Access", {kApp, 0x44, 0x01, 0x01}},
+      {"Get User Name", {kApp, 0x46, 0x01}},
+      {"Get LAN Configuration Parameters", {kTransport, 0x02, 0x01, 0x03, 0x00, 0x00}},
+      {"Get PEF Configuration Parameters", {0x04 << 2, 0x13, 0x01, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = Request(c.request);
+    ASSERT_EQ(answer.result, kDeviceAccessOk) << c.what;
+    EXPECT_EQ(answer.cc(), kInvalidCommand)
+        << c.what << " now answers on QEMU's BMC: test it here as well";
+  }
+}
+
+TEST_F(AsRoot, ABridgedRequestToASilentEngineEndsInC3WithinTheBound) {
+  const Bridged bridged = BridgedToSilentEngine();
+  ASSERT_TRUE(bridged.sent);
+  EXPECT_EQ(bridged.cc, 0xC3);
+  EXPECT_LE(bridged.ms, kBridgedBoundMs) << "one failed bridged request";
+}
+
+TEST_F(AsRoot, ABridgedRequestToAChannelTheBmcDoesNotKnowIsRefusedAtOnce) {
+  const uint8_t getDeviceId[] = {kApp, 0x01};
+  const int64_t start = platform::clock::monotonic_ms();
+  EXPECT_EQ(ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kUnknownChannel),
+            -1);
+  // The library's own tries, 500 ms apart, are all the time it takes.
+  EXPECT_LT(platform::clock::monotonic_ms() - start, 2000);
+  EXPECT_THAT(AccessLog(), HasSubstr("refused: Invalid argument"));
+}
+
+TEST_F(AsRoot, TheSystemInformationComesFromQemusTables) {
+  char text[64] = {};
+  ASSERT_EQ(getBiosVersion(text, sizeof text), 0);
+  EXPECT_STREQ(text, kBiosVersion);
+  ASSERT_EQ(getProductName(text, sizeof text), 0);
+  EXPECT_STREQ(text, kProductName);
+  ASSERT_EQ(getSerialNumber(text, sizeof text), 0);
+  EXPECT_STREQ(text, kSerialNumber);
+}
+
+// The program as installed from this build (scripts/test-kernel installs it into
+// HALWICK_INSTALLED; the copy here is writable for its logs), set up by its script, on the
+// kernel's driver and the tables, up to its main dialog.
+TEST_F(AsRoot, TheInstalledProgramReachesItsMainDialog) {
+  const char* installed = std::getenv("HALWICK_INSTALLED");
+  ASSERT_NE(installed, nullptr);
+  const std::string folder = sysroot_.file("opt/halwick");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(installed, folder, std::filesystem::copy_options::recursive);
+  ASSERT_EQ(platform::process::run(folder + "/halwick-setup", {}).exit_code, 0);
+
+  testing_support::ui_test_app();
+  platform::process_list::force_process_names(std::vector<std::string>{"init", "gnome-shell"});
+  gui_testing::UseLanguage(platform::resources::Language::English);
+  testing_support::MessageBoxResponder boxes;
+  gui_testing::InspectingApp app;
+  // Any message box (the target machine not recognised, its facts not read) fails the case.
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_TRUE(app.mainDialogShown);
+  platform::process_list::force_process_names(std::nullopt);
+  platform::force_ui_language(std::nullopt);
+  platform::locale::force_user_default_locale(std::nullopt);
+}
+
+// The figures of docs/performance.md, printed; nothing is asserted.
+class Figures : public GuestTest {
+ protected:
+  Figures() : GuestTest("figures") {}
+};
+
+TEST_F(Figures, PerRequestCostAndTheBridgedExchange) {
+  constexpr int kRequests = 200;
+  ASSERT_EQ(Request({kApp, 0x01}).cc(), 0);
+  int64_t start = platform::clock::monotonic_ms();
+  for (int i = 0; i < kRequests; ++i) Request({kApp, 0x01});
+  const double perAccess = static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
+
+  // The driver alone: one open, then requests on it.
+  auto opened = platform::kernel_ipmi::open_driver();
+  ASSERT_TRUE(opened.driver);
+  start = platform::clock::monotonic_ms();
+  for (int i = 0; i < kRequests; ++i) {
+    ipmi_system_interface_addr bmc{IPMI_SYSTEM_INTERFACE_ADDR_TYPE, IPMI_BMC_CHANNEL, 0};
+    ipmi_req req{};
+    req.addr = reinterpret_cast<unsigned char*>(&bmc);
+    req.addr_len = sizeof bmc;
+    req.msgid = i;
+    req.msg.netfn = 0x06;
+    req.msg.cmd = 0x01;
+    ASSERT_EQ(opened.driver->send(req), 0);
+    uint8_t data[IPMI_MAX_MSG_LENGTH];
+    ipmi_addr from{};
+    ipmi_recv recv{};
+    recv.addr = reinterpret_cast<unsigned char*>(&from);
+    recv.addr_len = sizeof from;
+    recv.msg.data = data;
+    recv.msg.data_len = sizeof data;
+    while (opened.driver->receive(recv) == EAGAIN) opened.driver->wait(1000);
+  }
+  const double perRequest =
+      static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
+
+  start = platform::clock::monotonic_ms();
+  for (int i = 0; i < kRequests; ++i) platform::kernel_ipmi::open_driver();
+  const double perOpen = static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
+
+  const Bridged bridged = BridgedToSilentEngine();
+
+  std::printf("figure: ipmiAccess Get Device ID: %.2f ms per request\n", perAccess);
+  std::printf("figure: driver, one open, Get Device ID: %.2f ms per request\n", perRequest);
+  std::printf("figure: open of /dev/ipmi0 and close: %.2f ms\n", perOpen);
+  const char* answer = bridged.cc == 0xC3 ? "C3" : bridged.cc < 0 ? "none" : "not C3";
+  std::printf(
+      "figure: bridged request to a silent engine, Send Message to its answer (%s): %lld ms\n",
+      answer, static_cast<long long>(bridged.ms));
+}
+
+}  // namespace
