@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "benchmarks/ipmi_loops.h"
 #include "device/ipmiaccess/brastow.h"
 #include "platform/kernel_ipmi.h"
 #include "platform/smbios_tables.h"
@@ -68,20 +69,6 @@ void BM_OpenRawIoctlClose(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_IpmiAccess(benchmark::State& state) {
-  const uint8_t request[] = {0x18, 0x01};
-  uint8_t response[127];
-  for (auto _ : state) {
-    uint32_t returned = 0;
-    if (ipmiAccess(kIpmiIoctlDefault, request, sizeof request, response, sizeof response,
-                   &returned) != kDeviceAccessOk) {
-      state.SkipWithError("Get Device ID failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +85,7 @@ int main(int argc, char** argv) {
       ->Iterations(kIterations);
   benchmark::RegisterBenchmark("BM_OpenRawIoctlClose", BM_OpenRawIoctlClose)
       ->Iterations(kIterations);
-  benchmark::RegisterBenchmark("BM_IpmiAccess", BM_IpmiAccess)->Iterations(kIterations);
+  benchmark::RegisterBenchmark("BM_IpmiAccess", bench::ipmi_access_loop)->Iterations(kIterations);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
