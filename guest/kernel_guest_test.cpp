@@ -15,6 +15,7 @@
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/sysinfo/quillon.h"
+#include "guest/guest_step.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/kernel_ipmi.h"
 #include "platform/process.h"
@@ -34,9 +35,8 @@ constexpr uint8_t kEngineAddress = 0x2C;
 constexpr uint8_t kIpmbChannel = 0;
 // A channel the BMC does not report.
 constexpr uint8_t kUnknownChannel = 7;
-// How long one failed bridged request may take: as long as on the simulator, not the kernel's
-// default retries (about 10 s).
-constexpr int64_t kBridgedBoundMs = 5500;
+// How long to wait for the kernel's answer to a bridged request: past its default retries.
+constexpr int64_t kKernelPatienceMs = 12000;
 
 constexpr uint8_t kApp = 0x06 << 2;
 constexpr uint8_t kStorage = 0x0A << 2;
@@ -52,45 +52,58 @@ struct Answer {
   Bytes data() const { return bytes.size() > 3 ? Bytes(bytes.begin() + 3, bytes.end()) : Bytes{}; }
 };
 
-Answer Request(const Bytes& in) {
+Answer Request(const Bytes& in, size_t capacity = 127) {
   Answer answer;
-  uint8_t out[127] = {};
+  std::vector<uint8_t> out(capacity);
   uint32_t n = 0;
-  answer.result = ipmiAccess(kIpmiIoctlDefault, in.data(), static_cast<uint32_t>(in.size()), out,
-                             sizeof out, &n);
-  answer.bytes.assign(out, out + n);
+  answer.result = ipmiAccess(kIpmiIoctlDefault, in.data(), static_cast<uint32_t>(in.size()),
+                             out.data(), static_cast<uint32_t>(out.size()), &n);
+  answer.bytes.assign(out.begin(), out.begin() + n);
   return answer;
 }
 
-// A Get Device ID for the management engine, where nothing answers, and its answer taken with
-// Get Message as the engine's exchange polls for it: whether the Send Message was accepted, the
-// answer's completion code (-1 for none) and the time from the Send Message to the answer.
-struct Bridged {
-  bool sent = false;
+// A Get Device ID for the management engine, where nothing answers, sent straight to the
+// kernel as the kernel backend sends a bridged request (its retries bounded by SETTIME): the
+// completion code the kernel then answers with (-1 for none) and when, from the send.
+struct KernelTimeOut {
   int cc = -1;
   int64_t ms = 0;
 };
 
-Bridged BridgedToSilentEngine() {
-  constexpr int64_t kPatienceMs = 3 * kBridgedBoundMs;
-  constexpr uint32_t kPollMs = 100;
-  const uint8_t getDeviceId[] = {kApp, 0x01};
-  Bridged bridged;
+KernelTimeOut BridgedToSilentEngine() {
+  KernelTimeOut out;
+  auto opened = platform::kernel_ipmi::open_driver();
+  if (!opened.driver) return out;
+  ipmi_ipmb_addr engine{IPMI_IPMB_ADDR_TYPE, kIpmbChannel, kEngineAddress, 0};
+  ipmi_req_settime timed{};
+  timed.req.addr = reinterpret_cast<unsigned char*>(&engine);
+  timed.req.addr_len = sizeof engine;
+  timed.req.msgid = 1;
+  timed.req.msg.netfn = 0x06;
+  timed.req.msg.cmd = 0x01;
+  timed.retries = platform::kernel_ipmi::kBridgedRetries;
+  timed.retry_time_ms = platform::kernel_ipmi::kBridgedRetryTimeMs;
   const int64_t start = platform::clock::monotonic_ms();
-  bridged.sent =
-      ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kIpmbChannel) == 0;
-  while (bridged.sent && platform::clock::monotonic_ms() - start < kPatienceMs) {
-    const Answer message = Request({kApp, 0x33});
-    // Channel, then the answer on the IPMB without its rqSA: NetFn/LUN, checksum, rsSA,
-    // rqSeq/LUN, command, completion code.
-    if (message.cc() == 0 && message.data().size() >= 8) {
-      bridged.cc = message.data()[6];
-      break;
+  if (opened.driver->send(timed) != 0) return out;
+  while (platform::clock::monotonic_ms() - start < kKernelPatienceMs) {
+    uint8_t data[IPMI_MAX_MSG_LENGTH];
+    ipmi_addr from{};
+    ipmi_recv recv{};
+    recv.addr = reinterpret_cast<unsigned char*>(&from);
+    recv.addr_len = sizeof from;
+    recv.msg.data = data;
+    recv.msg.data_len = sizeof data;
+    if (opened.driver->receive(recv) == 0) {
+      if (recv.msgid == 1 && recv.msg.data_len >= 1) {
+        out.cc = data[0];
+        break;
+      }
+      continue;
     }
-    platform::clock::sleep_ms(kPollMs);
+    opened.driver->wait(100);
   }
-  bridged.ms = platform::clock::monotonic_ms() - start;
-  return bridged;
+  out.ms = platform::clock::monotonic_ms() - start;
+  return out;
 }
 
 // A case of one step: skipped unless the binary runs at that step inside the guest. Each case
@@ -100,11 +113,7 @@ class GuestTest : public ::testing::Test {
  protected:
   explicit GuestTest(const char* step) : step_(step) {}
   void SetUp() override {
-    const char* at = std::getenv("HALWICK_KERNEL_GUEST");
-    if (at == nullptr) {
-      GTEST_SKIP() << "runs only inside the virtual machine of scripts/test-kernel";
-    }
-    if (std::string(at) != step_) GTEST_SKIP() << "belongs to the guest step " << step_;
+    if (const auto why = guest_testing::NotAtStep(step_)) GTEST_SKIP() << *why;
     setenv("HALWICK_DEVICES", "kernel", 1);
     install_ = sysroot_.file("install");
     std::filesystem::create_directories(install_ + "/logs");
@@ -191,13 +200,18 @@ TEST_F(AsRoot, FruDataIsReadAndAReadPastTheEndIsRefused) {
   ASSERT_EQ(read.data().size(), 17u);
   EXPECT_EQ(read.data()[0], 16);
 
-  // QEMU's BMC answers any count up to 255, so the reply is cut to the caller's buffer; it
-  // never refuses a count as a BMC with a read limit does (the simulator's
-  // maintenance.fru_read_limit covers that).
+  // QEMU's BMC answers any count up to 255; it never refuses a count as a BMC with a read limit
+  // does (the simulator's maintenance.fru_read_limit covers that). The answer comes whole to a
+  // buffer that holds it, and fails, never cut, a buffer that does not.
+  const Answer whole = Request({kStorage, 0x11, 0x00, 0x00, 0x00, 0xFF}, 300);
+  EXPECT_EQ(whole.result, kDeviceAccessOk);
+  EXPECT_EQ(whole.cc(), 0);
+  ASSERT_EQ(whole.data().size(), 256u);
+  EXPECT_EQ(whole.data()[0], 0xFF);
   const Answer large = Request({kStorage, 0x11, 0x00, 0x00, 0x00, 0xFF});
-  EXPECT_EQ(large.result, kDeviceAccessOk);
-  EXPECT_EQ(large.cc(), 0);
-  EXPECT_EQ(large.bytes.size(), 127u);
+  EXPECT_NE(large.result, kDeviceAccessOk);
+  EXPECT_TRUE(large.bytes.empty());
+  EXPECT_THAT(AccessLog(), HasSubstr("does not fit a 127-byte buffer"));
 
   // The size it refuses: a read from the end of the area on.
   const uint8_t end[] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)};
@@ -225,11 +239,17 @@ TEST_F(AsRoot, QemusBmcLacksUsersLanAndPefParameters) {
   }
 }
 
-TEST_F(AsRoot, ABridgedRequestToASilentEngineEndsInC3WithinTheBound) {
-  const Bridged bridged = BridgedToSilentEngine();
-  ASSERT_TRUE(bridged.sent);
-  EXPECT_EQ(bridged.cc, 0xC3);
-  EXPECT_LE(bridged.ms, kBridgedBoundMs) << "one failed bridged request";
+// The retries the kernel backend gives a bridged request hold on a real kernel: the kernel
+// answers C3 after their time, not after its own 10 s (the engine's exchange over them:
+// kernel_guest_engine_test).
+TEST_F(AsRoot, TheKernelEndsABridgedRequestAfterTheRetriesItIsGiven) {
+  const KernelTimeOut timeOut = BridgedToSilentEngine();
+  EXPECT_EQ(timeOut.cc, 0xC3);
+  const int64_t given = (platform::kernel_ipmi::kBridgedRetries + 1) *
+                        static_cast<int64_t>(platform::kernel_ipmi::kBridgedRetryTimeMs);
+  // The kernel looks at its requests once a second.
+  EXPECT_GE(timeOut.ms, given - 1000);
+  EXPECT_LE(timeOut.ms, given + 1500);
 }
 
 TEST_F(AsRoot, ABridgedRequestToAChannelTheBmcDoesNotKnowIsRefusedAtOnce) {
@@ -318,15 +338,16 @@ TEST_F(Figures, PerRequestCostAndTheBridgedExchange) {
   for (int i = 0; i < kRequests; ++i) platform::kernel_ipmi::open_driver();
   const double perOpen = static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
 
-  const Bridged bridged = BridgedToSilentEngine();
+  const KernelTimeOut timeOut = BridgedToSilentEngine();
 
   std::printf("figure: ipmiAccess Get Device ID: %.2f ms per request\n", perAccess);
   std::printf("figure: driver, one open, Get Device ID: %.2f ms per request\n", perRequest);
   std::printf("figure: open of /dev/ipmi0 and close: %.2f ms\n", perOpen);
-  const char* answer = bridged.cc == 0xC3 ? "C3" : bridged.cc < 0 ? "none" : "not C3";
+  const char* answer = timeOut.cc == 0xC3 ? "C3" : timeOut.cc < 0 ? "none" : "not C3";
   std::printf(
-      "figure: bridged request to a silent engine, Send Message to its answer (%s): %lld ms\n",
-      answer, static_cast<long long>(bridged.ms));
+      "figure: bridged request sent as the backend sends it, the kernel's answer (%s): "
+      "%lld ms\n",
+      answer, static_cast<long long>(timeOut.ms));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp LANG=C.UTF-8
-test_binary="$HALWICK_BUILD/bin/kernel_guest_test"
+test_binaries=("$HALWICK_BUILD/bin/kernel_guest_test" "$HALWICK_BUILD/bin/kernel_guest_engine_test")
 out="$HALWICK_RESULTS"
 failed=0
 : >"$out/summary"
@@ -15,16 +15,21 @@ load() {
   for file in "$@"; do busybox insmod "$file" || echo "guest: insmod $file failed"; done
 }
 
-# step NAME [COMMAND PREFIX...]: the guest tests of one step.
+# step NAME [COMMAND PREFIX...]: the guest tests of one step, each binary's output in
+# NAME.log after the other's.
 step() {
-  local name=$1 status
+  local name=$1 binary status
   shift
-  HALWICK_KERNEL_GUEST=$name QT_QPA_PLATFORM=offscreen "$@" "$test_binary" \
-    >"$out/$name.log" 2>&1
-  status=$?
-  echo "$name: $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ tests?' "$out/$name.log" |
-    sed 's/, listed below://' | tr '\n' ' ')(exit $status)" >>"$out/summary"
-  [ "$status" -eq 0 ] || failed=1
+  : >"$out/$name.log"
+  for binary in "${test_binaries[@]}"; do
+    HALWICK_KERNEL_GUEST=$name QT_QPA_PLATFORM=offscreen "$@" "$binary" >"$out/$name.part" 2>&1
+    status=$?
+    cat "$out/$name.part" >>"$out/$name.log"
+    echo "$name, $(basename "$binary"): $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ tests?' \
+      "$out/$name.part" | sed 's/, listed below://' | tr '\n' ' ')(exit $status)" >>"$out/summary"
+    [ "$status" -eq 0 ] || failed=1
+  done
+  rm -f "$out/$name.part"
 }
 
 mapfile -t modules <"$HALWICK_IPMI_MODULES"

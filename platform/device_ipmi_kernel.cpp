@@ -29,11 +29,6 @@ constexpr uint32_t kIpmiModule0 = protocol::kIpmiControlModule0;
 constexpr int64_t kAnswerWaitMs = 10000;
 // Answers of bridged requests kept at most, as a BMC's receive queue holds.
 constexpr size_t kKeptAnswersMax = 16;
-// The kernel sends a bridged request once (the system sends it again itself when it wants)
-// and answers C3 when no answer has come within this time, about as long as the system waits
-// for one; without it the kernel retries for 10 s.
-constexpr int kBridgedRetries = 0;
-constexpr unsigned kBridgedRetryTimeMs = 5000;
 // Bridged requests whose answers are still awaited at most (the kernel's IPMB sequence table
 // holds 64).
 constexpr size_t kAwaitedMax = 64;
@@ -197,8 +192,8 @@ class KernelIpmiConnection : public Connection {
     req.msg.cmd = cmd;
     req.msg.data_len = static_cast<unsigned short>(data.size());
     req.msg.data = data.data();
-    timed.retries = kBridgedRetries;
-    timed.retry_time_ms = kBridgedRetryTimeMs;
+    timed.retries = kernel_ipmi::kBridgedRetries;
+    timed.retry_time_ms = kernel_ipmi::kBridgedRetryTimeMs;
     const int err = bridged ? driver_->send(timed) : driver_->send(req);
     if (err != 0) {
       note_error("request NetFn %02X command %02X refused: %s", netfn, cmd, std::strerror(err));

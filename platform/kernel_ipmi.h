@@ -36,6 +36,12 @@ struct Opened {
 };
 using Opener = std::function<Opened()>;
 
+// The kernel sends a bridged (IPMB) request once (the system sends it again itself when it
+// wants) and answers C3 when no answer has come within the retry time, about as long as the
+// system waits for one; with the kernel's defaults it retries for 10 s.
+inline constexpr int kBridgedRetries = 0;
+inline constexpr unsigned kBridgedRetryTimeMs = 5000;
+
 // The device nodes ipmi_devintf makes, in the order they are tried.
 inline constexpr const char* kDeviceNodes[] = {"/dev/ipmi0", "/dev/ipmi/0", "/dev/ipmidev/0"};
 
