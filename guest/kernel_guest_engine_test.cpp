@@ -21,9 +21,9 @@ namespace {
 
 // What one failed bridged request may cost: the exchange's own patience (ten attempts of half a
 // second, as on the simulator) and the requests of its polls, each slower on an emulated machine
-// (about 70 ms more an attempt here); with the kernel's default retries it took about 100 s.
-// And its log lines.
-constexpr int64_t kBridgedBoundMs = 6500;
+// that shares its cores with other tests (5.7 to 6.1 s measured); with the kernel's default
+// retries it took about 100 s, and one of them alone is 10.24 s. And its log lines.
+constexpr int64_t kBridgedBoundMs = 8000;
 constexpr size_t kLogLinesMax = 40;
 
 struct Failed {
