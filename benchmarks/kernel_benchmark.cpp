@@ -10,6 +10,7 @@
 #include "device/ipmiaccess/brastow.h"
 #include "platform/kernel_ipmi.h"
 #include "platform/smbios_tables.h"
+#include "platform/testing/raw_get_device_id.h"
 #include "platform/testing/scripted_ipmi.h"
 #include "platform/testing/temp_sysroot.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 // The scripted driver keeps every request it was sent: a bounded run keeps that small.
 constexpr int64_t kIterations = 100000;
-
-// One Get Device ID as ipmitool's open interface makes it: send, then receive the answer.
-bool raw_request(platform::kernel_ipmi::Driver& driver, long msgid) {
-  ipmi_system_interface_addr bmc{};
-  bmc.addr_type = IPMI_SYSTEM_INTERFACE_ADDR_TYPE;
-  bmc.channel = IPMI_BMC_CHANNEL;
-  ipmi_req req{};
-  req.addr = reinterpret_cast<unsigned char*>(&bmc);
-  req.addr_len = sizeof bmc;
-  req.msgid = msgid;
-  req.msg.netfn = 0x06;
-  req.msg.cmd = 0x01;
-  if (driver.send(req) != 0) return false;
-  ipmi_addr from{};
-  uint8_t data[IPMI_MAX_MSG_LENGTH];
-  ipmi_recv recv{};
-  recv.addr = reinterpret_cast<unsigned char*>(&from);
-  recv.addr_len = sizeof from;
-  recv.msg.data = data;
-  recv.msg.data_len = sizeof data;
-  return driver.receive(recv) == 0 && recv.msgid == msgid;
-}
 
 void BM_RawIoctlOnOpenFile(benchmark::State& state) {
   platform::kernel_ipmi::Opened opened = platform::kernel_ipmi::open_driver();
@@ -48,7 +27,7 @@ void BM_RawIoctlOnOpenFile(benchmark::State& state) {
   }
   long msgid = 0;
   for (auto _ : state) {
-    if (!raw_request(*opened.driver, ++msgid)) {
+    if (!testing_support::raw_get_device_id(*opened.driver, ++msgid)) {
       state.SkipWithError("Get Device ID failed");
       break;
     }
@@ -61,7 +40,7 @@ void BM_OpenRawIoctlClose(benchmark::State& state) {
   long msgid = 0;
   for (auto _ : state) {
     platform::kernel_ipmi::Opened opened = platform::kernel_ipmi::open_driver();
-    if (!opened.driver || !raw_request(*opened.driver, ++msgid)) {
+    if (!opened.driver || !testing_support::raw_get_device_id(*opened.driver, ++msgid)) {
       state.SkipWithError("Get Device ID failed");
       break;
     }

@@ -128,13 +128,13 @@ void resetRequestLayerForTesting() {
   g_modules.failedMask = -1;
 }
 
-RequestSequenceLock::RequestSequenceLock(const char* function) {
-  if (mutex_.create(kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
-    putLogf(function, __LINE__, "%s cannot be opened", kIpmiMutexName);
+LibraryLock::LibraryLock(const char* name, const char* function, int line) {
+  if (mutex_.create(name) != platform::NamedMutex::Status::Ok) {
+    putLogf(function, line, "%s cannot be opened", name);
     return;
   }
   lock_.emplace(mutex_);
-  if (!lock_->owns()) putLogf(function, __LINE__, "%s cannot be acquired", kIpmiMutexName);
+  if (!lock_->owns()) putLogf(function, line, "%s cannot be acquired", name);
 }
 
 }  // namespace engine
@@ -144,16 +144,8 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
   using namespace engine;
   if (!request || requestLength < 2 || !response || !count) return -1;
 
-  platform::NamedMutex mutex;
-  if (mutex.create(kIpmiMutexName) != platform::NamedMutex::Status::Ok) {
-    ENGINE_LOG("%s cannot be opened", kIpmiMutexName);
-    return -1;
-  }
-  platform::NamedMutexLock lock(mutex);
-  if (!lock.owns()) {
-    ENGINE_LOG("%s cannot be acquired", kIpmiMutexName);
-    return -1;
-  }
+  const LibraryLock lock(kIpmiMutexName);
+  if (!lock.owns()) return -1;
 
   const bool secret_request = requestCarriesSecret(request, requestLength);
   const bool secret_response = responseCarriesSecret(request, requestLength);

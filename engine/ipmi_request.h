@@ -102,12 +102,14 @@ IpmiTransport setIpmiTransport(IpmiTransport transport);
 // cases in one process.
 void resetRequestLayerForTesting();
 
-// Holds the request lock over a sequence of requests that no other thread or process of the
-// library may come between; the requests inside take it again on this thread. A lock that
-// cannot be had is logged under the caller.
-class RequestSequenceLock {
+// One of the library's cross-process locks (kIpmiMutexName, kBridgeMutexName) held for a scope.
+// Held over a sequence of requests, the request lock keeps every other thread and process of the
+// library from coming between them; the requests inside take it again on this thread. A lock
+// that cannot be opened or had is logged under the caller.
+class LibraryLock {
  public:
-  explicit RequestSequenceLock(const char* function = __builtin_FUNCTION());
+  LibraryLock(const char* name, const char* function = __builtin_FUNCTION(),
+              int line = __builtin_LINE());
   bool owns() const { return lock_.has_value() && lock_->owns(); }
 
  private:

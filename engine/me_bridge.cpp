@@ -198,16 +198,8 @@ int _ipmbAccess(BmcCommandDesc* desc) {
   // One exchange at a time, across processes: they share the BMC's receive queue and the
   // bridged reply. The requests inside take the request lock one by one, so other requests
   // pass between the polls.
-  platform::NamedMutex mutex;
-  if (mutex.create(engine::kBridgeMutexName) != platform::NamedMutex::Status::Ok) {
-    BRIDGE_LOG("%s cannot be opened", engine::kBridgeMutexName);
-    return -1;
-  }
-  platform::NamedMutexLock lock(mutex);
-  if (!lock.owns()) {
-    BRIDGE_LOG("%s cannot be acquired", engine::kBridgeMutexName);
-    return -1;
-  }
+  const engine::LibraryLock lock(engine::kBridgeMutexName, "_ipmbAccess");
+  if (!lock.owns()) return -1;
 
   engine::Exchange exchange{desc, engine::g_bridged_reply, engine::nextSequence(), 0};
   int result = -1;

@@ -19,7 +19,7 @@ SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length) {
 SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservation)>& read,
                            const char* function) {
   // Other hosts of the library reserve no SDR between this reservation and its reads.
-  const RequestSequenceLock lock(function);
+  const LibraryLock lock(kIpmiMutexName, function);
   if (!lock.owns()) return SdrRead::Failed;
   for (int renewal = 0; renewal < kSdrReservationsMax; ++renewal) {
     uint8_t response[kIpmiBufferSize] = {};

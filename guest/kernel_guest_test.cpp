@@ -19,6 +19,7 @@
 #include "gui/tests/program_fixture.h"
 #include "platform/kernel_ipmi.h"
 #include "platform/process.h"
+#include "platform/testing/raw_get_device_id.h"
 
 namespace {
 
@@ -86,16 +87,10 @@ KernelTimeOut BridgedToSilentEngine() {
   const int64_t start = platform::clock::monotonic_ms();
   if (opened.driver->send(timed) != 0) return out;
   while (platform::clock::monotonic_ms() - start < kKernelPatienceMs) {
-    uint8_t data[IPMI_MAX_MSG_LENGTH];
-    ipmi_addr from{};
-    ipmi_recv recv{};
-    recv.addr = reinterpret_cast<unsigned char*>(&from);
-    recv.addr_len = sizeof from;
-    recv.msg.data = data;
-    recv.msg.data_len = sizeof data;
-    if (opened.driver->receive(recv) == 0) {
-      if (recv.msgid == 1 && recv.msg.data_len >= 1) {
-        out.cc = data[0];
+    platform::kernel_ipmi::ReceivedMessage message;
+    if (opened.driver->receive(message.recv) == 0) {
+      if (message.recv.msgid == 1 && message.recv.msg.data_len >= 1) {
+        out.cc = message.data[0];
         break;
       }
       continue;
@@ -314,22 +309,7 @@ TEST_F(Figures, PerRequestCostAndTheBridgedExchange) {
   ASSERT_TRUE(opened.driver);
   start = platform::clock::monotonic_ms();
   for (int i = 0; i < kRequests; ++i) {
-    ipmi_system_interface_addr bmc{IPMI_SYSTEM_INTERFACE_ADDR_TYPE, IPMI_BMC_CHANNEL, 0};
-    ipmi_req req{};
-    req.addr = reinterpret_cast<unsigned char*>(&bmc);
-    req.addr_len = sizeof bmc;
-    req.msgid = i;
-    req.msg.netfn = 0x06;
-    req.msg.cmd = 0x01;
-    ASSERT_EQ(opened.driver->send(req), 0);
-    uint8_t data[IPMI_MAX_MSG_LENGTH];
-    ipmi_addr from{};
-    ipmi_recv recv{};
-    recv.addr = reinterpret_cast<unsigned char*>(&from);
-    recv.addr_len = sizeof from;
-    recv.msg.data = data;
-    recv.msg.data_len = sizeof data;
-    while (opened.driver->receive(recv) == EAGAIN) opened.driver->wait(1000);
+    ASSERT_TRUE(testing_support::raw_get_device_id(*opened.driver, i + 1));
   }
   const double perRequest =
       static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;

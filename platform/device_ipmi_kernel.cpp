@@ -5,6 +5,7 @@
 // kernel itself (an IPMB-addressed request): Send Message returns once the kernel has taken
 // it, as a BMC's does, and its answer, whenever it comes, is kept here for Get Message.
 // docs/devices.md lists what is mapped.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -205,13 +206,8 @@ class KernelIpmiConnection : public Connection {
   // Reads one message when one waits: its id, or 0 with err EAGAIN when none. The answer of a
   // bridged request is kept for Get Message; events and answers nobody awaits are passed over.
   long receive(int& err, std::optional<Answer>& answer) {
-    ipmi_addr from{};
-    uint8_t buffer[IPMI_MAX_MSG_LENGTH];
-    ipmi_recv recv{};
-    recv.addr = reinterpret_cast<unsigned char*>(&from);
-    recv.addr_len = sizeof from;
-    recv.msg.data = buffer;
-    recv.msg.data_len = sizeof buffer;
+    kernel_ipmi::ReceivedMessage message;
+    ipmi_recv& recv = message.recv;
     err = driver_->receive(recv);
     answer.reset();
     if (err != 0 && err != EMSGSIZE) {
@@ -220,8 +216,9 @@ class KernelIpmiConnection : public Connection {
     }
     if (recv.recv_type != IPMI_RESPONSE_RECV_TYPE) return 0;
     if (err == 0 && recv.msg.data_len > 0) {
-      const size_t n = recv.msg.data_len < sizeof buffer ? recv.msg.data_len : sizeof buffer;
-      answer = Answer{recv.msg.netfn, recv.msg.cmd, std::vector<uint8_t>(buffer, buffer + n)};
+      const size_t n = std::min<size_t>(recv.msg.data_len, sizeof message.data);
+      answer = Answer{recv.msg.netfn, recv.msg.cmd,
+                      std::vector<uint8_t>(message.data, message.data + n)};
     }
     const auto awaited = awaited_.find(recv.msgid);
     if (awaited != awaited_.end()) {

@@ -28,6 +28,22 @@ class Driver {
   virtual void wait(int timeout_ms) = 0;
 };
 
+// Room for one message of IPMICTL_RECEIVE_MSG_TRUNC, the longest the driver gives: pass `recv`.
+struct ReceivedMessage {
+  ReceivedMessage() {
+    recv.addr = reinterpret_cast<unsigned char*>(&from);
+    recv.addr_len = sizeof from;
+    recv.msg.data = data;
+    recv.msg.data_len = sizeof data;
+  }
+  ReceivedMessage(const ReceivedMessage&) = delete;
+  ReceivedMessage& operator=(const ReceivedMessage&) = delete;
+
+  ipmi_addr from{};
+  uint8_t data[IPMI_MAX_MSG_LENGTH] = {};
+  ipmi_recv recv{};
+};
+
 // An open attempt: a driver, or the errno of the open (ENOENT when no device node exists).
 struct Opened {
   std::unique_ptr<Driver> driver;
