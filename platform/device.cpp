@@ -227,11 +227,12 @@ std::unique_ptr<Connection> take_kept(std::string_view origin) {
   if (kept == nullptr) return nullptr;
   auto it = kept->by_origin.find(origin);
   if (it == kept->by_origin.end()) return nullptr;
-  std::unique_ptr<Connection> conn = std::move(it->second.conn);
+  KeptConnection entry = std::move(it->second);
+  kept->by_origin.erase(it);
   // A stream or file inherited from the parent process (closing the child's descriptor leaves
   // the parent's alone): never reused.
-  if (it->second.pid != current_pid()) return nullptr;
-  return conn;
+  if (entry.pid != current_pid()) return nullptr;
+  return std::move(entry.conn);
 }
 
 // Opens the device on the thread's connection kept for origin (a device socket's path, or the
