@@ -217,8 +217,7 @@ TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
       _exit(own.release() ? 0 : kLostTheParent);
     }
     ASSERT_GT(child, 0);
-    close(to_parent[1]);
-    close(to_child[0]);
+    close(to_parent[1]);  // a child that ended is then read as the end of its pipe
     EXPECT_TRUE(receive(to_parent[0], kChildWaited));
     if (by_forking_thread) {
       EXPECT_TRUE(m.release());
@@ -234,7 +233,7 @@ TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
     EXPECT_EQ(wait_child(child), 0);
     EXPECT_EQ(m.wait(0), NamedMutex::WaitResult::Acquired);
     EXPECT_TRUE(m.release());
-    for (int fd : {to_child[1], to_parent[0], to_holder[0], to_holder[1]}) close(fd);
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_holder[0], to_holder[1]}) close(fd);
   }
 }
 
