@@ -486,6 +486,16 @@ TEST_F(BackupPagesTest, TheFolderRecordKeepsTheOtherOperationsLine) {
   LoadBackupPath("RESTORE_PATH=");
   EXPECT_EQ(std::string(g_backupTargetBlock.folder), root.file("backup"))
       << "an empty value is none";
+
+  // The rest of a line longer than one piece (511 bytes read, 272 kept) is no line of a key.
+  ASSERT_TRUE(platform::files::write_file_atomically(
+      ini, "BACKUP_PATH=" + std::string(499, 'a') + "RESTORE_PATH=/evil\n"));
+  LoadBackupPath("RESTORE_PATH=");
+  EXPECT_EQ(std::string(g_backupTargetBlock.folder), root.file("backup"));
+  ASSERT_TRUE(platform::files::write_file_atomically(
+      ini, "BACKUP_PATH=" + std::string(260, 'a') + "RESTORE_PATH=/evil\n"));
+  SaveBackupPath("/back", 0);
+  EXPECT_EQ(Read(ini), "BACKUP_PATH=/back\n");
 }
 
 }  // namespace
