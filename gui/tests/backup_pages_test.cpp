@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -285,6 +286,9 @@ TEST_F(BackupPagesTest, AMonitoringBackupThatFailsLeavesTheEarlierFileAsItWas) {
                                platform::wmi::hr::kInvalidNamespace);
        },
        [&] { wmi_->provider().fail(platform::wmi::Step::ConnectServer, platform::wmi::hr::kOk); }},
+      {"the disk is full when the file is put in place",
+       [] { platform::files::force_commit_failure(ENOSPC); },
+       [] { platform::files::force_commit_failure(std::nullopt); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
