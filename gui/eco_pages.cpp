@@ -301,8 +301,8 @@ void CEcoInfo::ResetStatistics(int kind) {
     const bool failed = reset_NodeManagerStat(kind) == -1;
     const EcoRefresh refresh = failed ? EcoRefresh{} : ReadStatus(rec);
     return [this, kind, showing, failed, refresh] {
-      // Hidden since, the page has started its timer again if it is shown, and what the reset
-      // came to is dropped as a refresh is.
+      // Hidden since: showing the page again started its timer, and what the reset came to is
+      // dropped, as a refresh's values are.
       if (showing != m_showing) return;
       // The refresh goes on, whether the reset worked or not.
       set_timer(kRefreshTimer, kRefreshMs);
