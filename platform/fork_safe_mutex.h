@@ -11,8 +11,8 @@ namespace platform {
 class HALWICK_EXPORT ForkSafeMutex {
  public:
   enum class Held {
-    // Briefly, taking no other ForkSafeMutex meanwhile: fork waits until no thread holds it, so
-    // the child finds it free and what it guards whole.
+    // Briefly, taking no other ForkSafeMutex and never forking meanwhile: fork waits until no
+    // thread holds it, so the child finds it free and what it guards whole.
     Briefly,
     // Across whole requests, which fork does not wait for: the child gets it free. What it
     // guards must bear being cut short anywhere (a scratch buffer, a choice kept once complete).
