@@ -8,11 +8,16 @@
 std::string find_ini_line(std::FILE* file, const char* key, size_t pieceSize, IniLine which) {
   std::string found;
   std::string piece(pieceSize, '\0');
+  // A piece begins a line only when the one before ended with the line end: the rest of an
+  // over-long line is no line of its own, whatever it holds.
+  bool lineStart = true;
   while (platform::files::read_line(file, piece.data(), pieceSize)) {
-    if (std::string_view(piece.c_str()).starts_with(key)) {
-      found = piece.c_str();
+    const std::string_view text(piece.c_str());
+    if (lineStart && text.starts_with(key)) {
+      found = text;
       if (which == IniLine::kFirst) break;
     }
+    lineStart = text.ends_with('\n');
   }
   return found;
 }

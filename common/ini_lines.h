@@ -13,7 +13,8 @@ inline constexpr const char* kRestorePathKey = "RESTORE_PATH=";
 enum class IniLine { kFirst, kLast };
 
 // The first or last line of the open file that starts with key, as read (its line end
-// included), reading pieces of at most pieceSize - 1 bytes as fgets does; empty when none.
+// included), reading pieces of at most pieceSize - 1 bytes as fgets does; empty when none. A
+// longer line is its first piece; the pieces after it are passed over.
 std::string find_ini_line(std::FILE* file, const char* key, size_t pieceSize,
                           IniLine which = IniLine::kFirst);
 

@@ -201,8 +201,7 @@ int backupMonitoring(const char* path) {
   FILE* file = nullptr;
   if (file_open(&file, path, "w") != 0) return 1;
   put_Data(text.c_str(), file);
-  file_close(file);
-  return 0;
+  return file_close(file) == 0 ? 0 : 1;
 }
 
 void trimSpace(char* text) {

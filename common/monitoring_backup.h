@@ -41,8 +41,8 @@ void initMonitoringLabels(MonitoringLabel* table);
 int putMonitoringData(FILE* out, int sysinfo);
 
 // Writes "monitoring.bak" at path: the system-information section and the monitoring text. 0
-// written; 1 the file cannot be created or the text cannot be made whole, and then an earlier
-// file at path is left as it was.
+// written; 1 the file cannot be created, the text cannot be made whole or the file cannot be
+// written whole or put in place (a full disk), and then an earlier file at path is left as it was.
 int backupMonitoring(const char* path);
 
 // What a restore of the monitoring text did; the restore worker lists the file by it.

@@ -67,12 +67,12 @@ int bmcCommandInto(BmcCommandDesc* desc, uint32_t capacity);
 // without a retry or a last-error record, where its caller carries on without it: a commit write
 // (parameter 0, value 2) that a BMC without parameter rollback refuses by the parameter rules
 // or as a value out of range, and a Read or Write FRU Data count that the BMC does not take (the
-// FRU commands go on in smaller pieces).
+// FRU commands go on in smaller pieces). A commit write refused because another session holds
+// the set in progress (0x81) is none of these: the bracket's changes may be lost, so it fails.
 constexpr bool isParameterRefusal(uint8_t code) {
   namespace cc = protocol::cc;
-  return code == cc::kParameterNotSupported || code == cc::kNotSetComplete ||
-         code == cc::kReadOnlyParameter || code == cc::kOutOfRange || code == cc::kInvalidData ||
-         code == cc::kNotInPresentState;
+  return code == cc::kParameterNotSupported || code == cc::kReadOnlyParameter ||
+         code == cc::kOutOfRange || code == cc::kInvalidData || code == cc::kNotInPresentState;
 }
 constexpr bool isFruSizeRefusal(uint8_t code) {
   namespace cc = protocol::cc;

@@ -298,14 +298,19 @@ void CEcoInfo::ResetStatistics(int kind) {
   kill_timer(kRefreshTimer);
   const int showing = m_showing;
   m_worker.Run([this, kind, showing, rec = g_ecoStatusRec]() -> PageWorker::Outcome {
-    if (reset_NodeManagerStat(kind) == -1) {
-      return [this, kind] { WarnOverPage(this, IDS_RESET_POWER_FAILED + kind); };
-    }
-    const EcoRefresh refresh = ReadStatus(rec);
-    return [this, showing, refresh] {
-      ShowRefresh(showing, refresh);
-      // Hidden since, the page starts its timer when it is shown again.
-      if (showing == m_showing) set_timer(kRefreshTimer, kRefreshMs);
+    const bool failed = reset_NodeManagerStat(kind) == -1;
+    const EcoRefresh refresh = failed ? EcoRefresh{} : ReadStatus(rec);
+    return [this, kind, showing, failed, refresh] {
+      // Hidden since: showing the page again started its timer, and what the reset came to is
+      // dropped, as a refresh's values are.
+      if (showing != m_showing) return;
+      // The refresh goes on, whether the reset worked or not.
+      set_timer(kRefreshTimer, kRefreshMs);
+      if (failed) {
+        WarnOverPage(this, IDS_RESET_POWER_FAILED + kind);
+      } else {
+        ShowRefresh(showing, refresh);
+      }
     };
   });
 }

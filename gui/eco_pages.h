@@ -54,8 +54,8 @@ class CEcoInfo : public CSettingsPage {
   // Counts the times the page was hidden: a refresh begun in an earlier showing is not shown,
   // as a load may have filled the record since.
   int m_showing = 0;
-  // Last, so it ends first: the engine is called off the main thread (it may keep a refresh
-  // waiting for many seconds).
+  // Last, so it goes first: what the engine's calls come back with later finds no page. They are
+  // made off the main thread, as the engine may keep them waiting for many seconds.
   PageWorker m_worker;
 };
 

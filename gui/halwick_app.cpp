@@ -1,5 +1,8 @@
 #include "gui/halwick_app.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "gui/common_dlg.h"
@@ -7,6 +10,7 @@
 #include "gui/gui_log.h"
 #include "gui/halwick_dlg.h"
 #include "gui/page_protocol.h"
+#include "gui/page_worker.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/message_box.h"
@@ -67,4 +71,16 @@ bool CHalwickApp::InitInstance() {
     RunMainDialog(dlg);
   }
   return false;
+}
+
+int CHalwickApp::ExitInstance() {
+  if (PageWorker::AnyJobRunning()) {
+    // No destructor runs, so the call's thread finds its state as it was until the process is
+    // gone; the kernel releases the named mutexes and closes the devices. The logs are written
+    // line by line; what the streams still hold goes out first.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  PageWorker::JoinReturnedJobs();
+  return 0;
 }

@@ -16,6 +16,10 @@ class CHalwickApp {
   virtual ~CHalwickApp() = default;
   // Runs the whole program; always false, so nothing runs after it.
   bool InitInstance();
+  // After InitInstance, as the program ends; returns the exit status. When a page's library
+  // call still waits for the BMC, the process ends here at once: it neither waits for the call
+  // nor tears down, under it, the state it uses.
+  int ExitInstance();
 
  protected:
   virtual intptr_t RunMainDialog(CHalwickDlg& dlg);

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::ui::use_toolkit_language(platform::ui_language());
   theApp.InitInstance();
-  return 0;
+  return theApp.ExitInstance();
 }

@@ -1,33 +1,64 @@
 #include "gui/page_worker.h"
 
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <thread>
 #include <utility>
 
 #include "platform/ui/gui_thread.h"
 
-PageWorker::~PageWorker() {
-  m_self.reset();
-  if (!m_thread.joinable()) return;
-  platform::ui::wait_serving_calls([this] { return !m_threadRunning.load(); });
-  m_thread.join();
+namespace {
+
+// The thread of one job; only the main thread adds and removes them.
+struct JobThread {
+  std::thread thread;
+  std::atomic<bool> running{true};
+};
+
+std::list<JobThread>& JobThreads() {
+  static std::list<JobThread> threads;
+  return threads;
 }
+
+}  // namespace
+
+PageWorker::~PageWorker() = default;
 
 void PageWorker::Run(Job job) {
   m_pending.push_back(std::move(job));
   StartNext();
 }
 
+bool PageWorker::AnyJobRunning() {
+  const auto& threads = JobThreads();
+  return std::any_of(threads.begin(), threads.end(),
+                     [](const JobThread& t) { return t.running.load(); });
+}
+
+void PageWorker::JoinReturnedJobs() {
+  auto& threads = JobThreads();
+  for (auto it = threads.begin(); it != threads.end();) {
+    if (it->running) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = threads.erase(it);
+  }
+}
+
 void PageWorker::StartNext() {
   if (m_running || m_pending.empty()) return;
   Job job = std::move(m_pending.front());
   m_pending.pop_front();
-  // The thread of the previous job has posted its outcome and is returning.
-  if (m_thread.joinable()) m_thread.join();
+  JoinReturnedJobs();
   m_running = true;
-  m_threadRunning = true;
-  std::weak_ptr<PageWorker*> self = m_self;
-  m_thread = std::thread([this, self, job = std::move(job)] {
+  JobThread& slot = JobThreads().emplace_back();
+  slot.thread = std::thread([&slot, self = std::weak_ptr(m_self), job = std::move(job)]() mutable {
     Outcome outcome = job();
-    platform::ui::post_to_gui_thread([self, outcome = std::move(outcome)] {
+    job = nullptr;
+    platform::ui::post_to_gui_thread([self = std::move(self), outcome = std::move(outcome)] {
       {
         const auto worker = self.lock();
         if (!worker) return;
@@ -37,7 +68,7 @@ void PageWorker::StartNext() {
       // The outcome may have waited for a message box, long enough for the page to go.
       if (auto worker = self.lock()) (*worker)->StartNext();
     });
-    m_threadRunning = false;
+    slot.running = false;
     platform::ui::wake_gui_waiters();
   });
 }

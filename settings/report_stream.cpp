@@ -55,8 +55,8 @@ int file_open(FILE** stream, const char* name, const char* mode) {
   return -1;
 }
 
-void file_close(FILE* stream) {
-  if (stream == nullptr) return;
+int file_close(FILE* stream) {
+  if (stream == nullptr) return 0;
   std::unique_ptr<platform::files::AtomicFile> pending;
   {
     std::lock_guard lock(g_pending_mutex);
@@ -67,13 +67,13 @@ void file_close(FILE* stream) {
   }
   const bool failed = std::ferror(stream) != 0;
   const bool written = std::fclose(stream) == 0 && !failed;
-  if (pending == nullptr) return;
+  if (pending == nullptr) return written ? 0 : -1;
   // Only a whole text replaces the file; a failed one leaves it as it was.
-  if (!written || !pending->commit()) {
-    const int error = errno;
-    pending->discard();
-    ENGINE_LOG("fclose error(errno:%d).", error);
-  }
+  if (written && pending->commit()) return 0;
+  const int error = errno;
+  pending->discard();
+  ENGINE_LOG("fclose error(errno:%d).", error);
+  return -1;
 }
 
 void put_Data(const char* text, FILE* stream) {

@@ -13,9 +13,10 @@ extern "C" {
 // file_close finds it written whole.
 HALWICK_EXPORT int file_open(FILE** stream, const char* name, const char* mode);
 
-// Closes the stream, putting a file opened for writing in place (a failure is logged and leaves
-// the old file); a null stream is ignored.
-HALWICK_EXPORT void file_close(FILE* stream);
+// Closes the stream, putting a file opened for writing in place. 0; -1 (logged) when the text
+// could not be written whole or put in place (a full disk), the old file then left as it was. A
+// null stream is ignored (0).
+HALWICK_EXPORT int file_close(FILE* stream);
 
 // Writes the text as it stands (never as a format, no line end added) to the stream, or to
 // standard output when the stream is null.

@@ -36,6 +36,7 @@ class Bmc {
   DispatchTable& me_commands() { return me_commands_; }
   const Profile& profile() const { return profile_; }
   StateStore& state() { return state_; }
+  Knobs& knobs() { return knobs_; }
 
   // Send Message: hands an IPMB frame (from the responder's address to the final checksum) to
   // whoever sits at its address; the answer lands in the receive queue. Returns the completion

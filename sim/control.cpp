@@ -126,6 +126,12 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
     sim.cancel_sdr_reservations(static_cast<int>(parse_int(w[1], 0, 1000000)), after);
     return "";
   }
+  if (c == "claim-set") {
+    if (w.size() < 2 || w.size() > 3) bad("claim-set needs GROUP [N]");
+    sim.claim_set_in_progress(w[1],
+                              w.size() == 3 ? static_cast<int>(parse_int(w[2], -1, 1000000)) : 1);
+    return "";
+  }
   if (c == "clear") {
     sim.clear_knobs();
     return "";

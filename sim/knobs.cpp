@@ -57,6 +57,7 @@ void Knobs::clear() {
   set_me_latencies({});
   sdr_cancels_ = 0;
   sdr_cancels_after_ = 0;
+  set_claims_.clear();
 }
 
 }  // namespace sim

@@ -77,6 +77,11 @@ class Knobs {
   }
   bool take_sdr_cancel();
 
+  // Another session waits for the set in progress of a parameter group ("pef", "lan.CH",
+  // "boot"): it takes it as the host's set is released, the next n times.
+  void claim_set_in_progress(const std::string& group, int n) { set_claims_[group] = n; }
+  bool take_set_in_progress_claim(const std::string& group) { return take(set_claims_, group); }
+
   // The BMC answers nothing until the clock reaches this time.
   void silent_until(int64_t monotonic_ms) { silent_until_ = monotonic_ms; }
   bool silent(int64_t now_ms) const { return now_ms < silent_until_; }
@@ -100,6 +105,7 @@ class Knobs {
   size_t next_me_latency_ = 0;
   int sdr_cancels_ = 0;
   int sdr_cancels_after_ = 0;
+  std::map<std::string, int> set_claims_;
 };
 
 }  // namespace sim

@@ -40,17 +40,29 @@ std::optional<std::vector<uint8_t>> ParameterGroup::value(Bmc& bmc, uint8_t para
   return s->initial;
 }
 
-void ParameterGroup::release_abandoned_set() {
+void ParameterGroup::release(Bmc& bmc) {
+  const bool host_held = set_in_progress_ != 0 && !held_by_other_;
+  set_in_progress_ = 0;
+  held_by_other_ = false;
+  pending_.clear();  // uncommitted writes are rolled back
+  // Another session waiting for the host's set takes it as it is released.
+  if (host_held && bmc.knobs().take_set_in_progress_claim(prefix_)) {
+    set_in_progress_ = 1;
+    held_by_other_ = true;
+    written_ms_ = platform::clock::monotonic_ms();
+  }
+}
+
+void ParameterGroup::release_abandoned_set(Bmc& bmc) {
   if ((set_in_progress_ & 0x03) != 0 &&
       platform::clock::monotonic_ms() - written_ms_ >= kSetInProgressAbandonMs) {
-    set_in_progress_ = 0;
-    pending_.clear();  // a dead client's uncommitted writes are rolled back, as at set complete
+    release(bmc);
   }
 }
 
 IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
                               uint8_t block_selector, std::vector<uint8_t> head) {
-  release_abandoned_set();
+  release_abandoned_set(bmc);
   std::vector<uint8_t> data = std::move(head);
   if (parameter == 0) {
     uint8_t value = set_in_progress_;
@@ -76,10 +88,13 @@ IpmiReply ParameterGroup::get(Bmc& bmc, uint8_t parameter, uint8_t set_selector,
 }
 
 IpmiReply ParameterGroup::set_in_progress(Bmc& bmc, uint8_t value) {
+  if (held_by_other_ && (value & 0x03) != 3) {
+    // Another session's set: the host's set complete leaves it alone.
+    return (value & 0x03) == 0 ? IpmiReply::ok() : IpmiReply::error(cc::kNotSetComplete);
+  }
   switch (value & 0x03) {
     case 0:  // set complete: without a commit write, a rollback BMC forgets the bracket's writes
-      pending_.clear();
-      set_in_progress_ = 0;
+      release(bmc);
       return IpmiReply::ok();
     case 1:
       set_in_progress_ = 1;
@@ -95,8 +110,8 @@ IpmiReply ParameterGroup::set_in_progress(Bmc& bmc, uint8_t value) {
 }
 
 IpmiReply ParameterGroup::set(Bmc& bmc, uint8_t parameter, const std::vector<uint8_t>& data) {
-  release_abandoned_set();
-  written_ms_ = platform::clock::monotonic_ms();
+  release_abandoned_set(bmc);
+  if (!held_by_other_) written_ms_ = platform::clock::monotonic_ms();
   if (parameter == 0) {
     if (data.size() != 1) return IpmiReply::error(cc::kRequestLength);
     return set_in_progress(bmc, data[0]);

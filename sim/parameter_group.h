@@ -3,11 +3,13 @@
 // as a BMC keeps them: Get and Set by parameter number with set and block selectors, values kept
 // in the state file once the owner writes them, and parameter 0 (set in progress) held in memory.
 // Another party can be made to hold the set-in-progress lock for a number of reads. A set in
-// progress with no write to the group for kSetInProgressAbandonMs of platform::clock is
-// released, as a BMC releases the lock of a client that died (only its holder writes; others
-// only read parameter 0 while they wait). A BMC with parameter rollback holds what is written
-// inside a set-in-progress bracket until a commit write (2) and drops it when set complete (0)
-// follows without one.
+// progress with no write from its holder to the group for kSetInProgressAbandonMs of
+// platform::clock is released, as a BMC releases the lock of a client that died (others only
+// read parameter 0 while they wait). Another session (a client beside the host, knob
+// claim_set_in_progress) can wait for the lock and take it when it is released; while it holds
+// it, the host's set in progress and commit write answer 0x81 and its set complete changes
+// nothing. A BMC with parameter rollback holds what is written inside a set-in-progress bracket
+// until a commit write (2) and drops it when set complete (0) follows without one.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -65,11 +67,13 @@ class ParameterGroup {
   std::string key(uint8_t parameter, uint8_t set_selector, uint8_t block_selector,
                   int selectors) const;
 
-  void release_abandoned_set();
+  void release_abandoned_set(Bmc& bmc);
+  void release(Bmc& bmc);
 
   std::string prefix_;
   std::map<uint8_t, ParameterSpec> specs_;
   uint8_t set_in_progress_ = 0;
+  bool held_by_other_ = false;  // another session holds the set in progress, not the host
   int64_t written_ms_ = 0;
   int busy_reads_ = 0;
   SetInProgressRules rules_;

@@ -114,6 +114,11 @@ void Simulator::cancel_sdr_reservations(int n, int after) {
   knobs_.cancel_sdr_reservations(n, after);
 }
 
+void Simulator::claim_set_in_progress(const std::string& group, int n) {
+  std::lock_guard lock(mutex_);
+  knobs_.claim_set_in_progress(group, n);
+}
+
 void Simulator::clear_knobs() {
   std::lock_guard lock(mutex_);
   knobs_.clear();

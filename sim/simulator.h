@@ -69,6 +69,10 @@ class Simulator {
   // once by another host's reservation.
   void cancel_sdr_reservations(int n, int after = 0);
   void set_me_latencies(std::vector<int64_t> ms);
+  // Another session waits for the set in progress of a parameter group ("pef", "lan.CH",
+  // "boot") and takes it as the host's set is released (set complete, or abandoned), the next
+  // n times (n < 0: every time, until cleared); it holds it until it is abandoned in turn.
+  void claim_set_in_progress(const std::string& group, int n = 1);
   void clear_knobs();
 
   WatchdogRecord watchdog() const;

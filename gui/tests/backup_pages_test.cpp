@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -285,6 +286,9 @@ TEST_F(BackupPagesTest, AMonitoringBackupThatFailsLeavesTheEarlierFileAsItWas) {
                                platform::wmi::hr::kInvalidNamespace);
        },
        [&] { wmi_->provider().fail(platform::wmi::Step::ConnectServer, platform::wmi::hr::kOk); }},
+      {"the disk is full when the file is put in place",
+       [] { platform::files::force_commit_failure(ENOSPC); },
+       [] { platform::files::force_commit_failure(std::nullopt); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -486,6 +490,16 @@ TEST_F(BackupPagesTest, TheFolderRecordKeepsTheOtherOperationsLine) {
   LoadBackupPath("RESTORE_PATH=");
   EXPECT_EQ(std::string(g_backupTargetBlock.folder), root.file("backup"))
       << "an empty value is none";
+
+  // The rest of a line longer than one piece (511 bytes read, 272 kept) is no line of a key.
+  ASSERT_TRUE(platform::files::write_file_atomically(
+      ini, "BACKUP_PATH=" + std::string(499, 'a') + "RESTORE_PATH=/evil\n"));
+  LoadBackupPath("RESTORE_PATH=");
+  EXPECT_EQ(std::string(g_backupTargetBlock.folder), root.file("backup"));
+  ASSERT_TRUE(platform::files::write_file_atomically(
+      ini, "BACKUP_PATH=" + std::string(260, 'a') + "RESTORE_PATH=/evil\n"));
+  SaveBackupPath("/back", 0);
+  EXPECT_EQ(Read(ini), "BACKUP_PATH=/back\n");
 }
 
 }  // namespace

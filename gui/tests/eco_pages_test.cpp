@@ -450,7 +450,49 @@ TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
   Click(page, 3084);
   WaitForPage(page);
   EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONWARNING | MB_TOPMOST);
-  EXPECT_FALSE(timer_active(&page, 1)) << "the refresh stays stopped after a failed reset";
+}
+
+// Whether the reset worked or not, the refresh goes on while the page is shown; what the reset
+// came to is shown only on the showing it began in, as a refresh's values are.
+TEST_F(EcoPagesTest, AfterAResetTheRefreshGoesOnAndItsOutcomeStaysOnItsPage) {
+  struct Case {
+    const char* what;
+    bool fails;
+    std::vector<int> nodesMeanwhile;  // selected before the outcome is handled
+    bool shown;
+  };
+  const Case cases[] = {
+      {"worked", false, {}, true},
+      {"failed", true, {}, true},
+      {"failed after the page was left", true, {kConfigNode}, false},
+      {"failed after the page was left and shown again", true, {kConfigNode, kInfoNode}, true},
+  };
+  for (const Case& c : cases) {
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    CEcoInfo& page = dlg.m_CEcoInfo;
+    ASSERT_NO_FATAL_FAILURE(Load(dlg, kInfoNode));
+    if (c.fails) {
+      machine().script_completion_codes(0x2E, 0xC7, {}, std::vector<uint8_t>(10, 0xD5),
+                                        sim::Target::Me);
+    }
+    boxes.expect("All the value for the Power statistics is reset. Do you really execute it?",
+                 IDOK);
+    if (c.fails && c.nodesMeanwhile.empty()) boxes.expect("Failed to reset Power statistics.");
+    Click(page, 3070);
+    for (int node : c.nodesMeanwhile) ASSERT_NO_FATAL_FAILURE(Select(dlg, node)) << c.what;
+    WaitForPage(page);
+    machine().clear_knobs();
+
+    EXPECT_EQ(timer_active(&page, 1), c.shown) << c.what;
+    machine().clear_journal();
+    clock.advance_ms(30000);
+    pump_timers();
+    WaitForPage(page);
+    const auto journal = machine().journal();
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), IsLedRequest), c.shown ? 1 : 0)
+        << c.what << ": the refresh 30 s later";
+  }
 }
 
 // The engine's silence never reaches the window: the refresh and the resets wait for it off the
@@ -497,7 +539,7 @@ TEST_F(EcoPagesTest, TheWindowKeepsAnsweringWhileTheEngineIsSilent) {
     EXPECT_FALSE(machine().journal().empty()) << c.what;
   }
   EXPECT_EQ(page.get_text(3062), "230") << "a failed refresh leaves the values as they were";
-  EXPECT_FALSE(timer_active(&page, 1)) << "the refresh stays stopped after a failed reset";
+  EXPECT_TRUE(timer_active(&page, 1)) << "the refresh goes on after a failed reset";
 }
 
 // A tick that comes while the refresh still waits for the engine starts no second one; a refresh

@@ -22,6 +22,7 @@
 #include "gui/desktop_facts.h"
 #include "gui/halwick_app.h"
 #include "gui/halwick_dlg.h"
+#include "gui/page_worker.h"
 #include "gui/resources/orrin_ids.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -31,6 +32,7 @@
 #include "platform/process_list.h"
 #include "platform/testing/temp_sysroot.h"
 #include "platform/ui/constants.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/testing/message_box_responder.h"
 #include "platform/ui/testing/ui_test_app.h"
 #include "platform/ui/toolkit_language.h"
@@ -162,6 +164,9 @@ class ProgramTest : public ::testing::Test {
     setNetworkKind(engine::kNetworkKindDefault);
   }
   void TearDown() override {
+    // A page's library call outlives its page, never the machine and the clock it uses.
+    platform::ui::wait_serving_calls([] { return !PageWorker::AnyJobRunning(); });
+    PageWorker::JoinReturnedJobs();
     platform::process_list::force_process_names(std::nullopt);
     platform::locale::force_user_default_locale(std::nullopt);
     platform::force_ui_language(std::nullopt);

@@ -1,6 +1,6 @@
 // The install script on folders that are awkward to find or to fill: it writes the values of the
-// folder it lies in, whatever the folder's name, the caller's CDPATH or what already lies in the
-// folder.
+// folder it lies in, whatever the folder's name, the link it is started through, the caller's
+// CDPATH and previous folder or what already lies in the folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,10 +42,13 @@ class SetupScriptTest : public ::testing::Test {
         folder + "/halwick-reg", "#!/bin/sh\ntouch '" + root.file("decoy-ran") + "'\n", 0755));
     return folder;
   }
-  // Runs "sh SCRIPT" in the folder cwd with CDPATH set to cdpath.
-  static int Run(const std::string& cwd, const std::string& script, const std::string& cdpath) {
+  // Runs "sh -- SCRIPT" in the folder cwd, come to from the folder previous, with CDPATH set to
+  // cdpath.
+  static int Run(const std::string& cwd, const std::string& script, const std::string& cdpath,
+                 const std::string& previous) {
     const auto result = platform::process::run(
-        "/bin/sh", {"-c", "cd \"$1\" && CDPATH=\"$2\" exec sh \"$3\"", "sh", cwd, cdpath, script});
+        "/bin/sh", {"-c", "cd \"$4\" && cd \"$1\" && CDPATH=\"$2\" exec sh -- \"$3\"", "sh", cwd,
+                    cdpath, script, previous});
     EXPECT_EQ(result.status, platform::process::Status::Ok);
     return result.exit_code;
   }
@@ -72,26 +75,34 @@ class SetupScriptTest : public ::testing::Test {
   testing_support::TempSysroot root;
 };
 
-TEST_F(SetupScriptTest, TheFolderItLiesInIsWrittenWhateverItsNameOrTheCallersCdpath) {
+TEST_F(SetupScriptTest, TheFolderItLiesInIsWrittenWhateverItsNameOrHowItIsStarted) {
   struct Case {
     const char* label;
     std::string folder;  // the installation, below the sysroot
-    std::string decoy;   // a folder the script might take for it
+    std::string decoy;   // a folder the script might take for it, the caller's previous folder
     std::string cdpath;  // below the sysroot; empty: none
+    std::string link;    // a link to the script, below the sysroot, run instead; empty: none
   };
   const Case cases[] = {
-      {"a name ending in a line feed", "inst\n", "inst", ""},
-      {"two line feeds and a blank", "in st\n\n", "in st", ""},
-      {"a relative path that CDPATH also names", "inst", "elsewhere/inst", "elsewhere"},
+      {"a name ending in a line feed", "inst\n", "inst", "", ""},
+      {"two line feeds and a blank", "in st\n\n", "in st", "", ""},
+      {"a relative path that CDPATH also names", "inst", "elsewhere/inst", "elsewhere", ""},
+      {"a folder named -, started from the folder above it", "-", "previous", "", ""},
+      {"through a link in another folder", "inst", "sbin", "", "sbin/halwick-setup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(root.path());
     fs::create_directory(root.path());
     const std::string folder = Installation(c.folder);
-    Decoy(c.decoy);
+    const std::string decoy = Decoy(c.decoy);
+    std::string script = c.folder + "/halwick-setup";
+    if (!c.link.empty()) {
+      fs::create_symlink("../" + script, root.file(c.link));
+      script = c.link;
+    }
     const std::string cdpath = c.cdpath.empty() ? "" : root.file(c.cdpath);
-    EXPECT_EQ(Run(root.path(), c.folder + "/halwick-setup", cdpath), 0);
+    EXPECT_EQ(Run(root.path(), script, cdpath, decoy), 0);
     EXPECT_EQ(PathName(), folder);
     EXPECT_EQ(MonitoringValues(), 14u);
     EXPECT_FALSE(DecoyRan());
@@ -122,7 +133,7 @@ TEST_F(SetupScriptTest, AFolderThatRefusesItsFilesStillGetsItsValues) {
     fs::create_directory(root.path());
     const std::string folder = Installation("inst");
     c.prepare(folder);
-    EXPECT_EQ(Run(root.path(), "inst/halwick-setup", ""), c.exit_code);
+    EXPECT_EQ(Run(root.path(), "inst/halwick-setup", "", root.path()), c.exit_code);
     EXPECT_EQ(PathName(), folder);
     EXPECT_EQ(MonitoringValues(), 14u);
     EXPECT_FALSE(fs::exists(root.file("planted"))) << "a link is never followed";

@@ -310,6 +310,35 @@ TEST_F(BackupRestoreTest, AFolderHoldingAKeyIsNoLineOfThatKey) {
             "RESTORE_PATH=/x RESTORE_PATH=/y BACKUP_PATH=/z\nBACKUP_PATH=/b\n");
 }
 
+// A line longer than one piece read is one line: what follows its first piece is never taken for
+// a line of a key, while the next real line still is.
+TEST_F(BackupRestoreTest, TheRestOfAnOverLongLineIsNoLine) {
+  const std::string dir = root.file("tool");
+  platform::files::make_dirs(dir, 0755);
+  const std::string tool_ini = dir + "/bkup_rstr_config.ini";
+  const std::string record_ini = root.file("folder.ini");
+  // Pieces of 511 (the outside tools' file) and 299 (the folder record) bytes.
+  const std::string toolHead = "BACKUP_PATH=" + std::string(499, 'a');
+  const std::string recordHead = "BACKUP_PATH=" + std::string(287, 'a');
+  char folder[256];
+
+  put(tool_ini, toolHead + "RESTORE_PATH=/evil\n");
+  EXPECT_EQ(read_bkup_rstr_config(dir.c_str(), 1, folder), -1);
+  EXPECT_STREQ(folder, "");
+  ASSERT_EQ(read_bkup_rstr_config(dir.c_str(), 0, folder), 0);
+  EXPECT_EQ(std::string(folder), std::string(255, 'a')) << "the head of the line is its key's";
+  write_bkup_rstr_config(dir.c_str(), "/b", 0);
+  EXPECT_EQ(slurp(tool_ini), "BACKUP_PATH=/b\n");
+
+  put(tool_ini, toolHead + "RESTORE_PATH=/evil\nRESTORE_PATH=/good\n");
+  ASSERT_EQ(read_bkup_rstr_config(dir.c_str(), 1, folder), 0);
+  EXPECT_STREQ(folder, "/good");
+
+  put(record_ini, recordHead + "RESTORE_PATH=/evil\n");
+  settings::record_folder(record_ini.c_str(), "F", false);
+  EXPECT_EQ(slurp(record_ini), "BACKUP_PATH=F\n");
+}
+
 TEST_F(BackupRestoreTest, OutsideToolFolderRecords) {
   const std::string dir = root.file("tool");
   platform::files::make_dirs(dir, 0755);

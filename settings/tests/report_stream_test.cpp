@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -66,6 +68,27 @@ TEST_F(ReportStreamTest, AWrittenFileIsOwnerOnlyCompleteBeforeItReplacesAndNever
   EXPECT_EQ(text, "new text\n");
   ASSERT_TRUE(platform::files::read_file(outside, text));
   EXPECT_EQ(text, "keep");
+  for (const auto& entry : std::filesystem::directory_iterator(sysroot_.file(""))) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("monitoring.bak.")) << entry.path();
+  }
+}
+
+// A text that cannot be put in place (a full disk when it is flushed) is reported to the caller
+// and leaves the old file; nothing of it stays behind.
+TEST_F(ReportStreamTest, AWriteThatFailsAtItsCommitIsReportedAndKeepsTheOldFile) {
+  const std::string path = sysroot_.file("monitoring.bak");
+  ASSERT_TRUE(platform::files::write_file_atomically(path, "old text\n"));
+  FILE* file = nullptr;
+  ASSERT_EQ(file_open(&file, path.c_str(), "w"), 0);
+  put_Data("new text\n", file);
+  platform::files::force_commit_failure(ENOSPC);
+  const int closed = file_close(file);
+  platform::files::force_commit_failure(std::nullopt);
+  EXPECT_EQ(closed, -1);
+  std::string text;
+  ASSERT_TRUE(platform::files::read_file(path, text));
+  EXPECT_EQ(text, "old text\n");
+  EXPECT_EQ(report_test::engine_log_messages(log_path_), "fclose error(errno:28).\n");
   for (const auto& entry : std::filesystem::directory_iterator(sysroot_.file(""))) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("monitoring.bak.")) << entry.path();
   }

@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "sim/control.h"
+#include "sim/parameter_group.h"
 #include "sim/simulator.h"
 #include "sim/tests/ipmi_client.h"
 
@@ -95,7 +97,7 @@ TEST_F(ParametersTest, RollbackKeepsOnlyCommittedWritesOfABracket) {
   std::ofstream(dir + "/keeps.json") << head << R"({"rollback": false}})";
   std::ofstream(dir + "/rollback.json") << head << R"({"rollback": true}})";
   std::ofstream(dir + "/nocommit.json")
-      << head << R"({"rollback": true, "commit_write": false, "commit_write_code": "0x81"}})";
+      << head << R"({"rollback": true, "commit_write": false, "commit_write_code": "0x82"}})";
   struct Group {
     Bytes set;  // Set ... Configuration Parameters up to the parameter number
     Bytes get;  // Get ... of the parameter, selectors included
@@ -124,7 +126,7 @@ TEST_F(ParametersTest, RollbackKeepsOnlyCommittedWritesOfABracket) {
       {"keeps", false, {}, true},
       {"rollback", false, {}, false},
       {"rollback", true, {0x00}, true},
-      {"nocommit", true, {0x81}, true},
+      {"nocommit", true, {0x82}, true},
   };
   for (const Case& c : cases) {
     sim::Simulator machine(c.profile, options);
@@ -146,4 +148,53 @@ TEST_F(ParametersTest, RollbackKeepsOnlyCommittedWritesOfABracket) {
   EXPECT_EQ(answer({0x10, 0x12, 0x01, 0x02}), Bytes{0x00});
   EXPECT_EQ(answer({0x10, 0x13, 0x01, 0x00, 0x00}), (Bytes{0x00, 0x11, 0x02}));
   EXPECT_EQ(answer({0x10, 0x12, 0x00, 0x03}), Bytes{0xCC}) << "reserved";
+}
+
+// Another session waiting for a group's set in progress takes it when the host's set is released
+// (5 s without a write from the host, or set complete) and holds it until it is abandoned in
+// turn. Meanwhile the host's set in progress and commit write answer 0x81 (set in progress held
+// elsewhere) and its set complete leaves the other session's set alone.
+TEST_F(ParametersTest, AnotherSessionTakesAReleasedSetAndRefusesTheHostsClaimsWith81) {
+  sim::Simulator machine("standard");
+  struct Group {
+    const char* name;
+    Bytes set;       // Set ... Configuration Parameters up to the parameter number
+    Bytes progress;  // Get of parameter 0
+    Bytes head;      // what its reply carries before the value
+    bool byControlWord;
+  } groups[] = {
+      {"pef", {0x10, 0x12}, {0x10, 0x13, 0x00, 0x00, 0x00}, {0x00, 0x11}, false},
+      {"lan.1", {0x30, 0x01, 0x01}, {0x30, 0x02, 0x01, 0x00, 0x00, 0x00}, {0x00, 0x11}, true},
+      {"boot", {0x00, 0x08}, {0x00, 0x09, 0x00, 0x00, 0x00}, {0x00, 0x01, 0x00}, false},
+  };
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.name);
+    auto write = [&](uint8_t value) { return answer(cat(g.set, {0x00, value})); };
+    const Bytes held = cat(g.head, {0x01});
+    const Bytes free = cat(g.head, {0x00});
+    if (g.byControlWord) {
+      sim::run_control(machine, {"claim-set", g.name, "2"});
+    } else {
+      machine.claim_set_in_progress(g.name, 2);
+    }
+    ASSERT_EQ(write(0x01), Bytes{0x00});
+    clock_.advance_ms(sim::kSetInProgressAbandonMs);
+    EXPECT_EQ(answer(g.progress), held) << "taken over as the host's set was released";
+    EXPECT_EQ(write(0x02), Bytes{0x81});
+    EXPECT_EQ(write(0x01), Bytes{0x81});
+    EXPECT_EQ(write(0x00), Bytes{0x00});
+    EXPECT_EQ(answer(g.progress), held) << "the host's set complete leaves it alone";
+    clock_.advance_ms(sim::kSetInProgressAbandonMs);
+    EXPECT_EQ(answer(g.progress), free);
+
+    ASSERT_EQ(write(0x01), Bytes{0x00});
+    ASSERT_EQ(write(0x02), Bytes{0x00});
+    ASSERT_EQ(write(0x00), Bytes{0x00});
+    EXPECT_EQ(answer(g.progress), held) << "taken over at the host's set complete";
+    clock_.advance_ms(sim::kSetInProgressAbandonMs);
+    EXPECT_EQ(answer(g.progress), free);
+    ASSERT_EQ(write(0x01), Bytes{0x00});
+    ASSERT_EQ(write(0x00), Bytes{0x00});
+    EXPECT_EQ(answer(g.progress), free) << "nobody waits any more";
+  }
 }
