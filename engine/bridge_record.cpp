@@ -77,8 +77,10 @@ std::optional<int64_t> BridgeRecord::lastUnanswered(int64_t nowMs) const {
 
 void BridgeRecord::markUnanswered(int64_t endedMs) { stored_.unansweredMs = endedMs; }
 
-bool BridgeRecord::save() {
-  return fd_.valid() && ::pwrite(fd_.get(), &stored_, sizeof stored_, 0) == sizeof stored_;
+void BridgeRecord::save() {
+  if (!fd_.valid()) return;
+  const ssize_t written = ::pwrite(fd_.get(), &stored_, sizeof stored_, 0);
+  static_cast<void>(written);
 }
 
 }  // namespace engine

@@ -37,8 +37,8 @@ class BridgeRecord {
   std::optional<int64_t> lastUnanswered(int64_t nowMs) const;
   void markUnanswered(int64_t endedMs);
 
-  // Writes the record back; false when it could not be.
-  bool save();
+  // Writes the record back; one that cannot be written stays as it was.
+  void save();
 
  private:
   struct Number {

@@ -127,10 +127,9 @@ bool answers(const uint8_t* reply, int length, const Exchange& x) {
 enum class Ours { Take, ReadAway };
 
 // Reads what the receive queue holds, up to this request's answer, which lands in the bridged
-// reply.
-// Every answer read settles one owed on its sequence number; those of other requests are passed
-// over, the first one while polling logged. flags: the last flags read, with no answer waiting
-// unless the queue held more than one look reads.
+// reply. Every answer read settles one owed on its sequence number; those of other requests are
+// passed over, the first one while polling logged. flags: the last flags read, with no answer
+// waiting unless the queue held more than one look reads.
 Look lookAtQueue(Exchange& x, Ours ours, bool logOthers, uint8_t& flags) {
   uint8_t reply[kIpmiBufferSize];
   for (int read = 0; read < kQueuedAnswersMax; ++read) {
