@@ -1,18 +1,18 @@
 #include "engine/me_bridge.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "device/ipmiaccess/brastow.h"
+#include "engine/bridge_record.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
 #include "engine/reply_length.h"
 #include "engine/sdr_reservation.h"
 #include "platform/clock.h"
-#include "platform/named_mutex.h"
 #include "protocol/me_record.h"
 #include "protocol/message.h"
 
@@ -21,164 +21,254 @@ namespace {
 
 uint8_t g_bridged_reply[kIpmiBufferSize];
 
-// How many answers of other requests one look at the queue reads past; the BMC's receive queue
-// holds no more.
-constexpr int kStaleAnswersMax = 16;
+// How many answers one look at the queue reads; the BMC's receive queue holds no more.
+constexpr int kQueuedAnswersMax = 16;
 // How long one attempt keeps polling for its answer before it sends the request again. An
 // answer that comes later still carries the request's sequence number and is taken by a later
-// attempt of the same request, or passed over by the next request.
+// attempt of the same request; the number is not given to another request while it may come.
 constexpr uint32_t kAnswerPatienceMs = 500;
+// The most lines one exchange writes, whatever goes wrong.
+constexpr int kExchangeLinesMax = 40;
 
 namespace cc = protocol::cc;
 using protocol::AppCommand;
 
 constexpr uint8_t kReceiveMessageAvailable = 0x01;
 constexpr uint8_t kRequesterLun = 0x02;
-constexpr int kSequenceNumbers = 64;
 constexpr int kSendMessageMax = 252;  // the longest request a Send Message frame carries
 
-// Log lines of the exchange carry the name of the bridge itself, whichever helper writes them.
-#define BRIDGE_LOG(...) ::engine::putLogf("_ipmbAccess", __LINE__, __VA_ARGS__)
-
 enum class Step { Done, Abort, NextAttempt };
-enum class Poll { Answer, Nothing, Failed };
+enum class Look { Answer, Nothing, Failed };
 
-// A new sequence number for each bridged request of the engine, so an answer is only ever
-// taken for the request it answers. The number that outside callers of ipmbAccess_SendMsg use
-// is left to them. Each process starts at a place of its own.
-uint8_t nextSequence() {
-  static std::atomic<unsigned> next{static_cast<unsigned>(::getpid())};
-  for (;;) {
-    const auto sequence = static_cast<uint8_t>(next.fetch_add(1) % kSequenceNumbers);
-    if (sequence != kOutsideSequence) return sequence;
+// The lines of one exchange, under the bridge's own name whichever helper writes them: at most
+// kExchangeLinesMax, the last kept for how the exchange ended; lines beyond are counted instead.
+class ExchangeLog {
+ public:
+  void line(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    if (!room()) return;
+    va_list args;
+    va_start(args, format);
+    put(sourceLine, format, args, 0);
+    va_end(args);
   }
-}
+  // The data log of the request (direction 0) or of the answer taken (1).
+  void data(const uint8_t* bytes, int length, int direction) {
+    if (dataLogEnabled() && room()) putDataLog(bytes, length, direction);
+  }
+  // The exchange's last line, with how many lines were left out.
+  void last(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    va_list args;
+    va_start(args, format);
+    put(sourceLine, format, args, leftOut_);
+    va_end(args);
+  }
+  bool leftOut() const { return leftOut_ > 0; }
 
-// The message flags read (and cleared) as every poll does it: its requests write no lines.
-int readFlags(uint8_t* flags, bool clear) {
-  QuietLog quiet;
-  const int read = get_GetMessageFlag(flags);
-  if (read != 0 || !clear) return read;
-  return clear_MessageFlag(flags) == 0 ? 0 : 1;
-}
+ private:
+  bool room() {
+    if (written_ < kExchangeLinesMax - 1) {
+      ++written_;
+      return true;
+    }
+    ++leftOut_;
+    return false;
+  }
+  static void put(int sourceLine, const char* format, va_list args, int leftOut) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (leftOut == 0) {
+      putLogf("_ipmbAccess", sourceLine, "%s", text);
+    } else {
+      putLogf("_ipmbAccess", sourceLine, "%s (%d lines left out)", text, leftOut);
+    }
+  }
 
-bool readAndClearFlags() {
-  uint8_t flags = 0;
-  const int result = readFlags(&flags, true);
-  if (result < 0) BRIDGE_LOG("Get Message Error");
-  if (result > 0) BRIDGE_LOG("Clear Message Error");
-  return result == 0;
-}
-
-// One bridged request: the request, the sequence byte its answers carry and the answer taken.
-struct Exchange {
-  const BmcCommandDesc* desc;
-  uint8_t* reply;
-  uint8_t sequence = 0;
-  uint8_t length = 0;
+  int written_ = 0;
+  int leftOut_ = 0;
 };
 
+#define EXCHANGE_LOG(x, ...) (x).log.line(__LINE__, __VA_ARGS__)
+
+// One bridged request: the request, its sequence number, what became of its sends, and the
+// answer taken.
+struct Exchange {
+  Exchange(const BmcCommandDesc* request, BridgeRecord& shared, uint8_t number)
+      : desc(request), record(shared), sequence(number) {}
+
+  const BmcCommandDesc* desc;
+  BridgeRecord& record;
+  uint8_t sequence;
+  uint8_t length = 0;       // of the answer taken, in g_bridged_reply
+  int sends = 0;            // Send Messages the BMC accepted
+  bool answered = false;    // an answer of the engine was taken, whatever its code
+  bool passedOver = false;  // an answer of another request was read while polling (said once)
+  ExchangeLog log;
+};
+
+// The message flags read as every look does it: its requests write no lines.
+int readFlags(uint8_t* flags) {
+  QuietLog quiet;
+  return get_GetMessageFlag(flags);
+}
+
 // The queued answer belongs to this request: its sequence number and responder LUN, the
-// request's command and the response NetFn of the request's NetFn.
+// request's command and the response NetFn of the request's NetFn. Before the request went out
+// nothing with its number is its answer.
 bool answers(const uint8_t* reply, int length, const Exchange& x) {
   const uint8_t* request = x.desc->request;
-  if (length <= kBridgedCode) return false;
+  if (x.sends == 0 || length <= kBridgedCode) return false;
   return reply[kBridgedSequenceByte] == bridgedSequenceByte(x.sequence, request[0]) &&
          reply[kBridgedCommand] == request[1] &&
          protocol::netFnOf(reply[4]) == protocol::responseNetFn(protocol::netFnOf(request[0]));
 }
 
+// What a look does with this exchange's own answer: takes it, or reads it away (one already
+// taken, its resends' answers coming after).
+enum class Ours { Take, ReadAway };
+
+// Reads what the receive queue holds, up to this request's answer, which lands in the bridged
+// reply. Every answer read settles one owed on its sequence number; those of other requests are
+// passed over, the first one while polling logged. flags: the last flags read, with no answer
+// waiting unless the queue held more than one look reads.
+Look lookAtQueue(Exchange& x, Ours ours, bool logOthers, uint8_t& flags) {
+  uint8_t reply[kIpmiBufferSize];
+  for (int read = 0; read < kQueuedAnswersMax; ++read) {
+    if (readFlags(&flags) != 0) return Look::Failed;
+    if (!(flags & kReceiveMessageAvailable)) return Look::Nothing;
+    protocol::Request get(AppCommand::GetMessage);
+    std::memset(reply, 0, sizeof reply);
+    BmcCommandDesc desc{get.data(), reply, static_cast<uint8_t>(get.size()), 0};
+    int result;
+    {
+      QuietLog quiet;
+      result = bmcCommandInto(&desc, sizeof reply);
+    }
+    if (result != 0) {
+      const bool empty = protocol::ReplyReader(reply, desc.responseLength).completionCode() ==
+                         cc::kDataNotAvailable;
+      return empty ? Look::Nothing : Look::Failed;
+    }
+    if (desc.responseLength > kBridgedSequenceByte) {
+      x.record.settled(static_cast<uint8_t>(reply[kBridgedSequenceByte] >> 2));
+    }
+    if (answers(reply, desc.responseLength, x)) {
+      if (ours == Ours::ReadAway) continue;
+      std::memcpy(g_bridged_reply, reply, sizeof reply);
+      x.length = desc.responseLength;
+      return Look::Answer;
+    }
+    if (logOthers && !x.passedOver) {
+      EXCHANGE_LOG(x, "Sequence Number Error");
+      x.passedOver = true;
+    }
+  }
+  return Look::Nothing;
+}
+
+// The queue read up to this request's answer (when ours is Take) and the flags then cleared, as
+// before each Send Message and after the answer: what has arrived is read, not dropped, so the
+// numbers it carries are known to be answered.
+Look settle(Exchange& x, Ours ours) {
+  uint8_t flags = 0;
+  const Look look = lookAtQueue(x, ours, false, flags);
+  if (look == Look::Failed) {
+    EXCHANGE_LOG(x, "Get Message Error");
+    return look;
+  }
+  if (look == Look::Answer) return look;
+  QuietLog quiet;
+  if (clear_MessageFlag(&flags) != 0) {
+    EXCHANGE_LOG(x, "Clear Message Error");
+    return Look::Failed;
+  }
+  return look;
+}
+
 // The Send Message carrying the request: 0, -1 when it could not be sent, -2 when the BMC
 // refused it. The log lines are those of the IPMI access library's Send Message.
-int sendMessage(const Exchange& x) {
+int sendMessage(Exchange& x) {
   const BmcCommandDesc* desc = x.desc;
   if (desc->requestLength > kSendMessageMax) return -1;
   const MeAddress me = meAddress();
   const protocol::Request frame =
       protocol::sendMessageFrame({desc->request, desc->requestLength}, me.slaveAddress, me.channel,
                                  static_cast<uint8_t>(x.sequence << 2 | kRequesterLun));
+  // Owed before it goes, so no other exchange takes the number should this process end now.
+  x.record.sent(x.sequence, platform::clock::monotonic_ms());
+  x.record.save();
   uint8_t reply[kIpmiBufferSize] = {};
   uint32_t count = 0;
   const int status = ipmiAccess(kIpmiIoctlDefault, frame.data(),
                                 static_cast<uint32_t>(frame.size()), reply, sizeof reply, &count);
   if (status != 0) {
-    BRIDGE_LOG("status : %02X", static_cast<unsigned>(status));
+    EXCHANGE_LOG(x, "status : %02X", static_cast<unsigned>(status));
     return -1;
   }
   // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
   if (count < 3) {
-    BRIDGE_LOG("Work_BMC_OutputData size : %u", static_cast<unsigned>(count));
+    EXCHANGE_LOG(x, "Work_BMC_OutputData size : %u", static_cast<unsigned>(count));
     return -1;
   }
   if (reply[2] != cc::kOk) {
-    BRIDGE_LOG("Work_BMC_OutputData[2] : %02X", reply[2]);
+    x.record.settled(x.sequence);
+    EXCHANGE_LOG(x, "Work_BMC_OutputData[2] : %02X", reply[2]);
     return -2;
   }
+  ++x.sends;
   return 0;
 }
 
-// Reads the receive queue until this request's answer is in x.reply, looking at the message
-// flags every kBridgeWaitMs until deadline (monotonic ms). An answer of another request is
-// passed over, and the flags are read again before the next Get Message.
-Poll pollAnswer(Exchange& x, int64_t deadline) {
+// Looks at the receive queue every kBridgeWaitMs until this request's answer is in the bridged
+// reply or the deadline (monotonic ms) has passed.
+Look pollAnswer(Exchange& x, int64_t deadline) {
   for (;;) {
-    for (int skipped = 0; skipped < kStaleAnswersMax; ++skipped) {
-      uint8_t flags = 0;
-      if (readFlags(&flags, false) != 0) return Poll::Failed;
-      if (!(flags & kReceiveMessageAvailable)) break;
-      protocol::Request get(AppCommand::GetMessage);
-      std::memset(x.reply, 0, kIpmiBufferSize);
-      BmcCommandDesc desc{get.data(), x.reply, static_cast<uint8_t>(get.size()), 0};
-      if (bmcCommand(&desc) != 0) {
-        if (protocol::ReplyReader(x.reply, desc.responseLength).completionCode() ==
-            cc::kDataNotAvailable) {
-          break;
-        }
-        return Poll::Failed;
-      }
-      if (answers(x.reply, desc.responseLength, x)) {
-        x.length = desc.responseLength;
-        return Poll::Answer;
-      }
-      BRIDGE_LOG("Sequence Number Error");
-    }
-    if (platform::clock::monotonic_ms() >= deadline) return Poll::Nothing;
+    uint8_t flags = 0;
+    const Look look = lookAtQueue(x, Ours::Take, true, flags);
+    if (look != Look::Nothing) return look;
+    if (platform::clock::monotonic_ms() >= deadline) return Look::Nothing;
     platform::clock::sleep_ms(kBridgeWaitMs);
   }
 }
 
-// One attempt. Only what the attempt did and why it failed is logged, not each poll.
-Step attempt(Exchange& x, int& result) {
+// One attempt: the queue read and the flags cleared, the request sent (unless an answer to an
+// earlier send of it had arrived meanwhile) and its answer awaited. Only what the attempt did
+// and why it failed is logged, not each look; the request once, as it never changes.
+Step attempt(Exchange& x, int attempt, int& result) {
   const BmcCommandDesc* desc = x.desc;
-  BRIDGE_LOG("_ipmbAccess()");
-  putDataLog(desc->request, desc->requestLength, 0);
+  EXCHANGE_LOG(x, "_ipmbAccess()");
+  if (attempt == 0) x.log.data(desc->request, desc->requestLength, 0);
   result = -1;
-  if (!readAndClearFlags()) return Step::Abort;
-  const int sent = sendMessage(x);
-  if (sent == -1) {
-    BRIDGE_LOG("Send Message Error");
-    return Step::Abort;
+  Look look = settle(x, Ours::Take);
+  if (look == Look::Failed) return Step::Abort;
+  if (look == Look::Nothing) {
+    const int sent = sendMessage(x);
+    if (sent == -1) {
+      EXCHANGE_LOG(x, "Send Message Error");
+      return Step::Abort;
+    }
+    if (sent != 0) {
+      result = -2;
+      return Step::NextAttempt;
+    }
+    const int64_t sentMs = platform::clock::monotonic_ms();
+    platform::clock::sleep_ms(kBridgeWaitMs);
+    look = pollAnswer(x, sentMs + kAnswerPatienceMs);
   }
-  if (sent != 0) {
-    result = -2;
+  if (look != Look::Answer) {
+    if (look == Look::Nothing) EXCHANGE_LOG(x, "Get Message Error");
+    EXCHANGE_LOG(x, "_ipmbAccess() Error");
     return Step::NextAttempt;
   }
-  const int64_t sentMs = platform::clock::monotonic_ms();
-  platform::clock::sleep_ms(kBridgeWaitMs);
-  const Poll poll = pollAnswer(x, sentMs + kAnswerPatienceMs);
-  if (poll != Poll::Answer) {
-    if (poll == Poll::Nothing) BRIDGE_LOG("Get Message Error");
-    BRIDGE_LOG("_ipmbAccess() Error");
-    return Step::NextAttempt;
-  }
-  const uint8_t code = x.reply[kBridgedCode];
+  x.answered = true;
+  x.log.data(g_bridged_reply, x.length, 1);
+  const uint8_t code = g_bridged_reply[kBridgedCode];
   // The Node Manager's "no such policy" is an answer, which its callers read.
   if (code != cc::kOk && code != cc::kNoPolicy) {
-    BRIDGE_LOG("_ipmbAccess() Error");
+    EXCHANGE_LOG(x, "_ipmbAccess() Error");
     return Step::NextAttempt;
   }
-  if (!readAndClearFlags()) return Step::Abort;
-  BRIDGE_LOG("_ipmbAccess() OK");
+  if (settle(x, Ours::ReadAway) == Look::Failed) return Step::Abort;
+  x.log.last(__LINE__, "_ipmbAccess() OK");
   result = 0;
   return Step::Done;
 }
@@ -194,22 +284,48 @@ uint8_t bridgedSequenceByte(uint8_t sequence, uint8_t requestNetFnLun) {
 }  // namespace engine
 
 int _ipmbAccess(BmcCommandDesc* desc) {
+  using namespace engine;
   if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2) return -1;
-  // One exchange at a time, across processes: they share the BMC's receive queue and the
-  // bridged reply. The requests inside take the request lock one by one, so other requests
-  // pass between the polls.
-  const engine::LibraryLock lock(engine::kBridgeMutexName, "_ipmbAccess");
+  if (desc->response != nullptr) desc->responseLength = 0;
+  const int64_t arrived = platform::clock::monotonic_ms();
+  // One exchange at a time, across processes: they share the BMC's receive queue, the bridged
+  // reply and the record of sequence numbers. The requests inside take the request lock one by
+  // one, so other requests pass between the polls.
+  const LibraryLock lock(kBridgeMutexName, "_ipmbAccess");
   if (!lock.owns()) return -1;
-
-  engine::Exchange exchange{desc, engine::g_bridged_reply, engine::nextSequence(), 0};
-  int result = -1;
-  for (int i = 0; i < engine::kIpmiAttempts; ++i) {
-    const engine::Step step = engine::attempt(exchange, result);
-    if (step != engine::Step::NextAttempt) break;
+  BridgeRecord record;
+  if (!record.open()) {
+    putLogf("_ipmbAccess", __LINE__, "%s.record cannot be opened", kBridgeMutexName);
+    return -1;
   }
+  // Behind an exchange the engine answered not once, every caller that waited for it fails at
+  // once, rather than each waiting for ten attempts of its own in turn.
+  const int64_t now = platform::clock::monotonic_ms();
+  const std::optional<int64_t> unanswered = record.lastUnanswered(now);
+  if (unanswered && *unanswered > arrived) {
+    putLogf("_ipmbAccess", __LINE__,
+            "Management engine silent through the exchange this request waited for: not sent");
+    return -1;
+  }
+
+  std::memset(g_bridged_reply, 0, sizeof g_bridged_reply);
+  Exchange x(desc, record, record.take(now));
+  int result = -1;
+  Step step = Step::NextAttempt;
+  for (int i = 0; i < kIpmiAttempts && step == Step::NextAttempt; ++i) step = attempt(x, i, result);
+  if (step == Step::NextAttempt && x.sends > 0 && !x.answered) {
+    record.markUnanswered(platform::clock::monotonic_ms());
+    x.log.last(__LINE__,
+               "Management engine silent through %d attempts: the requests waiting meanwhile are "
+               "not sent",
+               kIpmiAttempts);
+  } else if (step != Step::Done && x.log.leftOut()) {
+    x.log.last(__LINE__, "Bridged request failed");
+  }
+  record.save();
   if (desc->response != nullptr) {
-    std::memcpy(desc->response, engine::g_bridged_reply, engine::kIpmiBufferSize);
-    desc->responseLength = exchange.length;
+    std::memcpy(desc->response, g_bridged_reply, kIpmiBufferSize);
+    desc->responseLength = x.length;
   }
   return result;
 }

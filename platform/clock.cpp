@@ -1,8 +1,11 @@
 #include "platform/clock.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/fork_safe_mutex.h"
@@ -30,8 +33,19 @@ struct TestClock::State {
   std::atomic<uint64_t> slept{0};
   std::time_t wall_start;
 };
+// Shared between processes, the counters must work without a lock of this process.
+static_assert(std::atomic<int64_t>::is_always_lock_free &&
+              std::atomic<uint64_t>::is_always_lock_free);
 
-TestClock::TestClock(Scope scope, std::time_t wall_start) : state_(new State), scope_(scope) {
+TestClock::TestClock(Scope scope, std::time_t wall_start) : scope_(scope) {
+  if (scope_ == Scope::Shared) {
+    void* memory =
+        ::mmap(nullptr, sizeof(State), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    state_ = new (memory) State;
+  } else {
+    state_ = new State;
+  }
   state_->wall_start = wall_start;
   if (scope_ == Scope::Thread) {
     previous_ = t_thread_clock;
@@ -47,7 +61,12 @@ TestClock::~TestClock() {
   } else {
     g_process_clock.store(previous_, std::memory_order_release);
   }
-  delete state_;
+  if (scope_ == Scope::Shared) {
+    state_->~State();
+    ::munmap(state_, sizeof(State));
+  } else {
+    delete state_;
+  }
 }
 
 void TestClock::advance_ms(int64_t ms) { state_->elapsed.fetch_add(ms); }

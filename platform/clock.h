@@ -21,10 +21,12 @@ HALWICK_EXPORT std::tm local_time(std::time_t t);
 
 // A clock that never sleeps: each sleep advances its time by the requested amount.
 // Install it for the whole process, or for the calling thread only (a thread's own clock
-// wins over the process's).
+// wins over the process's). Shared installs it for the whole process with its time in memory
+// that the processes forked while it lives share, so they and a simulator in the parent agree
+// on time; a sleep in any of them advances it for all.
 class HALWICK_EXPORT TestClock {
  public:
-  enum class Scope { Process, Thread };
+  enum class Scope { Process, Thread, Shared };
   explicit TestClock(Scope scope = Scope::Process,
                      std::time_t wall_start = 1797465600);  // 2026-12-16
   ~TestClock();

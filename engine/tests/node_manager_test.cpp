@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/initialize.h"
 #include "engine/me_bridge.h"
+#include "engine/tests/eco_readings.h"
 #include "engine/tests/power_fixture.h"
 #include "platform/device.h"
 #include "platform/named_mutex.h"
@@ -17,6 +20,7 @@
 namespace {
 
 using engine_testing::Bytes;
+using engine_testing::ecoReadings;
 using engine_testing::PowerTest;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
@@ -342,25 +346,64 @@ TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
   EXPECT_TRUE(machine().requestsOf(0x06, 0x34).empty());
 }
 
-TEST_F(NodeManagerTest, AFailedRequestLogsItsAttemptsNotItsPolls) {
-  initialize();
-  sim().set_me_latency(3600 * 1000);  // an engine that never answers
-  const size_t before = engine_testing::readLines(log).size();
-  const int64_t start = platform::clock::monotonic_ms();
+// A failed exchange writes at most 40 lines, whatever made it fail: each attempt and why it
+// failed, the request once.
+TEST_F(NodeManagerTest, AFailedExchangeLogsItsAttemptsInFortyLinesAtMost) {
+  // The answer to an outside caller's Get Policy (its sequence number 0x2A).
+  const Bytes foreign = {0x06, 0xBC, 0x00, 0x2C, 0xA8, 0xC2, 0x00,
+                         0x57, 0x01, 0x00, 0x10, 0x50, 0x00, 0xFF};
+  struct Case {
+    const char* engine;
+    std::function<void()> arrange;
+    const char* why;  // a line that says why each attempt failed
+  };
+  // The answer's dump: the engine's completion code is byte 9 of Get Message's reply.
+  const char* engineCode = R"(Output size = [0-9A-F]{2} : ([0-9A-F]{2} ){9}C1 )";
+  const Case cases[] = {
+      {"silent", [&] { sim().set_me_latency(3600 * 1000); }, "Get Message Error$"},
+      {"answering C1",
+       [&] { sim().script_completion_codes(0x2E, 0xC9, {}, Bytes(10, 0xC1), sim::Target::Me); },
+       engineCode},
+      {"answered by others at every look",
+       [&] {
+         sim().set_me_latency(3600 * 1000);
+         sim().script(sim::Target::Bmc, {0x06, 0x31, {}},
+                      std::vector<sim::Answer>(2000, sim::Answer::reply({0x01})));
+         sim().script(sim::Target::Bmc, {0x06, 0x33, {}},
+                      std::vector<sim::Answer>(2000, sim::Answer::reply(foreign)));
+       },
+       "Get Message Error$"},
+      {"behind a BMC refusing its Send Message",
+       [&] {
+         engine::setMeAddress({0x30, 6});
+       },
+       R"(Work_BMC_OutputData\[2\] : 83)"},
+  };
   const uint8_t capabilities[] = {0x00, 0x10};
-  EXPECT_EQ(engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, capabilities, 2)
-                .result,
-            -1);
-  EXPECT_LE(platform::clock::monotonic_ms() - start, 5500);
-  const std::vector<std::string> lines = engine_testing::readLines(log);
-  ASSERT_GE(lines.size(), before);
-  EXPECT_LE(lines.size() - before, 40u);
-  std::string text;
-  for (size_t i = before; i < lines.size(); ++i) text += lines[i] + "\n";
-  // Each attempt, with its request, and why it failed.
-  EXPECT_EQ(engine_testing::countOf(text, "_ipmbAccess() Error"), 10);
-  EXPECT_EQ(engine_testing::countOf(text, "Get Message Error"), 10);
-  EXPECT_EQ(engine_testing::countOf(text, "Input size  = 07 : B8 C9 57 01 00 00 10"), 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.engine);
+    initialize();
+    c.arrange();
+    const size_t before = engine_testing::readLines(log).size();
+    const int64_t start = platform::clock::monotonic_ms();
+    EXPECT_LT(
+        engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, capabilities, 2)
+            .result,
+        0);
+    EXPECT_LE(platform::clock::monotonic_ms() - start, 5600);
+    const std::vector<std::string> lines = engine_testing::readLines(log);
+    ASSERT_GE(lines.size(), before);
+    EXPECT_LE(lines.size() - before, 40u);
+    std::string text;
+    int why = 0;
+    for (size_t i = before; i < lines.size(); ++i) {
+      text += lines[i] + "\n";
+      if (std::regex_search(lines[i], std::regex(c.why))) ++why;
+    }
+    EXPECT_EQ(engine_testing::countOf(text, "_ipmbAccess()\n"), 10);
+    EXPECT_EQ(why, 10) << text;
+    EXPECT_EQ(engine_testing::countOf(text, "Input size  = 07 : B8 C9 57 01 00 00 10"), 1);
+  }
 }
 
 // While an exchange waits for a silent engine, other requests pass between its polls; another
@@ -404,26 +447,14 @@ TEST_F(NodeManagerTest, RequestsPassWhileAnExchangeWaits) {
   EXPECT_LT(longestMs, 100);
 }
 
-// What the two ECO pages show, as one text, so a shifted block or policy shows in the diff.
-std::string ecoReadings(int* result) {
-  EcoStatusRec s{};
-  NodeManagerPowerRec p{};
-  const int status = get_NodeManagerStatus(&s);
-  const int power = get_NodeManagerPowerInfo(&p);
-  *result = status != 0 ? status : power;
-  return std::string("power ") + s.powerCurrent + "/" + s.powerMaximum + " cpu " + s.cpuCurrent +
-         "/" + s.cpuMaximum + " mem " + s.memCurrent + "/" + s.memMaximum + " policy1 " +
-         p.paPower + "/" + p.paTime + " missing " + std::to_string(p.paMissing) +
-         std::to_string(p.pnMissing) + std::to_string(p.coresMissing) +
-         std::to_string(p.safeCapMissing) + " range " + p.powerMin + "-" + p.powerMax;
-}
-
 TEST_F(NodeManagerTest, LateAnswersAreNeverTakenForTheNextRequest) {
   initialize();
   int result = -1;
   const std::string expected = ecoReadings(&result);
   ASSERT_EQ(result, 0);
-  ASSERT_EQ(expected, "power 230/310 cpu 10/40 mem 5/20 policy1 400/6 missing 0110 range 110-450");
+  ASSERT_EQ(expected,
+            "power 230/310/180/240 cpu 10/40/0/12 mem 5/20/0/6 policy1 400/6 off 0111 missing 0110 "
+            "range 110-450");
   for (int latency : {0, 60, 80, 120, 300}) {
     sim().set_me_latency(latency);
     for (int round = 0; round < 3; ++round) {

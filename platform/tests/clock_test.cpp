@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -38,4 +40,23 @@ TEST(TestClockTest, RemovingTheClockRestoresTheOuterOne) {
   }
   platform::clock::sleep_ms(5);
   EXPECT_EQ(outer.elapsed_ms(), 5);
+}
+
+// A child's sleep moves the parent's time and the child sees the parent's, as two processes
+// against one simulator need.
+TEST(TestClockTest, SharedClockKeepsOneTimeForForkedProcesses) {
+  TestClock clock(TestClock::Scope::Shared);
+  platform::clock::sleep_ms(100);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool sawParent = platform::clock::monotonic_ms() == 100;
+    platform::clock::sleep_ms(700);
+    _exit(sawParent ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(platform::clock::monotonic_ms(), 800);
+  EXPECT_EQ(clock.sleep_count(), 2u);
 }
