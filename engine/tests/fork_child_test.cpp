@@ -1,6 +1,7 @@
 // A process whose other thread keeps making requests, bridged ones to a slow management engine
-// among them, forks; each child uses the library at once, against the simulator daemon that
-// parent and children share. A child that hangs is ended by its alarm and counted.
+// among them, forks; each child uses the library at once. Parent and children reach one
+// simulated BMC through its sockets and share one test clock. A child that hangs is ended by
+// its alarm and counted.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,28 +18,26 @@
 #include "engine/machine_info.h"
 #include "engine/node_manager.h"
 #include "engine/tests/fresh_engine.h"
-#include "engine/tests/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
-#include "sim/tests/daemon_process.h"
+#include "sim/simulator.h"
 
 namespace {
 
 constexpr int kChildren = 12;
 constexpr unsigned kChildSecondsMax = 20;
-constexpr const char* kEngineLatencyMs = "300";
 
-enum Fault { kDeviceIdWrong = 1, kSettingsWrong };
+enum Fault { kDeviceIdWrong = 1, kStatisticsWrong, kSettingsWrong };
 
-// Exits 0 when the machine's identity and a settings group (read as every settings getter reads
-// its group) came right.
+// Exits 0 when the machine's identity, the engine's statistics and a settings group (read as
+// every settings getter reads its group) came right.
 [[noreturn]] void useTheLibrary() {
   alarm(kChildSecondsMax);
   if (getDeviceID() != 0 || engine::machineInfo().deviceId != 0x88) _exit(kDeviceIdWrong);
-  // Returning is what counts here: on the test clock the bridge may give up on the slow engine
-  // before its answers come.
   EcoStatusRec statistics{};
-  get_NodeManagerStatus(&statistics);
+  if (get_NodeManagerStatus(&statistics) != 0 || std::string(statistics.powerCurrent) != "230") {
+    _exit(kStatisticsWrong);
+  }
   char* basic = nullptr;
   const bool read = getBmcBackupData(KindBasic, &basic) == 0 &&
                     std::string(basic).find("\"BASICCONFIG\"") != std::string::npos;
@@ -51,27 +50,25 @@ class ForkChildTest : public ::testing::Test {
   void SetUp() override { engine_testing::freshEngine(); }
 
   testing_support::TempSysroot root_;
-  platform::clock::TestClock clock_;
+  platform::clock::TestClock clock_{platform::clock::TestClock::Scope::Shared};
 };
 
 TEST_F(ForkChildTest, ChildrenForkedBesideABusyThreadUseTheLibrary) {
 #if defined(__SANITIZE_ADDRESS__)
   // This compiler's AddressSanitizer takes its allocator's locks without making way for fork: a
-  // child forked while the other thread allocates may hang in it. The ThreadSanitizer build of
+  // child forked while another thread allocates may hang in it. The ThreadSanitizer build of
   // scripts/test-threads runs this case.
   GTEST_SKIP() << "AddressSanitizer's allocator is not safe across fork";
 #endif
-  // Requests go through the IPMI driver's socket, on which each thread keeps its connection.
-  const std::string profiles = engine_testing::writeProfile(
-      root_.file("profiles"), "standard-driver", "standard", R"({"wmi": {"ipmi": false}})");
-  simtest::Daemon daemon(BMCSIM_BINARY, root_.path(), "standard-driver", profiles);
-  ASSERT_TRUE(daemon.ready());
+  sim::Simulator::Options sockets;
+  sockets.in_process = false;
+  sockets.sockets = true;
+  sim::Simulator machine("standard", sockets);
+  ASSERT_TRUE(machine.serving());
   setLogFilePath(root_.file("BMC_Access.txt").c_str());
   ASSERT_EQ(initializeBmcConfig(), 0);
-  ASSERT_EQ(simtest::exit_status(simtest::spawn(
-                {BMCSIM_BINARY, "ctl", "--sysroot", root_.path(), "me-latency", kEngineLatencyMs},
-                nullptr)),
-            0);
+  // Each bridged exchange polls for its answer, holding the exchange lock.
+  machine.set_me_latency(300);
 
   std::atomic<bool> stop{false};
   std::atomic<int> rounds{0};
