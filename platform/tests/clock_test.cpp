@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,7 +65,7 @@ TEST(TestClockTest, SharedClockKeepsOneTimeForForkedProcesses) {
 
 // The C library converts local times under a lock of its own, which another thread holds for
 // most of its turns here: each child forked meanwhile must convert too.
-TEST(LocalTimeTest, AChildForkedWhileAnotherThreadConvertsConvertsToo) {
+TEST(LocalTimeTest, ChildrenForkedWhileAnotherThreadConvertsCanConvert) {
   std::atomic<bool> stop{false};
   std::atomic<int> turns{0};
   std::thread converting([&] {

@@ -167,7 +167,13 @@ TEST_F(NamedMutexTest, AKilledHolderFreesItAndABoundedWaitUsesTheClock) {
 // nothing and locks through descriptors of its own: it waits for its parent as any other process
 // does, takes the mutex once the parent lets go, and then keeps the parent out.
 TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
-  enum Step : char { kChildWaited = 'w', kParentReleased = 'r', kChildHolds = 'h', kDone = 'd' };
+  enum Step : char {
+    kHolding = 'H',
+    kChildWaited = 'w',
+    kParentReleased = 'r',
+    kChildHolds = 'h',
+    kDone = 'd'
+  };
   enum Fault { kTookItFromTheParent = 1, kCouldNotTakeItAfter, kLostTheParent };
   for (const bool by_forking_thread : {true, false}) {
     SCOPED_TRACE(by_forking_thread ? "held by the forking thread" : "held by another thread");
@@ -192,11 +198,11 @@ TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
       ASSERT_EQ(pipe(held), 0);
       holder = std::thread([&] {
         const bool got = m.wait() == NamedMutex::WaitResult::Acquired;
-        send(held[1], kChildWaited);
+        send(held[1], kHolding);
         char c;
         if (read(to_holder[0], &c, 1) == 1 && got) m.release();
       });
-      ASSERT_TRUE(receive(held[0], kChildWaited));
+      ASSERT_TRUE(receive(held[0], kHolding));
       close(held[0]);
       close(held[1]);
     }
