@@ -11,6 +11,7 @@
 #include "engine/ipmi_request.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct EngineLog {
 };
 
 // The program's main thread and a status dialog's worker may log at the same moment.
-std::mutex g_log_mutex;
+platform::ForkSafeMutex g_log_mutex;
 EngineLog g_log;
 
 thread_local int t_quiet = 0;  // QuietLog scopes open on this thread
@@ -88,6 +89,8 @@ int backup_log() {
 }
 
 int PutLog(const char* function, int line, const char* message) {
+  // Stamped before the log is locked: the clock takes a lock of its own.
+  const std::tm tm = platform::clock::local_time(platform::clock::wall_time());
   std::lock_guard lock(g_log_mutex);
   if (!g_log.path[0]) return 0;
   File f;
@@ -100,7 +103,6 @@ int PutLog(const char* function, int line, const char* message) {
   }
   if (!f) return 0;
 
-  std::tm tm = platform::clock::local_time(platform::clock::wall_time());
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
   // A line feed in a name or message (a folder, say) must not split the line.

@@ -11,6 +11,7 @@
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "platform/files.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/registry.h"
 #include "protocol/message.h"
 
@@ -18,7 +19,7 @@ namespace engine {
 namespace {
 
 MachineInfo g_info{};
-std::mutex g_me_address_mutex;  // guards clearing the record and its engine address
+platform::ForkSafeMutex g_me_address_mutex;  // guards clearing the record and its engine address
 int g_oem_flag = 0;
 int g_display_variant_flag = 0;
 int g_network_kind = kNetworkKindDefault;

@@ -4,14 +4,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <new>
 #include <thread>
+
+#include "platform/fork_safe_mutex.h"
 
 namespace platform::clock {
 namespace {
 
 std::atomic<TestClock*> g_process_clock{nullptr};
 thread_local TestClock* t_thread_clock = nullptr;
+
+// The C library keeps a lock of its own around the time zone, which a child forked while
+// another thread is inside localtime_r would find taken for good; fork waits for this one.
+ForkSafeMutex g_converting;
 
 TestClock* active() {
   if (t_thread_clock != nullptr) return t_thread_clock;
@@ -100,6 +107,7 @@ std::time_t wall_time() {
 }
 
 std::tm local_time(std::time_t t) {
+  std::lock_guard lock(g_converting);
   std::tm out{};
   localtime_r(&t, &out);
   return out;

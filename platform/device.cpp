@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/device_backend.h"
 #include "platform/device_frame.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/sysroot.h"
 #include "platform/unique_fd.h"
 
@@ -31,7 +32,7 @@ struct Entry {
   OpenCheck can_open;
 };
 
-std::mutex g_table_mutex;
+ForkSafeMutex g_table_mutex;
 std::map<std::string, std::shared_ptr<const Entry>>& table() {
   static std::map<std::string, std::shared_ptr<const Entry>> t;
   return t;

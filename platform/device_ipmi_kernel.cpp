@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/device_backend.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/kernel_ipmi.h"
 #include "protocol/control_codes.h"
 #include "protocol/ipmi.h"
@@ -64,7 +65,7 @@ uint8_t checksum(const uint8_t* bytes, size_t n) {
 
 // Answers of bridged requests for the next Get Message, process-wide: a thread's requests go
 // through a file of its own, and the system may read the answer on another thread.
-std::mutex g_kept_mutex;
+ForkSafeMutex g_kept_mutex;
 std::deque<std::vector<uint8_t>> g_kept;
 long g_next_msgid = 1;
 

@@ -2,11 +2,12 @@
 #include <mutex>
 
 #include "platform/device_backend.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace platform::device {
 namespace {
 
-std::mutex g_sink_mutex;
+ForkSafeMutex g_sink_mutex;
 NoteSink g_sink;
 
 }  // namespace
@@ -19,8 +20,13 @@ void set_note_sink(NoteSink sink) {
 void note(const std::string& line) {
   // Also on standard error: a server without an installation folder has no access log yet.
   std::fprintf(stderr, "%s\n", line.c_str());
-  std::lock_guard lock(g_sink_mutex);
-  if (g_sink) g_sink(line);
+  NoteSink sink;
+  {
+    std::lock_guard lock(g_sink_mutex);
+    sink = g_sink;
+  }
+  // Called unlocked: the sink (the access log) takes locks of its own.
+  if (sink) sink(line);
 }
 
 }  // namespace platform::device

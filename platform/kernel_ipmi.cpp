@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/unique_fd.h"
 
 namespace platform::kernel_ipmi {
@@ -48,7 +49,7 @@ Opened open_device_node() {
   return opened;
 }
 
-std::mutex g_mutex;
+ForkSafeMutex g_mutex;
 Opener g_opener;
 std::atomic<uint64_t> g_generation{0};
 

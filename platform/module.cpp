@@ -1,5 +1,6 @@
 #include "platform/module.h"
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/locale.h"
 
 #include <dlfcn.h>
@@ -30,8 +31,8 @@ using resources::Language;
 
 constexpr const char* kTableSymbol = "halwick_resources_table";
 
-std::mutex& library_mutex() {
-  static std::mutex m;
+ForkSafeMutex& library_mutex() {
+  static ForkSafeMutex m;
   return m;
 }
 
@@ -101,32 +102,41 @@ ModuleHandle load_library(const std::string& name) {
     dlclose(library);
     return nullptr;
   }
-  std::lock_guard lock(library_mutex());
-  auto& loaded = libraries();
-  auto it = loaded.find(library);
-  if (it != loaded.end()) {
-    dlclose(library);  // the entry already holds the loader's reference
+  Module* known = nullptr;
+  {
+    std::lock_guard lock(library_mutex());
+    auto& loaded = libraries();
+    auto it = loaded.find(library);
+    if (it == loaded.end()) {
+      auto module = std::make_unique<Module>();
+      module->library = library;
+      module->tables = tables;
+      module->loads = 1;
+      Module* handle = module.get();
+      loaded.emplace(library, std::move(module));
+      return handle;
+    }
     ++it->second->loads;
-    return it->second.get();
+    known = it->second.get();
   }
-  auto module = std::make_unique<Module>();
-  module->library = library;
-  module->tables = tables;
-  module->loads = 1;
-  Module* handle = module.get();
-  loaded.emplace(library, std::move(module));
-  return handle;
+  // The entry already holds the loader's reference. Closed unlocked, as a library's end may
+  // take locks of its own.
+  dlclose(library);
+  return known;
 }
 
 void free_library(ModuleHandle module) {
   if (module == nullptr || module->library == nullptr) return;
-  std::lock_guard lock(library_mutex());
-  auto& loaded = libraries();
-  auto it = loaded.find(module->library);
-  if (it == loaded.end() || it->second.get() != module) return;
-  if (--it->second->loads > 0) return;
-  void* library = it->second->library;
-  loaded.erase(it);
+  void* library = nullptr;
+  {
+    std::lock_guard lock(library_mutex());
+    auto& loaded = libraries();
+    auto it = loaded.find(module->library);
+    if (it == loaded.end() || it->second.get() != module) return;
+    if (--it->second->loads > 0) return;
+    library = it->second->library;
+    loaded.erase(it);
+  }
   dlclose(library);
 }
 

@@ -8,14 +8,24 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/sysroot.h"
 
 namespace platform {
+namespace {
+
+UniqueFd open_lock_file(const std::string& path) {
+  return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
+}  // namespace
 
 // One per lock file and process, shared by the process's handles of that name.
 struct NamedMutex::Shared {
@@ -25,29 +35,37 @@ struct NamedMutex::Shared {
   std::thread::id owner;
   unsigned depth = 0;
   UniqueFd lock_fd;
+
+  // In a forked child, whose parent's threads are gone: nothing claimed, and a descriptor of
+  // its own, since a file lock belongs to the open file and one shared with the parent would let
+  // both hold it at once.
+  void start_afresh(const std::string& path) {
+    std::construct_at(&m);
+    std::construct_at(&cv);
+    claimed = false;
+    owner = {};
+    depth = 0;
+    lock_fd = open_lock_file(path);
+  }
 };
 
 namespace {
 
 constexpr uint32_t kPollMs = 10;
 
-std::mutex g_table_mutex;
 std::map<std::string, std::weak_ptr<NamedMutex::Shared>> g_table;
+
+void start_table_afresh() {
+  for (const auto& [path, entry] : g_table) {
+    if (auto shared = entry.lock()) shared->start_afresh(path);
+  }
+}
+
+ForkSafeMutex g_table_mutex(ForkSafeMutex::Held::Briefly, start_table_afresh);
 
 bool valid_name(const std::string& name) {
   return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
-}
-
-int flock_retry(int fd, int op) {
-  int rc;
-  while ((rc = ::flock(fd, op)) != 0 && errno == EINTR) {
-  }
-  return rc;
-}
-
-UniqueFd open_lock_file(const std::string& path) {
-  return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
 std::shared_ptr<NamedMutex::Shared> shared_for(const std::string& path) {
@@ -94,14 +112,19 @@ NamedMutex::Status NamedMutex::attach(const std::string& name, bool create) {
     const std::string folder = named_mutex_folder();
     // The folder lock keeps the test for other handles and the taking of our own mark together.
     UniqueFd guard(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!guard.valid() || flock_retry(guard.get(), LOCK_EX) != 0) return Status::IoError;
+    if (!guard.valid()) return Status::IoError;
+    const FileLock guarded(guard.get());
+    if (!guarded.owns()) return Status::IoError;
 
     UniqueFd handle = open_lock_file(files::join(folder, "." + name));
     if (!handle.valid()) return Status::IoError;
     bool existed;
     if (flock_retry(handle.get(), LOCK_EX | LOCK_NB) == 0) {
       existed = false;
-      if (!create) return Status::NotFound;
+      if (!create) {
+        flock_retry(handle.get(), LOCK_UN);  // not left to a child forked meanwhile
+        return Status::NotFound;
+      }
     } else if (errno == EWOULDBLOCK) {
       existed = true;
     } else {

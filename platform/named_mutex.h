@@ -6,7 +6,8 @@
 // thread at a time owns it, recursively: the owner may wait again and must release as many
 // times. Ownership belongs to the process's handles of that name together; closing the last of
 // them gives up an ownership still held. A thread that ends while owning it leaves it owned
-// until the process ends.
+// until the process ends. A forked child owns nothing and locks the file through descriptors of
+// its own, so parent and child exclude each other as two processes do.
 //
 // "Already existed" (as Windows reports for creation) is true when any handle of the name is
 // open, in this process or another: every handle holds a shared flock on

@@ -11,11 +11,12 @@
 
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace platform::process_list {
 namespace {
 
-std::mutex g_mutex;
+ForkSafeMutex g_mutex;
 std::optional<std::vector<std::string>> g_forced;
 
 std::string program_name(const std::string& pid_dir) {

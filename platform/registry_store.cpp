@@ -1,13 +1,13 @@
 #include "platform/registry_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 
 #include "platform/ascii.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/sysroot.h"
 #include "platform/unique_fd.h"
@@ -190,13 +190,11 @@ Status modify(const std::function<Status(Store&, bool& changed)>& change) {
   try {
     const std::string folder = registry_folder();
     if (!files::make_dirs(folder, 0755)) return Status::IoError;
-    UniqueFd lock(
+    UniqueFd lock_file(
         ::open(files::join(folder, "HKLM.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.valid()) return Status::IoError;
-    int rc;
-    while ((rc = ::flock(lock.get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) return Status::IoError;
+    if (!lock_file.valid()) return Status::IoError;
+    const FileLock lock(lock_file.get());
+    if (!lock.owns()) return Status::IoError;
 
     Store store;
     Status status = load(store);

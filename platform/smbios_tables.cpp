@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/unique_fd.h"
 
 namespace platform::smbios {
@@ -24,7 +25,7 @@ constexpr size_t kSerialNumber = 0x07;
 constexpr size_t kMaxTable = 1u << 20;
 constexpr size_t kMaxIdFile = 4096;
 
-std::mutex g_root_mutex;
+ForkSafeMutex g_root_mutex;
 std::string g_root;
 
 std::string sysfs_root() {

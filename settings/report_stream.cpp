@@ -11,12 +11,13 @@
 
 #include "engine/engine_log.h"
 #include "platform/files.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace {
 
 // A file opened for writing is written beside its target (owner-only, never through a link
 // planted at the name) and put in place by file_close, like the other backup files.
-std::mutex g_pending_mutex;
+platform::ForkSafeMutex g_pending_mutex;
 std::map<FILE*, std::unique_ptr<platform::files::AtomicFile>> g_pending;
 
 FILE* open_replacing(const char* name, const char* mode) {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/files.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/registry.h"
 
 namespace brastow {
@@ -16,7 +17,7 @@ constexpr size_t kMaxLine = 300;      // characters of one line, its line feed i
 constexpr size_t kMaxPathName = 260;  // bytes of the installation folder value
 
 // Read before each line by whichever thread logs, and replaced when the folder changed.
-std::mutex g_log_path_mutex;
+platform::ForkSafeMutex g_log_path_mutex;
 std::string g_log_path;
 
 // Cuts s to at most n bytes without splitting a UTF-8 character.

@@ -4,6 +4,7 @@
 
 #include "device/ipmiaccess/brastow.h"
 #include "device/ipmiaccess/brastow_internal.h"
+#include "platform/fork_safe_mutex.h"
 #include "protocol/message.h"
 
 namespace brastow {
@@ -14,7 +15,7 @@ uint32_t Work_BMC_OutputDataCount = 0;
 namespace {
 
 // One IPMB function at a time fills and reads the reply buffer.
-std::mutex g_output_mutex;
+platform::ForkSafeMutex g_output_mutex(platform::ForkSafeMutex::Held::AcrossRequests);
 
 namespace cc = protocol::cc;
 

@@ -6,6 +6,7 @@
 #include "device/ipmiaccess/brastow_internal.h"
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/wmi.h"
 
 namespace brastow {
@@ -17,7 +18,7 @@ constexpr uint32_t kFtLedIoctl = 0x801060D8;
 
 // The transport choice: made by the first ipmiAccess of the process, never changed. First calls
 // of two threads at once probe once; the other waits for the choice.
-std::mutex g_probe_mutex;
+platform::ForkSafeMutex g_probe_mutex(platform::ForkSafeMutex::Held::AcrossRequests);
 std::atomic<bool> g_probe_done{false};
 bool g_use_wmi = false;  // written before g_probe_done is set
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/clock.h"
@@ -59,4 +61,34 @@ TEST(TestClockTest, SharedClockKeepsOneTimeForForkedProcesses) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(platform::clock::monotonic_ms(), 800);
   EXPECT_EQ(clock.sleep_count(), 2u);
+}
+
+// The C library converts local times under a lock of its own, which another thread holds for
+// most of its turns here: each child forked meanwhile must convert too.
+TEST(LocalTimeTest, ChildrenForkedWhileAnotherThreadConvertsCanConvert) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> turns{0};
+  std::thread converting([&] {
+    while (!stop) {
+      platform::clock::local_time(platform::clock::wall_time());
+      ++turns;
+    }
+  });
+  while (turns == 0) std::this_thread::yield();
+  constexpr int kChildren = 20;
+  int stuck = 0;
+  for (int i = 0; i < kChildren; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      platform::clock::local_time(platform::clock::wall_time());
+      _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) break;
+    if (!WIFEXITED(status)) ++stuck;
+  }
+  stop = true;
+  converting.join();
+  EXPECT_EQ(stuck, 0) << stuck << " of " << kChildren << " children hung";
 }

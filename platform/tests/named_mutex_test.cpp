@@ -163,6 +163,86 @@ TEST_F(NamedMutexTest, AKilledHolderFreesItAndABoundedWaitUsesTheClock) {
   close(ready[1]);
 }
 
+// A child forked while its parent holds the mutex, on the forking thread or another, owns
+// nothing and locks through descriptors of its own: it waits for its parent as any other process
+// does, takes the mutex once the parent lets go, and then keeps the parent out.
+TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
+  enum Step : char {
+    kHolding = 'H',
+    kChildWaited = 'w',
+    kParentReleased = 'r',
+    kChildHolds = 'h',
+    kDone = 'd'
+  };
+  enum Fault { kTookItFromTheParent = 1, kCouldNotTakeItAfter, kLostTheParent };
+  for (const bool by_forking_thread : {true, false}) {
+    SCOPED_TRACE(by_forking_thread ? "held by the forking thread" : "held by another thread");
+    NamedMutex m;
+    ASSERT_EQ(m.create(kName), NamedMutex::Status::Ok);
+    int to_child[2], to_parent[2], to_holder[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(to_parent), 0);
+    ASSERT_EQ(pipe(to_holder), 0);
+    auto send = [](int fd, Step step) { return write(fd, &step, 1) == 1; };
+    auto receive = [](int fd, Step step) {
+      char c = 0;
+      return read(fd, &c, 1) == 1 && c == step;
+    };
+
+    // The other thread holds the mutex until told to let go, and is still holding at the fork.
+    std::thread holder;
+    if (by_forking_thread) {
+      ASSERT_EQ(m.wait(), NamedMutex::WaitResult::Acquired);
+    } else {
+      int held[2];
+      ASSERT_EQ(pipe(held), 0);
+      holder = std::thread([&] {
+        const bool got = m.wait() == NamedMutex::WaitResult::Acquired;
+        send(held[1], kHolding);
+        char c;
+        if (read(to_holder[0], &c, 1) == 1 && got) m.release();
+      });
+      ASSERT_TRUE(receive(held[0], kHolding));
+      close(held[0]);
+      close(held[1]);
+    }
+
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(30);
+      NamedMutex own;
+      if (own.create(kName) != NamedMutex::Status::Ok) _exit(kLostTheParent);
+      for (NamedMutex* handle : {&m, &own}) {
+        if (handle->wait(0) != NamedMutex::WaitResult::Timeout) _exit(kTookItFromTheParent);
+      }
+      if (!send(to_parent[1], kChildWaited) || !receive(to_child[0], kParentReleased)) {
+        _exit(kLostTheParent);
+      }
+      if (own.wait(0) != NamedMutex::WaitResult::Acquired) _exit(kCouldNotTakeItAfter);
+      if (!send(to_parent[1], kChildHolds) || !receive(to_child[0], kDone)) _exit(kLostTheParent);
+      _exit(own.release() ? 0 : kLostTheParent);
+    }
+    ASSERT_GT(child, 0);
+    close(to_parent[1]);  // a child that ended is then read as the end of its pipe
+    EXPECT_TRUE(receive(to_parent[0], kChildWaited));
+    if (by_forking_thread) {
+      EXPECT_TRUE(m.release());
+    } else {
+      send(to_holder[1], kParentReleased);
+      holder.join();
+    }
+    send(to_child[1], kParentReleased);
+    if (receive(to_parent[0], kChildHolds)) {
+      EXPECT_EQ(m.wait(0), NamedMutex::WaitResult::Timeout);
+    }
+    send(to_child[1], kDone);
+    EXPECT_EQ(wait_child(child), 0);
+    EXPECT_EQ(m.wait(0), NamedMutex::WaitResult::Acquired);
+    EXPECT_TRUE(m.release());
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_holder[0], to_holder[1]}) close(fd);
+  }
+}
+
 TEST_F(NamedMutexTest, OwnershipIsPerThreadAndRecursive) {
   NamedMutex m;
   ASSERT_EQ(m.create(kName), NamedMutex::Status::Ok);
