@@ -18,6 +18,38 @@ function(halwick_shared_test_sources library)
   endforeach()
 endfunction()
 
+# halwick_test_headers(HOST [LIB...]): the headers that test binaries parse again and again,
+# precompiled once in HOST for every test that reuses them: the test framework and the standard
+# library, and with hwui_testing among LIBs (the tests of the dialog layer) Qt's widgets too.
+# Parsing them was most of a test's compile time. The host is built with the flags of a test,
+# so the compiler accepts its header (-Winvalid-pch says when it would not).
+function(halwick_test_headers host)
+  if(TARGET ${host})
+    return()
+  endif()
+  add_executable(${host} ${PROJECT_SOURCE_DIR}/platform/testing/pch_host.cpp)
+  target_link_libraries(${host} PRIVATE ${ARGN} halwick_testing GTest::gtest GTest::gmock
+    GTest::gtest_main)
+  set(headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cstdint> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <sstream> <string>
+    <thread> <vector>)
+  if(hwui_testing IN_LIST ARGN)
+    list(APPEND headers <QtWidgets>)
+  endif()
+  target_precompile_headers(${host} PRIVATE ${headers})
+  halwick_test_compile_options(${host})
+endfunction()
+
+# The compile options of a test's own sources. In the AddressSanitizer build they leave out the
+# UndefinedBehaviorSanitizer: the code under test keeps it, and its checks of the test framework's
+# expanded assertions took a third of the build.
+function(halwick_test_compile_options target)
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(HALWICK_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # halwick_test(NAME SOURCES src... LIBS lib... [NO_LEAK_CHECK] [PER_CASE]): one GoogleTest
 # binary, run whole as one CTest test with its cases shuffled (the seed is in the output), since
 # every fixture puts back what its case changed. PER_CASE runs each case as its own CTest test in
@@ -43,6 +75,14 @@ function(halwick_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${shared} ${T_LIBS} halwick_sockets_only halwick_testing
     GTest::gtest GTest::gmock GTest::gtest_main)
+  if(hwui_testing IN_LIST T_LIBS)
+    halwick_test_headers(halwick_ui_test_headers hwui_testing)
+    target_precompile_headers(${name} REUSE_FROM halwick_ui_test_headers)
+  else()
+    halwick_test_headers(halwick_test_headers)
+    target_precompile_headers(${name} REUSE_FROM halwick_test_headers)
+  endif()
+  halwick_test_compile_options(${name})
   if(T_NO_LEAK_CHECK)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/no_leak_check.cpp)
   endif()
