@@ -1,11 +1,19 @@
 #include "engine/bridge_record.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
+#include "engine/engine_log.h"
 #include "engine/me_bridge.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -13,56 +21,239 @@
 namespace engine {
 namespace {
 
-constexpr uint32_t kMagic = 0x31425848;  // "HXB1"
+constexpr uint32_t kMagic = 0x32425848;  // "HXB2"
+constexpr int64_t kNever = INT64_MIN;
+constexpr const char* kRecordName = "ASyncMutexForIpmbExchange.record";
+
+// What this process knows, beside the file: the record it last kept, and its own sends whose
+// answers it has not seen read. Used only in an exchange's turn; of one record file (tests use
+// several sysroots in one process).
+struct Known {
+  std::string path;
+  bool seen = false;
+  uint64_t generation = 0;
+  struct Own {
+    int64_t lastSentMs = kNever;
+    uint32_t owed = 0;
+  } own[kSequences];
+  // What the log last said of the record, so each change is said once.
+  enum class Said { Kept, NotKept, Lost } said = Said::Kept;
+};
+Known g_known;
+
+std::atomic<int> g_write_failure{0};
+const char* g_boot_id_for_testing = nullptr;
+
+// The boot of the machine, which the monotonic time stamps belong to.
+const char* bootId() {
+  if (g_boot_id_for_testing != nullptr) return g_boot_id_for_testing;
+  static const std::string id = [] {
+    char text[64] = {};
+    if (FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+      if (std::fgets(text, sizeof text, f) == nullptr) text[0] = '\0';
+      std::fclose(f);
+    }
+    text[std::strcspn(text, "\n")] = '\0';
+    return std::string(text);
+  }();
+  return id.c_str();
+}
+
+template <typename T>
+uint32_t checksumOf(const T& stored) {
+  // Everything after the magic number and the checksum itself.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&stored) + 2 * sizeof(uint32_t);
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < sizeof stored - 2 * sizeof(uint32_t); ++i) {
+    hash = (hash ^ bytes[i]) * 16777619u;
+  }
+  return hash;
+}
+
+uint64_t newGeneration() {
+  uint64_t generation = 0;
+  if (::getrandom(&generation, sizeof generation, GRND_NONBLOCK) != sizeof generation) {
+    generation = static_cast<uint64_t>(::getpid()) << 32 ^ reinterpret_cast<uintptr_t>(&generation);
+  }
+  return generation;
+}
+
+bool owedStill(int64_t lastSentMs, uint32_t owed, int64_t nowMs) {
+  return owed > 0 && lastSentMs <= nowMs && nowMs - lastSentMs < kSequenceRestMs;
+}
+
+void say(Known::Said now, int line, const char* text) {
+  if (g_known.said == now) return;
+  g_known.said = now;
+  putLogf("_ipmbAccess", line, "%s", text);
+}
 
 }  // namespace
 
-bool BridgeRecord::open() {
-  std::string path;
-  try {
-    path = platform::files::join(platform::named_mutex_folder(),
-                                 std::string(kBridgeMutexName) + ".record");
-  } catch (const std::exception&) {
+BridgeRecord::Read BridgeRecord::read() {
+  Stored s{};
+  const ssize_t n = ::pread(fd_.get(), &s, sizeof s, 0);
+  if (n == 0) return Read::Empty;
+  if (n != static_cast<ssize_t>(sizeof s) || s.magic != kMagic || s.check != checksumOf(s)) {
+    return Read::Damaged;
+  }
+  stored_ = s;
+  return std::strncmp(s.bootId, bootId(), sizeof s.bootId) == 0 ? Read::Kept : Read::OtherBoot;
+}
+
+bool BridgeRecord::write() {
+  if (const int error = g_write_failure.load(); error != 0) {
+    errno = error;
     return false;
   }
+  stored_.magic = kMagic;
+  stored_.check = checksumOf(stored_);
+  return ::pwrite(fd_.get(), &stored_, sizeof stored_, 0) == static_cast<ssize_t>(sizeof stored_);
+}
+
+Admission BridgeRecord::admit(int64_t arrivedMs, int64_t nowMs, bool firstCaller) {
+  std::string path;
+  try {
+    path = platform::files::join(platform::named_mutex_folder(), kRecordName);
+  } catch (const std::exception&) {
+    return notKept("its folder cannot be made", 0);
+  }
+  if (g_known.path != path) {
+    g_known = Known{};
+    g_known.path = path;
+  }
   fd_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd_.valid()) return false;
-  if (::pread(fd_.get(), &stored_, sizeof stored_, 0) != sizeof stored_ ||
-      stored_.magic != kMagic) {
-    stored_ = {};
-    stored_.magic = kMagic;
+  if (!fd_.valid()) return notKept("it cannot be opened", errno);
+
+  bool afresh = false;
+  switch (read()) {
+    case Read::Empty:
+      // Missing (made empty just now) or emptied: lost, unless nobody ever came before.
+      if (!firstCaller || g_known.seen) return lost(nowMs, "found empty");
+      afresh = true;
+      break;
+    case Read::Damaged:
+      return lost(nowMs, "found damaged");
+    case Read::OtherBoot:
+      afresh = true;  // no answer is owed across a restart of the machine
+      break;
+    case Read::Kept:
+      // Made anew by a caller that did not know it was lost: whoever finds that out says so.
+      if (g_known.seen && stored_.generation != g_known.generation &&
+          stored_.unknownUntilMs == kNever) {
+        return lost(nowMs, "made anew while this process used it");
+      }
+      break;
+  }
+  // The record as this process last kept it says what became of its own sends; any other is
+  // one made anew, and what the process knows goes into it.
+  const bool continued = g_known.seen && stored_.generation == g_known.generation;
+  if (afresh) {
+    stored_ = Stored{};
+    std::snprintf(stored_.bootId, sizeof stored_.bootId, "%s", bootId());
+    stored_.generation = newGeneration();
+    stored_.unknownUntilMs = kNever;
     stored_.unansweredMs = kNever;
   }
-  return true;
+  for (int i = 0; i < kSequences; ++i) {
+    Known::Own& own = g_known.own[i];
+    Number& shared = stored_.numbers[i];
+    if (!owedStill(own.lastSentMs, own.owed, nowMs)) own = {};
+    if (continued) {
+      own.owed = std::min(own.owed, shared.owed);
+    } else if (own.owed > 0) {
+      shared.owed = std::max(shared.owed, own.owed);
+      shared.lastSentMs = std::max(shared.lastSentMs, own.lastSentMs);
+    }
+  }
+  if (afresh && !write()) return notKept("it cannot be written", errno);
+  g_known.seen = true;
+  g_known.generation = stored_.generation;
+
+  if (stored_.unknownUntilMs != kNever && nowMs < stored_.unknownUntilMs &&
+      stored_.unknownUntilMs - nowMs <= kSequenceRestMs) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s was lost (as another process found): no bridged request is sent for %lld s, "
+                  "while answers to earlier ones may still come",
+                  kRecordName,
+                  static_cast<long long>((stored_.unknownUntilMs - nowMs + 999) / 1000));
+    say(Known::Said::Lost, __LINE__, text);
+    return Admission::RecordLost;
+  }
+  say(Known::Said::Kept, __LINE__,
+      "ASyncMutexForIpmbExchange.record is kept again: bridged requests are sent");
+  if (stored_.unansweredMs != kNever && stored_.unansweredMs <= nowMs &&
+      stored_.unansweredMs > arrivedMs) {
+    return Admission::EngineSilent;
+  }
+  return take(nowMs) ? Admission::Send : Admission::NumbersAllOwed;
 }
 
-// A time stamp later than now was taken on another clock (before the machine restarted): nothing
-// is owed on it any more.
-bool BridgeRecord::resting(const Number& n, int64_t nowMs) const {
-  return n.owed > 0 && n.lastSentMs <= nowMs && nowMs - n.lastSentMs < kSequenceRestMs;
+Admission BridgeRecord::lost(int64_t nowMs, const char* why) {
+  stored_ = Stored{};
+  std::snprintf(stored_.bootId, sizeof stored_.bootId, "%s", bootId());
+  stored_.generation = newGeneration();
+  stored_.unknownUntilMs = nowMs + kSequenceRestMs;
+  stored_.unansweredMs = kNever;
+  for (int i = 0; i < kSequences; ++i) {
+    const Known::Own& own = g_known.own[i];
+    if (owedStill(own.lastSentMs, own.owed, nowMs)) {
+      stored_.numbers[i] = {own.lastSentMs, own.owed, 0};
+    }
+  }
+  if (!write()) return notKept("it cannot be written", errno);
+  g_known.seen = true;
+  g_known.generation = stored_.generation;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "%s was %s: no bridged request is sent for %lld s, while answers to earlier ones "
+                "may still come",
+                kRecordName, why, static_cast<long long>(kSequenceRestMs / 1000));
+  say(Known::Said::Lost, __LINE__, text);
+  return Admission::RecordLost;
 }
 
-uint8_t BridgeRecord::take(int64_t nowMs) {
-  int oldest = -1;
+Admission BridgeRecord::notKept(const char* why, int error) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "%s cannot be kept (%s: %s): bridged requests are not sent until it can",
+                kRecordName, why, error != 0 ? std::strerror(error) : "no reason given");
+  say(Known::Said::NotKept, __LINE__, text);
+  return Admission::RecordNotKept;
+}
+
+// The next number in turn that owes nothing, never the number of outside callers of
+// ipmbAccess_SendMsg.
+bool BridgeRecord::take(int64_t nowMs) {
   for (int i = 0; i < kSequences; ++i) {
     const int sequence = static_cast<int>((stored_.next + static_cast<uint32_t>(i)) % kSequences);
     if (sequence == kOutsideSequence) continue;
-    const Number& n = stored_.numbers[sequence];
-    if (!resting(n, nowMs)) {
-      oldest = sequence;
-      break;
-    }
-    if (oldest < 0 || n.lastSentMs < stored_.numbers[oldest].lastSentMs) oldest = sequence;
+    Number& n = stored_.numbers[sequence];
+    if (owedStill(n.lastSentMs, n.owed, nowMs)) continue;
+    n.owed = 0;
+    stored_.next = static_cast<uint32_t>(sequence + 1) % kSequences;
+    sequence_ = static_cast<uint8_t>(sequence);
+    return true;
   }
-  stored_.numbers[oldest].owed = 0;
-  stored_.next = static_cast<uint32_t>(oldest + 1) % kSequences;
-  return static_cast<uint8_t>(oldest);
+  return false;
 }
 
-void BridgeRecord::sent(uint8_t sequence, int64_t nowMs) {
-  Number& n = stored_.numbers[sequence % kSequences];
+bool BridgeRecord::sent(int64_t nowMs) {
+  Number& n = stored_.numbers[sequence_];
+  const Number before = n;
   ++n.owed;
   n.lastSentMs = nowMs;
+  if (!write()) {
+    const int error = errno;
+    n = before;
+    notKept("it cannot be written", error);
+    return false;
+  }
+  Known::Own& own = g_known.own[sequence_];
+  ++own.owed;
+  own.lastSentMs = nowMs;
+  return true;
 }
 
 void BridgeRecord::settled(uint8_t sequence) {
@@ -70,17 +261,13 @@ void BridgeRecord::settled(uint8_t sequence) {
   if (n.owed > 0) --n.owed;
 }
 
-std::optional<int64_t> BridgeRecord::lastUnanswered(int64_t nowMs) const {
-  if (stored_.unansweredMs == kNever || stored_.unansweredMs > nowMs) return std::nullopt;
-  return stored_.unansweredMs;
+void BridgeRecord::ended(ExchangeEnd end, int64_t nowMs) {
+  if (end == ExchangeEnd::Answered) stored_.unansweredMs = kNever;
+  if (end == ExchangeEnd::Unanswered) stored_.unansweredMs = nowMs;
+  if (!write()) notKept("it cannot be written", errno);
 }
 
-void BridgeRecord::markUnanswered(int64_t endedMs) { stored_.unansweredMs = endedMs; }
-
-void BridgeRecord::save() {
-  if (!fd_.valid()) return;
-  const ssize_t written = ::pwrite(fd_.get(), &stored_, sizeof stored_, 0);
-  static_cast<void>(written);
-}
+void failBridgeRecordWritesForTesting(int error) { g_write_failure = error; }
+void setBootIdForTesting(const char* bootId) { g_boot_id_for_testing = bootId; }
 
 }  // namespace engine

@@ -36,11 +36,30 @@ inline constexpr const char* kBridgeMutexName = "ASyncMutexForIpmbExchange";
 // looks.
 inline constexpr uint32_t kBridgeWaitMs = 50;
 
+// How a bridged request ended.
+enum class Bridged {
+  Answered,     // the engine's answer, code 0 or "no such policy", is in the reply
+  EngineError,  // the engine answered, with another code, through its attempts
+  Refused,      // the BMC refused its Send Messages
+  NoAnswer,     // no answer of the engine came, or the BMC failed a step of the exchange
+  NotSent,      // not sent: an exchange it waited behind got no answer, or the record of
+                // sequence numbers cannot be kept or has no number free (bridge_record.h)
+};
+
+// Only the engine's own answer, whatever its code, says what the engine offers; a request that
+// got none, or was never sent, says nothing of it.
+constexpr bool engineAnswered(Bridged end) {
+  return end == Bridged::Answered || end == Bridged::EngineError;
+}
+
+// Sends desc's request to the management engine, in its caller's turn, and leaves the answer in
+// the bridged reply, and also in desc->response when that is given (kIpmiBufferSize bytes),
+// where a caller on another thread cannot overwrite it.
+Bridged bridge(BmcCommandDesc* desc);
+
 }  // namespace engine
 
-// Sends desc's request to the management engine and leaves the answer in the bridged reply,
-// and also in desc->response when that is given (127 bytes), where a caller on another
-// thread cannot overwrite it. 0, -1, or -2 when the BMC refused the last Send Message.
+// bridge() as a result: 0 answered, -2 when the BMC refused the Send Message, else -1.
 int _ipmbAccess(BmcCommandDesc* desc);
 
 extern "C" {
@@ -57,11 +76,13 @@ namespace engine {
 // One Node Manager request (its command, the manufacturer ID, then body) bridged to the
 // management engine, with the answer kept in reply.
 struct NodeManagerAnswer {
-  int result = -1;  // of _ipmbAccess
+  Bridged outcome = Bridged::NotSent;
+  int result = -1;  // 0 when answered
   uint8_t reply[kIpmiBufferSize] = {};
   uint8_t length = 0;
 
   protocol::ReplyReader reader() const { return {reply, length}; }
+  bool answered() const { return engineAnswered(outcome); }
   // The engine's completion code; "unspecified" when the answer does not carry one.
   uint8_t code() const { return reader().byte(kBridgedCode).value_or(protocol::cc::kUnspecified); }
   // Node Manager data byte k (after the manufacturer ID); read only after answerHolds.

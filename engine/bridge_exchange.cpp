@@ -1,0 +1,402 @@
+// A request bridged to the management engine, step by step:
+//   1. its turn: callers, in threads and processes, are served in the order they came
+//      (platform::TurnLock), and the exchange lock keeps exchanges apart even when that order
+//      cannot be kept;
+//   2. its admission: the shared record (BridgeRecord) gives it a sequence number with no answer
+//      on its way, or says why it is not sent: an exchange it waited behind got no answer at
+//      all, or the record cannot be kept;
+//   3. up to ten attempts, each reading what the receive queue holds, sending the request (unless
+//      an answer to an earlier send of it arrived meanwhile) and polling for its answer;
+//   4. its end, noted in the record: an answer of the engine ends the silent verdict, no answer
+//      to any send sets it.
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "device/ipmiaccess/brastow.h"
+#include "engine/bridge_record.h"
+#include "engine/engine_log.h"
+#include "engine/machine_info.h"
+#include "engine/me_bridge.h"
+#include "platform/clock.h"
+#include "platform/turn_lock.h"
+#include "protocol/message.h"
+
+namespace engine {
+namespace {
+
+uint8_t g_bridged_reply[kIpmiBufferSize];
+
+// How many answers one look at the queue reads; the BMC's receive queue holds no more.
+constexpr int kQueuedAnswersMax = 16;
+// How long one attempt keeps polling for its answer before it sends the request again. An
+// answer that comes later still carries the request's sequence number and is taken by a later
+// attempt of the same request; the number is not given to another request while it may come.
+constexpr uint32_t kAnswerPatienceMs = 500;
+// The most lines one exchange writes, whatever goes wrong.
+constexpr int kExchangeLinesMax = 40;
+
+namespace cc = protocol::cc;
+using protocol::AppCommand;
+
+constexpr uint8_t kReceiveMessageAvailable = 0x01;
+constexpr uint8_t kRequesterLun = 0x02;
+constexpr int kSendMessageMax = 252;  // the longest request a Send Message frame carries
+
+// The lines of one exchange, under the bridge's own name whichever helper writes them: at most
+// kExchangeLinesMax, the last kept for how the exchange ended; lines beyond are counted instead.
+class ExchangeLog {
+ public:
+  void line(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    if (!room()) return;
+    va_list args;
+    va_start(args, format);
+    put(sourceLine, format, args, 0);
+    va_end(args);
+  }
+  // The data log of the request (direction 0) or of the answer taken (1).
+  void data(const uint8_t* bytes, int length, int direction) {
+    if (dataLogEnabled() && room()) putDataLog(bytes, length, direction);
+  }
+  // The exchange's last line, with how many lines were left out.
+  void last(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    va_list args;
+    va_start(args, format);
+    put(sourceLine, format, args, leftOut_);
+    va_end(args);
+  }
+  bool leftOut() const { return leftOut_ > 0; }
+
+ private:
+  bool room() {
+    if (written_ < kExchangeLinesMax - 1) {
+      ++written_;
+      return true;
+    }
+    ++leftOut_;
+    return false;
+  }
+  static void put(int sourceLine, const char* format, va_list args, int leftOut) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (leftOut == 0) {
+      putLogf("_ipmbAccess", sourceLine, "%s", text);
+    } else {
+      putLogf("_ipmbAccess", sourceLine, "%s (%d lines left out)", text, leftOut);
+    }
+  }
+
+  int written_ = 0;
+  int leftOut_ = 0;
+};
+
+#define EXCHANGE_LOG(x, ...) (x).log.line(__LINE__, __VA_ARGS__)
+
+// One bridged request: the request, its number in the record, what became of its sends, and the
+// answer taken.
+struct Exchange {
+  Exchange(const BmcCommandDesc* request, BridgeRecord& shared)
+      : desc(request), record(shared), sequence(shared.sequence()) {}
+
+  const BmcCommandDesc* desc;
+  BridgeRecord& record;
+  uint8_t sequence;
+  uint8_t length = 0;       // of the answer taken, in g_bridged_reply
+  int sends = 0;            // Send Messages the BMC accepted
+  bool answered = false;    // an answer of the engine was taken, whatever its code
+  bool passedOver = false;  // an answer of another request was read while polling (said once)
+  ExchangeLog log;
+};
+
+// The queued answer belongs to this request: its sequence number and responder LUN, the
+// request's command and the response NetFn of the request's NetFn. Before the request went out
+// nothing with its number is its answer.
+bool answers(const uint8_t* reply, int length, const Exchange& x) {
+  const uint8_t* request = x.desc->request;
+  if (x.sends == 0 || length <= kBridgedCode) return false;
+  return reply[kBridgedSequenceByte] == bridgedSequenceByte(x.sequence, request[0]) &&
+         reply[kBridgedCommand] == request[1] &&
+         protocol::netFnOf(reply[4]) == protocol::responseNetFn(protocol::netFnOf(request[0]));
+}
+
+// What a look at the receive queue is for: before a send, where an answer to an earlier send of
+// the request is taken; while polling for the answer, where the first answer of another request
+// is logged; after the answer, where the request's own later answers are read away.
+enum class LookFor { BeforeSend, Polling, AfterAnswer };
+enum class Look { Answer, Nothing, Failed };
+// A look, and the message flags it read last: no answer waiting unless the queue held more than
+// one look reads.
+struct QueueLook {
+  Look look;
+  uint8_t flags;
+};
+
+// Reads what the receive queue holds, up to this request's answer, which lands in the bridged
+// reply. Every answer read settles one owed on its sequence number.
+QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
+  uint8_t reply[kIpmiBufferSize];
+  uint8_t flags = 0;
+  for (int read = 0; read < kQueuedAnswersMax; ++read) {
+    int result;
+    {
+      QuietLog quiet;
+      result = get_GetMessageFlag(&flags);
+    }
+    if (result != 0) return {Look::Failed, flags};
+    if (!(flags & kReceiveMessageAvailable)) return {Look::Nothing, flags};
+    protocol::Request get(AppCommand::GetMessage);
+    std::memset(reply, 0, sizeof reply);
+    BmcCommandDesc desc{get.data(), reply, static_cast<uint8_t>(get.size()), 0};
+    {
+      QuietLog quiet;
+      result = bmcCommandInto(&desc, sizeof reply);
+    }
+    if (result != 0) {
+      const bool empty = protocol::ReplyReader(reply, desc.responseLength).completionCode() ==
+                         cc::kDataNotAvailable;
+      return {empty ? Look::Nothing : Look::Failed, flags};
+    }
+    if (desc.responseLength > kBridgedSequenceByte) {
+      x.record.settled(static_cast<uint8_t>(reply[kBridgedSequenceByte] >> 2));
+    }
+    if (answers(reply, desc.responseLength, x)) {
+      if (purpose == LookFor::AfterAnswer) continue;
+      std::memcpy(g_bridged_reply, reply, sizeof reply);
+      x.length = desc.responseLength;
+      return {Look::Answer, flags};
+    }
+    if (purpose == LookFor::Polling && !x.passedOver) {
+      EXCHANGE_LOG(x, "Sequence Number Error");
+      x.passedOver = true;
+    }
+  }
+  return {Look::Nothing, flags};
+}
+
+// The queue read and the flags then cleared, before each Send Message and after the answer: what
+// has arrived is read, not dropped, so the numbers it carries are known to be answered.
+Look settle(Exchange& x, LookFor purpose) {
+  const QueueLook seen = lookAtQueue(x, purpose);
+  if (seen.look == Look::Failed) {
+    EXCHANGE_LOG(x, "Get Message Error");
+    return seen.look;
+  }
+  if (seen.look == Look::Answer) return seen.look;
+  QuietLog quiet;
+  if (clear_MessageFlag(&seen.flags) != 0) {
+    EXCHANGE_LOG(x, "Clear Message Error");
+    return Look::Failed;
+  }
+  return seen.look;
+}
+
+// What became of one Send Message: the BMC took it, refused it, could not be asked, or it was
+// not sent because the record that owes its answer could not be written.
+enum class Sent { Accepted, Refused, Failed, NotRecorded };
+
+// The log lines are those of the IPMI access library's Send Message.
+Sent sendMessage(Exchange& x) {
+  const BmcCommandDesc* desc = x.desc;
+  if (desc->requestLength > kSendMessageMax) return Sent::Failed;
+  const MeAddress me = meAddress();
+  const protocol::Request frame =
+      protocol::sendMessageFrame({desc->request, desc->requestLength}, me.slaveAddress, me.channel,
+                                 static_cast<uint8_t>(x.sequence << 2 | kRequesterLun));
+  // Owed before it goes, so no other exchange takes the number should this process end now.
+  if (!x.record.sent(platform::clock::monotonic_ms())) return Sent::NotRecorded;
+  uint8_t reply[kIpmiBufferSize] = {};
+  uint32_t count = 0;
+  const int status = ipmiAccess(kIpmiIoctlDefault, frame.data(),
+                                static_cast<uint32_t>(frame.size()), reply, sizeof reply, &count);
+  if (status != 0) {
+    EXCHANGE_LOG(x, "status : %02X", static_cast<unsigned>(status));
+    return Sent::Failed;
+  }
+  // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
+  if (count < 3) {
+    EXCHANGE_LOG(x, "Work_BMC_OutputData size : %u", static_cast<unsigned>(count));
+    return Sent::Failed;
+  }
+  if (reply[2] != cc::kOk) {
+    x.record.settled(x.sequence);
+    EXCHANGE_LOG(x, "Work_BMC_OutputData[2] : %02X", reply[2]);
+    return Sent::Refused;
+  }
+  ++x.sends;
+  return Sent::Accepted;
+}
+
+// Looks at the receive queue every kBridgeWaitMs until this request's answer is in the bridged
+// reply or the deadline (monotonic ms) has passed.
+Look pollAnswer(Exchange& x, int64_t deadline) {
+  for (;;) {
+    const Look look = lookAtQueue(x, LookFor::Polling).look;
+    if (look != Look::Nothing) return look;
+    if (platform::clock::monotonic_ms() >= deadline) return Look::Nothing;
+    platform::clock::sleep_ms(kBridgeWaitMs);
+  }
+}
+
+// How one attempt ended. After Answered, BmcFailed and NotRecorded no further attempt is made.
+enum class Attempt {
+  Answered,     // the engine's answer, code 0 or "no such policy", is in the bridged reply
+  EngineError,  // the engine answered with another code
+  NoAnswer,     // no answer came within the attempt's patience
+  Refused,      // the BMC refused the Send Message
+  BmcFailed,    // the BMC failed a step: the flags, Get Message, or the Send Message itself
+  NotRecorded,  // not sent: the record that would owe its answer cannot be written
+};
+
+// One attempt: the queue read and the flags cleared, the request sent (unless an answer to an
+// earlier send of it had arrived meanwhile) and its answer awaited. Only what the attempt did
+// and why it failed is logged, not each look; the request once, as it never changes.
+Attempt attempt(Exchange& x, int number) {
+  const BmcCommandDesc* desc = x.desc;
+  EXCHANGE_LOG(x, "_ipmbAccess()");
+  if (number == 0) x.log.data(desc->request, desc->requestLength, 0);
+  Look look = settle(x, LookFor::BeforeSend);
+  if (look == Look::Failed) return Attempt::BmcFailed;
+  if (look == Look::Nothing) {
+    switch (sendMessage(x)) {
+      case Sent::Accepted:
+        break;
+      case Sent::Refused:
+        return Attempt::Refused;
+      case Sent::Failed:
+        EXCHANGE_LOG(x, "Send Message Error");
+        return Attempt::BmcFailed;
+      case Sent::NotRecorded:
+        return Attempt::NotRecorded;
+    }
+    const int64_t sentMs = platform::clock::monotonic_ms();
+    platform::clock::sleep_ms(kBridgeWaitMs);
+    look = pollAnswer(x, sentMs + kAnswerPatienceMs);
+  }
+  if (look != Look::Answer) {
+    if (look == Look::Nothing) EXCHANGE_LOG(x, "Get Message Error");
+    EXCHANGE_LOG(x, "_ipmbAccess() Error");
+    return look == Look::Nothing ? Attempt::NoAnswer : Attempt::BmcFailed;
+  }
+  x.answered = true;
+  x.log.data(g_bridged_reply, x.length, 1);
+  const uint8_t code = g_bridged_reply[kBridgedCode];
+  // The Node Manager's "no such policy" is an answer, which its callers read.
+  if (code != cc::kOk && code != cc::kNoPolicy) {
+    EXCHANGE_LOG(x, "_ipmbAccess() Error");
+    return Attempt::EngineError;
+  }
+  if (settle(x, LookFor::AfterAnswer) == Look::Failed) return Attempt::BmcFailed;
+  x.log.last(__LINE__, "_ipmbAccess() OK");
+  return Attempt::Answered;
+}
+
+// Why the record sent the caller away, where the record does not say it itself.
+void sayNotAdmitted(Admission admission) {
+  switch (admission) {
+    case Admission::EngineSilent:
+      putLogf("_ipmbAccess", __LINE__,
+              "Management engine silent through the exchange this request waited for: not sent");
+      break;
+    case Admission::NumbersAllOwed:
+      putLogf("_ipmbAccess", __LINE__,
+              "Every sequence number still has an answer on its way: not sent");
+      break;
+    case Admission::Send:
+    case Admission::RecordLost:
+    case Admission::RecordNotKept:
+      break;  // the record said why, once
+  }
+}
+
+// The exchange's end as the record keeps it, and the lines that end a failed one.
+Bridged finish(Exchange& x, Attempt last) {
+  const int64_t now = platform::clock::monotonic_ms();
+  if (last == Attempt::Answered) {
+    x.record.ended(ExchangeEnd::Answered, now);
+    return Bridged::Answered;
+  }
+  const bool triedThemAll =
+      last == Attempt::NoAnswer || last == Attempt::Refused || last == Attempt::EngineError;
+  if (x.answered) {
+    x.record.ended(ExchangeEnd::Answered, now);
+  } else if (triedThemAll && x.sends > 0) {
+    x.record.ended(ExchangeEnd::Unanswered, now);
+    x.log.last(__LINE__,
+               "Management engine silent through %d attempts: the requests waiting meanwhile are "
+               "not sent",
+               kIpmiAttempts);
+    return Bridged::NoAnswer;
+  } else {
+    x.record.ended(ExchangeEnd::Other, now);
+  }
+  if (x.log.leftOut()) x.log.last(__LINE__, "Bridged request failed");
+  if (x.answered) return Bridged::EngineError;
+  if (last == Attempt::Refused) return Bridged::Refused;
+  return last == Attempt::NotRecorded && x.sends == 0 ? Bridged::NotSent : Bridged::NoAnswer;
+}
+
+// Callers served out of turn are said once in a process's life.
+std::atomic<bool> g_out_of_turn_said{false};
+
+}  // namespace
+
+const uint8_t* bridgedReply() { return g_bridged_reply; }
+
+uint8_t bridgedSequenceByte(uint8_t sequence, uint8_t requestNetFnLun) {
+  return static_cast<uint8_t>(sequence << 2 | protocol::lunOf(requestNetFnLun));
+}
+
+Bridged bridge(BmcCommandDesc* desc) {
+  if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2) {
+    return Bridged::NotSent;
+  }
+  if (desc->response != nullptr) desc->responseLength = 0;
+  const int64_t arrived = platform::clock::monotonic_ms();
+  platform::TurnLock turn(kBridgeMutexName);
+  turn.wait();
+  if (!turn.in_order() && !g_out_of_turn_said.exchange(true)) {
+    putLogf("_ipmbAccess", __LINE__, "Bridged requests are not served in turn: %s", turn.why());
+  }
+  // The requests inside take the request lock one by one, so other requests pass between the
+  // polls.
+  const LibraryLock lock(kBridgeMutexName, "_ipmbAccess");
+  if (!lock.owns()) return Bridged::NotSent;
+
+  BridgeRecord record;
+  const bool firstCaller = turn.in_order() && turn.ticket() == 0;
+  const Admission admission = record.admit(arrived, platform::clock::monotonic_ms(), firstCaller);
+  if (admission != Admission::Send) {
+    sayNotAdmitted(admission);
+    return Bridged::NotSent;
+  }
+
+  std::memset(g_bridged_reply, 0, sizeof g_bridged_reply);
+  Exchange x(desc, record);
+  Attempt last = Attempt::NoAnswer;
+  for (int i = 0; i < kIpmiAttempts; ++i) {
+    last = attempt(x, i);
+    if (last == Attempt::Answered || last == Attempt::BmcFailed || last == Attempt::NotRecorded) {
+      break;
+    }
+  }
+  const Bridged end = finish(x, last);
+  if (desc->response != nullptr) {
+    std::memcpy(desc->response, g_bridged_reply, kIpmiBufferSize);
+    desc->responseLength = x.length;
+  }
+  return end;
+}
+
+}  // namespace engine
+
+int _ipmbAccess(BmcCommandDesc* desc) {
+  switch (engine::bridge(desc)) {
+    case engine::Bridged::Answered:
+      return 0;
+    case engine::Bridged::Refused:
+      return -2;
+    default:
+      return -1;
+  }
+}
