@@ -37,9 +37,50 @@ bool succeeded(const NodeManagerAnswer& a, int bytes, const char* function = __b
   return a.result == 0 && a.code() == 0 && engine::answerHolds(a, bytes, function, line);
 }
 
+// check_MemThrInfo: false when the engine gave no answer, so nothing is decided.
+bool decideMemThr() {
+  engine::putLogf("check_MemThrInfo", __LINE__, "***** check_MemThrInfo() *****");
+  protocol::Request request(protocol::AppCommand::GetDeviceId);
+  uint8_t reply[engine::kIpmiBufferSize] = {};
+  BmcCommandDesc desc{request.data(), reply, static_cast<uint8_t>(request.size()), 0};
+  const engine::Bridged end = engine::bridge(&desc);
+  if (!engine::engineAnswered(end)) {
+    engine::putLogf("check_MemThrInfo", __LINE__,
+            "No answer from the management engine: memory throttling asked again later");
+    return false;
+  }
+  // Byte 11 of the engine's Get Device ID data.
+  if (end != engine::Bridged::Answered ||
+      !engine::replyHolds(protocol::ReplyReader(reply, desc.responseLength), 20,
+                          "check_MemThrInfo")) {
+    machineInfo().unsupported.MemThr = 1;
+    return true;
+  }
+  engine::putLogf("check_MemThrInfo", __LINE__, "NM Get Device ID Byte11:[%02x]", reply[19]);
+  if (reply[engine::kBridgedCode] == 0 && reply[19] != 1) {
+    machineInfo().unsupported.MemThr = 0;
+    engine::putLogf("check_MemThrInfo", __LINE__, "***** Memory Throttling Support *****");
+  } else {
+    machineInfo().unsupported.MemThr = 1;
+    engine::putLogf("check_MemThrInfo", __LINE__, "***** Memory Throttling Not Support *****");
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace engine {
+
+bool ecoProbedPast(uint32_t step, const char* function) {
+  const MachineInfo& info = engine::machineInfo();
+  if (info.engineSearchPending == 0 && (info.ecoProbeState == 0 || info.ecoProbeState > step)) {
+    return true;
+  }
+  putLogf(function, __LINE__,
+          "The management engine's capabilities are not known yet (probe at step %u): not read",
+          info.ecoProbeState);
+  return false;
+}
 
 EngineSearch findEngine() {
   const EngineSearch search = searchEngineRecord();
@@ -76,26 +117,7 @@ int check_NodeManagerAccessInfo() {
   return -1;
 }
 
-void check_MemThrInfo() {
-  ENGINE_LOG("***** check_MemThrInfo() *****");
-  protocol::Request request(protocol::AppCommand::GetDeviceId);
-  uint8_t reply[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request.data(), reply, static_cast<uint8_t>(request.size()), 0};
-  // Byte 11 of the engine's Get Device ID data.
-  if (_ipmbAccess(&desc) != 0 ||
-      !engine::replyHolds(protocol::ReplyReader(reply, desc.responseLength), 20)) {
-    machineInfo().unsupported.MemThr = 1;
-    return;
-  }
-  ENGINE_LOG("NM Get Device ID Byte11:[%02x]", reply[19]);
-  if (reply[engine::kBridgedCode] == 0 && reply[19] != 1) {
-    machineInfo().unsupported.MemThr = 0;
-    ENGINE_LOG("***** Memory Throttling Support *****");
-  } else {
-    machineInfo().unsupported.MemThr = 1;
-    ENGINE_LOG("***** Memory Throttling Not Support *****");
-  }
-}
+void check_MemThrInfo() { decideMemThr(); }
 
 int getPower_ConsumptionInfo() {
   ENGINE_LOG("***** getPower_ConsumptionInfo() *****");
@@ -141,6 +163,7 @@ int get_MaxStatReportPeriod() {
                             {engine::kSafeCapPolicyType, info.safeCapStatsPeriod}};
   for (const Period& p : periods) {
     const NodeManagerAnswer a = capabilities(p.type);
+    if (!a.answered()) return -1;  // nothing decided: the step is done again
     const bool ok = succeeded(a, 17);
     if (ok) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
     if (p.type == engine::kBootTimePolicyType) {
@@ -161,7 +184,10 @@ int get_CpuCore() {
         protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t count = 0;
-    if (engine::sendCommand(request, response, nullptr, &count) != 0 || count < 6) continue;
+    const int result = engine::sendCommand(request, response, nullptr, &count);
+    // No reply at all (a BMC restarting) says nothing of the cores: the step is done again.
+    if (count < 3) return -1;
+    if (result != 0 || count < 6) continue;
     uint32_t cores = 0;
     for (int i = 5; i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
       cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
@@ -184,7 +210,7 @@ int getEcoSupportInfo(uint32_t* state) {
     *state = 2;
   }
   if (*state == 2) {
-    check_MemThrInfo();
+    if (!decideMemThr()) return -1;
     *state = 3;
   }
   if (*state == 3) {

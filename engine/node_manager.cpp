@@ -101,6 +101,7 @@ extern "C" {
 int get_NodeManagerStatus(EcoStatusRec* rec) {
   *rec = EcoStatusRec{};
   ENGINE_LOG("***** get_NodeManagerStatus() *****");
+  if (!ecoProbedPast(kProbeMemThrStep)) return -1;  // the memory block may not be there
   struct Block {
     uint8_t mode;
     char* texts[4];
@@ -136,6 +137,7 @@ int reset_NodeManagerStat(int kind) {
 int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
   *rec = NodeManagerPowerRec{};
   ENGINE_LOG("***** get_NodeManagerPowerInfo() *****");
+  if (!ecoProbedPast(kProbeLastStep)) return -1;
   for (uint8_t id = 1; id <= 4; ++id) {
     if (id == 3 && is_BootTime() == 0) continue;
     if (id == 4 && is_SafePowerCapping() == 0) break;
@@ -185,6 +187,7 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
 
 int get_EcoSettingRange(NodeManagerPowerRec* rec) {
   ENGINE_LOG("***** get_EcoSettingRange() *****");
+  if (!ecoProbedPast(kProbePowerConsumptionStep)) return -1;
   const NodeManagerAnswer a = request(NmCommand::GetCapabilities, {0x00, kPowerPolicyType});
   if (a.result != 0 || a.code() != 0 || !answerHolds(a, 13)) {
     ENGINE_LOG("get_EcoSettingRange(Get Node Manager Capabilities) error.");
@@ -229,6 +232,7 @@ int set_NodeManagerPolicy(int policy, int mode) {
 
 int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
   ENGINE_LOG("***** set_NodeManagerPowerInfo() *****");
+  if (!ecoProbedPast(kProbeLastStep)) return -1;
   const MachineInfo& info = machineInfo();
   const SafeCapValues& safe = safeCapValues();
   const uint32_t cores = leadingNumber(rec->cores, sizeof rec->cores);

@@ -44,6 +44,15 @@ enum class EngineSearch;  // engine/me_bridge.h
 // stays open and the ECO probe searches again.
 EngineSearch findEngine();
 
+// Steps of the ECO probe (MachineInfo::ecoProbeState), where each decides what it asks for.
+inline constexpr uint32_t kProbeMemThrStep = 2;
+inline constexpr uint32_t kProbePowerConsumptionStep = 3;
+inline constexpr uint32_t kProbeLastStep = 6;
+// Whether the probe has gone past `step`, so what the step decides is known; on a machine whose
+// probe never starts, nothing is waited for. Until then a function that needs it fails rather
+// than read the defaults, and says why under its own name.
+bool ecoProbedPast(uint32_t step, const char* function = __builtin_FUNCTION());
+
 }  // namespace engine
 
 extern "C" {
@@ -52,7 +61,8 @@ extern "C" {
 HALWICK_EXPORT int getEcoSupportInfo(uint32_t* state);
 HALWICK_EXPORT int get_EcoSupportInfo();
 
-// Probe steps.
+// Probe steps. Only the engine's own answer decides a capability: a request that got no answer,
+// or was not sent, leaves the step to be done again.
 HALWICK_EXPORT int check_NodeManagerAccessInfo();
 HALWICK_EXPORT void check_MemThrInfo();
 HALWICK_EXPORT int getPower_ConsumptionInfo();
