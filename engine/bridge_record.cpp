@@ -42,6 +42,7 @@ struct Known {
 Known g_known;
 
 std::atomic<int> g_write_failure{0};
+std::atomic<int> g_sequence_start{-1};
 const char* g_boot_id_for_testing = nullptr;
 
 // The boot of the machine, which the monotonic time stamps belong to.
@@ -86,6 +87,12 @@ void say(Known::Said now, int line, const char* text) {
   if (g_known.said == now) return;
   g_known.said = now;
   putLogf("_ipmbAccess", line, "%s", text);
+}
+
+// Once an exchange has written the record again after it could not be kept or was lost.
+void sayKept() {
+  say(Known::Said::Kept, __LINE__,
+      "ASyncMutexForIpmbExchange.record is kept again: bridged requests are sent");
 }
 
 }  // namespace
@@ -181,8 +188,6 @@ Admission BridgeRecord::admit(int64_t arrivedMs, int64_t nowMs, bool firstCaller
     say(Known::Said::Lost, __LINE__, text);
     return Admission::RecordLost;
   }
-  say(Known::Said::Kept, __LINE__,
-      "ASyncMutexForIpmbExchange.record is kept again: bridged requests are sent");
   if (stored_.unansweredMs != kNever && stored_.unansweredMs <= nowMs &&
       stored_.unansweredMs > arrivedMs) {
     return Admission::EngineSilent;
@@ -226,8 +231,10 @@ Admission BridgeRecord::notKept(const char* why, int error) {
 // The next number in turn that owes nothing, never the number of outside callers of
 // ipmbAccess_SendMsg.
 bool BridgeRecord::take(int64_t nowMs) {
+  const int start = g_sequence_start;
+  const uint32_t first = start >= 0 ? static_cast<uint32_t>(start) : stored_.next;
   for (int i = 0; i < kSequences; ++i) {
-    const int sequence = static_cast<int>((stored_.next + static_cast<uint32_t>(i)) % kSequences);
+    const int sequence = static_cast<int>((first + static_cast<uint32_t>(i)) % kSequences);
     if (sequence == kOutsideSequence) continue;
     Number& n = stored_.numbers[sequence];
     if (owedStill(n.lastSentMs, n.owed, nowMs)) continue;
@@ -253,6 +260,7 @@ bool BridgeRecord::sent(int64_t nowMs) {
   Known::Own& own = g_known.own[sequence_];
   ++own.owed;
   own.lastSentMs = nowMs;
+  sayKept();
   return true;
 }
 
@@ -264,10 +272,15 @@ void BridgeRecord::settled(uint8_t sequence) {
 void BridgeRecord::ended(ExchangeEnd end, int64_t nowMs) {
   if (end == ExchangeEnd::Answered) stored_.unansweredMs = kNever;
   if (end == ExchangeEnd::Unanswered) stored_.unansweredMs = nowMs;
-  if (!write()) notKept("it cannot be written", errno);
+  if (write()) {
+    sayKept();
+  } else {
+    notKept("it cannot be written", errno);
+  }
 }
 
 void failBridgeRecordWritesForTesting(int error) { g_write_failure = error; }
 void setBootIdForTesting(const char* bootId) { g_boot_id_for_testing = bootId; }
+void startSequencesAtForTesting(int sequence) { g_sequence_start = sequence; }
 
 }  // namespace engine

@@ -81,9 +81,12 @@ class BridgeRecord {
   uint8_t sequence_ = 0;
 };
 
-// Tests: every write of the record fails with this errno (0: writes work again); and the boot
-// the record's time stamps are taken to be of (nullptr: this machine's).
+// Tests: every write of the record fails with this errno (0: writes work again); the boot the
+// record's time stamps are taken to be of (nullptr: this machine's); and where the search for a
+// free number starts (-1: the next in turn), so exchanges of several processes would share one
+// number were the record not shared.
 void failBridgeRecordWritesForTesting(int error);
 void setBootIdForTesting(const char* bootId);
+void startSequencesAtForTesting(int sequence);
 
 }  // namespace engine

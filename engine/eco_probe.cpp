@@ -46,7 +46,7 @@ bool decideMemThr() {
   const engine::Bridged end = engine::bridge(&desc);
   if (!engine::engineAnswered(end)) {
     engine::putLogf("check_MemThrInfo", __LINE__,
-            "No answer from the management engine: memory throttling asked again later");
+                    "No answer from the management engine: memory throttling asked again later");
     return false;
   }
   // Byte 11 of the engine's Get Device ID data.

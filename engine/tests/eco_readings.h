@@ -1,7 +1,9 @@
 #pragma once
 // What the two ECO pages show, as one text, so a shifted block or policy shows in a diff.
+#include <cstdint>
 #include <string>
 
+#include "engine/me_bridge.h"
 #include "engine/node_manager.h"
 
 namespace engine_testing {
@@ -25,6 +27,31 @@ inline std::string policyReading(int* result) {
          " missing " + std::to_string(p.paMissing) + std::to_string(p.pnMissing) +
          std::to_string(p.coresMissing) + std::to_string(p.safeCapMissing) + " range " +
          p.powerMin + "-" + p.powerMax;
+}
+
+// What the standard machine's engine holds: its statistics by block, and both pages.
+inline const std::string kPowerFigures = "230/310/180/240";
+inline const std::string kCpuFigures = "10/40/0/12";
+inline const std::string kMemoryFigures = "5/20/0/6";
+inline const std::string kStandardReadings = "power " + kPowerFigures + " cpu " + kCpuFigures +
+                                             " mem " + kMemoryFigures +
+                                             " policy1 400/6 off 0111 missing 0110 range 110-450";
+
+// One block's statistics (kStatsPower, kStatsCpu, kStatsMemory) in one bridged request, as
+// get_NodeManagerStatus reads it: "current/maximum/minimum/average", or "failed".
+inline std::string blockReading(uint8_t mode) {
+  const uint8_t body[3] = {mode, 0x00, 0x00};
+  const engine::NodeManagerAnswer a =
+      engine::nodeManagerRequest(protocol::OemGroupCommand::GetStatistics, body, sizeof body);
+  if (a.result != 0 || a.code() != 0) return "failed";
+  return std::to_string(a.u16(0)) + "/" + std::to_string(a.u16(4)) + "/" +
+         std::to_string(a.u16(2)) + "/" + std::to_string(a.u16(6));
+}
+
+inline const std::string& blockFigures(uint8_t mode) {
+  return mode == engine::kStatsPower ? kPowerFigures
+         : mode == engine::kStatsCpu ? kCpuFigures
+                                     : kMemoryFigures;
 }
 
 // Both pages; *result the first failure.

@@ -1,0 +1,213 @@
+// What a bridged request does when what it relies on fails: the shared record of sequence numbers
+// that cannot be written or was spoiled, an engine or BMC that does not answer while the ECO
+// probe asks, an exchange that got no answer and a record from before the machine restarted.
+// Whatever fails, a figure returned is the engine's figure for that request, or the call fails.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "engine/bridge_record.h"
+#include "engine/initialize.h"
+#include "engine/me_bridge.h"
+#include "engine/node_manager.h"
+#include "engine/tests/eco_readings.h"
+#include "engine/tests/power_fixture.h"
+
+namespace {
+
+using engine_testing::blockFigures;
+using engine_testing::blockReading;
+using engine_testing::Bytes;
+using engine_testing::countOf;
+
+class BridgeFaultsTest : public engine_testing::PowerTest {
+ protected:
+  void TearDown() override {
+    engine::startSequencesAtForTesting(-1);
+    engine::failBridgeRecordWritesForTesting(0);
+    engine::setBootIdForTesting(nullptr);
+  }
+
+  void initialize() {
+    become("standard");
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    sim().clear_journal();
+  }
+
+  std::string recordPath() const { return root.file("locks/ASyncMutexForIpmbExchange.record"); }
+
+  void overwrite(off_t at, const std::string& bytes) const {
+    const int fd = ::open(recordPath().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+};
+
+// Each request is first answered after its exchange has sent it again and taken the answer to
+// the second send, so the answer to the first is still on its way when the next request goes
+// out and arrives while it waits for its own. Were that next request given the same number (a
+// record started afresh, or one whose writes were lost), it would take that answer, of another
+// block, for its own: every search for a free number starts at the same place, so a record that
+// forgot would give it. Once the record is spoiled nothing is sent until it can be trusted again,
+// which the log says once.
+TEST_F(BridgeFaultsTest, ARecordThatCannotBeKeptSendsNothingRatherThanTakeAnotherAnswer) {
+  struct Case {
+    const char* spoiled;
+    bool fromTheStart;  // before the first request, or after it was recorded
+    std::function<void()> spoil;
+    std::function<void()> mend;
+    const char* said;
+  };
+  const auto afterTheRest = [&] { clock.advance_ms(engine::kSequenceRestMs); };
+  const Case cases[] = {
+      {"its writes fail", true, [] { engine::failBridgeRecordWritesForTesting(ENOSPC); },
+       [] { engine::failBridgeRecordWritesForTesting(0); },
+       "cannot be kept (it cannot be written: No space left on device)"},
+      {"removed", false, [&] { ASSERT_EQ(::unlink(recordPath().c_str()), 0); }, afterTheRest,
+       "was found empty"},
+      {"emptied", false, [&] { ASSERT_EQ(::truncate(recordPath().c_str(), 0), 0); }, afterTheRest,
+       "was found empty"},
+      {"cut short", false, [&] { ASSERT_EQ(::truncate(recordPath().c_str(), 100), 0); },
+       afterTheRest, "was found damaged"},
+      {"garbage inside", false, [&] { overwrite(200, "garbage"); }, afterTheRest,
+       "was found damaged"},
+  };
+  initialize();
+  engine::startSequencesAtForTesting(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spoiled);
+    sim().set_me_latencies({700, 0});
+    const int saidBefore = countOf(logText(), c.said);
+    if (c.fromTheStart) {
+      c.spoil();
+      EXPECT_EQ(blockReading(engine::kStatsPower), "failed");
+    } else {
+      ASSERT_EQ(blockReading(engine::kStatsPower), engine_testing::kPowerFigures);
+      c.spoil();
+    }
+    for (uint8_t mode : {engine::kStatsCpu, engine::kStatsMemory, engine::kStatsPower}) {
+      const std::string read = blockReading(mode);
+      EXPECT_TRUE(read == "failed" || read == blockFigures(mode))
+          << read << ": the figures of another request";
+      EXPECT_EQ(read, "failed");
+    }
+    EXPECT_EQ(countOf(logText(), c.said), saidBefore + 1) << logText();
+
+    const int keptAgain = countOf(logText(), "is kept again");
+    c.mend();
+    sim().set_me_latencies({700, 0});
+    for (uint8_t mode : {engine::kStatsCpu, engine::kStatsMemory, engine::kStatsPower}) {
+      EXPECT_EQ(blockReading(mode), blockFigures(mode));
+    }
+    EXPECT_EQ(countOf(logText(), "is kept again"), keptAgain + 1);
+    EXPECT_EQ(countOf(logText(), c.said), saidBefore + 1);
+  }
+}
+
+// A request that got no answer, or was never sent, is no verdict of the engine's: the probe's
+// step stays where it was, the capability keeps its state, and what needs it fails until the
+// step is done. The engine's own answers then decide as ever.
+TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    uint32_t step;  // where the probe stops
+    bool statusRead;
+  };
+  const auto silentMe = [&](uint8_t netfn, uint8_t cmd, Bytes lead) {
+    sim().script(sim::Target::Me, {netfn, cmd, std::move(lead)},
+                 std::vector<sim::Answer>(20, sim::Answer::drop()));
+  };
+  const Case cases[] = {
+      {"the engine silent to its Get Device ID", [&] { silentMe(0x06, 0x01, {}); }, 2, false},
+      {"the engine's Get Device ID not sent", [] { engine::failBridgeRecordWritesForTesting(EIO); },
+       2, false},
+      {"the engine silent to the boot-time capability",
+       [&] {
+         silentMe(0x2E, 0xC9, {0x57, 0x01, 0x00, 0x00, 0x14});
+       },
+       5, true},
+      {"the BMC silent to the core counts",
+       [&] {
+         sim().script(sim::Target::Bmc, {0x3E, 0x0D, {}},
+                      std::vector<sim::Answer>(20, sim::Answer::drop()));
+       },
+       6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    become("standard");
+    c.arrange();
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, c.step);
+    EXPECT_EQ(is_MemThr(), 1);
+    EXPECT_EQ(is_BootTime(), 1);
+    int result = 0;
+    const std::string status = engine_testing::statusReading(&result);
+    if (c.statusRead) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(status, "power " + engine_testing::kPowerFigures + " cpu " +
+                            engine_testing::kCpuFigures + " mem " + engine_testing::kMemoryFigures);
+    } else {
+      EXPECT_EQ(result, -1) << status;
+    }
+    engine_testing::policyReading(&result);
+    EXPECT_EQ(result, -1);
+    EXPECT_THAT(logText(), ::testing::HasSubstr("capabilities are not known yet"));
+
+    sim().clear_knobs();
+    engine::failBridgeRecordWritesForTesting(0);
+    EXPECT_EQ(get_EcoSupportInfo(), 0);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+    EXPECT_EQ(engine_testing::ecoReadings(&result), engine_testing::kStandardReadings);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine::machineInfo().maxCores, 5u);
+  }
+}
+
+// Who the silent verdict stops: a caller that came before an exchange ended with no answer at
+// all, unless an answer of the engine came since; never on a time stamp of another boot.
+TEST_F(BridgeFaultsTest, TheSilentVerdictHoldsOnlyUntilAnAnswerAndOnlyOnThisBoot) {
+  initialize();
+  struct Case {
+    const char* what;
+    std::function<void(engine::BridgeRecord&)> after;  // after the silent exchange ended
+    engine::Admission admission;
+  };
+  const Case cases[] = {
+      {"nothing since", [](engine::BridgeRecord&) {}, engine::Admission::EngineSilent},
+      {"an answer since",
+       [&](engine::BridgeRecord& r) {
+         r.ended(engine::ExchangeEnd::Answered, platform::clock::monotonic_ms());
+       },
+       engine::Admission::Send},
+      {"the machine restarted since",
+       [](engine::BridgeRecord&) { engine::setBootIdForTesting("another boot"); },
+       engine::Admission::Send},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::setBootIdForTesting(nullptr);
+    const int64_t arrived = platform::clock::monotonic_ms();
+    clock.advance_ms(5000);  // an exchange that got no answer ends meanwhile
+    {
+      engine::BridgeRecord silent;
+      const int64_t now = platform::clock::monotonic_ms();
+      ASSERT_EQ(silent.admit(now, now, false), engine::Admission::Send);
+      silent.ended(engine::ExchangeEnd::Unanswered, now);
+      c.after(silent);
+    }
+    clock.advance_ms(10);
+    engine::BridgeRecord waiter;
+    EXPECT_EQ(waiter.admit(arrived, platform::clock::monotonic_ms(), false), c.admission);
+    waiter.ended(engine::ExchangeEnd::Answered, platform::clock::monotonic_ms());
+  }
+}
+
+}  // namespace
