@@ -1,8 +1,10 @@
 // Several processes bridge requests to the management engine through one simulated BMC at once,
-// as the program, a second instance and an outside tool do: they share the BMC's receive queue
-// and the exchange lock. Every answer must be the one the engine holds for its request, and a
-// silent engine must keep no caller waiting behind all the others. The processes and the
-// simulator share one test clock.
+// as the program, a second instance and an outside tool do: they share the BMC's receive queue,
+// the exchange lock and its queue of callers, and the record of sequence numbers. Every answer
+// must be the one the engine holds for its request, every caller must be served in its turn, and
+// a silent engine must keep no caller waiting long. The processes and the simulator share one
+// test clock, which only sleeps advance: a caller waiting for its turn does not.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/bridge_record.h"
 #include "engine/initialize.h"
+#include "engine/me_bridge.h"
+#include "engine/node_manager.h"
 #include "engine/tests/eco_readings.h"
 #include "engine/tests/fresh_engine.h"
 #include "engine/tests/read_text.h"
@@ -28,124 +33,175 @@ using engine_testing::readText;
 // A child that takes longer than this (real time) is stuck: it ends itself.
 constexpr unsigned kChildSecondsMax = 120;
 
-// What one child process reports through its pipe.
-struct ChildReport {
-  int wrong = 0;   // calls that succeeded with figures the engine does not hold
-  int failed = 0;  // calls that failed
+// What a child reports of the work it was asked for.
+struct Report {
+  int answered = 0;  // calls that succeeded with the engine's figures
+  int wrong = 0;     // calls that succeeded with figures the engine does not hold for them
+  int failed = 0;    // calls that failed
   int64_t longestMs = 0;
 };
 
+// Commands a child takes from its parent; the work of each is the case's.
+constexpr char kInitialise = 'i';
+constexpr char kQuit = 'q';
+
 class BridgeProcessesTest : public ::testing::Test {
  protected:
+  using Work = std::function<Report(char command)>;
+
   void SetUp() override { engine_testing::freshEngine(); }
+  void TearDown() override {
+    for (const Child& c : children_) {
+      const char quit = kQuit;
+      EXPECT_EQ(::write(c.command, &quit, 1), 1);
+      ::close(c.command);
+      ::close(c.report);
+      int status = 0;
+      EXPECT_EQ(::waitpid(c.pid, &status, 0), c.pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "a child did not end normally: " << status;
+    }
+  }
 
-  // A child's part: initialised, it calls ready(), which returns once every child is ready and
-  // the case has set up the machine for them (false when that went wrong); then it works.
-  using ChildWork = std::function<ChildReport(const std::function<bool()>& ready)>;
-
-  // Runs work in n children forked at once. This process never uses the library, so each child
-  // starts as a program of its own, with its own access log (child<k>.txt). The simulator is
-  // started once all are forked, so none is forked while one of its threads holds a lock (the
-  // child would find it held for good). beforeGo runs once all are ready. What each reported, or
-  // nothing when a child did not end normally.
-  std::vector<ChildReport> inChildren(int n, const std::function<void()>& beforeGo,
-                                      const ChildWork& work) {
-    struct Child {
-      pid_t pid;
-      int report;  // the child's ready byte, then its report
-      int go;      // the start byte, then the go byte
-    };
-    std::vector<Child> children;
+  // Forks n children, each a program of its own with its own access log (child<k>.txt), that do
+  // `work` for each command they are sent until told to quit. This process never uses the
+  // library. The simulator is started once all are forked, so none is forked while one of its
+  // threads holds a lock (the child would find it held for good).
+  void start(int n, const Work& work) {
     for (int k = 0; k < n; ++k) {
-      int report[2], go[2];
-      if (::pipe(report) != 0 || ::pipe(go) != 0) return {};
+      int command[2], report[2];
+      ASSERT_EQ(::pipe(command), 0);
+      ASSERT_EQ(::pipe(report), 0);
       const pid_t pid = fork();
       if (pid == 0) {
         alarm(kChildSecondsMax);
+        ::close(command[1]);
         ::close(report[0]);
-        ::close(go[1]);
         setLogFilePath(root_.file("child" + std::to_string(k) + ".txt").c_str());
-        char byte = 0;
-        if (::read(go[0], &byte, 1) != 1) _exit(1);
-        const ChildReport result =
-            work([&] { return ::write(report[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1; });
-        const bool written = ::write(report[1], &result, sizeof result) == sizeof result;
-        _exit(written ? 0 : 1);
+        char c = 0;
+        while (::read(command[0], &c, 1) == 1 && c != kQuit) {
+          const Report r = work(c);
+          if (::write(report[1], &r, sizeof r) != sizeof r) _exit(1);
+        }
+        _exit(0);
       }
+      ::close(command[0]);
       ::close(report[1]);
-      ::close(go[0]);
-      children.push_back({pid, report[0], go[1]});
+      children_.push_back({pid, command[1], report[0]});
     }
     sim::Simulator::Options options;
     options.in_process = false;
     options.sockets = true;
     machine_ = std::make_unique<sim::Simulator>("standard", options);
-    EXPECT_TRUE(machine_->serving());
-    char byte = 0;
-    for (const Child& c : children) EXPECT_EQ(::write(c.go, &byte, 1), 1);
-    for (const Child& c : children) EXPECT_EQ(::read(c.report, &byte, 1), 1) << "not ready";
-    beforeGo();
-    for (const Child& c : children) EXPECT_EQ(::write(c.go, &byte, 1), 1);
-    std::vector<ChildReport> reports;
-    for (const Child& c : children) {
-      ChildReport report;
-      const bool read = ::read(c.report, &report, sizeof report) == sizeof report;
-      ::close(c.report);
-      ::close(c.go);
-      int status = 0;
-      EXPECT_EQ(waitpid(c.pid, &status, 0), c.pid);
-      EXPECT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "a child did not end normally: " << status;
-      if (read) reports.push_back(report);
-    }
+    ASSERT_TRUE(machine_->serving());
+  }
+
+  void send(int k, char command) { ASSERT_EQ(::write(children_[k].command, &command, 1), 1); }
+  Report reportOf(int k) {
+    Report r;
+    EXPECT_EQ(::read(children_[k].report, &r, sizeof r), static_cast<ssize_t>(sizeof r));
+    return r;
+  }
+  Report ask(int k, char command) {
+    send(k, command);
+    return reportOf(k);
+  }
+  // All children at once, each its own way until it reports.
+  std::vector<Report> askAll(char command) {
+    for (size_t k = 0; k < children_.size(); ++k) send(static_cast<int>(k), command);
+    std::vector<Report> reports;
+    for (size_t k = 0; k < children_.size(); ++k) reports.push_back(reportOf(static_cast<int>(k)));
     return reports;
+  }
+  void initialiseAll() {
+    for (const Report& r : askAll(kInitialise)) ASSERT_EQ(r.failed, 0) << "not initialised";
   }
 
   std::string childLog(int k) const {
     return readText(root_.file("child" + std::to_string(k) + ".txt"));
   }
 
+  struct Child {
+    pid_t pid;
+    int command;
+    int report;
+  };
   testing_support::TempSysroot root_;
   platform::clock::TestClock clock_{platform::clock::TestClock::Scope::Shared};
   std::unique_ptr<sim::Simulator> machine_;
+  std::vector<Child> children_;
 };
 
-// An engine a little slower than one attempt's patience: each request is sent again, and the
-// answer to one of its sends arrives after its exchange has ended, while another process's
-// exchange waits for the answer to a request of the same command. Each process first reads what
-// the engine holds with the engine answering at once.
+// What the engine is asked while a command lasts: get_NodeManagerStatus again and again until
+// the clock has gone on by `forMs`, each call timed and its figures compared with the engine's.
+Report statusCallsFor(int64_t forMs) {
+  Report r;
+  const std::string expected = "power " + engine_testing::kPowerFigures + " cpu " +
+                               engine_testing::kCpuFigures + " mem " +
+                               engine_testing::kMemoryFigures;
+  const int64_t end = platform::clock::monotonic_ms() + forMs;
+  do {
+    const int64_t start = platform::clock::monotonic_ms();
+    int result = -1;
+    const std::string read = engine_testing::statusReading(&result);
+    r.longestMs = std::max(r.longestMs, platform::clock::monotonic_ms() - start);
+    if (result != 0) {
+      ++r.failed;
+    } else if (read != expected) {
+      ++r.wrong;
+    } else {
+      ++r.answered;
+    }
+  } while (platform::clock::monotonic_ms() < end);
+  return r;
+}
+
+Report initialised() {
+  Report r;
+  if (initializeBmcConfig() != 0) r.failed = 1;
+  return r;
+}
+
+// The processes take turns, each turn one request for a block of statistics: the engine
+// answers each request only after its exchange has sent it again and taken the answer to the
+// second send, so the answer to the first arrives while the next process waits for its own.
+// Every search for a free number starts at the same place, so were the record not shared every
+// turn would take the answer of the turn before.
 TEST_F(BridgeProcessesTest, EveryAnswerIsTheOneTheEngineHoldsForItsRequest) {
-  constexpr int kProcesses = 4, kRounds = 6;
-  const auto reports = inChildren(
-      kProcesses,
-      [&] {
-        machine_->set_me_latencies({600, 650, 900});
-      },
-      [](const std::function<bool()>& ready) {
-        ChildReport report;
-        int statusRead = -1, policiesRead = -1;
-        const bool initialised = initializeBmcConfig() == 0;
-        const std::string status = engine_testing::statusReading(&statusRead);
-        const std::string policies = engine_testing::policyReading(&policiesRead);
-        if (!initialised || statusRead != 0 || policiesRead != 0 || !ready()) {
-          report.failed = -1;
-          return report;
-        }
-        for (int round = 0; round < kRounds; ++round) {
-          int read = -1;
-          const bool statusRight = engine_testing::statusReading(&read) == status;
-          if (read != 0) ++report.failed;
-          if (read == 0 && !statusRight) ++report.wrong;
-          const bool policiesRight = engine_testing::policyReading(&read) == policies;
-          if (read != 0) ++report.failed;
-          if (read == 0 && !policiesRight) ++report.wrong;
-        }
-        return report;
-      });
-  ASSERT_EQ(reports.size(), static_cast<size_t>(kProcesses));
-  for (const ChildReport& r : reports) {
-    EXPECT_EQ(r.wrong, 0) << "of " << 2 * kRounds << " calls";
-    EXPECT_EQ(r.failed, 0) << "of " << 2 * kRounds << " calls";
+  constexpr int kProcesses = 4, kTurns = 12;
+  const uint8_t modes[] = {engine::kStatsPower, engine::kStatsCpu, engine::kStatsMemory};
+  start(kProcesses, [&](char command) {
+    if (command == kInitialise) {
+      engine::startSequencesAtForTesting(0);
+      return initialised();
+    }
+    const uint8_t mode = modes[command - '0'];
+    const std::string read = engine_testing::blockReading(mode);
+    Report r;
+    if (read == "failed") {
+      r.failed = 1;
+    } else if (read != engine_testing::blockFigures(mode)) {
+      r.wrong = 1;
+    } else {
+      r.answered = 1;
+    }
+    return r;
+  });
+  initialiseAll();
+  Report all;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    machine_->set_me_latencies({700, 0});
+    const Report r = ask(turn % kProcesses, static_cast<char>('0' + turn % 3));
+    all.answered += r.answered;
+    all.wrong += r.wrong;
+    all.failed += r.failed;
+  }
+  EXPECT_EQ(all.wrong, 0) << "of " << kTurns << " requests";
+  EXPECT_EQ(all.failed, 0) << "of " << kTurns << " requests";
+  EXPECT_EQ(all.answered, kTurns);
+  // Each process did find the answer of the turn before on its way, and passed it over.
+  for (int k = 0; k < kProcesses; ++k) {
+    EXPECT_THAT(childLog(k), ::testing::HasSubstr("Sequence Number Error")) << "process " << k;
   }
 }
 
@@ -153,23 +209,14 @@ TEST_F(BridgeProcessesTest, EveryAnswerIsTheOneTheEngineHoldsForItsRequest) {
 // others do not each wait for an exchange of their own in turn.
 TEST_F(BridgeProcessesTest, ASilentEngineKeepsNoCallerWaitingLong) {
   constexpr int kProcesses = 6;
-  const auto reports = inChildren(
-      kProcesses, [&] { machine_->set_me_latency(3600 * 1000); },
-      [](const std::function<bool()>& ready) {
-        ChildReport report;
-        if (initializeBmcConfig() != 0 || !ready()) {
-          report.failed = -1;
-          return report;
-        }
-        const int64_t start = platform::clock::monotonic_ms();
-        EcoStatusRec s{};
-        if (get_NodeManagerStatus(&s) != 0) ++report.failed;
-        report.longestMs = platform::clock::monotonic_ms() - start;
-        return report;
-      });
-  ASSERT_EQ(reports.size(), static_cast<size_t>(kProcesses));
+  start(kProcesses, [](char command) {
+    if (command == kInitialise) return initialised();
+    return statusCallsFor(0);
+  });
+  initialiseAll();
+  machine_->set_me_latency(3600 * 1000);
   int64_t longest = 0;
-  for (const ChildReport& r : reports) {
+  for (const Report& r : askAll('s')) {
     EXPECT_EQ(r.failed, 1);
     longest = std::max(longest, r.longestMs);
   }
@@ -183,6 +230,85 @@ TEST_F(BridgeProcessesTest, ASilentEngineKeepsNoCallerWaitingLong) {
   }
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(told, kProcesses - 1);
+}
+
+// Twelve callers in a loop for a minute, the engine silent: those that came before an exchange
+// gave up fail with it, and no newcomer overtakes them, so no call lasts much longer than one
+// exchange left to run and one of its own.
+TEST_F(BridgeProcessesTest, ASilentEngineKeepsNoLoopingCallerLong) {
+  constexpr int kProcesses = 12;
+  start(kProcesses, [](char command) {
+    if (command == kInitialise) return initialised();
+    return statusCallsFor(60000);
+  });
+  initialiseAll();
+  machine_->set_me_latency(3600 * 1000);
+  for (const Report& r : askAll('l')) {
+    EXPECT_GE(r.failed, 1);
+    EXPECT_EQ(r.answered + r.wrong, 0);
+    EXPECT_LE(r.longestMs, 15000);
+  }
+}
+
+// Six callers in a loop for 150 s, the engine answering each request in 3 s: served in turn, each
+// is answered at least twice, and no call waits longer than its turns among the others: each of
+// its three requests behind one of every other caller's.
+TEST_F(BridgeProcessesTest, ASlowEngineAnswersEveryLoopingCallerInTurn) {
+  constexpr int kProcesses = 6;
+  constexpr int64_t kLatencyMs = 3000;
+  // An answer is seen at the first look after it arrives, one wait between looks at most.
+  constexpr int64_t kExchangeMs = kLatencyMs + engine::kBridgeWaitMs;
+  constexpr int64_t kFairTurnsMs = kProcesses * 3 * kExchangeMs;
+  start(kProcesses, [](char command) {
+    if (command == kInitialise) return initialised();
+    return statusCallsFor(150000);
+  });
+  initialiseAll();
+  machine_->set_me_latency(kLatencyMs);
+  for (const Report& r : askAll('l')) {
+    EXPECT_GE(r.answered, 2);
+    EXPECT_EQ(r.wrong, 0);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_LE(r.longestMs, kFairTurnsMs);
+  }
+}
+
+// A process starts while its neighbour's exchanges go unanswered: its probe asks in vain, or is
+// told not to, and neither decides whether the engine throttles memory. Once the engine answers
+// again the process reads the engine's memory figures, never zeros.
+TEST_F(BridgeProcessesTest, AProcessStartedWhileTheEngineIsSilentReadsNoZerosLater) {
+  start(2, [](char command) {
+    switch (command) {
+      case kInitialise:
+        return initialised();
+      case 'l':
+        return statusCallsFor(30000);
+      default: {
+        Report r;
+        for (int read = 0; read < 3; ++read) {
+          const Report once = statusCallsFor(0);
+          r.wrong += once.wrong;
+          r.failed += once.failed;
+        }
+        if (get_EcoSupportInfo() != 0) ++r.failed;
+        for (int read = 0; read < 3; ++read) {
+          const Report once = statusCallsFor(0);
+          r.answered += once.answered;
+          r.wrong += once.wrong;
+        }
+        return r;
+      }
+    }
+  });
+  ASSERT_EQ(ask(0, kInitialise).failed, 0);
+  machine_->set_me_latency(3600 * 1000);
+  send(0, 'l');
+  EXPECT_EQ(ask(1, kInitialise).failed, 0);
+  EXPECT_EQ(reportOf(0).answered, 0);
+  machine_->set_me_latency(0);
+  const Report later = ask(1, 'r');
+  EXPECT_EQ(later.wrong, 0);
+  EXPECT_EQ(later.answered, 3);
 }
 
 }  // namespace
