@@ -152,27 +152,8 @@ Admission BridgeRecord::admit(int64_t arrivedMs, int64_t nowMs, bool firstCaller
       }
       break;
   }
-  // The record as this process last kept it says what became of its own sends; any other is
-  // one made anew, and what the process knows goes into it.
-  const bool continued = g_known.seen && stored_.generation == g_known.generation;
-  if (afresh) {
-    stored_ = Stored{};
-    std::snprintf(stored_.bootId, sizeof stored_.bootId, "%s", bootId());
-    stored_.generation = newGeneration();
-    stored_.unknownUntilMs = kNever;
-    stored_.unansweredMs = kNever;
-  }
-  for (int i = 0; i < kSequences; ++i) {
-    Known::Own& own = g_known.own[i];
-    Number& shared = stored_.numbers[i];
-    if (!owedStill(own.lastSentMs, own.owed, nowMs)) own = {};
-    if (continued) {
-      own.owed = std::min(own.owed, shared.owed);
-    } else if (own.owed > 0) {
-      shared.owed = std::max(shared.owed, own.owed);
-      shared.lastSentMs = std::max(shared.lastSentMs, own.lastSentMs);
-    }
-  }
+  if (afresh) startAfresh(kNever);
+  takeInOwnSends(nowMs);
   if (afresh && !write()) return notKept("it cannot be written", errno);
   g_known.seen = true;
   g_known.generation = stored_.generation;
@@ -196,17 +177,8 @@ Admission BridgeRecord::admit(int64_t arrivedMs, int64_t nowMs, bool firstCaller
 }
 
 Admission BridgeRecord::lost(int64_t nowMs, const char* why) {
-  stored_ = Stored{};
-  std::snprintf(stored_.bootId, sizeof stored_.bootId, "%s", bootId());
-  stored_.generation = newGeneration();
-  stored_.unknownUntilMs = nowMs + kSequenceRestMs;
-  stored_.unansweredMs = kNever;
-  for (int i = 0; i < kSequences; ++i) {
-    const Known::Own& own = g_known.own[i];
-    if (owedStill(own.lastSentMs, own.owed, nowMs)) {
-      stored_.numbers[i] = {own.lastSentMs, own.owed, 0};
-    }
-  }
+  startAfresh(nowMs + kSequenceRestMs);
+  takeInOwnSends(nowMs);
   if (!write()) return notKept("it cannot be written", errno);
   g_known.seen = true;
   g_known.generation = stored_.generation;
@@ -217,6 +189,31 @@ Admission BridgeRecord::lost(int64_t nowMs, const char* why) {
                 kRecordName, why, static_cast<long long>(kSequenceRestMs / 1000));
   say(Known::Said::Lost, __LINE__, text);
   return Admission::RecordLost;
+}
+
+void BridgeRecord::startAfresh(int64_t unknownUntilMs) {
+  stored_ = Stored{};
+  std::snprintf(stored_.bootId, sizeof stored_.bootId, "%s", bootId());
+  stored_.generation = newGeneration();
+  stored_.unknownUntilMs = unknownUntilMs;
+  stored_.unansweredMs = kNever;
+}
+
+// The record this process kept last says what became of its own sends, which others' reads
+// settled; into any other record what it knows of them goes.
+void BridgeRecord::takeInOwnSends(int64_t nowMs) {
+  const bool continued = g_known.seen && stored_.generation == g_known.generation;
+  for (int i = 0; i < kSequences; ++i) {
+    Known::Own& own = g_known.own[i];
+    Number& shared = stored_.numbers[i];
+    if (!owedStill(own.lastSentMs, own.owed, nowMs)) own = {};
+    if (continued) {
+      own.owed = std::min(own.owed, shared.owed);
+    } else if (own.owed > 0) {
+      shared.owed = std::max(shared.owed, own.owed);
+      shared.lastSentMs = std::max(shared.lastSentMs, own.lastSentMs);
+    }
+  }
 }
 
 Admission BridgeRecord::notKept(const char* why, int error) {

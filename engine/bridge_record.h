@@ -72,6 +72,8 @@ class BridgeRecord {
 
   Read read();
   bool write();
+  void startAfresh(int64_t unknownUntilMs);
+  void takeInOwnSends(int64_t nowMs);
   Admission lost(int64_t nowMs, const char* why);
   Admission notKept(const char* why, int error);
   bool take(int64_t nowMs);
