@@ -115,9 +115,9 @@ int caller(const std::string& unit, int count, const std::string& expected) {
   double longest_ms = 0;
   const auto begin = std::chrono::steady_clock::now();
   for (int i = 0;; ++i) {
-    if (unit == "calls" ? i >= count
-                        : std::chrono::steady_clock::now() - begin >=
-                              std::chrono::milliseconds(count)) {
+    if (unit == "calls"
+            ? i >= count
+            : std::chrono::steady_clock::now() - begin >= std::chrono::milliseconds(count)) {
       break;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -182,9 +182,9 @@ void go(const Caller& c) {
 std::optional<Outcome> outcome(const Caller& c) {
   char line[64];
   Outcome o;
-  const bool read = c.out != nullptr && std::fgets(line, sizeof line, c.out) != nullptr &&
-                    std::sscanf(line, "%d %d %d %lf", &o.failed, &o.wrong, &o.answered,
-                                &o.longest_ms) == 4;
+  const bool read =
+      c.out != nullptr && std::fgets(line, sizeof line, c.out) != nullptr &&
+      std::sscanf(line, "%d %d %d %lf", &o.failed, &o.wrong, &o.answered, &o.longest_ms) == 4;
   if (c.in != nullptr) std::fclose(c.in);
   if (c.out != nullptr) std::fclose(c.out);
   ::waitpid(c.pid, nullptr, 0);
@@ -192,12 +192,12 @@ std::optional<Outcome> outcome(const Caller& c) {
   return o;
 }
 
-// The engine's figures, read with the engine answering at once.
+// The engine's figures, read with the engine answering at once: those of the profile.
 std::string engine_figures() {
   control({"me-latency", "0"});
   int result = -1;
-  const std::string expected = engine_testing::statusReading(&result);
-  return result == 0 ? expected : std::string();
+  const std::string read = engine_testing::statusReading(&result);
+  return result == 0 && read == engine_testing::kStatusFigures ? read : std::string();
 }
 
 // Processes started together, each calling get_NodeManagerStatus (UNIT, COUNT as --caller) once
@@ -206,11 +206,8 @@ std::string engine_figures() {
 void callers_at_once(benchmark::State& state, int processes, const std::string& unit, int count,
                      const std::vector<std::string>& latencies) {
   for (auto _ : state) {
-    const std::string expected = engine_figures();
-    if (expected.empty()) {
-      state.SkipWithError("the engine's figures could not be read");
-      break;
-    }
+    const std::string& expected = engine_testing::kStatusFigures;
+    control({"me-latency", "0"});  // each caller's probe learns what the engine offers
     std::vector<Caller> callers;
     for (int i = 0; i < processes; ++i) callers.push_back(start_caller(unit, count, expected));
     for (const Caller& c : callers) {

@@ -152,8 +152,7 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
     const std::string status = engine_testing::statusReading(&result);
     if (c.statusRead) {
       EXPECT_EQ(result, 0);
-      EXPECT_EQ(status, "power " + engine_testing::kPowerFigures + " cpu " +
-                            engine_testing::kCpuFigures + " mem " + engine_testing::kMemoryFigures);
+      EXPECT_EQ(status, engine_testing::kStatusFigures);
     } else {
       EXPECT_EQ(result, -1) << status;
     }

@@ -136,9 +136,7 @@ class BridgeProcessesTest : public ::testing::Test {
 // the clock has gone on by `forMs`, each call timed and its figures compared with the engine's.
 Report statusCallsFor(int64_t forMs) {
   Report r;
-  const std::string expected = "power " + engine_testing::kPowerFigures + " cpu " +
-                               engine_testing::kCpuFigures + " mem " +
-                               engine_testing::kMemoryFigures;
+  const std::string& expected = engine_testing::kStatusFigures;
   const int64_t end = platform::clock::monotonic_ms() + forMs;
   do {
     const int64_t start = platform::clock::monotonic_ms();
