@@ -41,7 +41,10 @@ int CheckSingleInstance(const char* name) {
 intptr_t CHalwickApp::RunMainDialog(CHalwickDlg& dlg) { return dlg.DoModal(); }
 
 bool CHalwickApp::InitInstance() {
-  if (CheckSingleInstance("Orrin.exe") == 0) return false;
+  if (CheckSingleInstance("Orrin.exe") == 0) {
+    m_exit = kExitAlreadyRunning;
+    return false;
+  }
   NoteDesktopFacts();
   InitGuiLog();
 
@@ -63,12 +66,17 @@ bool CHalwickApp::InitInstance() {
   if (result == PR_NOT_TARGET) {
     message_box(nullptr, LoadProgramString(IDS_NOT_TARGET), title,
                 MB_OK | MB_ICONERROR | MB_TOPMOST);
+    m_exit = kExitNotTarget;
   } else if (result == PR_FAILED) {
     message_box(nullptr, LoadProgramString(IDS_GET_INFO_FAILED), title,
                 MB_OK | MB_ICONERROR | MB_TOPMOST);
+    m_exit = kExitNoInformation;
   } else if (result == PR_DONE) {
     CHalwickDlg dlg;
     RunMainDialog(dlg);
+    m_exit = kExitNormal;
+  } else {
+    m_exit = kExitNoInformation;  // the library gives no other result; nothing is shown for one
   }
   return false;
 }
@@ -79,8 +87,8 @@ int CHalwickApp::ExitInstance() {
     // gone; the kernel releases the named mutexes and closes the devices. The logs are written
     // line by line; what the streams still hold goes out first.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(m_exit);
   }
   PageWorker::JoinReturnedJobs();
-  return 0;
+  return m_exit;
 }

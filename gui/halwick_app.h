@@ -7,6 +7,15 @@
 
 class CHalwickDlg;
 
+// The program's exit status: how its start went. 1 is left to what ends the program from outside
+// its own code (the toolkit when the display goes away, a sanitizer's report in a test build).
+enum ProgramExit : int {
+  kExitNormal = 0,          // the main dialog ran and was closed
+  kExitNoInformation = 2,   // "Failed to get information.": the machine could not be identified
+  kExitNotTarget = 3,       // "Not a target device."
+  kExitAlreadyRunning = 4,  // another copy holds the instance lock; nothing was shown
+};
+
 // 1 when this process is the first to hold the named mutex, 0 otherwise; the first holder
 // keeps its handle for the life of the process.
 int CheckSingleInstance(const char* name);
@@ -16,13 +25,16 @@ class CHalwickApp {
   virtual ~CHalwickApp() = default;
   // Runs the whole program; always false, so nothing runs after it.
   bool InitInstance();
-  // After InitInstance, as the program ends; returns the exit status. When a page's library
-  // call still waits for the BMC, the process ends here at once: it neither waits for the call
-  // nor tears down, under it, the state it uses.
+  // After InitInstance, as the program ends; returns the exit status (ProgramExit). When a
+  // page's library call still waits for the BMC, the process ends here at once: it neither waits
+  // for the call nor tears down, under it, the state it uses.
   int ExitInstance();
 
  protected:
   virtual intptr_t RunMainDialog(CHalwickDlg& dlg);
+
+ private:
+  ProgramExit m_exit = kExitNormal;
 };
 
 extern CHalwickApp theApp;

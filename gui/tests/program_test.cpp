@@ -79,6 +79,7 @@ TEST_P(ProfileTest, StartsAndShowsTheTreeOfItsClass) {
   };
   EXPECT_FALSE(app.InitInstance());
   EXPECT_TRUE(app.mainDialogShown);
+  EXPECT_EQ(app.ExitInstance(), kExitNormal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileTest, ::testing::ValuesIn(kCases), [](const auto& info) {
@@ -99,6 +100,7 @@ TEST_F(ProgramTest, ANonTargetMachineIsReportedUnderTheVendorTitleAndTheProgramE
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].caption, "QYX Halwick");
   EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+  EXPECT_EQ(app.ExitInstance(), kExitNotTarget);
 }
 
 TEST_F(ProgramTest, AMachineThatCannotBeIdentifiedIsReported) {
@@ -111,6 +113,7 @@ TEST_F(ProgramTest, AMachineThatCannotBeIdentifiedIsReported) {
   EXPECT_FALSE(app.mainDialogShown);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].caption, "Halwick");
+  EXPECT_EQ(app.ExitInstance(), kExitNoInformation);
 }
 
 TEST_F(ProgramTest, ASecondInstanceEndsSilentlyBeforeAnyLogLine) {
@@ -124,6 +127,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsSilentlyBeforeAnyLogLine) {
   EXPECT_FALSE(app.mainDialogShown);
   std::string log;
   EXPECT_FALSE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), log));
+  EXPECT_EQ(app.ExitInstance(), kExitAlreadyRunning);
 }
 
 TEST_F(ProgramTest, OnAHighEndServerTheStandbyNodeSwitchesTheNetworkGroup) {

@@ -17,9 +17,3 @@ QApplication& ui_test_app() {
 }
 
 }  // namespace testing_support
-
-// The font and toolkit libraries keep caches to the process's end that the leak checker
-// reports; our own allocations stay checked.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Core.so\nleak:libQt6Widgets.so\n";
-}
