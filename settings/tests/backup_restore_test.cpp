@@ -185,7 +185,7 @@ TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNoSoundTextFileAsInvalid) {
 
 TEST_F(BackupRestoreTest, LongFilesAreReadWhole) {
   std::string lines;
-  for (int i = 0; i < 200; ++i) lines += std::string(300, 'x') + "\n";
+  for (int i = 0; i < 200; ++i) lines.append(300, 'x').append("\n");
   put(file("eco.json"), lines);
   char* text = nullptr;
   ASSERT_EQ(read_backupData(&text, file("eco.json").c_str()), 0);
