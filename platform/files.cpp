@@ -317,8 +317,8 @@ UniqueFile open_regular_file(const std::string& path) {
   return UniqueFile(file);
 }
 
-bool read_line(std::FILE* file, char* buf, std::size_t size) {
-  if (size == 0) return false;
+std::size_t read_line(std::FILE* file, char* buf, std::size_t size) {
+  if (size == 0) return 0;
   std::size_t n = 0;
   bool error = false;
   while (n + 1 < size) {
@@ -339,7 +339,7 @@ bool read_line(std::FILE* file, char* buf, std::size_t size) {
     if (c == '\n') break;
   }
   buf[n] = '\0';
-  return n > 0 && !error;
+  return error ? 0 : n;
 }
 
 }  // namespace platform::files

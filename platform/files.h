@@ -104,8 +104,9 @@ HALWICK_EXPORT UniqueFile open_file(const std::string& path, const char* mode);
 HALWICK_EXPORT UniqueFile open_regular_file(const std::string& path);
 
 // Reads a line as fgets does in text mode: at most size - 1 bytes, up to and including the
-// newline, always terminated; "\r\n" is read as "\n". False at end of file with nothing read,
-// on a read error, or when size is 0.
-HALWICK_EXPORT bool read_line(std::FILE* file, char* buf, std::size_t size);
+// newline, always terminated; "\r\n" is read as "\n". Returns the bytes stored, a NUL byte read
+// counting as any other (so the line may be longer than its text); 0 at end of file with nothing
+// read, on a read error, or when size is 0.
+HALWICK_EXPORT std::size_t read_line(std::FILE* file, char* buf, std::size_t size);
 
 }  // namespace platform::files
