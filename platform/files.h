@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,10 +81,6 @@ class HALWICK_EXPORT AtomicFile {
   std::string temp_;
   UniqueFd fd_;
 };
-
-// Tests make every AtomicFile commit fail with this errno (ENOSPC: a full disk), as the flush
-// to disk would, leaving each target as it was; nullopt restores real commits.
-HALWICK_EXPORT void force_commit_failure(std::optional<int> error);
 
 // Replaces path with data through an AtomicFile (0600 by default: such files may hold secrets).
 HALWICK_EXPORT bool write_file_atomically(const std::string& path, std::string_view data,
