@@ -13,6 +13,7 @@
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
 #include "engine/sdr_reservation.h"
+#include "platform/files.h"
 #include "protocol/message.h"
 
 using engine::machineInfo;
@@ -196,7 +197,7 @@ int get_BiosVersion() {
   if (getBiosVersion(buffer, kFilled) != 0) return -1;
   engine::MachineInfo& info = machineInfo();
   std::memset(info.biosVersion, 0, sizeof info.biosVersion);
-  std::strncpy(info.biosVersion, buffer, sizeof info.biosVersion - 1);
+  platform::files::copy_bounded(info.biosVersion, sizeof info.biosVersion, buffer);
   return 0;
 }
 

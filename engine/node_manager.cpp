@@ -23,17 +23,26 @@ SafeCapValues g_safe_cap{50, 10, 2000};
 using NmCommand = protocol::OemGroupCommand;
 constexpr uint8_t kNoPolicy = protocol::cc::kNoPolicy;
 constexpr uint8_t kPolicyEnabled = 0x10;
-// The correction-time fields hold three digits.
-constexpr uint32_t kTimeFieldMax = 999;
 constexpr int kClearPoliciesMax = 255;
 
 NodeManagerAnswer request(NmCommand command, std::initializer_list<uint8_t> body) {
   return nodeManagerRequest(command, body.begin(), static_cast<int>(body.size()));
 }
 
+// The largest number a text field of `bytes` bytes holds: one digit fewer than its bytes.
+constexpr long long fieldMax(size_t bytes) {
+  long long max = 0;
+  for (size_t i = 1; i < bytes; ++i) max = max * 10 + 9;
+  return max;
+}
+
+// Writes value into a text field as decimal, held to the numbers the field holds (a correction
+// time of 4000 s reads 999): cut to the field, it would read as another number.
 template <size_t N>
 void putNumber(char (&field)[N], long long value) {
-  std::snprintf(field, N, "%lld", value);
+  constexpr long long kMax = fieldMax(N);
+  constexpr long long kMin = -fieldMax(N - 1);
+  std::snprintf(field, N, "%lld", std::clamp(value, kMin, kMax));
 }
 
 void putStatistics(const NodeManagerAnswer& a, char* current, char* maximum, char* minimum,
@@ -151,16 +160,16 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
     switch (id) {
       case 1:
       case 2: {
-        char* power = id == 1 ? rec->paPower : rec->pnPower;
-        char* time = id == 1 ? rec->paTime : rec->pnTime;
+        auto& power = id == 1 ? rec->paPower : rec->pnPower;
+        auto& time = id == 1 ? rec->paTime : rec->pnTime;
         (id == 1 ? rec->paOff : rec->pnOff) = missing ? 1 : off;
         (id == 1 ? rec->paMissing : rec->pnMissing) = missing ? 1 : 0;
         if (missing) {
-          std::snprintf(power, sizeof rec->paPower, "-1");
-          std::snprintf(time, sizeof rec->paTime, "-1");
+          putNumber(power, -1);
+          putNumber(time, -1);
         } else {
-          std::snprintf(power, sizeof rec->paPower, "%d", a.u16(3));
-          std::snprintf(time, sizeof rec->paTime, "%u", std::min(a.u32(5) / 1000, kTimeFieldMax));
+          putNumber(power, a.u16(3));
+          putNumber(time, a.u32(5) / 1000);
         }
         if (id == 1) rec->paShutdown = missing ? -1 : ((a.byte(2) & 0x02) ? 1 : 0);
         break;
@@ -200,8 +209,8 @@ int get_EcoSettingRange(NodeManagerPowerRec* rec) {
   putNumber(rec->powerMin, std::max<uint32_t>(a.u16(3), standby));
   const uint32_t minMs = a.u32(5);
   const uint32_t maxMs = a.u32(9);
-  putNumber(rec->timeMin, std::min<uint32_t>(minMs / 1000 + (minMs % 1000 ? 1 : 0), kTimeFieldMax));
-  putNumber(rec->timeMax, std::min<uint32_t>(maxMs / 1000, kTimeFieldMax));
+  putNumber(rec->timeMin, minMs / 1000 + (minMs % 1000 ? 1 : 0));
+  putNumber(rec->timeMax, maxMs / 1000);
   return 0;
 }
 

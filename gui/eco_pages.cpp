@@ -530,7 +530,12 @@ intptr_t CEcoConfig::OnDefault() {
   if (is_BootTime() == 1) {
     m_bootTime = 0;
     m_mode = 0;
+// GCC 12 takes the assignment of a one-character literal for an overlapping copy
+// (its bug 105329): the literal and the string never overlap.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     m_cores = "0";
+#pragma GCC diagnostic pop
   }
   if (is_SafePowerCapping() == 1) m_safeCap = 0;
   update_data(false);

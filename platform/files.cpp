@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -20,18 +19,6 @@ std::string parent_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// 0, or the errno that a test makes every commit fail with.
-std::atomic<int> g_forced_commit_error{0};
-
-// Flushes a file's data to disk.
-bool flush_to_disk(int fd) {
-  if (const int forced = g_forced_commit_error.load(); forced != 0) {
-    errno = forced;
-    return false;
-  }
-  return ::fsync(fd) == 0;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -268,7 +255,7 @@ bool AtomicFile::commit() {
     errno = EBADF;
     return false;
   }
-  bool ok = flush_to_disk(fd_.get());
+  bool ok = ::fsync(fd_.get()) == 0;
   if (ok) {
     // close() can report a late write error; the descriptor is gone either way.
     ok = ::close(fd_.release()) == 0;
@@ -293,10 +280,6 @@ void AtomicFile::discard() {
   errno = saved;
 }
 
-void force_commit_failure(std::optional<int> error) {
-  g_forced_commit_error.store(error.value_or(0));
-}
-
 bool write_file_atomically(const std::string& path, std::string_view data, mode_t mode) {
   AtomicFile file;
   return file.open(path, mode) && file.write(data) && file.commit();
@@ -317,8 +300,8 @@ UniqueFile open_regular_file(const std::string& path) {
   return UniqueFile(file);
 }
 
-bool read_line(std::FILE* file, char* buf, std::size_t size) {
-  if (size == 0) return false;
+std::size_t read_line(std::FILE* file, char* buf, std::size_t size) {
+  if (size == 0) return 0;
   std::size_t n = 0;
   bool error = false;
   while (n + 1 < size) {
@@ -339,7 +322,7 @@ bool read_line(std::FILE* file, char* buf, std::size_t size) {
     if (c == '\n') break;
   }
   buf[n] = '\0';
-  return n > 0 && !error;
+  return error ? 0 : n;
 }
 
 }  // namespace platform::files

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,10 +82,6 @@ class HALWICK_EXPORT AtomicFile {
   UniqueFd fd_;
 };
 
-// Tests make every AtomicFile commit fail with this errno (ENOSPC: a full disk), as the flush
-// to disk would, leaving each target as it was; nullopt restores real commits.
-HALWICK_EXPORT void force_commit_failure(std::optional<int> error);
-
 // Replaces path with data through an AtomicFile (0600 by default: such files may hold secrets).
 HALWICK_EXPORT bool write_file_atomically(const std::string& path, std::string_view data,
                                           mode_t mode = 0600);
@@ -104,8 +99,9 @@ HALWICK_EXPORT UniqueFile open_file(const std::string& path, const char* mode);
 HALWICK_EXPORT UniqueFile open_regular_file(const std::string& path);
 
 // Reads a line as fgets does in text mode: at most size - 1 bytes, up to and including the
-// newline, always terminated; "\r\n" is read as "\n". False at end of file with nothing read,
-// on a read error, or when size is 0.
-HALWICK_EXPORT bool read_line(std::FILE* file, char* buf, std::size_t size);
+// newline, always terminated; "\r\n" is read as "\n". Returns the bytes stored, a NUL byte read
+// counting as any other (so the line may be longer than its text); 0 at end of file with nothing
+// read, on a read error, or when size is 0.
+HALWICK_EXPORT std::size_t read_line(std::FILE* file, char* buf, std::size_t size);
 
 }  // namespace platform::files

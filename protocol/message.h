@@ -2,6 +2,7 @@
 // Request bytes built from a command's name, and replies read only where they hold bytes: a
 // BMC may answer "success" with fewer bytes than the command defines, and what such a reply
 // lacks must count as a failed read, never as zeros.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,15 @@
 
 namespace protocol {
 
+// Appends more to the end of bytes. vector::insert would do, but GCC 12 at -O2 takes its
+// reallocation for a read past the end of a vector whose size it knows (one just made from a
+// braced list) and warns; resize and copy do the same without that path.
+inline void append(std::vector<uint8_t>& bytes, std::span<const uint8_t> more) {
+  const size_t at = bytes.size();
+  bytes.resize(at + more.size());
+  std::copy(more.begin(), more.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 // An IPMI request: NetFn and LUN, command, data.
 class Request {
  public:
@@ -25,11 +35,10 @@ class Request {
     return *this;
   }
   Request& add(std::initializer_list<uint8_t> bytes) {
-    bytes_.insert(bytes_.end(), bytes);
-    return *this;
+    return add(std::span<const uint8_t>(bytes.begin(), bytes.size()));
   }
   Request& add(std::span<const uint8_t> bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    append(bytes_, bytes);
     return *this;
   }
   void reserve(size_t bytes) { bytes_.reserve(bytes); }

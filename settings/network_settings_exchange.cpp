@@ -209,8 +209,8 @@ int get_bmcNetIPv6Prop(BmcNetIPv6PropRec* rec, int reload) {
   copy_text(rec->linkLocal, ipv6.LINKLOCALADDR);
   copy_text(rec->global, ipv6.GLOBALADDR);
   copy_text(rec->staticAddr, ipv6.STATICADDR);
-  // The prefix field holds three characters without a terminator.
-  std::strncpy(rec->prefix, ipv6.PREFIXLEN, sizeof rec->prefix);
+  // The prefix field holds three characters without a terminator (the record is cleared).
+  std::memcpy(rec->prefix, ipv6.PREFIXLEN, strnlen(ipv6.PREFIXLEN, sizeof rec->prefix));
   copy_text(rec->gw, ipv6.GATEWAYADDR);
   rec->dnsMode = network().Ipv6DnsAbsent;
   copy_text(rec->dns, ipv6.DNSADDR);

@@ -2,6 +2,7 @@
 
 #include "protocol/control_codes.h"
 #include "protocol/ipmi.h"
+#include "protocol/message.h"
 
 namespace sim {
 
@@ -36,7 +37,7 @@ WmiService::WmiService(Simulator& simulator, const Simulator::Options& options)
     std::vector<uint8_t> request = {
         protocol::netFnLun(static_cast<protocol::NetFn>(call.net_function), call.lun),
         call.command};
-    request.insert(request.end(), call.data.begin(), call.data.end());
+    protocol::append(request, call.data);
     const auto reply = simulator.control("IPMIDEV", kIpmiDefaultCode, request, kIpmiReplySize);
     // ResponseData is the completion code and the data, without NetFn and command.
     if (!reply.ok || reply.output.size() < 3) return std::vector<uint8_t>{kNoAnswer};

@@ -26,8 +26,9 @@ TEST(ReportTextTest, EverySectionBannerHasItsFixedAsterisks) {
     EXPECT_EQ(report_text::banner(c.title),
               std::string(c.left, '*') + " " + c.title + " " + std::string(c.right, '*') + "\n");
   }
+  const std::string stars(30, '*');
   EXPECT_EQ(report_text::banner("Monitoring", report_text::kMonitoringBannerWidth),
-            std::string(30, '*') + " Monitoring " + std::string(30, '*') + "\n");
+            stars + " Monitoring " + stars + "\n");
 }
 
 TEST(ReportTextTest, LinesAndSubHeadings) {

@@ -69,20 +69,20 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
                 {"255 characters together",
                  [](BmcNetPropRec& r) {
                    put(r.host, std::string(199, 'h'));
-                   put(r.domain, std::string(52, 'd') + ".com");
+                   put(r.domain, std::string(52, 'd').append(".com"));
                  },
                  {}},
                 {"256 characters together",
                  [](BmcNetPropRec& r) {
                    put(r.host, std::string(200, 'h'));
-                   put(r.domain, std::string(52, 'd') + ".com");
+                   put(r.domain, std::string(52, 'd').append(".com"));
                  },
                  {tooLong}},
                 {"length after other failures",
                  [](BmcNetPropRec& r) {
                    put(r.ip, "");
                    put(r.host, std::string(200, 'h'));
-                   put(r.domain, std::string(52, 'd') + ".com");
+                   put(r.domain, std::string(52, 'd').append(".com"));
                  },
                  {Enter(IDS_NAME_MGMT_LAN_IP_ADDRESS), tooLong}},
                 {"bad domain suppresses length",
@@ -94,7 +94,7 @@ TEST_P(NetworkValidatorTest, NetworkProperty) {
                 {"bad host suppresses length",
                  [](BmcNetPropRec& r) {
                    put(r.host, std::string(200, 'h') + ".");
-                   put(r.domain, std::string(52, 'd') + ".com");
+                   put(r.domain, std::string(52, 'd').append(".com"));
                  },
                  {host}},
             });

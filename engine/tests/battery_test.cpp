@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/tests/power_fixture.h"
+#include "protocol/message.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(BatteryTest, PackStatusBits) {
   identify("nopilot3");
   for (const Row& row : rows) {
     Bytes reply = {0x51};
-    reply.insert(reply.end(), row.data.begin(), row.data.end());
+    protocol::append(reply, row.data);
     sim().script(sim::Target::Bmc, {0x3E, 0xAA, {0x00, 0x51}}, {sim::Answer::reply(reply)});
     BatteryPackInfoRec pack{};
     ASSERT_EQ(get_BatteryPackStatusInfo(&pack), 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/ipmiaccess/brastow.h"
+#include "protocol/message.h"
 
 namespace engine_testing {
 namespace {
@@ -13,7 +14,7 @@ FakeTransport* g_active = nullptr;
 Reply answer(uint8_t cc, std::vector<uint8_t> data) {
   Reply reply;
   reply.bytes = {0, 0, cc};
-  reply.bytes.insert(reply.bytes.end(), data.begin(), data.end());
+  protocol::append(reply.bytes, data);
   return reply;
 }
 

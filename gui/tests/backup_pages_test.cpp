@@ -20,6 +20,7 @@
 #include "gui/backup_restore_workers.h"
 #include "gui/desktop_facts.h"
 #include "gui/tests/program_fixture.h"
+#include "platform/testing/full_disk.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/shell_hooks.h"
 #include "sim/wmi_provider.h"
@@ -287,8 +288,8 @@ TEST_F(BackupPagesTest, AMonitoringBackupThatFailsLeavesTheEarlierFileAsItWas) {
        },
        [&] { wmi_->provider().fail(platform::wmi::Step::ConnectServer, platform::wmi::hr::kOk); }},
       {"the disk is full when the file is put in place",
-       [] { platform::files::force_commit_failure(ENOSPC); },
-       [] { platform::files::force_commit_failure(std::nullopt); }},
+       [] { testing_support::fail_flushes(ENOSPC); },
+       [] { testing_support::fail_flushes(std::nullopt); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -225,7 +225,7 @@ TEST_F(MainDialogTest, ScreenshotsInEnglishAndJapanese) {
     Select(dlg, 133);
     EXPECT_EQ(dlg.get_text(IDC_APPLY), japanese ? "適用" : "Apply");
     const std::string path =
-        std::string(HALWICK_ARTIFACT_DIR) + "/main-dialog-" + (japanese ? "ja" : "en") + ".png";
+        std::string(HALWICK_ARTIFACT_DIR "/main-dialog-").append(japanese ? "ja.png" : "en.png");
     ASSERT_TRUE(save_dialog_png(dlg, path));
   }
 }

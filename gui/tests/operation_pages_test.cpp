@@ -569,9 +569,8 @@ TEST_F(OperationPagesTest, TemplatesInEnglishAndJapanese) {
     const std::vector<CSettingsPage*> pages = {&dlg.m_CMeridexEngine, &dlg.m_CSystemOperation,
                                                &dlg.m_CControl, &dlg.m_CMiscellaneous};
     for (CSettingsPage* page : pages) {
-      const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/page-" +
-                               std::to_string(page->template_id()) + (japanese ? "-ja" : "-en") +
-                               ".png";
+      const std::string path = HALWICK_ARTIFACT_DIR "/page-" + std::to_string(page->template_id()) +
+                               (japanese ? "-ja.png" : "-en.png");
       EXPECT_TRUE(save_dialog_png(*page, path)) << path;
     }
   });

@@ -8,6 +8,7 @@
 #include "platform/smbios_tables.h"
 #include "platform/testing/scripted_ipmi.h"
 #include "gui/tests/program_fixture.h"
+#include "protocol/message.h"
 
 namespace gui_testing {
 namespace {
@@ -41,7 +42,7 @@ ScriptedIpmi::Responder BmcBehindTheDriver(sim::Simulator& bmc) {
     frame.insert(frame.end(), r.data.begin(), r.data.end());
     frame.push_back(Checksum(frame.begin() + 3, frame.end()));
     Bytes send = {0x18, 0x34, static_cast<uint8_t>(r.channel)};
-    send.insert(send.end(), frame.begin(), frame.end());
+    protocol::append(send, frame);
     const auto sent = bmc.control("IPMIDEV", kIpmiDefault, send, 127);
     if (!sent.ok || sent.output.size() < 3 || sent.output[2] != 0) {
       return {ScriptedIpmi::answer(r, {0xC3})};
@@ -64,8 +65,8 @@ class RealServerTest : public ProgramTest {
         "Maker\0R4.6.9\0"
         "12/01/2026\0\0",
         25);
-    const std::string table = std::string("\x00\x0A\x00\x00\x01\x02\x00\xF0\x03\xFF", 10) +
-                              strings + std::string("\x7F\x04\xFF\xFE\x00\x00", 6);
+    std::string table("\x00\x0A\x00\x00\x01\x02\x00\xF0\x03\xFF", 10);
+    table.append(strings).append("\x7F\x04\xFF\xFE\x00\x00", 6);
     std::filesystem::create_directories(root.file("sys/firmware/dmi/tables"));
     std::ofstream(root.file("sys/firmware/dmi/tables/DMI"), std::ios::binary) << table;
     platform::smbios::set_sysfs_root(root.file("sys"));

@@ -11,7 +11,7 @@ namespace gui_testing {
 namespace {
 
 TEST_F(ProgramTest, EveryTextFitsItsControlInBothLanguages) {
-  const std::string folder = std::string(HALWICK_ARTIFACT_DIR) + "/templates/";
+  const std::string folder = HALWICK_ARTIFACT_DIR "/templates/";
   std::filesystem::create_directories(folder);
   for (auto language :
        {platform::resources::Language::English, platform::resources::Language::Japanese}) {
@@ -37,7 +37,7 @@ TEST_F(ProgramTest, EveryTextFitsItsControlInBothLanguages) {
 // Every page as a machine loads it, in both languages, kept for review beside the templates: the
 // texts the pages set themselves (current values, notes by machine class) fit there too.
 TEST_F(ProgramTest, EveryLoadedPageFitsAndIsKeptAsAPictureInBothLanguages) {
-  const std::string folder = std::string(HALWICK_ARTIFACT_DIR) + "/pages/";
+  const std::string folder = HALWICK_ARTIFACT_DIR "/pages/";
   std::filesystem::create_directories(folder);
   // The pictures are for the eye; whatever a page asks is answered with OK.
   const auto previous = platform::ui::set_message_box_hook(

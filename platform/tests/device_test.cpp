@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/testing/temp_sysroot.h"
+#include "protocol/message.h"
 
 namespace dev = platform::device;
 
@@ -25,7 +26,7 @@ dev::IoctlReply reversing(uint32_t code, const std::vector<uint8_t>& in, uint32_
   dev::IoctlReply r;
   r.ok = code != 0xDEAD;
   r.output.push_back(static_cast<uint8_t>(code));
-  r.output.insert(r.output.end(), in.rbegin(), in.rend());
+  protocol::append(r.output, std::vector<uint8_t>(in.rbegin(), in.rend()));
   r.output.push_back(static_cast<uint8_t>(out_size));
   return r;
 }

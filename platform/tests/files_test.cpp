@@ -187,14 +187,17 @@ TEST_F(FilesOnDiskTest, ReadFileTakesOnlyARegularFileWithinItsLimit) {
 
 TEST_F(FilesOnDiskTest, ReadLineWorksLikeTextModeFgets) {
   const std::string path = root.file("lines.txt");
-  ASSERT_TRUE(files::write_file_atomically(path, "abcdefgh\r\nxy\r\n\nlast\rno-newline"));
+  using namespace std::string_literals;
+  ASSERT_TRUE(files::write_file_atomically(path, "abcdefgh\r\nxy\r\n\na\0b\r\nlast\rno-newline"s));
   files::UniqueFile f = files::open_file(path, "r");
   ASSERT_NE(f, nullptr);
-  const char* expected[] = {"abcdef", "gh\n", "xy\n", "\n", "last\rn", "o-newl", "ine"};
-  for (const char* want : expected) {
+  // A NUL byte is read and counted as any other.
+  const std::string expected[] = {"abcdef",  "gh\n",    "xy\n",   "\n",
+                                  "a\0b\n"s, "last\rn", "o-newl", "ine"};
+  for (const std::string& want : expected) {
     char buf[7];
-    ASSERT_TRUE(files::read_line(f.get(), buf, sizeof buf));
-    EXPECT_STREQ(buf, want);
+    ASSERT_EQ(files::read_line(f.get(), buf, sizeof buf), want.size());
+    EXPECT_EQ(std::string(buf, want.size() + 1), want + '\0');
   }
   char buf[7] = "junk";
   EXPECT_FALSE(files::read_line(f.get(), buf, sizeof buf));

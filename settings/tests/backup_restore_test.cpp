@@ -185,7 +185,7 @@ TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNoSoundTextFileAsInvalid) {
 
 TEST_F(BackupRestoreTest, LongFilesAreReadWhole) {
   std::string lines;
-  for (int i = 0; i < 200; ++i) lines += std::string(300, 'x') + "\n";
+  for (int i = 0; i < 200; ++i) lines.append(300, 'x').append("\n");
   put(file("eco.json"), lines);
   char* text = nullptr;
   ASSERT_EQ(read_backupData(&text, file("eco.json").c_str()), 0);
@@ -337,6 +337,45 @@ TEST_F(BackupRestoreTest, TheRestOfAnOverLongLineIsNoLine) {
   put(record_ini, recordHead + "RESTORE_PATH=/evil\n");
   settings::record_folder(record_ini.c_str(), "F", false);
   EXPECT_EQ(slurp(record_ini), "BACKUP_PATH=F\n");
+}
+
+// A NUL byte is a byte of its line: the line still ends at its line end, and the next line is
+// a line of its own; a key after a NUL is no line start.
+TEST_F(BackupRestoreTest, ANulByteMovesNoLineStart) {
+  using namespace std::string_literals;
+  const std::string dir = root.file("tool");
+  platform::files::make_dirs(dir, 0755);
+  const std::string tool_ini = dir + "/bkup_rstr_config.ini";
+  struct Case {
+    std::string text;
+    int which;           // 0 BACKUP_PATH, 1 RESTORE_PATH
+    const char* folder;  // nullptr: none found
+  } cases[] = {
+      {"OTHER=x\0y\nRESTORE_PATH=/a\n"s, 1, "/a"},
+      {"\0\nRESTORE_PATH=/a\n"s, 1, "/a"},
+      {"BACKUP_PATH=/b\0rest\nRESTORE_PATH=/a\n"s, 1, "/a"},
+      {"BACKUP_PATH=/b\0rest\nRESTORE_PATH=/a\n"s, 0, "/b"},
+      {"OTHER=x\0RESTORE_PATH=/evil\n"s, 1, nullptr},
+      {"OTHER=\0"s + std::string(600, 'x') + "\nRESTORE_PATH=/a\n", 1, "/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text.substr(0, 40)));
+    put(tool_ini, c.text);
+    char folder[256];
+    const int result = read_bkup_rstr_config(dir.c_str(), c.which, folder);
+    if (c.folder == nullptr) {
+      EXPECT_EQ(result, -1);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_STREQ(folder, c.folder);
+    }
+  }
+
+  // The pages' record keeps the other operation's line after a line with a NUL.
+  const std::string record_ini = root.file("folder.ini");
+  put(record_ini, "x\0y\nRESTORE_PATH=/g\n"s);
+  settings::record_folder(record_ini.c_str(), "F", false);
+  EXPECT_EQ(slurp(record_ini), "BACKUP_PATH=F\nRESTORE_PATH=/g\n");
 }
 
 TEST_F(BackupRestoreTest, OutsideToolFolderRecords) {

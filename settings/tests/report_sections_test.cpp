@@ -245,9 +245,9 @@ TEST_F(ReportSectionTest, EcoOnTheStandardMachineAndTheBatteryController) {
 
 // The alert settings of the factory documents, in two parts: a machine without mail alerts has
 // the SNMP part only.
-constexpr const char* kAlertBanner =
+const std::string kAlertBanner =
     "******************************* Alert *******************************\n";
-constexpr const char* kFactoryMailPart =
+const std::string kFactoryMailPart =
     "[Mail Alert]\n"
     "Mail Alert                                   :Disable\n"
     "Response time of SMTP server (seconds)       :30\n"
@@ -285,7 +285,7 @@ constexpr const char* kFactoryMailPart =
     "Processor                         Information (Mail Alert):Enable     , Disable    , Disable  "
     "  \n"
     "\n";
-constexpr const char* kFactorySnmpSettings =
+const std::string kFactorySnmpSettings =
     "[SNMP Alert]\n"
     "SNMP Alert                                   :Disable\n"
     "Computer Name                                :server01\n"
@@ -300,7 +300,7 @@ constexpr const char* kFactorySnmpSettings =
     "Secondary IP Address                         :\n"
     "Tertiary Alert Receiver                      :Disable\n"
     "Tertiary IP Address                          :\n";
-constexpr const char* kFactorySnmpPolicies =
+const std::string kFactorySnmpPolicies =
     "SNMP Alert Level                             :Error\n"
     "Temperature(Monitoring Threshold) Error       (SNMP Alert):Enable\n"
     "Temperature(Monitoring Threshold) Warning     (SNMP Alert):Disable\n"
@@ -315,12 +315,12 @@ constexpr const char* kFactorySnmpPolicies =
 
 TEST_F(ReportSectionTest, AlertOnTheStandardMachineAndWithoutMailAlerts) {
   become("standard");
-  EXPECT_EQ(section_text(get_bmcOutputDataAlert), std::string(kAlertBanner) + kFactoryMailPart +
-                                                      kFactorySnmpSettings + kFactorySnmpPolicies)
+  EXPECT_EQ(section_text(get_bmcOutputDataAlert),
+            kAlertBanner + kFactoryMailPart + kFactorySnmpSettings + kFactorySnmpPolicies)
       << log_text();
   become("manycore");
   EXPECT_EQ(section_text(get_bmcOutputDataAlert),
-            std::string(kAlertBanner) + kFactorySnmpSettings + kFactorySnmpPolicies)
+            kAlertBanner + kFactorySnmpSettings + kFactorySnmpPolicies)
       << log_text();
 }
 
@@ -334,7 +334,7 @@ TEST_F(ReportSectionTest, AlertOnAHighendMachineUsesItsSensorList) {
             0);
   EXPECT_EQ(
       section_text(get_bmcOutputDataAlert),
-      std::string(kAlertBanner) + kFactorySnmpSettings +
+      kAlertBanner + kFactorySnmpSettings +
           "SNMP Alert Level                             :Error/Warning\n"
           "Temperature(Monitoring Threshold)                      Error       (SNMP Alert):Enable\n"
           "Temperature(Monitoring Threshold)                      Warning     (SNMP Alert):Enable\n"
@@ -391,7 +391,7 @@ TEST_F(PolicyLinesTest, TheLongestListedNameSetsTheWidth) {
   put_text(settings::config_image().ALERTCONFIG.SMTP.POLICY.TYPE, "INFO");
   list_row(kTemperatureRow, 0);
   list_row(kMezzanineRow, 1);
-  const std::string header = std::string(75, ' ') + "To1          To2          To3\n";
+  const std::string header = std::string(75, ' ').append("To1          To2          To3\n");
   EXPECT_EQ(lines(1), "Mail Alert Level                             :Error/Warning/Information\n" +
                           header +
                           "Temperature(Monitoring Threshold)                 Error       (Mail "

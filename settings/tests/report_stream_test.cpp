@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/testing/full_disk.h"
 #include "platform/testing/temp_sysroot.h"
 #include "settings/tests/report_test_support.h"
 
@@ -81,9 +82,9 @@ TEST_F(ReportStreamTest, AWriteThatFailsAtItsCommitIsReportedAndKeepsTheOldFile)
   FILE* file = nullptr;
   ASSERT_EQ(file_open(&file, path.c_str(), "w"), 0);
   put_Data("new text\n", file);
-  platform::files::force_commit_failure(ENOSPC);
+  testing_support::fail_flushes(ENOSPC);
   const int closed = file_close(file);
-  platform::files::force_commit_failure(std::nullopt);
+  testing_support::fail_flushes(std::nullopt);
   EXPECT_EQ(closed, -1);
   std::string text;
   ASSERT_TRUE(platform::files::read_file(path, text));

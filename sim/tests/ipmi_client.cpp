@@ -1,5 +1,7 @@
 #include "sim/tests/ipmi_client.h"
 
+#include "protocol/message.h"
+
 namespace simtest {
 
 std::optional<Bytes> ioctl(const std::string& device, uint32_t code, const Bytes& in,
@@ -59,7 +61,7 @@ std::optional<MeAddress> find_me() {
 Bytes send_message_frame(const Bytes& msg, uint8_t rs_sa, uint8_t channel) {
   Bytes f = {0x18, 0x34, channel, rs_sa, msg[0], 0, 0x20, 0xAA, msg[1]};
   f[5] = static_cast<uint8_t>(-(f[3] + f[4]));
-  f.insert(f.end(), msg.begin() + 2, msg.end());
+  protocol::append(f, std::span(msg).subspan(2));
   uint8_t sum = 0;
   for (size_t i = 6; i < f.size(); ++i) sum = static_cast<uint8_t>(sum + f[i]);
   f.push_back(static_cast<uint8_t>(-sum));

@@ -7,6 +7,7 @@
 #include "sim/control.h"
 #include "sim/simulator.h"
 #include "sim/tests/ipmi_client.h"
+#include "protocol/message.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class NodeManagerHandlersTest : public testing::Test {
   // A Node Manager request; the answer's completion code and data after the manufacturer ID.
   std::pair<uint8_t, Bytes> nm(uint8_t command, Bytes body) {
     Bytes msg = {0xB8, command, 0x57, 0x01, 0x00};
-    msg.insert(msg.end(), body.begin(), body.end());
+    protocol::append(msg, body);
     auto reply = bridge(msg, kAddress, kChannel);
     if (!reply || reply->size() < 10) return {0xFF, {}};
     // Get Message: 3 head bytes, channel, NetFn, checksum, rsSA, seq, command, code, data, sum.

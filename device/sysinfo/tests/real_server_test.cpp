@@ -39,20 +39,20 @@ class RealServerTest : public ::testing::Test {
 
 TEST_F(RealServerTest, BiosVersionModelAndSerialNumberComeFromTheTables) {
   // BIOS Information (version string 2), System Information (product 2, serial 4), end.
-  std::string table =
-      std::string("\x00\x0A\x00\x00\x01\x02\x00\xF0\x03\xFF", 10) + std::string(
-                                                                        "Maker\0"
-                                                                        "R4.6\0"
-                                                                        "12/01/2026\0\0",
-                                                                        23);
-  std::string system("\x01\x08\x01\x00\x01\x02\x03\x04", 8);
-  table += system + std::string(
-                        "Maker\0"
-                        "Model X\0"
-                        "v1\0"
-                        "SN0042\0\0",
-                        25);
-  table += std::string("\x7F\x04\xFF\xFE\x00\x00", 6);
+  std::string table("\x00\x0A\x00\x00\x01\x02\x00\xF0\x03\xFF", 10);
+  table.append(
+      "Maker\0"
+      "R4.6\0"
+      "12/01/2026\0\0",
+      23);
+  table.append("\x01\x08\x01\x00\x01\x02\x03\x04", 8);
+  table.append(
+      "Maker\0"
+      "Model X\0"
+      "v1\0"
+      "SN0042\0\0",
+      25);
+  table.append("\x7F\x04\xFF\xFE\x00\x00", 6);
   write("firmware/dmi/tables/DMI", table);
   EXPECT_EQ(answer(getBiosVersion), "R4.6");
   EXPECT_EQ(answer(getProductName), "Model X");
