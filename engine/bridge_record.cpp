@@ -1,7 +1,6 @@
 #include "engine/bridge_record.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "engine/me_bridge.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/shared_record.h"
 
 namespace engine {
 namespace {
@@ -60,25 +60,6 @@ const char* bootId() {
   return id.c_str();
 }
 
-template <typename T>
-uint32_t checksumOf(const T& stored) {
-  // Everything after the magic number and the checksum itself.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&stored) + 2 * sizeof(uint32_t);
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < sizeof stored - 2 * sizeof(uint32_t); ++i) {
-    hash = (hash ^ bytes[i]) * 16777619u;
-  }
-  return hash;
-}
-
-uint64_t newGeneration() {
-  uint64_t generation = 0;
-  if (::getrandom(&generation, sizeof generation, GRND_NONBLOCK) != sizeof generation) {
-    generation = static_cast<uint64_t>(::getpid()) << 32 ^ reinterpret_cast<uintptr_t>(&generation);
-  }
-  return generation;
-}
-
 bool owedStill(int64_t lastSentMs, uint32_t owed, int64_t nowMs) {
   return owed > 0 && lastSentMs <= nowMs && nowMs - lastSentMs < kSequenceRestMs;
 }
@@ -101,7 +82,8 @@ BridgeRecord::Read BridgeRecord::read() {
   Stored s{};
   const ssize_t n = ::pread(fd_.get(), &s, sizeof s, 0);
   if (n == 0) return Read::Empty;
-  if (n != static_cast<ssize_t>(sizeof s) || s.magic != kMagic || s.check != checksumOf(s)) {
+  if (n != static_cast<ssize_t>(sizeof s) || s.magic != kMagic ||
+      s.check != platform::record_checksum(s, offsetof(Stored, bootId))) {
     return Read::Damaged;
   }
   stored_ = s;
@@ -114,7 +96,7 @@ bool BridgeRecord::write() {
     return false;
   }
   stored_.magic = kMagic;
-  stored_.check = checksumOf(stored_);
+  stored_.check = platform::record_checksum(stored_, offsetof(Stored, bootId));
   return ::pwrite(fd_.get(), &stored_, sizeof stored_, 0) == static_cast<ssize_t>(sizeof stored_);
 }
 
@@ -194,7 +176,7 @@ Admission BridgeRecord::lost(int64_t nowMs, const char* why) {
 void BridgeRecord::startAfresh(int64_t unknownUntilMs) {
   stored_ = Stored{};
   std::snprintf(stored_.bootId, sizeof stored_.bootId, "%s", bootId());
-  stored_.generation = newGeneration();
+  stored_.generation = platform::new_generation();
   stored_.unknownUntilMs = unknownUntilMs;
   stored_.unansweredMs = kNever;
 }

@@ -16,6 +16,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/fork_safe_mutex.h"
+#include "platform/shared_record.h"
 #include "platform/sysroot.h"
 
 namespace platform {
@@ -63,11 +64,6 @@ void start_table_afresh() {
 
 ForkSafeMutex g_table_mutex(ForkSafeMutex::Held::Briefly, start_table_afresh);
 
-bool valid_name(const std::string& name) {
-  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
 std::shared_ptr<NamedMutex::Shared> shared_for(const std::string& path) {
   std::lock_guard lock(g_table_mutex);
   std::erase_if(g_table, [](const auto& entry) { return entry.second.expired(); });
@@ -107,7 +103,7 @@ NamedMutex::Status NamedMutex::open(const std::string& name) { return attach(nam
 
 NamedMutex::Status NamedMutex::attach(const std::string& name, bool create) {
   close();
-  if (!valid_name(name)) return Status::InvalidName;
+  if (!valid_lock_name(name)) return Status::InvalidName;
   try {
     const std::string folder = named_mutex_folder();
     // The folder lock keeps the test for other handles and the taking of our own mark together.

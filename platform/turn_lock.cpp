@@ -1,18 +1,18 @@
 #include "platform/turn_lock.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <exception>
 #include <mutex>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fork_safe_mutex.h"
 #include "platform/named_mutex.h"
+#include "platform/shared_record.h"
 
 namespace platform {
 namespace {
@@ -39,15 +39,7 @@ constexpr int kTicketTries = 8;
 
 off_t ticket_byte(uint64_t ticket) { return kTicketBytes + static_cast<off_t>(ticket % kTickets); }
 
-uint32_t checksum(const State& s) {
-  uint32_t hash = 2166136261u;
-  for (uint64_t word : {s.generation, s.next, s.serving}) {
-    for (int i = 0; i < 8; ++i) {
-      hash = (hash ^ static_cast<uint8_t>(word >> (8 * i))) * 16777619u;
-    }
-  }
-  return hash;
-}
+uint32_t checksum(const State& s) { return record_checksum(s, offsetof(State, generation)); }
 
 bool read_state(int fd, State& s) {
   return ::pread(fd, &s, sizeof s, 0) == static_cast<ssize_t>(sizeof s) && s.magic == kMagic &&
@@ -62,11 +54,7 @@ bool write_state(int fd, State s) {
 
 State fresh_state() {
   State s{};
-  if (::getrandom(&s.generation, sizeof s.generation, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof s.generation)) {
-    s.generation = static_cast<uint64_t>(clock::monotonic_ms()) ^ static_cast<uint64_t>(::getpid())
-                                                                      << 32;
-  }
+  s.generation = new_generation();
   return s;
 }
 
@@ -128,11 +116,6 @@ void forget_all_in_child() {
 
 ForkSafeMutex g_locks_mutex(ForkSafeMutex::Held::Briefly, forget_all_in_child);
 
-bool valid_name(const std::string& name) {
-  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
 }  // namespace
 
 TurnLock::TurnLock(const std::string& name) {
@@ -140,7 +123,7 @@ TurnLock::TurnLock(const std::string& name) {
     std::lock_guard lock(g_locks_mutex);
     g_locks.push_back(this);
   }
-  if (!valid_name(name)) {
+  if (!valid_lock_name(name)) {
     give_up("the queue's name is not valid");
     return;
   }
