@@ -6,13 +6,19 @@
 //
 // A ticket is held through a lock on one byte of that file, which the kernel releases when its
 // holder ends however it ends: a caller that dies or is killed, waiting or in its turn, is
-// passed over. One that is stopped (SIGSTOP) keeps the others waiting until it goes on or ends.
-// Waiting is done in the kernel, on the lock of the caller just before, not by polling.
+// passed over. Waiting is done in the kernel, on the lock of the nearest earlier caller still
+// there, not by polling. So one that is stopped (SIGSTOP), in its turn or still waiting for it,
+// keeps every caller behind it waiting until it goes on or ends. A stopped waiter keeps its place
+// too: its turn comes and passes to nobody, unlike a waiter on a lock that anyone may take.
 //
 // The queue is an ordering, not an exclusion of its own: callers that must not overlap also
-// take a NamedMutex in their turn. When the file cannot be used (it cannot be made or written,
-// or it was damaged or replaced while callers waited) a caller goes on at once, out of turn, and
-// says so through in_order(); the mutex still keeps callers apart.
+// take a NamedMutex in their turn. When the file cannot be used (it cannot be made, opened,
+// locked or written, or no ticket of it is free) a caller goes on at once, out of turn, and says
+// so through in_order(); the mutex still keeps callers apart. When the queue is found damaged,
+// or started afresh by another caller, while a caller waits, that caller takes a new ticket at
+// the end of the queue as it now stands and stays in order. A file removed or replaced while
+// callers hold it is not noticed: they keep the queue of the file they opened, newcomers queue
+// in the new one, and the two queues are not ordered against each other.
 //
 // A forked child holds none of its parent's tickets: its copies of them are closed in the child
 // and give up nothing there.
