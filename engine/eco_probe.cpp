@@ -129,7 +129,7 @@ int runProbe(uint32_t* state) {
 
 namespace engine {
 
-bool ecoProbedPast(uint32_t step, const char* function) {
+bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
   std::lock_guard lock(g_probe_mutex);
   MachineInfo& info = engine::machineInfo();
   const auto past = [&] {
@@ -141,8 +141,8 @@ bool ecoProbedPast(uint32_t step, const char* function) {
   runProbe(&info.ecoProbeState);
   if (past()) return true;
   putLogf(function, __LINE__,
-          "The management engine's capabilities are not known yet (probe at step %u): not read",
-          info.ecoProbeState);
+          "The management engine's capabilities are not known yet (probe at step %u): %s",
+          info.ecoProbeState, undone);
   return false;
 }
 

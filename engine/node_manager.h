@@ -52,8 +52,9 @@ inline constexpr uint32_t kProbeLastStep = 6;
 // probe never starts, nothing is waited for. A probe that has not resumes from where it stopped,
 // so a caller never needs get_EcoSupportInfo first; with the engine still silent that costs one
 // exchange. When the step stays open a function that needs it fails rather than read the
-// defaults, and says why under its own name.
-bool ecoProbedPast(uint32_t step, const char* function = __builtin_FUNCTION());
+// defaults, and says why under its own name, with what it leaves undone.
+bool ecoProbedPast(uint32_t step, const char* undone = "not read",
+                   const char* function = __builtin_FUNCTION());
 
 }  // namespace engine
 

@@ -187,6 +187,7 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
     const char* what;
     std::function<std::string(int*)> read;
     std::string figures;
+    const char* undone = "not read";
   };
   const Case cases[] = {
       {"statistics", engine_testing::statusReading, engine_testing::kStatusFigures},
@@ -213,7 +214,7 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
          *result = set_NodeManagerPowerInfo(&p);
          return std::string("written");
        },
-       "written"},
+       "written", "not written"},
   };
   // The exchanges sent meanwhile: each takes a sequence number of its own for all its attempts.
   const auto exchanges = [&] {
@@ -231,13 +232,14 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
     ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
 
     sim().clear_journal();
-    const int saidBefore = countOf(logText(), "not known yet (probe at step 2)");
+    const std::string said = std::string("not known yet (probe at step 2): ") + c.undone;
+    const int saidBefore = countOf(logText(), said);
     int result = 0;
     c.read(&result);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(exchanges(), 1u);
     EXPECT_EQ(engine::machineInfo().ecoProbeState, 2u);
-    EXPECT_EQ(countOf(logText(), "not known yet (probe at step 2)"), saidBefore + 1);
+    EXPECT_EQ(countOf(logText(), said), saidBefore + 1);
 
     sim().set_me_latency(0);
     EXPECT_EQ(c.read(&result), c.figures);
