@@ -1,9 +1,10 @@
 // The ECO capability probe: which Node Manager features the management engine offers and the
 // values the policy functions need. Each step runs once; a failing step is where the next
-// call resumes.
+// call resumes, whether get_EcoSupportInfo or a function that needs what the step decides.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
@@ -12,6 +13,7 @@
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
 #include "engine/reply_length.h"
+#include "platform/fork_safe_mutex.h"
 #include "protocol/message.h"
 
 using engine::machineInfo;
@@ -37,6 +39,22 @@ bool succeeded(const NodeManagerAnswer& a, int bytes, const char* function = __b
   return a.result == 0 && a.code() == 0 && engine::answerHolds(a, bytes, function, line);
 }
 
+// Runs of the probe, from whichever thread, one at a time: each step is taken once and what it
+// decides is whole before another caller reads it. Held across the probe's requests.
+platform::ForkSafeMutex g_probe_mutex(platform::ForkSafeMutex::Held::AcrossRequests);
+
+// What became of a bridged request that brought no answer of the engine.
+const char* unanswered(engine::Bridged end) {
+  switch (end) {
+    case engine::Bridged::Refused:
+      return "The BMC refused to pass the request to the management engine";
+    case engine::Bridged::NotSent:
+      return "The request to the management engine was not sent";
+    default:
+      return "No answer from the management engine";
+  }
+}
+
 // check_MemThrInfo: false when the engine gave no answer, so nothing is decided.
 bool decideMemThr() {
   engine::putLogf("check_MemThrInfo", __LINE__, "***** check_MemThrInfo() *****");
@@ -45,8 +63,8 @@ bool decideMemThr() {
   BmcCommandDesc desc{request.data(), reply, static_cast<uint8_t>(request.size()), 0};
   const engine::Bridged end = engine::bridge(&desc);
   if (!engine::engineAnswered(end)) {
-    engine::putLogf("check_MemThrInfo", __LINE__,
-                    "No answer from the management engine: memory throttling asked again later");
+    engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
+                    unanswered(end));
     return false;
   }
   // Byte 11 of the engine's Get Device ID data.
@@ -67,18 +85,64 @@ bool decideMemThr() {
   return true;
 }
 
+// getEcoSupportInfo under the probe's lock, which the caller holds.
+int runProbe(uint32_t* state) {
+  engine::putLogf("getEcoSupportInfo", __LINE__, "***** getEcoSupportInfo() *****");
+  if (machineInfo().engineSearchPending != 0) {
+    if (engine::findEngine() != engine::EngineSearch::Found) return -1;
+    if (is_NoPilot3Server()) return set_EnableMessageChannelReceive();
+    *state = 1;
+  }
+  if (*state == 1) {
+    if (check_NodeManagerAccessInfo() != 0) return -1;
+    *state = 2;
+  }
+  if (*state == 2) {
+    if (!decideMemThr()) return -1;
+    *state = 3;
+  }
+  if (*state == 3) {
+    if (getPower_ConsumptionInfo() != 0) return -1;
+    *state = 4;
+  }
+  if (*state == 4) {
+    if (is_SafePowerCapping() == 1) {
+      engine::SafeCapValues& safe = engine::safeCapValues();
+      uint32_t values[3] = {safe.limit, safe.trigger, safe.timeMs};
+      if (check_EcoConfigValue(values) != 0) return -1;
+      safe = {values[0], values[1], values[2]};
+    }
+    *state = 5;
+  }
+  if (*state == 5) {
+    if (get_MaxStatReportPeriod() != 0) return -1;
+    *state = is_BootTime() == 0 ? 7 : 6;
+  }
+  if (*state == 6) {
+    if (get_CpuCore() != 0) return -1;
+    *state = 7;
+  }
+  return check_NodeManagerAccessInfo();
+}
+
 }  // namespace
 
 namespace engine {
 
-bool ecoProbedPast(uint32_t step, const char* function) {
-  const MachineInfo& info = engine::machineInfo();
-  if (info.engineSearchPending == 0 && (info.ecoProbeState == 0 || info.ecoProbeState > step)) {
-    return true;
-  }
+bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
+  std::lock_guard lock(g_probe_mutex);
+  MachineInfo& info = engine::machineInfo();
+  const auto past = [&] {
+    return info.engineSearchPending == 0 && (info.ecoProbeState == 0 || info.ecoProbeState > step);
+  };
+  if (past()) return true;
+  // The probe goes on from where it stopped; it stops again at the first step the engine or the
+  // BMC still leaves open.
+  runProbe(&info.ecoProbeState);
+  if (past()) return true;
   putLogf(function, __LINE__,
-          "The management engine's capabilities are not known yet (probe at step %u): not read",
-          info.ecoProbeState);
+          "The management engine's capabilities are not known yet (probe at step %u): %s",
+          info.ecoProbeState, undone);
   return false;
 }
 
@@ -199,42 +263,8 @@ int get_CpuCore() {
 }
 
 int getEcoSupportInfo(uint32_t* state) {
-  ENGINE_LOG("***** getEcoSupportInfo() *****");
-  if (machineInfo().engineSearchPending != 0) {
-    if (engine::findEngine() != engine::EngineSearch::Found) return -1;
-    if (is_NoPilot3Server()) return set_EnableMessageChannelReceive();
-    *state = 1;
-  }
-  if (*state == 1) {
-    if (check_NodeManagerAccessInfo() != 0) return -1;
-    *state = 2;
-  }
-  if (*state == 2) {
-    if (!decideMemThr()) return -1;
-    *state = 3;
-  }
-  if (*state == 3) {
-    if (getPower_ConsumptionInfo() != 0) return -1;
-    *state = 4;
-  }
-  if (*state == 4) {
-    if (is_SafePowerCapping() == 1) {
-      engine::SafeCapValues& safe = engine::safeCapValues();
-      uint32_t values[3] = {safe.limit, safe.trigger, safe.timeMs};
-      if (check_EcoConfigValue(values) != 0) return -1;
-      safe = {values[0], values[1], values[2]};
-    }
-    *state = 5;
-  }
-  if (*state == 5) {
-    if (get_MaxStatReportPeriod() != 0) return -1;
-    *state = is_BootTime() == 0 ? 7 : 6;
-  }
-  if (*state == 6) {
-    if (get_CpuCore() != 0) return -1;
-    *state = 7;
-  }
-  return check_NodeManagerAccessInfo();
+  std::lock_guard lock(g_probe_mutex);
+  return runProbe(state);
 }
 
 int get_EcoSupportInfo() { return getEcoSupportInfo(&machineInfo().ecoProbeState); }

@@ -241,7 +241,7 @@ int set_NodeManagerPolicy(int policy, int mode) {
 
 int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
   ENGINE_LOG("***** set_NodeManagerPowerInfo() *****");
-  if (!ecoProbedPast(kProbeLastStep)) return -1;
+  if (!ecoProbedPast(kProbeLastStep, "not written")) return -1;
   const MachineInfo& info = machineInfo();
   const SafeCapValues& safe = safeCapValues();
   const uint32_t cores = leadingNumber(rec->cores, sizeof rec->cores);

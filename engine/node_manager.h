@@ -49,15 +49,19 @@ inline constexpr uint32_t kProbeMemThrStep = 2;
 inline constexpr uint32_t kProbePowerConsumptionStep = 3;
 inline constexpr uint32_t kProbeLastStep = 6;
 // Whether the probe has gone past `step`, so what the step decides is known; on a machine whose
-// probe never starts, nothing is waited for. Until then a function that needs it fails rather
-// than read the defaults, and says why under its own name.
-bool ecoProbedPast(uint32_t step, const char* function = __builtin_FUNCTION());
+// probe never starts, nothing is waited for. A probe that has not resumes from where it stopped,
+// so a caller never needs get_EcoSupportInfo first; with the engine still silent that costs one
+// exchange. When the step stays open a function that needs it fails rather than read the
+// defaults, and says why under its own name, with what it leaves undone.
+bool ecoProbedPast(uint32_t step, const char* undone = "not read",
+                   const char* function = __builtin_FUNCTION());
 
 }  // namespace engine
 
 extern "C" {
 
-// The ECO probe from the step that state points to; a failing step leaves state there.
+// The ECO probe from the step that state points to; a failing step leaves state there. Runs of
+// the probe, here and in ecoProbedPast, take turns.
 HALWICK_EXPORT int getEcoSupportInfo(uint32_t* state);
 HALWICK_EXPORT int get_EcoSupportInfo();
 

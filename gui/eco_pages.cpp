@@ -167,8 +167,9 @@ constexpr int kMemoryThrottling[] = {IDC_MEMORY_THROTTLING_GROUP,
 CEcoInfo::CEcoInfo() : CSettingsPage(IDD_ECO_INFO) {
   on_message(WM_PAGE_SHOW, [this](uintptr_t, intptr_t) { return OnShow(); });
   on_message(WM_PAGE_ENABLE, [this](uintptr_t wparam, intptr_t) -> intptr_t {
-    enable_list(kInfoControls, wparam == 1);
-    for (int id : kLedPictures) show(id, wparam == 1);
+    m_loaded = wparam == 1;
+    enable_list(kInfoControls, m_loaded);
+    for (int id : kLedPictures) show(id, m_loaded);
     return 0;
   });
   on_message(WM_SHOWWINDOW, [this](uintptr_t wparam, intptr_t) -> intptr_t {
@@ -255,7 +256,9 @@ void CEcoInfo::ShowStatistics() {
                              record_text(rec.cpuMinimum), record_text(rec.cpuAverage)};
   const std::string memory[] = {record_text(rec.memCurrent), record_text(rec.memMaximum),
                                 record_text(rec.memMinimum), record_text(rec.memAverage)};
+  // The probe may have decided since the page was made.
   const bool withMemory = is_MemThr() == 1;
+  show_list(kMemoryThrottling, withMemory);
   for (int i = 0; i < 4; ++i) {
     set_text(IDC_POWER_CONSUMPTION_CURRENT_VALUE + i, power[i]);
     set_text(IDC_CPU_THROTTLING_CURRENT_VALUE + i, cpu[i]);
@@ -265,9 +268,12 @@ void CEcoInfo::ShowStatistics() {
 
 namespace {
 
-// Worker thread: into a copy of the record, which only the main thread shows and keeps.
-EcoRefresh ReadStatus(const EcoStatusRec& rec) {
+// Worker thread: into a copy of the record, which only the main thread shows and keeps. After a
+// failed load it reads what the load reads, the probe's findings first.
+EcoRefresh ReadStatus(const EcoStatusRec& rec, bool loaded) {
   EcoRefresh refresh{rec};
+  refresh.loaded = loaded;
+  if (!loaded && (refresh.probeResult = get_EcoSupportInfo()) != 0) return refresh;
   refresh.statusResult = get_NodeManagerStatus(&refresh.rec);
   refresh.ledResult = get_LedStatus(&refresh.rec.ledStatus);
   return refresh;
@@ -279,18 +285,33 @@ EcoRefresh ReadStatus(const EcoStatusRec& rec) {
 void CEcoInfo::RefreshStatus() {
   if (m_worker.Busy()) return;
   const int showing = m_showing;
-  m_worker.Run([this, showing, rec = g_ecoStatusRec]() -> PageWorker::Outcome {
-    const EcoRefresh refresh = ReadStatus(rec);
+  m_worker.Run([this, showing, loaded = m_loaded, rec = g_ecoStatusRec]() -> PageWorker::Outcome {
+    const EcoRefresh refresh = ReadStatus(rec, loaded);
     return [this, showing, refresh] { ShowRefresh(showing, refresh); };
   });
 }
 
-// Failures leave the page as it was and say nothing: the next tick tries again.
+// Failures leave the page and its record as they were and say nothing: the next tick tries
+// again. A refresh that does all a failed load did not leaves the page as a load does.
 void CEcoInfo::ShowRefresh(int showing, const EcoRefresh& refresh) {
   if (showing != m_showing) return;
-  g_ecoStatusRec = refresh.rec;
-  if (refresh.statusResult == 0) ShowStatistics();
-  if (refresh.ledResult == 0) ShowLedStatus();
+  if (!refresh.loaded) {
+    if (refresh.probeResult != 0 || refresh.statusResult != 0 || refresh.ledResult != 0) return;
+    g_ecoStatusRec = refresh.rec;
+    send_message(WM_PAGE_ENABLE, 1);
+    OnShow();
+    return;
+  }
+  if (refresh.statusResult == 0) {
+    const uint8_t led = g_ecoStatusRec.ledStatus;
+    g_ecoStatusRec = refresh.rec;
+    g_ecoStatusRec.ledStatus = led;
+    ShowStatistics();
+  }
+  if (refresh.ledResult == 0) {
+    g_ecoStatusRec.ledStatus = refresh.rec.ledStatus;
+    ShowLedStatus();
+  }
 }
 
 void CEcoInfo::ResetStatistics(int kind) {
@@ -299,7 +320,7 @@ void CEcoInfo::ResetStatistics(int kind) {
   const int showing = m_showing;
   m_worker.Run([this, kind, showing, rec = g_ecoStatusRec]() -> PageWorker::Outcome {
     const bool failed = reset_NodeManagerStat(kind) == -1;
-    const EcoRefresh refresh = failed ? EcoRefresh{} : ReadStatus(rec);
+    const EcoRefresh refresh = failed ? EcoRefresh{} : ReadStatus(rec, true);
     return [this, kind, showing, failed, refresh] {
       // Hidden since: showing the page again started its timer, and what the reset came to is
       // dropped, as a refresh's values are.
@@ -424,17 +445,23 @@ bool CEcoConfig::on_init_dialog() {
   m_tooltip->add_tool(IDC_SAFE_POWER_CAPPING_HELP_MARK,
                       LoadProgramString(IDS_TIP_SAFE_POWER_CAPPING));
 
-  const int offset = IsJapaneseUi() == 1 ? kLayoutOffsetJapanese : kLayoutOffset;
-  if (is_SafePowerCapping() == 0) {
-    show_list(kSafePowerCappingList, false);
-    ShiftControlsUp(this, kBootList, offset);
-    ShiftControlsUp(this, kBootFrameList, offset);
-  }
-  if (is_BootTime() == 0) {
-    show_list(kBootFrameList, false);
-    show_list(kBootList, false);
-  }
+  m_layoutOffset = IsJapaneseUi() == 1 ? kLayoutOffsetJapanese : kLayoutOffset;
+  ShowOfferedPolicies();
   return true;
+}
+
+// The probe may decide after the page was made. Without safe power capping its group is hidden
+// and the boot time group takes its place.
+void CEcoConfig::ShowOfferedPolicies() {
+  const bool safeCap = is_SafePowerCapping() == 1;
+  show_list(kSafePowerCappingList, safeCap);
+  const int shift = safeCap ? 0 : m_layoutOffset;
+  ShiftControlsUp(this, kBootList, shift - m_bootShift);
+  ShiftControlsUp(this, kBootFrameList, shift - m_bootShift);
+  m_bootShift = shift;
+  const bool bootTime = is_BootTime() == 1;
+  show_list(kBootFrameList, bootTime);
+  show_list(kBootList, bootTime);
 }
 
 void CEcoConfig::do_data_exchange(DataExchange& dx) {
@@ -458,6 +485,7 @@ bool CEcoConfig::pre_translate_message(const Message& message) {
 }
 
 intptr_t CEcoConfig::OnShow() {
+  ShowOfferedPolicies();
   NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
   const long long min = FieldValue(rec.powerMin);
   const long long max = FieldValue(rec.powerMax);

@@ -22,9 +22,12 @@ class CEco : public CSettingsPage {
   void OnInitialize();
 };
 
-// What a refresh read, for the main thread to show.
+// What a refresh read, for the main thread to show. After a failed load (not loaded) it began
+// with the probe.
 struct EcoRefresh {
   EcoStatusRec rec{};
+  bool loaded = true;
+  int probeResult = 0;
   int statusResult = -1;
   int ledResult = -1;
 };
@@ -51,6 +54,8 @@ class CEcoInfo : public CSettingsPage {
   void ResetStatistics(int kind);
 
   int m_blink = 0;
+  // The last load succeeded, or a refresh did all it failed to do since: the page is enabled.
+  bool m_loaded = false;
   // Counts the times the page was hidden: a refresh begun in an earlier showing is not shown,
   // as a load may have filled the record since.
   int m_showing = 0;
@@ -78,6 +83,7 @@ class CEcoConfig : public CSettingsPage {
   void PaRange();
   void PnRange();
   void PaCorrectionRange();
+  void ShowOfferedPolicies();
 
   int m_aggressive = 0;
   int m_shutdown = 0;
@@ -86,6 +92,10 @@ class CEcoConfig : public CSettingsPage {
   int m_safeCap = 0;
   std::string m_pa, m_paTime, m_pn, m_pnTime, m_cores;
   int m_mode = 0;
+  // How far the boot time groups are moved up (into the place of safe power capping), and by
+  // how much they would be.
+  int m_bootShift = 0;
+  int m_layoutOffset = 0;
   std::unique_ptr<platform::ui::Tooltip> m_tooltip;
 };
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/bridge_record.h"
@@ -24,6 +26,9 @@ using engine_testing::blockFigures;
 using engine_testing::blockReading;
 using engine_testing::Bytes;
 using engine_testing::countOf;
+
+// An engine whose answers come later than any exchange waits for.
+constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
 
 class BridgeFaultsTest : public engine_testing::PowerTest {
  protected:
@@ -111,34 +116,37 @@ TEST_F(BridgeFaultsTest, ARecordThatCannotBeKeptSendsNothingRatherThanTakeAnothe
 }
 
 // A request that got no answer, or was never sent, is no verdict of the engine's: the probe's
-// step stays where it was, the capability keeps its state, and what needs it fails until the
-// step is done. The engine's own answers then decide as ever.
+// step stays where it was, the capability keeps its state, and what needs it fails while the
+// step cannot be done. Once the engine answers, what needs the step takes the probe on itself,
+// and the engine's own answers decide as ever.
 TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
   struct Case {
     const char* what;
     std::function<void()> arrange;
     uint32_t step;  // where the probe stops
     bool statusRead;
+    const char* said;  // by the memory throttling step, when it ends the probe
   };
   const auto silentMe = [&](uint8_t netfn, uint8_t cmd, Bytes lead) {
     sim().script(sim::Target::Me, {netfn, cmd, std::move(lead)},
-                 std::vector<sim::Answer>(20, sim::Answer::drop()));
+                 std::vector<sim::Answer>(40, sim::Answer::drop()));
   };
   const Case cases[] = {
-      {"the engine silent to its Get Device ID", [&] { silentMe(0x06, 0x01, {}); }, 2, false},
+      {"the engine silent to its Get Device ID", [&] { silentMe(0x06, 0x01, {}); }, 2, false,
+       "No answer from the management engine: memory throttling asked again later"},
       {"the engine's Get Device ID not sent", [] { engine::failBridgeRecordWritesForTesting(EIO); },
-       2, false},
+       2, false, "The request to the management engine was not sent: memory throttling asked"},
       {"the engine silent to the boot-time capability",
        [&] {
          silentMe(0x2E, 0xC9, {0x57, 0x01, 0x00, 0x00, 0x14});
        },
-       5, true},
+       5, true, nullptr},
       {"the BMC silent to the core counts",
        [&] {
          sim().script(sim::Target::Bmc, {0x3E, 0x0D, {}},
                       std::vector<sim::Answer>(20, sim::Answer::drop()));
        },
-       6, true},
+       6, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +154,9 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
     c.arrange();
     ASSERT_EQ(initializeBmcConfig(), 0);
     EXPECT_EQ(engine::machineInfo().ecoProbeState, c.step);
-    EXPECT_EQ(is_MemThr(), 1);
+    if (c.said != nullptr) {
+      EXPECT_THAT(logText(), ::testing::HasSubstr(c.said));
+    }
     EXPECT_EQ(is_BootTime(), 1);
     int result = 0;
     const std::string status = engine_testing::statusReading(&result);
@@ -162,11 +172,80 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
 
     sim().clear_knobs();
     engine::failBridgeRecordWritesForTesting(0);
-    EXPECT_EQ(get_EcoSupportInfo(), 0);
-    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
     EXPECT_EQ(engine_testing::ecoReadings(&result), engine_testing::kStandardReadings);
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
     EXPECT_EQ(engine::machineInfo().maxCores, 5u);
+  }
+}
+
+// A function that needs what the probe has not learnt yet, after a start while the engine was
+// silent: with the engine still silent it fails at the cost of one exchange, the probe's, and
+// says so; once the engine answers it reads, without anyone calling the probe first.
+TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
+  struct Case {
+    const char* what;
+    std::function<std::string(int*)> read;
+    std::string figures;
+    const char* undone = "not read";
+  };
+  const Case cases[] = {
+      {"statistics", engine_testing::statusReading, engine_testing::kStatusFigures},
+      {"policies", engine_testing::policyReading,
+       "policy1 400/6 off 0111 missing 0110 range 110-450"},
+      {"setting range",
+       [](int* result) {
+         NodeManagerPowerRec p{};
+         *result = get_EcoSettingRange(&p);
+         return std::string(p.powerMin) + "-" + p.powerMax + " s " + p.timeMin + "-" + p.timeMax;
+       },
+       "110-450 s 2-60"},
+      {"policies written",
+       [](int* result) {
+         // Policies 1 and 4 held, 2 and 3 written disabled.
+         NodeManagerPowerRec p{};
+         std::strcpy(p.paPower, "300");
+         std::strcpy(p.paTime, "6");
+         std::strcpy(p.pnPower, "250");
+         std::strcpy(p.pnTime, "10");
+         std::strcpy(p.cores, "1");
+         p.pnOff = p.coresOff = p.safeCapOff = 1;
+         p.pnMissing = p.coresMissing = 1;
+         *result = set_NodeManagerPowerInfo(&p);
+         return std::string("written");
+       },
+       "written", "not written"},
+  };
+  // The exchanges sent meanwhile: each takes a sequence number of its own for all its attempts.
+  const auto exchanges = [&] {
+    std::set<uint8_t> numbers;
+    for (const Bytes& r : machine().requestsOf(0x06, 0x34)) {
+      if (r.size() > 7) numbers.insert(r[7]);
+    }
+    return numbers.size();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    become("standard");
+    sim().set_me_latency(kSilentEngineMs);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
+
+    sim().clear_journal();
+    const std::string said = std::string("not known yet (probe at step 2): ") + c.undone;
+    const int saidBefore = countOf(logText(), said);
+    int result = 0;
+    c.read(&result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(exchanges(), 1u);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, 2u);
+    EXPECT_EQ(countOf(logText(), said), saidBefore + 1);
+
+    sim().set_me_latency(0);
+    EXPECT_EQ(c.read(&result), c.figures);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+    EXPECT_EQ(is_MemThr(), 1);
   }
 }
 

@@ -273,7 +273,8 @@ TEST_F(BridgeProcessesTest, ASlowEngineAnswersEveryLoopingCallerInTurn) {
 
 // A process starts while its neighbour's exchanges go unanswered: its probe asks in vain, or is
 // told not to, and neither decides whether the engine throttles memory. Once the engine answers
-// again the process reads the engine's memory figures, never zeros.
+// again the process reads the engine's memory figures, never zeros, from its first read on: the
+// read takes the probe on itself.
 TEST_F(BridgeProcessesTest, AProcessStartedWhileTheEngineIsSilentReadsNoZerosLater) {
   start(2, [](char command) {
     switch (command) {
@@ -285,14 +286,9 @@ TEST_F(BridgeProcessesTest, AProcessStartedWhileTheEngineIsSilentReadsNoZerosLat
         Report r;
         for (int read = 0; read < 3; ++read) {
           const Report once = statusCallsFor(0);
-          r.wrong += once.wrong;
-          r.failed += once.failed;
-        }
-        if (get_EcoSupportInfo() != 0) ++r.failed;
-        for (int read = 0; read < 3; ++read) {
-          const Report once = statusCallsFor(0);
           r.answered += once.answered;
           r.wrong += once.wrong;
+          r.failed += once.failed;
         }
         return r;
       }
@@ -306,6 +302,7 @@ TEST_F(BridgeProcessesTest, AProcessStartedWhileTheEngineIsSilentReadsNoZerosLat
   machine_->set_me_latency(0);
   const Report later = ask(1, 'r');
   EXPECT_EQ(later.wrong, 0);
+  EXPECT_EQ(later.failed, 0);
   EXPECT_EQ(later.answered, 3);
 }
 

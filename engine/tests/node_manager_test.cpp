@@ -511,6 +511,39 @@ TEST_F(NodeManagerTest, ThreadsDoNotTakeEachOthersAnswers) {
   EXPECT_EQ(failures[1], 0);
 }
 
+// Threads that need what a probe cut short at the start has not learnt take turns in it: the one
+// first in takes it on, the others find it done, and every step asks the engine once.
+TEST_F(NodeManagerTest, ThreadsTakeTurnsInTheProbeTheyResume) {
+  become("standard");
+  sim().set_me_latency(24LL * 60 * 60 * 1000);
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
+  sim().set_me_latency(0);
+  sim().clear_journal();
+  std::string read[3];
+  int results[3] = {-1, -1, -1};
+  auto run = [&](int t) {
+    read[t] = t == 0 ? engine_testing::statusReading(&results[t])
+                     : engine_testing::policyReading(&results[t]);
+  };
+  std::thread a(run, 0), b(run, 1), c(run, 2);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+  EXPECT_EQ(results[2], 0);
+  EXPECT_EQ(read[0] + " " + read[1], engine_testing::kStandardReadings);
+  EXPECT_EQ(read[2], read[1]);
+  size_t deviceIds = 0;
+  for (const Bytes& r : machine().requestsOf(0x06, 0x34)) {
+    if (r.size() >= 9 && (r[4] >> 2) == 0x06 && r[8] == 0x01) ++deviceIds;
+  }
+  EXPECT_EQ(deviceIds, 1u);
+  const auto capabilities = bridged(0xC9);
+  EXPECT_EQ(std::count(capabilities.begin(), capabilities.end(), Bytes{0x00, 0x14}), 1);
+}
+
 TEST_F(NodeManagerTest, SdrSearch) {
   // No engine record: every record read, then -1.
   become("nopilot3");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "common/message_list.h"
 #include "common/validate_misc.h"
@@ -54,10 +55,30 @@ struct HeldPolicy {
   uint8_t exceptions = 0;
 };
 
+// An engine whose answers come later than any exchange waits for.
+constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
+
+// A standard machine whose engine has no memory throttling (byte 11 of its Get Device ID is 1).
+void WithoutMemoryThrottling(json_object* profile) {
+  json_object* me = nullptr;
+  json_object_object_get_ex(profile, "me", &me);
+  json_object_object_add(me, "device_id",
+                         json_object_new_string("50 01 04 05 02 21 57 01 00 01 0B 00 00 00 00"));
+}
+
+// A standard machine whose BMC reports no safe power capping.
+void WithoutSafePowerCapping(json_object* profile) {
+  json_object* nm = nullptr;
+  json_object_object_get_ex(profile, "node_manager", &nm);
+  json_object_object_add(nm, "safe_power_capping", json_object_new_boolean(false));
+}
+
 class EcoPagesTest : public PageTest {
  protected:
-  // Serves PROFILE, changed by EDIT when given, and identifies the machine.
-  void Start(const std::string& profile, std::function<void(json_object*)> edit = nullptr) {
+  // Serves PROFILE, changed by EDIT when given, and identifies the machine; with
+  // SILENTENGINE its engine is silent while the library starts, as after power-on.
+  void Start(const std::string& profile, std::function<void(json_object*)> edit = nullptr,
+             bool silentEngine = false) {
     machine_.reset();
     sim::Simulator::Options options;
     if (edit) {
@@ -78,6 +99,7 @@ class EcoPagesTest : public PageTest {
     }
     machine_ = std::make_unique<sim::Simulator>(profile, options);
     profile_ = profile;
+    if (silentEngine) machine_->set_me_latency(kSilentEngineMs);
     getTargetMachine();
     ASSERT_EQ(initializeBmcConfig(), 0);
   }
@@ -315,11 +337,7 @@ TEST_F(EcoPagesTest, WithoutSafePowerCappingTheBootTimeGroupMovesUp) {
       dlg.create(nullptr);
       before = dlg.m_CEcoConfig.control_rect(3003);
     }
-    ASSERT_NO_FATAL_FAILURE(Start("standard", [](json_object* profile) {
-      json_object* nm = nullptr;
-      json_object_object_get_ex(profile, "node_manager", &nm);
-      json_object_object_add(nm, "safe_power_capping", json_object_new_boolean(false));
-    }));
+    ASSERT_NO_FATAL_FAILURE(Start("standard", WithoutSafePowerCapping));
     testing_support::MessageBoxResponder boxes;
     CHalwickDlg dlg;
     CEcoConfig& page = dlg.m_CEcoConfig;
@@ -333,9 +351,6 @@ TEST_F(EcoPagesTest, WithoutSafePowerCappingTheBootTimeGroupMovesUp) {
 }
 
 // ---- Information page ----
-
-// An engine whose answers come later than any exchange waits for.
-constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
 
 bool IsLedRequest(const sim::JournalEntry& e) {
   return e.request.size() >= 2 && (e.request[0] >> 2) == 0x32 && e.request[1] == 0x40;
@@ -396,7 +411,7 @@ TEST_F(EcoPagesTest, InfoPageShowsTheBmcsValuesAndRefreshesWhileShown) {
 }
 
 // A failed load leaves the page disabled without a lamp; the refresh still runs while the page
-// is shown, and once it succeeds it fills the fields and shows the lamp.
+// is shown, and once it does what the load did not, the page is as a load leaves it.
 TEST_F(EcoPagesTest, AfterAFailedLoadTheRefreshStillFillsThePage) {
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
@@ -415,9 +430,101 @@ TEST_F(EcoPagesTest, AfterAFailedLoadTheRefreshStillFillsThePage) {
   pump_timers();
   WaitForPage(page);
   EXPECT_EQ(page.get_text(3062), "230");
+  EXPECT_EQ(page.get_text(3049), "450");
   EXPECT_EQ(page.get_text(3100), "Enable");
   EXPECT_TRUE(page.is_shown(3102));
-  EXPECT_FALSE(page.is_enabled(3062)) << "the page stays disabled";
+  EXPECT_FALSE(page.is_shown(3106));
+  EXPECT_TRUE(page.is_enabled(3062));
+  EXPECT_TRUE(page.is_enabled(3070));
+}
+
+// Orrin started while the engine was silent, as after power-on: the page cannot load and stays
+// disabled while the engine is silent, each refresh asking it once. Within one refresh after the
+// engine answers, the page shows its figures, with the memory throttling group only where the
+// engine has it, as a start with the engine answering does.
+TEST_F(EcoPagesTest, AfterASilentStartThePageFillsItselfOnceTheEngineAnswers) {
+  struct Case {
+    const char* machine;
+    std::function<void(json_object*)> edit;
+    bool memory;
+  };
+  const Case cases[] = {
+      {"standard", [](json_object*) {}, true},
+      {"without-memory-throttling", WithoutMemoryThrottling, false},
+  };
+  ForBothLanguages({}, [&](bool japanese) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.machine) + (japanese ? " ja" : " en"));
+      ASSERT_NO_FATAL_FAILURE(Start("standard", c.edit, true));
+      testing_support::MessageBoxResponder boxes;
+      CHalwickDlg dlg;
+      CEcoInfo& page = dlg.m_CEcoInfo;
+      dlg.create(nullptr);
+      boxes.expect(LoadProgramString(IDS_GET_FAILED));
+      ASSERT_NO_FATAL_FAILURE(Select(dlg, kInfoNode));
+      ASSERT_NE(dlg.LastGetResult(), 0);
+
+      machine().clear_journal();
+      clock.advance_ms(30000);
+      pump_timers();
+      WaitForPage(page);
+      EXPECT_FALSE(page.is_enabled(3062)) << "still silent";
+      EXPECT_EQ(page.get_text(3062), "");
+      std::set<uint8_t> exchanges;
+      for (const auto& e : machine().journal()) {
+        if (e.request.size() > 7 && e.request[0] == 0x18 && e.request[1] == 0x34) {
+          exchanges.insert(e.request[7]);
+        }
+      }
+      EXPECT_EQ(exchanges.size(), 1u) << "a refresh asks the silent engine once";
+
+      machine().set_me_latency(0);
+      clock.advance_ms(30000);
+      pump_timers();
+      WaitForPage(page);
+      EXPECT_TRUE(page.is_enabled(3062));
+      EXPECT_EQ(Texts(page, {3049, 3052, 3062, 3063, 3076}), "450|110|230|310|10");
+      EXPECT_TRUE(page.is_shown(3102)) << "the lamp lit";
+      for (int id : {3085, 3090, 3093, 3086, 3098}) EXPECT_EQ(page.is_shown(id), c.memory) << id;
+      EXPECT_EQ(page.get_text(3090), c.memory ? "5" : "");
+      const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/eco-info-after-silent-start-" +
+                               c.machine + "-" + (japanese ? "ja" : "en") + ".png";
+      std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
+      ASSERT_TRUE(save_dialog_png(dlg, path));
+    }
+  });
+}
+
+// The policy page shows the policies the probe found, though it was made before the probe could
+// ask the engine: without boot time configuration and safe power capping both groups go.
+TEST_F(EcoPagesTest, AfterASilentStartThePolicyPageShowsWhatTheEngineOffers) {
+  ASSERT_NO_FATAL_FAILURE(Start(
+      "standard",
+      [](json_object* profile) {
+        WithoutSafePowerCapping(profile);
+        json_object* nm = nullptr;
+        json_object_object_get_ex(profile, "node_manager", &nm);
+        json_object* capabilities = nullptr;
+        json_object_object_get_ex(nm, "capabilities", &capabilities);
+        json_object_object_del(capabilities, "0x14");
+      },
+      true));
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CEcoConfig& page = dlg.m_CEcoConfig;
+  dlg.create(nullptr);
+  EXPECT_TRUE(page.is_shown(3034)) << "nothing decided yet";
+  EXPECT_TRUE(page.is_shown(3027));
+  boxes.expect("Failed to get configuration.");
+  ASSERT_NO_FATAL_FAILURE(Select(dlg, kConfigNode));
+  ASSERT_NE(dlg.LastGetResult(), 0);
+
+  machine().set_me_latency(0);
+  ASSERT_NO_FATAL_FAILURE(Select(dlg, kEcoNode));
+  ASSERT_NO_FATAL_FAILURE(Select(dlg, kConfigNode));
+  ASSERT_EQ(dlg.LastGetResult(), 0);
+  for (int id : {3034, 3046, 3027, 3028, 3003, 3030}) EXPECT_FALSE(page.is_shown(id)) << id;
+  EXPECT_EQ(page.get_text(3004), "400");
 }
 
 TEST_F(EcoPagesTest, StatisticsResetAsksFirstAndReportsAFailure) {
@@ -539,6 +646,7 @@ TEST_F(EcoPagesTest, TheWindowKeepsAnsweringWhileTheEngineIsSilent) {
     EXPECT_FALSE(machine().journal().empty()) << c.what;
   }
   EXPECT_EQ(page.get_text(3062), "230") << "a failed refresh leaves the values as they were";
+  EXPECT_STREQ(g_ecoStatusRec.powerCurrent, "230") << "and the record";
   EXPECT_TRUE(timer_active(&page, 1)) << "the refresh goes on after a failed reset";
 }
 
@@ -578,12 +686,7 @@ TEST_F(EcoPagesTest, OneRefreshAtATimeAndOnlyForThePageThatAsked) {
 }
 
 TEST_F(EcoPagesTest, WithoutMemoryThrottlingItsGroupIsHiddenAndNeverWritten) {
-  ASSERT_NO_FATAL_FAILURE(Start("standard", [](json_object* profile) {
-    json_object* me = nullptr;
-    json_object_object_get_ex(profile, "me", &me);
-    json_object_object_add(me, "device_id",
-                           json_object_new_string("50 01 04 05 02 21 57 01 00 01 0B 00 00 00 00"));
-  }));
+  ASSERT_NO_FATAL_FAILURE(Start("standard", WithoutMemoryThrottling));
   ASSERT_EQ(is_MemThr(), 0);
   testing_support::MessageBoxResponder boxes;
   CHalwickDlg dlg;
@@ -753,8 +856,18 @@ TEST_F(EcoPagesTest, HelpIconsExplainTheirModeAfterAShortDelay) {
 // Reviewers look at these pictures: the build keeps them in its artifacts folder.
 TEST_F(EcoPagesTest, ScreenshotsInEnglishAndJapanese) {
   std::filesystem::create_directories(HALWICK_ARTIFACT_DIR);
-  for (const char* profile : {"standard", "highend"}) {
-    ASSERT_NO_FATAL_FAILURE(Start(profile));
+  struct Machine {
+    const char* name;
+    const char* profile;
+    std::function<void(json_object*)> edit;
+  };
+  const Machine machines[] = {
+      {"standard", "standard", nullptr},
+      {"standard-without-memory-throttling", "standard", WithoutMemoryThrottling},
+      {"standard-without-safe-power-capping", "standard", WithoutSafePowerCapping},
+      {"highend", "highend", nullptr}};
+  for (const Machine& m : machines) {
+    ASSERT_NO_FATAL_FAILURE(Start(m.profile, m.edit));
     for (auto language :
          {platform::resources::Language::English, platform::resources::Language::Japanese}) {
       UseLanguage(language);
@@ -764,7 +877,7 @@ TEST_F(EcoPagesTest, ScreenshotsInEnglishAndJapanese) {
       dlg.create(nullptr);
       for (int node : {kEcoNode, kInfoNode, kConfigNode}) {
         ASSERT_NO_FATAL_FAILURE(Select(dlg, node));
-        const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/eco-" + profile + "-" +
+        const std::string path = std::string(HALWICK_ARTIFACT_DIR) + "/eco-" + m.name + "-" +
                                  std::to_string(node) + "-" + (japanese ? "ja" : "en") + ".png";
         ASSERT_TRUE(save_dialog_png(dlg, path));
       }
