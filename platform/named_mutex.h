@@ -42,7 +42,8 @@ class HALWICK_EXPORT NamedMutex {
   Status open(const std::string& name);
   // After create: whether the name was already open in this or another process.
   bool already_existed() const { return already_existed_; }
-  // After a create or open that gave IoError: the errno that stopped it (the folder's as well).
+  // After a create or open that gave IoError: the errno of the step that failed (making or
+  // opening the folder of the lock files, or a lock file).
   int error() const { return error_; }
 
   // Waits for ownership: forever with kInfinite; otherwise polls through the platform clock
