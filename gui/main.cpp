@@ -6,6 +6,7 @@
 #include "platform/ui/toolkit_language.h"
 
 int main(int argc, char** argv) {
+  if (!CheckDisplay(argc, argv)) return kExitNoDisplay;
   QApplication app(argc, argv);
   platform::ui::use_toolkit_language(platform::ui_language());
   theApp.InitInstance();

@@ -26,6 +26,12 @@ UniqueFd open_lock_file(const std::string& path) {
   return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
+// The folder of the lock files; false, with errno, when it is missing and cannot be made.
+bool make_lock_folder(std::string& folder) {
+  folder = sysroot_path("locks");
+  return files::make_dirs(folder, 0700);
+}
+
 }  // namespace
 
 // One per lock file and process, shared by the process's handles of that name.
@@ -78,8 +84,8 @@ std::shared_ptr<NamedMutex::Shared> shared_for(const std::string& path) {
 }  // namespace
 
 std::string named_mutex_folder() {
-  const std::string folder = sysroot_path("locks");
-  files::make_dirs(folder, 0700);
+  std::string folder;
+  make_lock_folder(folder);
   return folder;
 }
 
@@ -94,6 +100,7 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
     handle_fd_ = std::move(other.handle_fd_);
     name_ = std::move(other.name_);
     already_existed_ = other.already_existed_;
+    error_ = other.error_;
   }
   return *this;
 }
@@ -104,16 +111,22 @@ NamedMutex::Status NamedMutex::open(const std::string& name) { return attach(nam
 NamedMutex::Status NamedMutex::attach(const std::string& name, bool create) {
   close();
   if (!valid_lock_name(name)) return Status::InvalidName;
+  // The errno of the step that failed, before anything on the way out can change it.
+  const auto failed = [this] {
+    error_ = errno;
+    return Status::IoError;
+  };
   try {
-    const std::string folder = named_mutex_folder();
+    std::string folder;
+    if (!make_lock_folder(folder)) return failed();
     // The folder lock keeps the test for other handles and the taking of our own mark together.
     UniqueFd guard(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!guard.valid()) return Status::IoError;
+    if (!guard.valid()) return failed();
     const FileLock guarded(guard.get());
-    if (!guarded.owns()) return Status::IoError;
+    if (!guarded.owns()) return failed();
 
     UniqueFd handle = open_lock_file(files::join(folder, "." + name));
-    if (!handle.valid()) return Status::IoError;
+    if (!handle.valid()) return failed();
     bool existed;
     if (flock_retry(handle.get(), LOCK_EX | LOCK_NB) == 0) {
       existed = false;
@@ -124,18 +137,19 @@ NamedMutex::Status NamedMutex::attach(const std::string& name, bool create) {
     } else if (errno == EWOULDBLOCK) {
       existed = true;
     } else {
-      return Status::IoError;
+      return failed();
     }
-    if (flock_retry(handle.get(), LOCK_SH) != 0) return Status::IoError;
+    if (flock_retry(handle.get(), LOCK_SH) != 0) return failed();
 
     auto shared = shared_for(files::join(folder, name));
-    if (shared == nullptr) return Status::IoError;
+    if (shared == nullptr) return failed();
     shared_ = std::move(shared);
     handle_fd_ = std::move(handle);
     name_ = name;
     already_existed_ = existed;
     return Status::Ok;
   } catch (const std::exception&) {
+    error_ = ENOMEM;  // only the allocations here throw
     return Status::IoError;
   }
 }
@@ -205,6 +219,7 @@ void NamedMutex::close() {
   handle_fd_.reset();
   name_.clear();
   already_existed_ = false;
+  error_ = 0;
 }
 
 NamedMutexLock::NamedMutexLock(NamedMutex& mutex, uint32_t timeout_ms)

@@ -42,6 +42,9 @@ class HALWICK_EXPORT NamedMutex {
   Status open(const std::string& name);
   // After create: whether the name was already open in this or another process.
   bool already_existed() const { return already_existed_; }
+  // After a create or open that gave IoError: the errno of the step that failed (making or
+  // opening the folder of the lock files, or a lock file).
+  int error() const { return error_; }
 
   // Waits for ownership: forever with kInfinite; otherwise polls through the platform clock
   // until the timeout (0 tries once).
@@ -62,6 +65,7 @@ class HALWICK_EXPORT NamedMutex {
   UniqueFd handle_fd_;  // holds the shared lock that marks this handle open
   std::string name_;
   bool already_existed_ = false;
+  int error_ = 0;
 };
 
 // Owns a named mutex for a scope: waits in the constructor, releases in the destructor.

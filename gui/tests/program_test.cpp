@@ -1,6 +1,7 @@
 // The program started on each simulated machine class: identification and the tree of that
 // class (every node's load is walked in node_walk_test.cpp).
 #include <QTreeWidget>
+#include <fstream>
 
 #include "gui/desktop_facts.h"
 #include "gui/gui_log.h"
@@ -128,6 +129,45 @@ TEST_F(ProgramTest, ASecondInstanceEndsSilentlyBeforeAnyLogLine) {
   std::string log;
   EXPECT_FALSE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), log));
   EXPECT_EQ(app.ExitInstance(), kExitAlreadyRunning);
+}
+
+// An instance lock that cannot be made is no second copy: a box and a line on standard error say
+// where and why, and the program ends with a status of its own before any log line. A plain file
+// in the locks folder's place stops root as well as any user.
+TEST_F(ProgramTest, AnInstanceLockThatCannotBeMadeIsExplainedInBothLanguages) {
+  Install(true);
+  std::filesystem::remove_all(root.file("locks"));
+  std::ofstream(root.file("locks")).put('x');
+  struct Case {
+    platform::resources::Language language;
+    std::string text;
+  };
+  const Case cases[] = {
+      {platform::resources::Language::English,
+       "Orrin cannot start: in the folder " + root.file("locks") +
+           " it cannot make the lock that keeps a second copy from running. A file that is not a "
+           "folder stands in that path."},
+      {platform::resources::Language::Japanese,
+       "Orrin を起動できません。フォルダ " + root.file("locks") +
+           " に、二重起動を防ぐためのロックを作成できません。このパスの途中に、フォルダではないファ"
+           "イルがあります。"},
+  };
+  for (const Case& c : cases) {
+    UseLanguage(c.language);
+    testing_support::MessageBoxResponder boxes;
+    boxes.expect(c.text);
+    InspectingApp app;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.text + "\n");
+    EXPECT_FALSE(app.mainDialogShown);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "QYX Halwick");
+    EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+    EXPECT_EQ(app.ExitInstance(), kExitLockUnavailable);
+  }
+  std::string log;
+  EXPECT_FALSE(platform::files::read_file(root.file("logs/OrrinUtil.txt"), log));
 }
 
 TEST_F(ProgramTest, OnAHighEndServerTheStandbyNodeSwitchesTheNetworkGroup) {

@@ -1,21 +1,31 @@
-// The program as built, started where it cannot run (no BMC at all, or a machine that is not a
-// target), on a desktop with a real window manager: its box stays until the user answers it, and
-// the program then ends with the status of that failure. The box's staying is checked by round
-// trips through the program's event loop after the status dialog has gone, not by waiting.
+// The program as built, started where it cannot run (no BMC at all, a machine that is not a
+// target, an instance lock that cannot be made), on a desktop with a real window manager: its box
+// stays until the user answers it, and the program then ends with the status of that failure. The
+// box's staying is checked by round trips through the program's event loop after the status
+// dialog has gone, not by waiting. Started with no display to show a box on, it says so in one
+// line.
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "gui/halwick_app.h"
 #include "gui/tests/x_desktop.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/temp_sysroot.h"
+#include "platform/testing/unprivileged.h"
 #include "sim/tests/daemon_process.h"
 
 namespace gui_testing {
@@ -29,11 +39,39 @@ constexpr int kPingTimeoutMs = 20000;
 // way has ended the loop long before the last of them.
 constexpr int kRoundTrips = 20;
 
+// How a program is started.
+struct Launch {
+  std::string errors;         // a file that takes its standard error; empty: the test's own
+  bool unprivileged = false;  // without root's rights (a test running as root drops them)
+};
+
+pid_t Spawn(const std::string& binary, const Launch& launch) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (!launch.errors.empty()) {
+    const int fd = ::open(launch.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::dup2(fd, 2) != 2) ::_exit(127);
+  }
+  if (launch.unprivileged && !testing_support::drop_root()) ::_exit(127);
+  ::execl(binary.c_str(), binary.c_str(), nullptr);
+  ::_exit(127);
+}
+
+// The lines a file holds.
+std::vector<std::string> Lines(const std::string& path) {
+  std::string text;
+  platform::files::read_file(path, text);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // A started program and a descriptor that becomes readable when it ends.
 class Program {
  public:
-  explicit Program(const std::string& binary)
-      : pid_(simtest::spawn({binary}, nullptr)),
+  explicit Program(const std::string& binary, const Launch& launch = {})
+      : pid_(Spawn(binary, launch)),
         ended_(pid_ > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1) {}
   ~Program() {
     if (pid_ > 0) {
@@ -86,6 +124,40 @@ std::string Describe(const std::vector<ManagedWindow>& windows, pid_t pid) {
   return out.empty() ? "none" : out;
 }
 
+// The program's box: its window that the user may close (the status dialog offers no close box),
+// once no other window of it is left (the status dialog has gone). Nothing when none came.
+std::optional<ManagedWindow> WaitForBox(XDesktop& desktop, Program& program) {
+  std::optional<ManagedWindow> box;
+  const bool shown = desktop.wait_until(
+      [&] {
+        box.reset();
+        bool others = false;
+        for (const ManagedWindow& w : desktop.windows()) {
+          if (w.pid != program.pid()) continue;
+          if (w.closable && w.viewable && !box) {
+            box = w;
+          } else {
+            others = true;
+          }
+        }
+        return box && !others;
+      },
+      kProgramTimeoutMs, program.ended());
+  if (!shown) return std::nullopt;
+  return box;
+}
+
+// The box answers round trips through its event loop and stays shown.
+bool Stays(XDesktop& desktop, Program& program, const ManagedWindow& box) {
+  bool stayed = true;
+  for (int i = 0; i < kRoundTrips && stayed; ++i) {
+    stayed = desktop.ping(box.id, kPingTimeoutMs, program.ended());
+    const auto now = desktop.window(box.id);
+    stayed = stayed && now && now->viewable;
+  }
+  return stayed;
+}
+
 // The starts follow each other on one desktop, as a user's would (the report that this test
 // answers lost the box mostly on the later starts of a display).
 const Start kStarts[] = {
@@ -116,34 +188,12 @@ TEST(StartFailureBoxTest, TheBoxStaysUntilOkAndTheProgramEndsWithItsFailure) {
     ASSERT_GT(program.pid(), 0);
     ASSERT_GE(program.ended(), 0);
 
-    // The box: the program's window that the user may close (the status dialog offers no close
-    // box), once no other window of it is left (the status dialog has gone).
-    std::optional<ManagedWindow> box;
-    const bool shown = desktop.wait_until(
-        [&] {
-          box.reset();
-          bool others = false;
-          for (const ManagedWindow& w : desktop.windows()) {
-            if (w.pid != program.pid()) continue;
-            if (w.closable && w.viewable && !box) {
-              box = w;
-            } else {
-              others = true;
-            }
-          }
-          return box && !others;
-        },
-        kProgramTimeoutMs, program.ended());
-    ASSERT_TRUE(shown) << "no box; the program ended with status " << program.status().value_or(-1)
-                       << "; its windows: " << Describe(desktop.windows(), program.pid());
+    const std::optional<ManagedWindow> box = WaitForBox(desktop, program);
+    ASSERT_TRUE(box) << "no box; the program ended with status " << program.status().value_or(-1)
+                     << "; its windows: " << Describe(desktop.windows(), program.pid());
     EXPECT_EQ(box->caption, "Halwick");
 
-    bool stayed = true;
-    for (int i = 0; i < kRoundTrips && stayed; ++i) {
-      stayed = desktop.ping(box->id, kPingTimeoutMs, program.ended());
-      const auto now = desktop.window(box->id);
-      stayed = stayed && now && now->viewable;
-    }
+    const bool stayed = Stays(desktop, program, *box);
     EXPECT_TRUE(stayed) << "the box went by itself; the program ended with status "
                         << program.status().value_or(-1);
     if (!stayed) continue;
@@ -160,6 +210,106 @@ TEST(StartFailureBoxTest, TheBoxStaysUntilOkAndTheProgramEndsWithItsFailure) {
     EXPECT_EQ(*status, start.status);
   }
   EXPECT_EQ(kept, static_cast<int>(std::size(kStarts)));
+}
+
+// A user who may not use the state folder (root's, as after an installation with sudo) is told
+// where and why, in a box until OK and in a line on standard error; the program's status is not
+// that of a second copy. A test running as root starts the program without root's rights.
+TEST(StartFailureBoxTest, ALockThatCannotBeMadeIsExplainedUntilOk) {
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.ready()) << desktop.error();
+  struct Case {
+    const char* language;
+    std::string before;  // the line up to the folder
+    std::string after;   // and after it
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "Orrin cannot start: in the folder ",
+       " it cannot make the lock that keeps a second copy from running. Permission denied: this "
+       "user may not use that folder. Start Orrin as root (for example with sudo)."},
+      {"ja_JP.UTF-8", "Orrin を起動できません。フォルダ ",
+       " に、二重起動を防ぐためのロックを作成できません。アクセスが拒否されました。このユーザはこの"
+       "フォルダを使用できません。Orrin は root 権限で起動してください(例: sudo)。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    testing_support::TempSysroot root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(root.file("locks").c_str(), 0), 0);
+    testing_support::ScopedEnvironment environment;
+    environment.set("DISPLAY", desktop.display());
+    environment.set("QT_QPA_PLATFORM", "xcb");
+    environment.set("LANG", c.language);
+    environment.set("LC_ALL", c.language);
+    const std::string errors = root.file("errors.txt");
+    Program program(ORRIN_BINARY, {errors, true});
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_GE(program.ended(), 0);
+
+    const std::optional<ManagedWindow> box = WaitForBox(desktop, program);
+    ASSERT_TRUE(box) << "no box; the program ended with status " << program.status().value_or(-1);
+    EXPECT_EQ(box->caption, "Halwick");
+    EXPECT_TRUE(Stays(desktop, program, *box));
+    desktop.press_return(box->id);
+    EXPECT_EQ(program.wait(kProgramTimeoutMs), kExitLockUnavailable);
+    const std::string line = c.before + root.file("locks") + c.after;
+    EXPECT_THAT(Lines(errors), ::testing::Contains(line));
+  }
+}
+
+// Without a display to show a box on, the program says so in one line, naming the display, and
+// ends with a status of its own instead of the toolkit's abort. A platform that needs no display
+// is left to the toolkit.
+TEST(StartFailureBoxTest, WithoutADisplayOneLineSaysWhy) {
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.ready()) << desktop.error();
+  // The test's display has one screen; a second one cannot be opened.
+  const std::string missingScreen = desktop.display() + ".1";
+  struct Case {
+    std::optional<std::string> display;
+    std::optional<std::string> platform;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {std::nullopt,
+       std::nullopt,
+       kExitNoDisplay,
+       {"Orrin cannot start: no display is named (DISPLAY is not set), so its windows cannot be "
+        "shown. Start it on the server's desktop, or over ssh with X forwarding (ssh -X)."}},
+      {missingScreen,
+       "xcb",
+       kExitNoDisplay,
+       {"Orrin cannot start: the display \"" + missingScreen +
+        "\" (DISPLAY) cannot be opened, so its windows cannot be shown."}},
+      // Past the check, another copy that runs ends it before any window.
+      {std::nullopt, "offscreen", kExitAlreadyRunning, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", " + c.platform.value_or("no platform"));
+    testing_support::TempSysroot root;
+    platform::NamedMutex other;
+    ASSERT_EQ(other.create("Orrin.exe"), platform::NamedMutex::Status::Ok);
+    testing_support::ScopedEnvironment environment;
+    environment.set("LANG", "en_US.UTF-8");
+    environment.set("LC_ALL", "en_US.UTF-8");
+    for (const auto& [name, value] :
+         {std::pair{"DISPLAY", c.display}, std::pair{"QT_QPA_PLATFORM", c.platform}}) {
+      if (value) {
+        environment.set(name, *value);
+      } else {
+        environment.unset(name);
+      }
+    }
+    const std::string errors = root.file("errors.txt");
+    Program program(ORRIN_BINARY, {errors});
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_EQ(program.wait(kProgramTimeoutMs), c.status);
+    std::vector<std::string> lines = Lines(errors);
+    // The toolkit's note on a missing runtime folder is not the program's.
+    std::erase_if(lines, [](const std::string& l) { return l.starts_with("QStandardPaths:"); });
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // Every text of every template of the program fits its control in both languages, measured
 // with the fonts the program loads; each overflow names the template, the control and the
 // language. Every template is also kept as a picture at its designed size for review.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <filesystem>
 
 #include "gui/tests/program_fixture.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/text_fit.h"
 
@@ -67,6 +73,54 @@ TEST_F(ProgramTest, EveryLoadedPageFitsAndIsKeptAsAPictureInBothLanguages) {
     }
   }
   platform::ui::set_message_box_hook(previous);
+}
+
+// The width a title bar needs for a window's whole title, as the toolkit's style draws a frame's
+// title bar: the title in the title bar's bold face beside an icon and the minimise, maximise and
+// close buttons.
+int TitleBarNeeds(const QWidget& window) {
+  QStyleOptionTitleBar bar;
+  bar.initFrom(&window);
+  bar.text = window.windowTitle();
+  bar.icon = QApplication::windowIcon();
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+  bar.subControls = QStyle::SC_All;
+  const int height = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window);
+  bar.rect = QRect(0, 0, 1000, height);
+  const QRect label =
+      window.style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, &window);
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  return bar.rect.width() - label.width() + QFontMetrics(font).horizontalAdvance(bar.text);
+}
+
+// Every message box is wide enough for its title bar to show the whole title, in both languages:
+// the narrowest boxes (a one-letter text, the start-up failures) under each title the program
+// gives its boxes. Each is kept as a picture for review.
+TEST_F(ProgramTest, EveryMessageBoxShowsItsWholeTitleInBothLanguages) {
+  const std::string folder = HALWICK_ARTIFACT_DIR "/boxes/";
+  std::filesystem::create_directories(folder);
+  for (auto language :
+       {platform::resources::Language::English, platform::resources::Language::Japanese}) {
+    UseLanguage(language);
+    const char* name = language == platform::resources::Language::Japanese ? "ja" : "en";
+    for (uint32_t title : {IDS_TITLE, IDS_TITLE_OEM}) {
+      for (uint32_t text : {0u, uint32_t(IDS_NOT_TARGET), uint32_t(IDS_GET_INFO_FAILED)}) {
+        const platform::ui::MessageBoxRequest request{
+            text != 0 ? LoadProgramString(text) : "x", LoadProgramString(title),
+            platform::ui::MB_OK | platform::ui::MB_ICONERROR | platform::ui::MB_TOPMOST};
+        const auto box = platform::ui::make_message_box(request);
+        box->show();  // the box takes its size as it shows
+        EXPECT_GE(box->width(), TitleBarNeeds(*box))
+            << name << " \"" << request.caption << "\" over \"" << request.text << "\"";
+        const std::string path =
+            folder + std::to_string(title) + "-" + std::to_string(text) + "-" + name + ".png";
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(path))) << path;
+        box->hide();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "platform/testing/unprivileged.h"
 
 using platform::NamedMutex;
 using platform::NamedMutexLock;
@@ -83,6 +84,42 @@ TEST_F(NamedMutexTest, NamesThatCouldEscapeOrCollideAreRefused) {
   }
   NamedMutex m;
   EXPECT_EQ(m.create("Orrin.exe"), NamedMutex::Status::Ok);
+}
+
+// A folder of lock files that cannot be used says why, as the errno of the step that failed:
+// each case runs in a child, which drops root where the case is about a user's rights.
+TEST_F(NamedMutexTest, ALockFolderThatCannotBeUsedGivesTheCause) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::string& root);
+    bool unprivileged;
+    int error;
+  };
+  const Case cases[] = {
+      {"a plain file in the folder's place",
+       [](const std::string& root) { std::ofstream(root + "/locks").put('x'); }, false, ENOTDIR},
+      // As the state folder is after an installation by root.
+      {"a folder only root may use",
+       [](const std::string& root) {
+         chmod(root.c_str(), 0755);
+         mkdir((root + "/locks").c_str(), 0);
+       },
+       true, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempSysroot own;
+    c.prepare(own.path());
+    const pid_t child = fork();
+    if (child == 0) {
+      if (c.unprivileged && !testing_support::drop_root()) _exit(254);
+      NamedMutex m;
+      if (m.create(kName) != NamedMutex::Status::IoError) _exit(255);
+      _exit(m.error());
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(wait_child(child), c.error) << "254: root not dropped, 255: not an I/O error";
+  }
 }
 
 TEST_F(NamedMutexTest, TwoProcessesNeverHoldItAtOnce) {

@@ -1,7 +1,11 @@
 #include "platform/ui/message_box.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "platform/ui/constants.h"
 #include "platform/ui/dialog.h"
@@ -15,44 +19,68 @@ MessageBoxHook& hook() {
   return h;
 }
 
+// What a title bar takes beside its caption: the frame's icon, its minimise, maximise and close
+// buttons and their margins (openbox's default theme takes about 105 px at 96 dpi).
+constexpr int kTitleBarFrameWidth = 110;
+
 int show_box(const MessageBoxRequest& r) {
-  QMessageBox box(r.owner != nullptr ? r.owner->window() : nullptr);
-  box.setWindowFlags(top_level_window_flags(WS_CAPTION | WS_SYSMENU));
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(r.text));
-  box.setWindowTitle(QString::fromStdString(r.caption));
+  const std::unique_ptr<QMessageBox> box = make_message_box(r);
+  box->exec();
+  const QAbstractButton* cancel = box->button(QMessageBox::Cancel);
+  return cancel != nullptr && box->clickedButton() == cancel ? IDCANCEL : IDOK;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> make_message_box(const MessageBoxRequest& r) {
+  auto box = std::make_unique<QMessageBox>(r.owner != nullptr ? r.owner->window() : nullptr);
+  box->setWindowFlags(top_level_window_flags(WS_CAPTION | WS_SYSMENU));
+  box->setTextFormat(Qt::PlainText);
+  box->setText(QString::fromStdString(r.text));
+  box->setWindowTitle(QString::fromStdString(r.caption));
   switch (r.flags & MB_ICONMASK) {
     case MB_ICONERROR:
-      box.setIcon(QMessageBox::Critical);
+      box->setIcon(QMessageBox::Critical);
       break;
     case MB_ICONQUESTION:
-      box.setIcon(QMessageBox::Question);
+      box->setIcon(QMessageBox::Question);
       break;
     case MB_ICONWARNING:
-      box.setIcon(QMessageBox::Warning);
+      box->setIcon(QMessageBox::Warning);
       break;
     case MB_ICONINFORMATION:
-      box.setIcon(QMessageBox::Information);
+      box->setIcon(QMessageBox::Information);
       break;
     default:
       break;
   }
-  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* ok = box->addButton(QMessageBox::Ok);
   QPushButton* cancel = nullptr;
   if ((r.flags & MB_TYPEMASK) == MB_OKCANCEL) {
-    cancel = box.addButton(QMessageBox::Cancel);
-    box.setEscapeButton(cancel);
+    cancel = box->addButton(QMessageBox::Cancel);
+    box->setEscapeButton(cancel);
   } else {
-    box.setEscapeButton(ok);
+    box->setEscapeButton(ok);
   }
-  box.setDefaultButton((r.flags & MB_DEFMASK) == MB_DEFBUTTON2 && cancel != nullptr ? cancel : ok);
-  if (r.flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-  return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
+  box->setDefaultButton((r.flags & MB_DEFMASK) == MB_DEFBUTTON2 && cancel != nullptr ? cancel : ok);
+  if (r.flags & MB_TOPMOST) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box->setWindowModality(Qt::ApplicationModal);
+  // The toolkit widens a box for its caption by too little for a title bar with an icon and
+  // three buttons, so a short text cut the caption off. A row of nothing as wide as the title
+  // bar needs keeps the box from being narrower; being empty, it adds no height.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    grid->addItem(new QSpacerItem(title_bar_width(r.caption), 0, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return box;
 }
 
-}  // namespace
+int title_bar_width(const std::string& caption) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(QString::fromStdString(caption)) +
+         kTitleBarFrameWidth;
+}
 
 int message_box(Dialog* owner, const std::string& text, const std::string& caption,
                 uint32_t flags) {

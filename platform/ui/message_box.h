@@ -4,7 +4,10 @@
 // answers it instead of a window.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+class QMessageBox;
 
 namespace platform::ui {
 
@@ -19,6 +22,14 @@ struct MessageBoxRequest {
 
 // Returns IDOK or IDCANCEL.
 int message_box(Dialog* owner, const std::string& text, const std::string& caption, uint32_t flags);
+
+// The box that message_box shows for `request`, not shown yet (it takes its size as it shows);
+// for measurements and pictures.
+std::unique_ptr<QMessageBox> make_message_box(const MessageBoxRequest& request);
+
+// The width a window manager's title bar needs to show `caption` whole: the text in the bold
+// face of title bars, and the frame's icon and buttons beside it. No box is narrower.
+int title_bar_width(const std::string& caption);
 
 // Answers every box instead of showing it; runs on the GUI thread. An empty hook restores the
 // windows. Returns the previous hook.
