@@ -3,16 +3,16 @@
 // ends itself (SIGALRM, which its parent or the test runner reports) once no step of its work
 // has completed for kQuietSecondsMax seconds of real time. A forked child or a test calls
 // progressed() as it starts and after each step of its work (a call, a round, a message from
-// the other side); endGuard() ends the guard.
+// the other side); endGuard() ends the guard, say while a child waits for its next command.
 //
-// The bound is no step in five minutes: the longest step of these tests, a bridged call waiting
-// behind five other callers' exchanges, takes seconds on a slow, loaded two-core machine
-// (docs/performance.md, "Guards against a hang"), so it is many times any step's normal time.
+// The longest step measured on two CPUs loaded about 17 times over was 21.5 s (a bridged call
+// behind other processes' exchanges, in the ThreadSanitizer build; docs/performance.md, "Guards
+// against a hang"): ten minutes is 28 times that.
 #include <unistd.h>
 
 namespace testing_support {
 
-inline constexpr unsigned kQuietSecondsMax = 300;
+inline constexpr unsigned kQuietSecondsMax = 600;
 
 inline void progressed() { ::alarm(kQuietSecondsMax); }
 inline void endGuard() { ::alarm(0); }
