@@ -56,7 +56,7 @@ endfunction()
 # a process of its own instead, for a binary whose cases cannot share a process (say why beside
 # it). Devices come only from the tests themselves (sockets_only.cpp). The runner's time limits
 # only end a program that hangs where no guard of its own (platform/testing/hang_guard.h) ends
-# it: an hour is more than ten times the slowest program on two CPUs loaded about 17 times over
+# it: an hour is more than ten times the slowest program on two CPUs loaded about 18 times over
 # (249 s, the ThreadSanitizer build's concurrency stress test), and a case of its own gets the
 # same.
 function(halwick_test name)

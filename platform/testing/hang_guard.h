@@ -5,9 +5,9 @@
 // progressed() as it starts and after each step of its work (a call, a round, a message from
 // the other side); endGuard() ends the guard, say while a child waits for its next command.
 //
-// The longest step measured on two CPUs loaded about 17 times over was 21.5 s (a bridged call
-// behind other processes' exchanges, in the ThreadSanitizer build; docs/performance.md, "Guards
-// against a hang"): ten minutes is 28 times that.
+// The longest step measured on two CPUs loaded about 18 times over was 38.4 s (a bridged call
+// behind other processes' exchanges, in the AddressSanitizer build; docs/performance.md, "Guards
+// against a hang"): ten minutes is 15 times that.
 #include <unistd.h>
 
 namespace testing_support {
