@@ -54,7 +54,11 @@ endfunction()
 # binary, run whole as one CTest test with its cases shuffled (the seed is in the output), since
 # every fixture puts back what its case changed. PER_CASE runs each case as its own CTest test in
 # a process of its own instead, for a binary whose cases cannot share a process (say why beside
-# it). Devices come only from the tests themselves (sockets_only.cpp).
+# it). Devices come only from the tests themselves (sockets_only.cpp). The runner's time limits
+# only end a program that hangs where no guard of its own (platform/testing/hang_guard.h) ends
+# it: an hour is more than ten times the slowest program on two CPUs loaded about 18 times over
+# (249 s, the ThreadSanitizer build's concurrency stress test), and a case of its own gets the
+# same.
 function(halwick_test name)
   if(NOT HALWICK_TESTS)
     return()
@@ -89,11 +93,11 @@ function(halwick_test name)
   if(T_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                 TIMEOUT 120)
+                 TIMEOUT 3600)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                                            TIMEOUT 600)
+                                            TIMEOUT 3600)
   endif()
 endfunction()
 

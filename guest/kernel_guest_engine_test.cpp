@@ -14,16 +14,18 @@
 #include "engine/me_bridge.h"
 #include "engine/tests/read_text.h"
 #include "guest/guest_step.h"
+#include "guest/kernel_answer.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 
 namespace {
 
-// What one failed bridged request may cost: the exchange's own patience (ten attempts of half a
-// second, as on the simulator) and the requests of its polls, each slower on an emulated machine
-// that shares its cores with other tests (5.7 to 6.1 s measured); with the kernel's default
-// retries it took about 100 s, and one of them alone is 10.24 s. And its log lines.
-constexpr int64_t kBridgedBoundMs = 8000;
+// One failed bridged request takes the exchange's ten attempts, each its own patience of half
+// a second and the requests of its polls (5.7 to 6.1 s in all on an emulated machine sharing
+// its cores). An attempt must not wait for the kernel's answer to its request (about 5 s, taken
+// in the same run; with the kernel's own retries each took 10 s, about 100 s in all): all ten
+// take less than half as long as ten such waits.
+constexpr int kAttempts = 10;
 constexpr size_t kLogLinesMax = 40;
 
 struct Failed {
@@ -44,7 +46,7 @@ class GuestEngineTest : public ::testing::Test {
   Failed RequestToSilentEngine() {
     engine::resetLogForTesting();
     setLogFilePath(log_.c_str());
-    engine::setMeAddress({0x2C, 0});
+    engine::setMeAddress({guest_testing::kEngineAddress, guest_testing::kIpmbChannel});
     const uint8_t capabilities[] = {0x00, 0x10};
     Failed failed;
     const int64_t start = platform::clock::monotonic_ms();
@@ -68,8 +70,10 @@ class AsRoot : public GuestEngineTest {
 
 TEST_F(AsRoot, ABridgedRequestToASilentEngineIsGivenUpOnAfterItsOwnPatience) {
   const Failed failed = RequestToSilentEngine();
+  const guest_testing::KernelAnswer kernel = guest_testing::BridgedToSilentEngine();
   EXPECT_EQ(failed.result, -1);
-  EXPECT_LE(failed.ms, kBridgedBoundMs);
+  EXPECT_EQ(kernel.cc, 0xC3);
+  EXPECT_LT(failed.ms, kAttempts * kernel.ms / 2) << "the kernel answers in " << kernel.ms << " ms";
   EXPECT_LE(failed.lines, kLogLinesMax);
 }
 

@@ -16,6 +16,7 @@
 #include "device/ipmiaccess/brastow.h"
 #include "device/sysinfo/quillon.h"
 #include "guest/guest_step.h"
+#include "guest/kernel_answer.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/kernel_ipmi.h"
 #include "platform/process.h"
@@ -25,19 +26,18 @@ namespace {
 
 using ::testing::HasSubstr;
 using Bytes = std::vector<uint8_t>;
+using guest_testing::BridgedToSilentEngine;
+using guest_testing::kEngineAddress;
+using guest_testing::KernelAnswer;
+using guest_testing::Retries;
 
 // What scripts/test-kernel gives QEMU.
 constexpr const char* kBiosVersion = "R7.3.1";
 constexpr const char* kProductName = "Guest Model 9";
 constexpr const char* kSerialNumber = "GSN-0042";
 
-// The management engine's address and channel, where nothing answers in the guest.
-constexpr uint8_t kEngineAddress = 0x2C;
-constexpr uint8_t kIpmbChannel = 0;
 // A channel the BMC does not report.
 constexpr uint8_t kUnknownChannel = 7;
-// How long to wait for the kernel's answer to a bridged request: past its default retries.
-constexpr int64_t kKernelPatienceMs = 12000;
 
 constexpr uint8_t kApp = 0x06 << 2;
 constexpr uint8_t kStorage = 0x0A << 2;
@@ -63,42 +63,15 @@ Answer Request(const Bytes& in, size_t capacity = 127) {
   return answer;
 }
 
-// A Get Device ID for the management engine, where nothing answers, sent straight to the
-// kernel as the kernel backend sends a bridged request (its retries bounded by SETTIME): the
-// completion code the kernel then answers with (-1 for none) and when, from the send.
-struct KernelTimeOut {
-  int cc = -1;
-  int64_t ms = 0;
+// The kernel's answers to a bridged request to the silent engine, with the backend's retries and
+// with its own, taken once for the cases of a run that bound their times by them.
+struct KernelAnswers {
+  KernelAnswer backends = BridgedToSilentEngine(Retries::Backends);
+  KernelAnswer kernels = BridgedToSilentEngine(Retries::Kernels);
 };
-
-KernelTimeOut BridgedToSilentEngine() {
-  KernelTimeOut out;
-  auto opened = platform::kernel_ipmi::open_driver();
-  if (!opened.driver) return out;
-  ipmi_ipmb_addr engine{IPMI_IPMB_ADDR_TYPE, kIpmbChannel, kEngineAddress, 0};
-  ipmi_req_settime timed{};
-  timed.req.addr = reinterpret_cast<unsigned char*>(&engine);
-  timed.req.addr_len = sizeof engine;
-  timed.req.msgid = 1;
-  timed.req.msg.netfn = 0x06;
-  timed.req.msg.cmd = 0x01;
-  timed.retries = platform::kernel_ipmi::kBridgedRetries;
-  timed.retry_time_ms = platform::kernel_ipmi::kBridgedRetryTimeMs;
-  const int64_t start = platform::clock::monotonic_ms();
-  if (opened.driver->send(timed) != 0) return out;
-  while (platform::clock::monotonic_ms() - start < kKernelPatienceMs) {
-    platform::kernel_ipmi::ReceivedMessage message;
-    if (opened.driver->receive(message.recv) == 0) {
-      if (message.recv.msgid == 1 && message.recv.msg.data_len >= 1) {
-        out.cc = message.data[0];
-        break;
-      }
-      continue;
-    }
-    opened.driver->wait(100);
-  }
-  out.ms = platform::clock::monotonic_ms() - start;
-  return out;
+const KernelAnswers& MeasuredKernelAnswers() {
+  static const KernelAnswers answers;
+  return answers;
 }
 
 // A case of one step: skipped unless the binary runs at that step inside the guest. Each case
@@ -236,15 +209,18 @@ TEST_F(AsRoot, QemusBmcLacksUsersLanAndPefParameters) {
 
 // The retries the kernel backend gives a bridged request hold on a real kernel: the kernel
 // answers C3 after their time, not after its own 10 s (the engine's exchange over them:
-// kernel_guest_engine_test).
+// kernel_guest_engine_test). The kernel's own time is taken in the same run.
 TEST_F(AsRoot, TheKernelEndsABridgedRequestAfterTheRetriesItIsGiven) {
-  const KernelTimeOut timeOut = BridgedToSilentEngine();
-  EXPECT_EQ(timeOut.cc, 0xC3);
+  const KernelAnswers& kernel = MeasuredKernelAnswers();
+  EXPECT_EQ(kernel.backends.cc, 0xC3);
+  EXPECT_EQ(kernel.kernels.cc, 0xC3);
   const int64_t given = (platform::kernel_ipmi::kBridgedRetries + 1) *
                         static_cast<int64_t>(platform::kernel_ipmi::kBridgedRetryTimeMs);
   // The kernel looks at its requests once a second.
-  EXPECT_GE(timeOut.ms, given - 1000);
-  EXPECT_LE(timeOut.ms, given + 1500);
+  EXPECT_GE(kernel.backends.ms, given - 1000);
+  // Nearer the time it was given than the time it takes on its own.
+  EXPECT_LT(kernel.backends.ms, (given + kernel.kernels.ms) / 2)
+      << "the kernel's own retries took " << kernel.kernels.ms << " ms";
 }
 
 TEST_F(AsRoot, ABridgedRequestToAChannelTheBmcDoesNotKnowIsRefusedAtOnce) {
@@ -252,8 +228,10 @@ TEST_F(AsRoot, ABridgedRequestToAChannelTheBmcDoesNotKnowIsRefusedAtOnce) {
   const int64_t start = platform::clock::monotonic_ms();
   EXPECT_EQ(ipmbAccess_SendMsg(getDeviceId, sizeof getDeviceId, kEngineAddress, kUnknownChannel),
             -1);
-  // The library's own tries, 500 ms apart, are all the time it takes.
-  EXPECT_LT(platform::clock::monotonic_ms() - start, 2000);
+  const int64_t refusedMs = platform::clock::monotonic_ms() - start;
+  // The library's own tries, 500 ms apart, are all the time it takes: no wait for an answer of
+  // the kernel, which takes longer (in this run) than all of them.
+  EXPECT_LT(refusedMs, MeasuredKernelAnswers().backends.ms);
   EXPECT_THAT(AccessLog(), HasSubstr("refused: Invalid argument"));
 }
 
@@ -318,7 +296,7 @@ TEST_F(Figures, PerRequestCostAndTheBridgedExchange) {
   for (int i = 0; i < kRequests; ++i) platform::kernel_ipmi::open_driver();
   const double perOpen = static_cast<double>(platform::clock::monotonic_ms() - start) / kRequests;
 
-  const KernelTimeOut timeOut = BridgedToSilentEngine();
+  const KernelAnswer timeOut = BridgedToSilentEngine();
 
   std::printf("figure: ipmiAccess Get Device ID: %.2f ms per request\n", perAccess);
   std::printf("figure: driver, one open, Get Device ID: %.2f ms per request\n", perRequest);

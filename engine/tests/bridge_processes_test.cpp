@@ -23,15 +23,13 @@
 #include "engine/tests/fresh_engine.h"
 #include "engine/tests/read_text.h"
 #include "platform/clock.h"
+#include "platform/testing/hang_guard.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
 
 namespace {
 
 using engine_testing::readText;
-
-// A child that takes longer than this (real time) is stuck: it ends itself.
-constexpr unsigned kChildSecondsMax = 120;
 
 // What a child reports of the work it was asked for.
 struct Report {
@@ -74,13 +72,16 @@ class BridgeProcessesTest : public ::testing::Test {
       ASSERT_EQ(::pipe(report), 0);
       const pid_t pid = fork();
       if (pid == 0) {
-        alarm(kChildSecondsMax);
         ::close(command[1]);
         ::close(report[0]);
         setLogFilePath(root_.file("child" + std::to_string(k) + ".txt").c_str());
         char c = 0;
         while (::read(command[0], &c, 1) == 1 && c != kQuit) {
+          // Stuck once no call of its work has ended for a long while: it ends itself. Waiting
+          // for the next command is not its work.
+          testing_support::progressed();
           const Report r = work(c);
+          testing_support::endGuard();
           if (::write(report[1], &r, sizeof r) != sizeof r) _exit(1);
         }
         _exit(0);
@@ -143,6 +144,7 @@ Report statusCallsFor(int64_t forMs) {
     int result = -1;
     const std::string read = engine_testing::statusReading(&result);
     r.longestMs = std::max(r.longestMs, platform::clock::monotonic_ms() - start);
+    testing_support::progressed();
     if (result != 0) {
       ++r.failed;
     } else if (read != expected) {

@@ -1,8 +1,8 @@
 // Several threads, and two processes, use the engine and the IPMI access library at once:
 // ordinary requests beside requests bridged to the management engine, over the WMI transport,
 // against the simulator in process and the daemon. Every answer must be the right one. Each
-// thread runs a fixed number of rounds, and each child process ends itself when it takes too
-// long.
+// thread runs a fixed number of rounds, and each child process ends itself when none of its
+// rounds has ended for a long while (platform/testing/hang_guard.h).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 
 #include "engine/initialize.h"
 #include "engine/tests/concurrency_stress.h"
+#include "platform/testing/hang_guard.h"
 #include "sim/simulator.h"
 #include "sim/wmi_provider.h"
 
@@ -26,8 +27,7 @@ using engine_testing::kMixedWorkers;
 using engine_testing::policiesRight;
 using engine_testing::runWorkers;
 using engine_testing::statisticsRight;
-
-constexpr unsigned kChildSecondsMax = 90;
+using engine_testing::Worker;
 
 TEST_F(ConcurrencyStressTest, ThreadsOverTheWmiTransport) {
   sim::Simulator machine("standard");
@@ -76,12 +76,21 @@ class Daemon {
 
 // One process of the two: its own log, its own initialisation at the same time as the other's
 // (their SDR reservations meet), then its threads; exits 0 when every answer was right, 2 when
-// the initialisation failed.
+// the initialisation failed. Each round that ends is progress.
 [[noreturn]] void process(const std::string& log) {
-  alarm(kChildSecondsMax);
+  testing_support::progressed();
   setLogFilePath(log.c_str());
   if (initializeBmcConfig() != 0 || is_NodeManager() != 1) _exit(2);
-  _exit(runWorkers({deviceIdRight, statisticsRight, policiesRight, deviceIdRight}) == 0 ? 0 : 1);
+  testing_support::progressed();
+  std::vector<Worker> workers;
+  for (const auto work : {deviceIdRight, statisticsRight, policiesRight, deviceIdRight}) {
+    workers.push_back([work](int round) {
+      const bool right = work(round);
+      testing_support::progressed();
+      return right;
+    });
+  }
+  _exit(runWorkers(workers) == 0 ? 0 : 1);
 }
 
 TEST_F(ConcurrencyStressTest, TwoProcessesOnTheDaemon) {

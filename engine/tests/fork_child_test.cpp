@@ -1,7 +1,7 @@
 // A process whose other thread keeps making requests, bridged ones to a slow management engine
 // among them, forks; each child uses the library at once. Parent and children reach one
-// simulated BMC through its sockets and share one test clock. A child that hangs is ended by
-// its alarm and counted.
+// simulated BMC through its sockets and share one test clock. A child that hangs ends itself
+// (platform/testing/hang_guard.h) and fails the case.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,25 +19,27 @@
 #include "engine/node_manager.h"
 #include "engine/tests/fresh_engine.h"
 #include "platform/clock.h"
+#include "platform/testing/hang_guard.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/simulator.h"
 
 namespace {
 
 constexpr int kChildren = 12;
-constexpr unsigned kChildSecondsMax = 20;
 
 enum Fault { kDeviceIdWrong = 1, kStatisticsWrong, kSettingsWrong };
 
 // Exits 0 when the machine's identity, the engine's statistics and a settings group (read as
 // every settings getter reads its group) came right.
 [[noreturn]] void useTheLibrary() {
-  alarm(kChildSecondsMax);
+  testing_support::progressed();
   if (getDeviceID() != 0 || engine::machineInfo().deviceId != 0x88) _exit(kDeviceIdWrong);
+  testing_support::progressed();
   EcoStatusRec statistics{};
   if (get_NodeManagerStatus(&statistics) != 0 || std::string(statistics.powerCurrent) != "230") {
     _exit(kStatisticsWrong);
   }
+  testing_support::progressed();
   char* basic = nullptr;
   const bool read = getBmcBackupData(KindBasic, &basic) == 0 &&
                     std::string(basic).find("\"BASICCONFIG\"") != std::string::npos;
@@ -82,8 +84,9 @@ TEST_F(ForkChildTest, ChildrenForkedBesideABusyThreadUseTheLibrary) {
   });
   while (rounds == 0) std::this_thread::yield();
 
+  // One child that hung is enough: the others are not waited for.
   int stuck = 0;
-  for (int i = 0; i < kChildren; ++i) {
+  for (int i = 0; i < kChildren && stuck == 0; ++i) {
     const pid_t child = fork();
     if (child == 0) useTheLibrary();
     int status = 0;
@@ -100,7 +103,7 @@ TEST_F(ForkChildTest, ChildrenForkedBesideABusyThreadUseTheLibrary) {
   }
   stop = true;
   busy.join();
-  EXPECT_EQ(stuck, 0) << stuck << " of " << kChildren << " children hung";
+  EXPECT_EQ(stuck, 0) << "a child hung";
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/testing/hang_guard.h"
 
 using platform::clock::TestClock;
 
@@ -76,11 +76,12 @@ TEST(LocalTimeTest, ChildrenForkedWhileAnotherThreadConvertsCanConvert) {
   });
   while (turns == 0) std::this_thread::yield();
   constexpr int kChildren = 20;
+  // One child that hung is enough: the others are not waited for.
   int stuck = 0;
-  for (int i = 0; i < kChildren; ++i) {
+  for (int i = 0; i < kChildren && stuck == 0; ++i) {
     const pid_t child = fork();
     if (child == 0) {
-      alarm(10);
+      testing_support::progressed();
       platform::clock::local_time(platform::clock::wall_time());
       _exit(0);
     }
@@ -90,5 +91,5 @@ TEST(LocalTimeTest, ChildrenForkedWhileAnotherThreadConvertsCanConvert) {
   }
   stop = true;
   converting.join();
-  EXPECT_EQ(stuck, 0) << stuck << " of " << kChildren << " children hung";
+  EXPECT_EQ(stuck, 0) << "a child hung";
 }

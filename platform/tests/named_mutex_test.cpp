@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/testing/hang_guard.h"
 #include "platform/testing/temp_sysroot.h"
 #include "platform/testing/unprivileged.h"
 
@@ -246,7 +247,7 @@ TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
 
     const pid_t child = fork();
     if (child == 0) {
-      alarm(30);
+      testing_support::progressed();
       NamedMutex own;
       if (own.create(kName) != NamedMutex::Status::Ok) _exit(kLostTheParent);
       for (NamedMutex* handle : {&m, &own}) {
@@ -255,6 +256,7 @@ TEST_F(NamedMutexTest, AForkedChildAndItsParentExcludeEachOther) {
       if (!send(to_parent[1], kChildWaited) || !receive(to_child[0], kParentReleased)) {
         _exit(kLostTheParent);
       }
+      testing_support::progressed();
       if (own.wait(0) != NamedMutex::WaitResult::Acquired) _exit(kCouldNotTakeItAfter);
       if (!send(to_parent[1], kChildHolds) || !receive(to_child[0], kDone)) _exit(kLostTheParent);
       _exit(own.release() ? 0 : kLostTheParent);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/hang_guard.h"
 #include "platform/testing/temp_sysroot.h"
 
 using platform::TurnLock;
@@ -20,8 +21,6 @@ using platform::TurnLock;
 namespace {
 
 constexpr char kName[] = "ASyncMutexForIpmbExchange";
-// A test that hangs is ended by the alarm rather than by the test runner's time limit.
-constexpr unsigned kSecondsMax = 60;
 
 struct Pipe {
   Pipe() {
@@ -36,9 +35,13 @@ struct Pipe {
     ::close(write_end);
   }
   void put(char byte) const { ASSERT_EQ(::write(write_end, &byte, 1), 1); }
+  // Each byte is progress of the case (platform/testing/hang_guard.h): a case that hangs ends
+  // its process long before the test runner's time limit.
   char get() const {
     char byte = 0;
-    return ::read(read_end, &byte, 1) == 1 ? byte : '?';
+    const bool read = ::read(read_end, &byte, 1) == 1;
+    testing_support::progressed();
+    return read ? byte : '?';
   }
   // The next n bytes, in the order they were written.
   std::string get(size_t n) const {
@@ -58,14 +61,14 @@ int wait_child(pid_t pid) {
 
 class TurnLockTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::alarm(kSecondsMax); }
+  void SetUp() override { testing_support::progressed(); }
   void TearDown() override {
     for (std::thread& t : threads_) t.join();
     for (pid_t pid : children_) {
       ::kill(pid, SIGKILL);
       wait_child(pid);
     }
-    ::alarm(0);
+    testing_support::endGuard();
   }
 
   // Runs body in a thread of this process, or in a child process, which ends after it.
