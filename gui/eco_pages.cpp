@@ -445,7 +445,6 @@ bool CEcoConfig::on_init_dialog() {
   m_tooltip->add_tool(IDC_SAFE_POWER_CAPPING_HELP_MARK,
                       LoadProgramString(IDS_TIP_SAFE_POWER_CAPPING));
 
-  m_layoutOffset = IsJapaneseUi() == 1 ? kLayoutOffsetJapanese : kLayoutOffset;
   ShowOfferedPolicies();
   return true;
 }
@@ -455,7 +454,7 @@ bool CEcoConfig::on_init_dialog() {
 void CEcoConfig::ShowOfferedPolicies() {
   const bool safeCap = is_SafePowerCapping() == 1;
   show_list(kSafePowerCappingList, safeCap);
-  const int shift = safeCap ? 0 : m_layoutOffset;
+  const int shift = safeCap ? 0 : IsJapaneseUi() == 1 ? kLayoutOffsetJapanese : kLayoutOffset;
   ShiftControlsUp(this, kBootList, shift - m_bootShift);
   ShiftControlsUp(this, kBootFrameList, shift - m_bootShift);
   m_bootShift = shift;

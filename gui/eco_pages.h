@@ -92,10 +92,8 @@ class CEcoConfig : public CSettingsPage {
   int m_safeCap = 0;
   std::string m_pa, m_paTime, m_pn, m_pnTime, m_cores;
   int m_mode = 0;
-  // How far the boot time groups are moved up (into the place of safe power capping), and by
-  // how much they would be.
+  // How far the boot time groups are moved up, into the place of safe power capping.
   int m_bootShift = 0;
-  int m_layoutOffset = 0;
   std::unique_ptr<platform::ui::Tooltip> m_tooltip;
 };
 

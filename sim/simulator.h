@@ -65,6 +65,8 @@ class Simulator {
   // Milliseconds of platform::clock before a bridged answer reaches the receive queue; with a
   // list, each Send Message takes the next latency, the list starting over after its end.
   void set_me_latency(int64_t ms);
+  // A latency no exchange waits out: the engine is silent until the latency is set again.
+  static constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
   // After `after` reservations granted as usual, the next n SDR reservations are cancelled at
   // once by another host's reservation.
   void cancel_sdr_reservations(int n, int after = 0);

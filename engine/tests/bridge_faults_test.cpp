@@ -27,9 +27,6 @@ using engine_testing::blockReading;
 using engine_testing::Bytes;
 using engine_testing::countOf;
 
-// An engine whose answers come later than any exchange waits for.
-constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
-
 class BridgeFaultsTest : public engine_testing::PowerTest {
  protected:
   void TearDown() override {
@@ -227,7 +224,7 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     become("standard");
-    sim().set_me_latency(kSilentEngineMs);
+    sim().set_me_latency(sim::Simulator::kSilentEngineMs);
     ASSERT_EQ(initializeBmcConfig(), 0);
     ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
 

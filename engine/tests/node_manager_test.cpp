@@ -515,7 +515,7 @@ TEST_F(NodeManagerTest, ThreadsDoNotTakeEachOthersAnswers) {
 // first in takes it on, the others find it done, and every step asks the engine once.
 TEST_F(NodeManagerTest, ThreadsTakeTurnsInTheProbeTheyResume) {
   become("standard");
-  sim().set_me_latency(24LL * 60 * 60 * 1000);
+  sim().set_me_latency(sim::Simulator::kSilentEngineMs);
   ASSERT_EQ(initializeBmcConfig(), 0);
   ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
   sim().set_me_latency(0);

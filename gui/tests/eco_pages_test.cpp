@@ -55,9 +55,6 @@ struct HeldPolicy {
   uint8_t exceptions = 0;
 };
 
-// An engine whose answers come later than any exchange waits for.
-constexpr int64_t kSilentEngineMs = 24LL * 60 * 60 * 1000;
-
 // A standard machine whose engine has no memory throttling (byte 11 of its Get Device ID is 1).
 void WithoutMemoryThrottling(json_object* profile) {
   json_object* me = nullptr;
@@ -99,7 +96,7 @@ class EcoPagesTest : public PageTest {
     }
     machine_ = std::make_unique<sim::Simulator>(profile, options);
     profile_ = profile;
-    if (silentEngine) machine_->set_me_latency(kSilentEngineMs);
+    if (silentEngine) machine_->set_me_latency(sim::Simulator::kSilentEngineMs);
     getTargetMachine();
     ASSERT_EQ(initializeBmcConfig(), 0);
   }
@@ -611,7 +608,7 @@ TEST_F(EcoPagesTest, TheWindowKeepsAnsweringWhileTheEngineIsSilent) {
   CHalwickDlg dlg;
   CEcoInfo& page = dlg.m_CEcoInfo;
   ASSERT_NO_FATAL_FAILURE(Load(dlg, kInfoNode));
-  machine().set_me_latency(kSilentEngineMs);
+  machine().set_me_latency(sim::Simulator::kSilentEngineMs);
 
   struct Case {
     const char* what;
@@ -668,7 +665,7 @@ TEST_F(EcoPagesTest, OneRefreshAtATimeAndOnlyForThePageThatAsked) {
     EXPECT_STREQ(g_ecoStatusRec.powerCurrent, "999");
     page.show_window(true);
 
-    machine().set_me_latency(kSilentEngineMs);
+    machine().set_me_latency(sim::Simulator::kSilentEngineMs);
     machine().clear_journal();
     clock.advance_ms(30000);
     pump_timers();

@@ -16,13 +16,18 @@
 namespace gui_testing {
 namespace {
 
+// The language's part of a picture's file name and of a failure's message.
+const char* LanguageName(platform::resources::Language language) {
+  return language == platform::resources::Language::Japanese ? "ja" : "en";
+}
+
 TEST_F(ProgramTest, EveryTextFitsItsControlInBothLanguages) {
   const std::string folder = HALWICK_ARTIFACT_DIR "/templates/";
   std::filesystem::create_directories(folder);
   for (auto language :
        {platform::resources::Language::English, platform::resources::Language::Japanese}) {
     UseLanguage(language);
-    const char* name = language == platform::resources::Language::Japanese ? "ja" : "en";
+    const char* name = LanguageName(language);
     const auto* table = platform::module_language_table(platform::program_module());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->language, language);
@@ -53,7 +58,7 @@ TEST_F(ProgramTest, EveryLoadedPageFitsAndIsKeptAsAPictureInBothLanguages) {
     for (auto language :
          {platform::resources::Language::English, platform::resources::Language::Japanese}) {
       UseLanguage(language);
-      const char* name = language == platform::resources::Language::Japanese ? "ja" : "en";
+      const char* name = LanguageName(language);
       CHalwickDlg dlg;
       dlg.create(nullptr);
       for (int node : TreeNodeIds(dlg)) {
@@ -104,7 +109,7 @@ TEST_F(ProgramTest, EveryMessageBoxShowsItsWholeTitleInBothLanguages) {
   for (auto language :
        {platform::resources::Language::English, platform::resources::Language::Japanese}) {
     UseLanguage(language);
-    const char* name = language == platform::resources::Language::Japanese ? "ja" : "en";
+    const char* name = LanguageName(language);
     for (uint32_t title : {IDS_TITLE, IDS_TITLE_OEM}) {
       for (uint32_t text : {0u, uint32_t(IDS_NOT_TARGET), uint32_t(IDS_GET_INFO_FAILED)}) {
         const platform::ui::MessageBoxRequest request{

@@ -23,6 +23,15 @@ MessageBoxHook& hook() {
 // buttons and their margins (openbox's default theme takes about 105 px at 96 dpi).
 constexpr int kTitleBarFrameWidth = 110;
 
+// The width a window manager's title bar needs to show `caption` whole: the text in the bold
+// face of title bars, and the frame's icon and buttons beside it.
+int title_bar_width(const std::string& caption) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(QString::fromStdString(caption)) +
+         kTitleBarFrameWidth;
+}
+
 int show_box(const MessageBoxRequest& r) {
   const std::unique_ptr<QMessageBox> box = make_message_box(r);
   box->exec();
@@ -73,13 +82,6 @@ std::unique_ptr<QMessageBox> make_message_box(const MessageBoxRequest& r) {
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
   return box;
-}
-
-int title_bar_width(const std::string& caption) {
-  QFont font = QApplication::font();
-  font.setBold(true);
-  return QFontMetrics(font).horizontalAdvance(QString::fromStdString(caption)) +
-         kTitleBarFrameWidth;
 }
 
 int message_box(Dialog* owner, const std::string& text, const std::string& caption,

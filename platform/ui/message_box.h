@@ -24,12 +24,8 @@ struct MessageBoxRequest {
 int message_box(Dialog* owner, const std::string& text, const std::string& caption, uint32_t flags);
 
 // The box that message_box shows for `request`, not shown yet (it takes its size as it shows);
-// for measurements and pictures.
+// for measurements and pictures. No box is narrower than its title bar needs for the caption.
 std::unique_ptr<QMessageBox> make_message_box(const MessageBoxRequest& request);
-
-// The width a window manager's title bar needs to show `caption` whole: the text in the bold
-// face of title bars, and the frame's icon and buttons beside it. No box is narrower.
-int title_bar_width(const std::string& caption);
 
 // Answers every box instead of showing it; runs on the GUI thread. An empty hook restores the
 // windows. Returns the previous hook.
