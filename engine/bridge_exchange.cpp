@@ -96,10 +96,11 @@ class ExchangeLog {
 // One bridged request: the request, its number in the record, what became of its sends, and the
 // answer taken.
 struct Exchange {
-  Exchange(const BmcCommandDesc* request, BridgeRecord& shared)
-      : desc(request), record(shared), sequence(shared.sequence()) {}
+  Exchange(const BmcCommandDesc* request, MeAddress address, BridgeRecord& shared)
+      : desc(request), me(address), record(shared), sequence(shared.sequence()) {}
 
   const BmcCommandDesc* desc;
+  MeAddress me;
   BridgeRecord& record;
   uint8_t sequence;
   uint8_t length = 0;       // of the answer taken, in g_bridged_reply
@@ -199,10 +200,9 @@ enum class Sent { Accepted, Refused, Failed, NotRecorded };
 Sent sendMessage(Exchange& x) {
   const BmcCommandDesc* desc = x.desc;
   if (desc->requestLength > kSendMessageMax) return Sent::Failed;
-  const MeAddress me = meAddress();
-  const protocol::Request frame =
-      protocol::sendMessageFrame({desc->request, desc->requestLength}, me.slaveAddress, me.channel,
-                                 static_cast<uint8_t>(x.sequence << 2 | kRequesterLun));
+  const protocol::Request frame = protocol::sendMessageFrame(
+      {desc->request, desc->requestLength}, x.me.slaveAddress, x.me.channel,
+      static_cast<uint8_t>(x.sequence << 2 | kRequesterLun));
   // Owed before it goes, so no other exchange takes the number should this process end now.
   if (!x.record.sent(platform::clock::monotonic_ms())) return Sent::NotRecorded;
   uint8_t reply[kIpmiBufferSize] = {};
@@ -333,6 +333,7 @@ Bridged finish(Exchange& x, Attempt last) {
   if (x.log.leftOut()) x.log.last(__LINE__, "Bridged request failed");
   if (x.answered) return Bridged::EngineError;
   if (last == Attempt::Refused) return Bridged::Refused;
+  if (last == Attempt::BmcFailed) return Bridged::BmcFailed;
   return last == Attempt::NotRecorded && x.sends == 0 ? Bridged::NotSent : Bridged::NoAnswer;
 }
 
@@ -352,6 +353,11 @@ Bridged bridge(BmcCommandDesc* desc) {
     return Bridged::NotSent;
   }
   if (desc->response != nullptr) desc->responseLength = 0;
+  const std::optional<MeAddress> me = meAddress();
+  if (!me) {
+    putLogf("_ipmbAccess", __LINE__, "The management engine has not been found: not sent");
+    return Bridged::NotSent;
+  }
   const int64_t arrived = platform::clock::monotonic_ms();
   platform::TurnLock turn(kBridgeMutexName);
   turn.wait();
@@ -368,11 +374,11 @@ Bridged bridge(BmcCommandDesc* desc) {
   const Admission admission = record.admit(arrived, platform::clock::monotonic_ms(), firstCaller);
   if (admission != Admission::Send) {
     sayNotAdmitted(admission);
-    return Bridged::NotSent;
+    return admission == Admission::EngineSilent ? Bridged::EngineSilent : Bridged::NotSent;
   }
 
   std::memset(g_bridged_reply, 0, sizeof g_bridged_reply);
-  Exchange x(desc, record);
+  Exchange x(desc, *me, record);
   Attempt last = Attempt::NoAnswer;
   for (int i = 0; i < kIpmiAttempts; ++i) {
     last = attempt(x, i);

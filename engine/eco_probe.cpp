@@ -48,6 +48,10 @@ const char* unanswered(engine::Bridged end) {
   switch (end) {
     case engine::Bridged::Refused:
       return "The BMC refused to pass the request to the management engine";
+    case engine::Bridged::BmcFailed:
+      return "The BMC failed a step of the exchange with the management engine";
+    case engine::Bridged::EngineSilent:
+      return "No answer from the management engine to the request this one waited for";
     case engine::Bridged::NotSent:
       return "The request to the management engine was not sent";
     default:
@@ -149,11 +153,12 @@ bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
 EngineSearch findEngine() {
   const EngineSearch search = searchEngineRecord();
   MachineInfo& info = machineInfo();
-  // A search cut short leaves Node Manager on offer: only an answer says the engine is absent.
-  info.engineSearchPending = search == EngineSearch::CutShort ? 1 : 0;
+  // A search with no whole answer leaves Node Manager on offer: only the BMC's answer says the
+  // engine is absent.
+  info.engineSearchPending = search == EngineSearch::Unanswered ? 1 : 0;
   info.unsupported.NodeManager = search == EngineSearch::NotFound ? 1 : 0;
-  if (search == EngineSearch::CutShort) {
-    ENGINE_LOG("SDR search cut short by other reservations: searched again by the ECO probe");
+  if (search == EngineSearch::Unanswered) {
+    ENGINE_LOG("SDR search had no whole answer from the BMC: searched again by the ECO probe");
   }
   if (search == EngineSearch::Found && !is_NoPilot3Server()) info.ecoProbeState = 1;
   return search;

@@ -74,15 +74,17 @@ void clearMachineInfo() {
   g_info = MachineInfo{};
 }
 
-MeAddress meAddress() {
+std::optional<MeAddress> meAddress() {
   std::lock_guard lock(g_me_address_mutex);
-  return {g_info.meSlaveAddress, g_info.meChannel};
+  if (g_info.meFound == 0) return std::nullopt;
+  return MeAddress{g_info.meSlaveAddress, g_info.meChannel};
 }
 
 void setMeAddress(MeAddress address) {
   std::lock_guard lock(g_me_address_mutex);
   g_info.meSlaveAddress = address.slaveAddress;
   g_info.meChannel = address.channel;
+  g_info.meFound = 1;
 }
 
 bool isDeviceId20() { return g_info.deviceId == 0x20; }

@@ -4,6 +4,7 @@
 // from the device ID, the display-variant marker files and the network kind. The is_ predicates
 // and accessors only read it.
 #include <cstdint>
+#include <optional>
 
 #include "platform/export.h"
 
@@ -48,9 +49,11 @@ struct MachineInfo {
   char safeCapStatsPeriod[6];
   char maxDuringPower[6];  // watts, decimal text
   char minInStandbyPower[6];
-  // 1 while other hosts' reservations have kept the SDR search from an answer: the ECO probe
-  // searches again before its first step.
+  // 1 while the SDR search has had no whole answer (engine/me_bridge.h): the ECO probe searches
+  // again before its first step.
   uint32_t engineSearchPending;
+  // 1 once the SDR search has found the engine; until then nothing is bridged to it.
+  uint32_t meFound;
 };
 
 enum class MachineClass {
@@ -73,12 +76,12 @@ void resetMachineInfoForTesting();
 
 // Where the management engine sits on the IPMB (meSlaveAddress, meChannel of the record), read
 // and written as one, so a bridged request on one thread never sees half of a change that the
-// initialisation makes on another.
+// initialisation makes on another. None until a search has found it (setMeAddress).
 struct MeAddress {
   uint8_t slaveAddress;
   uint8_t channel;
 };
-MeAddress meAddress();
+std::optional<MeAddress> meAddress();
 void setMeAddress(MeAddress address);
 
 // Computed from the record each time; the record is never told its class.

@@ -25,8 +25,14 @@ EngineSearch searchEngineRecord() {
   uint8_t response[kIpmiBufferSize] = {};
   protocol::Request info(protocol::StorageCommand::GetSdrRepositoryInfo);
   BmcCommandDesc desc{info.data(), response, static_cast<uint8_t>(info.size()), 0};
-  if (bmcCommand(&desc) != 0 || !replyHolds(reply(response, desc), 6, "get_SdrInfo")) {
-    return EngineSearch::NotFound;
+  const int result = bmcCommand(&desc);
+  switch (heard(result, reply(response, desc), 6, "get_SdrInfo")) {
+    case Heard::Answered:
+      break;
+    case Heard::Refused:
+      return EngineSearch::NotFound;
+    case Heard::Nothing:
+      return EngineSearch::Unanswered;
   }
   const int count = response[5] * 256 + response[4];
 
@@ -40,7 +46,7 @@ EngineSearch searchEngineRecord() {
       desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
       int result = bmcCommand(&desc);
       if (result != 0) return sdrReadStep(result, response, desc.responseLength);
-      if (!replyHolds(reply(response, desc), 10, "get_SdrInfo")) return SdrRead::Failed;
+      if (!replyHolds(reply(response, desc), 10, "get_SdrInfo")) return SdrRead::Unanswered;
       if (response[8] != protocol::kMeRecordType) return SdrRead::Done;
       const int length = response[9];
       get[6] = 5;
@@ -48,6 +54,12 @@ EngineSearch searchEngineRecord() {
       desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
       result = bmcCommand(&desc);
       if (result != 0) return sdrReadStep(result, response, desc.responseLength);
+      // A body long enough to be the engine's record that came cut says nothing of it.
+      constexpr int kMeRecordBody = 7;  // manufacturer ID, subtype, address, channel
+      if (length >= kMeRecordBody &&
+          !replyHolds(reply(response, desc), 5 + kMeRecordBody, "get_SdrInfo")) {
+        return SdrRead::Unanswered;
+      }
       if (desc.responseLength >= 12 &&
           std::memcmp(&response[5], protocol::kMeManufacturer, 3) == 0 &&
           response[8] == protocol::kMeRecordSubtype) {
@@ -63,7 +75,8 @@ EngineSearch searchEngineRecord() {
       case SdrRead::Failed:
         return EngineSearch::NotFound;
       case SdrRead::Cancelled:
-        return EngineSearch::CutShort;
+      case SdrRead::Unanswered:
+        return EngineSearch::Unanswered;
     }
     if (found) return EngineSearch::Found;
     recordId[0] = response[3];
@@ -81,8 +94,13 @@ int get_SdrInfo() { return engine::searchEngineRecord() == engine::EngineSearch:
 
 int set_EnableMessageChannelReceive() {
   ENGINE_LOG("***** set_EnableMessageChannelReceive() *****");
+  const std::optional<engine::MeAddress> me = engine::meAddress();
+  if (!me) {
+    ENGINE_LOG("The management engine has not been found: no channel to enable");
+    return -1;
+  }
   protocol::Request request(protocol::AppCommand::EnableMessageChannelReceive);
-  request.add({engine::meAddress().channel, 0x01});
+  request.add({me->channel, 0x01});
   uint8_t response[engine::kIpmiBufferSize] = {};
   BmcCommandDesc desc{request.data(), response, static_cast<uint8_t>(request.size()), 0};
   return bmcCommand(&desc);

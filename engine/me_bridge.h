@@ -38,18 +38,27 @@ inline constexpr uint32_t kBridgeWaitMs = 50;
 
 // How a bridged request ended.
 enum class Bridged {
-  Answered,     // the engine's answer, code 0 or "no such policy", is in the reply
-  EngineError,  // the engine answered, with another code, through its attempts
-  Refused,      // the BMC refused its Send Messages
-  NoAnswer,     // no answer of the engine came, or the BMC failed a step of the exchange
-  NotSent,      // not sent: an exchange it waited behind got no answer, or the record of
-                // sequence numbers cannot be kept or has no number free (bridge_record.h)
+  Answered,      // the engine's answer, code 0 or "no such policy", is in the reply
+  EngineError,   // the engine answered, with another code, through its attempts
+  Refused,       // the BMC refused its Send Messages
+  NoAnswer,      // the engine answered none of its sends
+  BmcFailed,     // the BMC failed a step of the exchange (the message flags, Get Message, Send
+                 // Message), so no answer of the engine was had
+  EngineSilent,  // not sent: an exchange it waited behind got no answer at all from the engine
+  NotSent,       // not sent: the engine has not been found, or the record of sequence numbers
+                 // cannot be kept or has no number free (bridge_record.h)
 };
 
 // Only the engine's own answer, whatever its code, says what the engine offers; a request that
 // got none, or was never sent, says nothing of it.
 constexpr bool engineAnswered(Bridged end) {
   return end == Bridged::Answered || end == Bridged::EngineError;
+}
+
+// The engine gave no answer, to this request or to the one it waited behind: the verdict that
+// callers waiting meanwhile share rather than each ask again.
+constexpr bool engineSilent(Bridged end) {
+  return end == Bridged::NoAnswer || end == Bridged::EngineSilent;
 }
 
 // Sends desc's request to the management engine, in its caller's turn, and leaves the answer in
@@ -95,9 +104,10 @@ struct NodeManagerAnswer {
   }
 };
 
-// The SDR search of get_SdrInfo. CutShort: other hosts' reservations kept cancelling ours, so
-// the search says nothing of whether the engine is there.
-enum class EngineSearch { Found, NotFound, CutShort };
+// The SDR search of get_SdrInfo. Unanswered: the BMC gave no whole answer to a step (none, a
+// reply cut short, busy), or other hosts' reservations kept cancelling ours, so the search says
+// nothing of whether the engine is there. Only the BMC's whole answer makes it NotFound.
+enum class EngineSearch { Found, NotFound, Unanswered };
 EngineSearch searchEngineRecord();
 
 NodeManagerAnswer nodeManagerRequest(protocol::OemGroupCommand command, const uint8_t* body,

@@ -11,4 +11,13 @@ bool replyHolds(const protocol::ReplyReader& reply, size_t bytes, const char* fu
   return false;
 }
 
+Heard heard(int result, const protocol::ReplyReader& reply, size_t bytes, const char* function,
+            int line) {
+  if (result == 0)
+    return replyHolds(reply, bytes, function, line) ? Heard::Answered : Heard::Nothing;
+  const std::optional<uint8_t> code = reply.completionCode();
+  if (!code || isPassingCode(*code)) return Heard::Nothing;
+  return Heard::Refused;
+}
+
 }  // namespace engine

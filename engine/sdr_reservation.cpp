@@ -10,10 +10,9 @@ namespace engine {
 
 SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length) {
   if (result == 0) return SdrRead::Done;
-  return protocol::ReplyReader(response, length).completionCode() ==
-                 protocol::cc::kReservationCancelled
-             ? SdrRead::Cancelled
-             : SdrRead::Failed;
+  const protocol::ReplyReader reply(response, length);
+  if (reply.completionCode() == protocol::cc::kReservationCancelled) return SdrRead::Cancelled;
+  return heard(result, reply, 3) == Heard::Nothing ? SdrRead::Unanswered : SdrRead::Failed;
 }
 
 SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservation)>& read,
@@ -24,10 +23,16 @@ SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservatio
   for (int renewal = 0; renewal < kSdrReservationsMax; ++renewal) {
     uint8_t response[kIpmiBufferSize] = {};
     uint8_t length = 0;
-    if (sendCommand(protocol::Request(protocol::StorageCommand::ReserveSdrRepository), response,
-                    nullptr, &length) != 0 ||
-        !replyHolds(protocol::ReplyReader(response, length), 5, function, __LINE__)) {
-      return SdrRead::Failed;
+    const int result =
+        sendCommand(protocol::Request(protocol::StorageCommand::ReserveSdrRepository), response,
+                    nullptr, &length);
+    switch (heard(result, protocol::ReplyReader(response, length), 5, function, __LINE__)) {
+      case Heard::Answered:
+        break;
+      case Heard::Refused:
+        return SdrRead::Failed;
+      case Heard::Nothing:
+        return SdrRead::Unanswered;
     }
     const uint8_t reservation[2] = {response[3], response[4]};
     const SdrRead outcome = read(reservation);

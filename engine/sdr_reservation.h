@@ -10,7 +10,9 @@ namespace engine {
 // Reservations one read takes before it gives up.
 inline constexpr int kSdrReservationsMax = 16;
 
-enum class SdrRead { Done, Failed, Cancelled };
+// Unanswered: the BMC gave no whole answer (engine/reply_length.h), which says nothing of the
+// repository.
+enum class SdrRead { Done, Failed, Cancelled, Unanswered };
 
 // A request's result as a step of a read: Cancelled when the BMC answered 0xC5.
 SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length);

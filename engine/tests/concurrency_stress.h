@@ -57,7 +57,7 @@ inline bool policiesRight(int) {
 
 // The engine's address found again in the SDR repository while bridged requests read it.
 inline bool engineAddressRight(int) {
-  const engine::MeAddress me = engine::meAddress();
+  const engine::MeAddress me = engine::meAddress().value();
   return get_SdrInfo() == 0 && me.slaveAddress == 0x2C && me.channel == 6;
 }
 

@@ -17,8 +17,7 @@ class KernelBridgeTest : public ::testing::Test {
  protected:
   KernelBridgeTest() {
     engine::clearMachineInfo();
-    engine::machineInfo().meSlaveAddress = 0x2C;
-    engine::machineInfo().meChannel = 6;
+    engine::setMeAddress({0x2C, 6});
   }
 
   engine_testing::KernelMachine machine;

@@ -301,7 +301,7 @@ TEST_F(NodeManagerTest, AnswerOfAnotherRequestIsNotTaken) {
 TEST_F(NodeManagerTest, AForeignAnswerIsPassedOverWithoutEmptyGetMessages) {
   initialize();
   sim().set_me_latencies({100, 300});
-  const engine::MeAddress me = engine::meAddress();
+  const engine::MeAddress me = engine::meAddress().value();
   const uint8_t outside[] = {0xB8, 0xC9, 0x57, 0x01, 0x00, 0x00, 0x10};
   ASSERT_EQ(ipmbAccess_SendMsg(outside, sizeof outside, me.slaveAddress, me.channel), 0);
   NodeManagerPowerRec rec{};
