@@ -2,9 +2,12 @@
 // values the policy functions need. Each step runs once; a failing step is where the next
 // call resumes, whether get_EcoSupportInfo or a function that needs what the step decides.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
@@ -16,6 +19,7 @@
 #include "platform/fork_safe_mutex.h"
 #include "protocol/message.h"
 
+using engine::MachineInfo;
 using engine::machineInfo;
 using engine::NodeManagerAnswer;
 
@@ -33,15 +37,25 @@ NodeManagerAnswer capabilities(uint8_t type) {
   return engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, body, sizeof body);
 }
 
-// Answered with completion code 0 and its first `bytes` Node Manager data bytes.
-bool succeeded(const NodeManagerAnswer& a, int bytes, const char* function = __builtin_FUNCTION(),
-               int line = __builtin_LINE()) {
-  return a.result == 0 && a.code() == 0 && engine::answerHolds(a, bytes, function, line);
+// What the engine's answer says (engine/reply_length.h): its first `bytes` Node Manager data
+// bytes with code 0, a refusal, or nothing (no answer, a cut one, busy or timeout).
+engine::Heard heard(const NodeManagerAnswer& a, int bytes,
+                    const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
+  if (!a.answered()) return engine::Heard::Nothing;
+  const std::optional<uint8_t> code = a.reader().byte(engine::kBridgedCode);
+  if (!code || engine::isPassingCode(*code)) return engine::Heard::Nothing;
+  if (*code != 0) return engine::Heard::Refused;
+  return engine::answerHolds(a, bytes, function, line) ? engine::Heard::Answered
+                                                       : engine::Heard::Nothing;
 }
 
-// Runs of the probe, from whichever thread, one at a time: each step is taken once and what it
-// decides is whole before another caller reads it. Held across the probe's requests.
-platform::ForkSafeMutex g_probe_mutex(platform::ForkSafeMutex::Held::AcrossRequests);
+// How a step of the probe ended. A step stopped stays where the next run resumes; stopped
+// because the engine was silent, its verdict is shared with the callers waiting on the run.
+enum class Step { Passed, Stopped, EngineSilent };
+
+Step stopped(engine::Bridged end) {
+  return engine::engineSilent(end) ? Step::EngineSilent : Step::Stopped;
+}
 
 // What became of a bridged request that brought no answer of the engine.
 const char* unanswered(engine::Bridged end) {
@@ -59,8 +73,8 @@ const char* unanswered(engine::Bridged end) {
   }
 }
 
-// check_MemThrInfo: false when the engine gave no answer, so nothing is decided.
-bool decideMemThr() {
+// check_MemThrInfo: only the engine's own word decides.
+Step decideMemThr() {
   engine::putLogf("check_MemThrInfo", __LINE__, "***** check_MemThrInfo() *****");
   protocol::Request request(protocol::AppCommand::GetDeviceId);
   uint8_t reply[engine::kIpmiBufferSize] = {};
@@ -69,98 +83,235 @@ bool decideMemThr() {
   if (!engine::engineAnswered(end)) {
     engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
                     unanswered(end));
-    return false;
+    return stopped(end);
   }
-  // Byte 11 of the engine's Get Device ID data.
-  if (end != engine::Bridged::Answered ||
-      !engine::replyHolds(protocol::ReplyReader(reply, desc.responseLength), 20,
-                          "check_MemThrInfo")) {
-    machineInfo().unsupported.MemThr = 1;
-    return true;
+  const protocol::ReplyReader answer(reply, desc.responseLength);
+  const std::optional<uint8_t> code = answer.byte(engine::kBridgedCode);
+  if (!code || engine::isPassingCode(*code)) {
+    engine::putLogf("check_MemThrInfo", __LINE__,
+                    "The management engine was busy: memory throttling asked again later");
+    return Step::Stopped;
   }
+  MachineInfo& info = machineInfo();
+  if (end != engine::Bridged::Answered) {
+    engine::storeShared(info.unsupported.MemThr, 1);
+    return Step::Passed;
+  }
+  // Byte 11 of the engine's Get Device ID data; an answer cut before it says nothing.
+  if (!engine::replyHolds(answer, 20, "check_MemThrInfo")) return Step::Stopped;
   engine::putLogf("check_MemThrInfo", __LINE__, "NM Get Device ID Byte11:[%02x]", reply[19]);
-  if (reply[engine::kBridgedCode] == 0 && reply[19] != 1) {
-    machineInfo().unsupported.MemThr = 0;
-    engine::putLogf("check_MemThrInfo", __LINE__, "***** Memory Throttling Support *****");
-  } else {
-    machineInfo().unsupported.MemThr = 1;
-    engine::putLogf("check_MemThrInfo", __LINE__, "***** Memory Throttling Not Support *****");
-  }
-  return true;
+  const bool supported = *code == 0 && reply[19] != 1;
+  engine::storeShared(info.unsupported.MemThr, supported ? 0 : 1);
+  engine::putLogf("check_MemThrInfo", __LINE__,
+                  supported ? "***** Memory Throttling Support *****"
+                            : "***** Memory Throttling Not Support *****");
+  return Step::Passed;
 }
 
-// getEcoSupportInfo under the probe's lock, which the caller holds.
-int runProbe(uint32_t* state) {
+// check_EcoConfigValue.
+Step safeCapValuesStep(uint32_t* values) {
+  engine::putLogf("check_EcoConfigValue", __LINE__, "***** check_EcoConfigValue() *****");
+  const NodeManagerAnswer a = capabilities(engine::kSafeCapPolicyType);
+  if (heard(a, 9, "check_EcoConfigValue") != engine::Heard::Answered) {
+    engine::putLogf("check_EcoConfigValue", __LINE__,
+                    "check_EcoConfigValue(Get Node Manager Capabilities) error.");
+    return stopped(a.outcome);
+  }
+  if (values != nullptr) {
+    values[0] = kSafeCapLimit;
+    values[1] = std::max<uint32_t>(a.u16(3), kSafeCapTriggerMin);
+    values[2] = std::max<uint32_t>(a.u32(5), kSafeCapTimeMinMs);
+  }
+  return Step::Passed;
+}
+
+// get_MaxStatReportPeriod. Boot time is decided by the engine's answer for its type: a refusal
+// says the engine has no such policy, nothing said leaves the step open.
+Step periodsStep() {
+  engine::putLogf("get_MaxStatReportPeriod", __LINE__, "***** get_MaxStatReportPeriod() *****");
+  MachineInfo& info = machineInfo();
+  struct Period {
+    uint8_t type;
+    char* text;
+  };
+  const Period periods[] = {{engine::kPowerPolicyType, info.powerStatsPeriod},
+                            {engine::kBootTimePolicyType, info.bootTimeStatsPeriod},
+                            {engine::kSafeCapPolicyType, info.safeCapStatsPeriod}};
+  for (const Period& p : periods) {
+    const NodeManagerAnswer a = capabilities(p.type);
+    const engine::Heard said = heard(a, 17, "get_MaxStatReportPeriod");
+    if (said == engine::Heard::Nothing) return stopped(a.outcome);
+    const bool ok = said == engine::Heard::Answered;
+    if (ok) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
+    if (p.type == engine::kBootTimePolicyType) {
+      engine::storeShared(info.unsupported.BootTime, ok ? 0 : 1);
+      if (!ok)
+        engine::putLogf("get_MaxStatReportPeriod", __LINE__,
+                        "***** Boot time Config Not Support *****");
+    } else if (!ok) {
+      return Step::Stopped;
+    }
+  }
+  return Step::Passed;
+}
+
+// A run of the probe: its result, and whether it stopped on the engine's silence.
+struct Run {
+  int result;
+  bool engineSilent;
+};
+
+// getEcoSupportInfo's steps, from the step `state` holds. Each step passed is stored (with
+// release) once what it decided is written.
+Run runProbe(uint32_t* state) {
   engine::putLogf("getEcoSupportInfo", __LINE__, "***** getEcoSupportInfo() *****");
-  if (machineInfo().engineSearchPending != 0) {
-    if (engine::findEngine() != engine::EngineSearch::Found) return -1;
-    if (is_NoPilot3Server()) return set_EnableMessageChannelReceive();
-    *state = 1;
+  const auto at = [state](uint32_t step) { return engine::loadShared(*state) == step; };
+  const auto reach = [state](uint32_t step) {
+    engine::storeShared(*state, step, std::memory_order_release);
+  };
+  const auto stop = [](Step step) { return Run{-1, step == Step::EngineSilent}; };
+  if (engine::loadShared(machineInfo().engineSearchPending) != 0) {
+    if (engine::findEngine() != engine::EngineSearch::Found) return {-1, false};
+    if (is_NoPilot3Server()) return {set_EnableMessageChannelReceive(), false};
+    reach(1);
   }
-  if (*state == 1) {
-    if (check_NodeManagerAccessInfo() != 0) return -1;
-    *state = 2;
+  if (at(1)) {
+    if (check_NodeManagerAccessInfo() != 0) return {-1, false};
+    reach(2);
   }
-  if (*state == 2) {
-    if (!decideMemThr()) return -1;
-    *state = 3;
+  if (at(2)) {
+    if (const Step step = decideMemThr(); step != Step::Passed) return stop(step);
+    reach(3);
   }
-  if (*state == 3) {
-    if (getPower_ConsumptionInfo() != 0) return -1;
-    *state = 4;
+  if (at(3)) {
+    if (getPower_ConsumptionInfo() != 0) return {-1, false};
+    reach(4);
   }
-  if (*state == 4) {
+  if (at(4)) {
     if (is_SafePowerCapping() == 1) {
       engine::SafeCapValues& safe = engine::safeCapValues();
       uint32_t values[3] = {safe.limit, safe.trigger, safe.timeMs};
-      if (check_EcoConfigValue(values) != 0) return -1;
+      if (const Step step = safeCapValuesStep(values); step != Step::Passed) return stop(step);
       safe = {values[0], values[1], values[2]};
     }
-    *state = 5;
+    reach(5);
   }
-  if (*state == 5) {
-    if (get_MaxStatReportPeriod() != 0) return -1;
-    *state = is_BootTime() == 0 ? 7 : 6;
+  if (at(5)) {
+    if (const Step step = periodsStep(); step != Step::Passed) return stop(step);
+    reach(is_BootTime() == 0 ? 7 : 6);
   }
-  if (*state == 6) {
-    if (get_CpuCore() != 0) return -1;
-    *state = 7;
+  if (at(6)) {
+    if (get_CpuCore() != 0) return {-1, false};
+    reach(7);
   }
-  return check_NodeManagerAccessInfo();
+  return {check_NodeManagerAccessInfo(), false};
 }
+
+// Runs of the probe take turns, from whichever thread: each step is asked once at a time and
+// what it decides is whole before another run reads it. A caller that waited while another ran
+// takes that run's verdict instead of asking again when the run stopped on the engine's
+// silence, as a process waiting behind a silent exchange is told, or when the run started after
+// the caller came and so asked all it would ask. So a caller waits for at most the run going on
+// when it came and one more, however many callers come and go. Only the record's own state is
+// shared this way.
+class ProbeTurns {
+ public:
+  int take(uint32_t* state) {
+    const bool shared = state == &machineInfo().ecoProbeState;
+    std::unique_lock lock(mutex_);
+    const uint64_t startedBefore = started_;
+    while (running_) {
+      const uint64_t endedBefore = ended_;
+      ++waiting_;  // until the run ends, whose end counts its waiters out
+      ended_signal_.wait(lock, [&] { return ended_ != endedBefore; });
+      const bool startedSinceCame = ended_ - 1 >= startedBefore;
+      if (shared && (lastSilent_ || startedSinceCame)) return lastResult_;
+    }
+    running_ = true;
+    ++started_;
+    lock.unlock();
+    const Run run = runProbe(state);
+    lock.lock();
+    running_ = false;
+    ++ended_;
+    waiting_ = 0;
+    lastSilent_ = run.engineSilent;
+    lastResult_ = run.result;
+    lock.unlock();
+    ended_signal_.notify_all();
+    return run.result;
+  }
+
+  int waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+
+  // A forked child has no thread in a run: the turns start afresh there.
+  void restartInChild() {
+    running_ = false;
+    waiting_ = 0;
+    std::construct_at(&ended_signal_);
+  }
+
+ private:
+  platform::ForkSafeMutex mutex_{platform::ForkSafeMutex::Held::Briefly, restartTurnsInChild};
+  std::condition_variable_any ended_signal_;
+  bool running_ = false;
+  int waiting_ = 0;       // for the run going on (tests ask)
+  uint64_t started_ = 0;  // runs begun, and ended, in this process
+  uint64_t ended_ = 0;
+  bool lastSilent_ = false;  // of the run that ended last
+  int lastResult_ = -1;
+
+  static void restartTurnsInChild();
+};
+
+ProbeTurns g_turns;
+
+void ProbeTurns::restartTurnsInChild() { g_turns.restartInChild(); }
 
 }  // namespace
 
 namespace engine {
 
+bool ecoProbePassed(uint32_t step) {
+  const MachineInfo& info = machineInfo();
+  // The search is closed (acquire) before the step it set is read.
+  if (loadShared(info.engineSearchPending, std::memory_order_acquire) != 0) return false;
+  const uint32_t reached = loadShared(info.ecoProbeState, std::memory_order_acquire);
+  return reached == 0 || reached > step;
+}
+
 bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
-  std::lock_guard lock(g_probe_mutex);
-  MachineInfo& info = engine::machineInfo();
-  const auto past = [&] {
-    return info.engineSearchPending == 0 && (info.ecoProbeState == 0 || info.ecoProbeState > step);
-  };
-  if (past()) return true;
+  if (ecoProbePassed(step)) return true;
   // The probe goes on from where it stopped; it stops again at the first step the engine or the
   // BMC still leaves open.
-  runProbe(&info.ecoProbeState);
-  if (past()) return true;
+  MachineInfo& info = machineInfo();
+  g_turns.take(&info.ecoProbeState);
+  if (ecoProbePassed(step)) return true;
   putLogf(function, __LINE__,
           "The management engine's capabilities are not known yet (probe at step %u): %s",
-          info.ecoProbeState, undone);
+          loadShared(info.ecoProbeState), undone);
   return false;
 }
+
+int probeWaitersForTesting() { return g_turns.waiting(); }
 
 EngineSearch findEngine() {
   const EngineSearch search = searchEngineRecord();
   MachineInfo& info = machineInfo();
   // A search with no whole answer leaves Node Manager on offer: only the BMC's answer says the
   // engine is absent.
-  info.engineSearchPending = search == EngineSearch::Unanswered ? 1 : 0;
-  info.unsupported.NodeManager = search == EngineSearch::NotFound ? 1 : 0;
+  storeShared(info.unsupported.NodeManager, search == EngineSearch::NotFound ? 1 : 0);
+  if (search == EngineSearch::Found && !is_NoPilot3Server()) {
+    storeShared(info.ecoProbeState, 1, std::memory_order_release);
+  }
+  storeShared(info.engineSearchPending, search == EngineSearch::Unanswered ? 1 : 0,
+              std::memory_order_release);
   if (search == EngineSearch::Unanswered) {
     ENGINE_LOG("SDR search had no whole answer from the BMC: searched again by the ECO probe");
   }
-  if (search == EngineSearch::Found && !is_NoPilot3Server()) info.ecoProbeState = 1;
   return search;
 }
 
@@ -201,49 +352,15 @@ int getPower_ConsumptionInfo() {
                 response[9] | response[10] << 8);
   std::snprintf(info.minInStandbyPower, sizeof info.minInStandbyPower, "%d",
                 response[15] | response[16] << 8);
-  info.unsupported.SafePowerCapping = count >= 18 ? (response[17] & 0x01) : 0;
+  engine::storeShared(info.unsupported.SafePowerCapping, count >= 18 ? (response[17] & 0x01) : 0);
   return 0;
 }
 
 int check_EcoConfigValue(uint32_t* values) {
-  ENGINE_LOG("***** check_EcoConfigValue() *****");
-  const NodeManagerAnswer a = capabilities(engine::kSafeCapPolicyType);
-  if (!succeeded(a, 9)) {
-    ENGINE_LOG("check_EcoConfigValue(Get Node Manager Capabilities) error.");
-    return -1;
-  }
-  if (values != nullptr) {
-    values[0] = kSafeCapLimit;
-    values[1] = std::max<uint32_t>(a.u16(3), kSafeCapTriggerMin);
-    values[2] = std::max<uint32_t>(a.u32(5), kSafeCapTimeMinMs);
-  }
-  return 0;
+  return safeCapValuesStep(values) == Step::Passed ? 0 : -1;
 }
 
-int get_MaxStatReportPeriod() {
-  ENGINE_LOG("***** get_MaxStatReportPeriod() *****");
-  engine::MachineInfo& info = machineInfo();
-  struct Period {
-    uint8_t type;
-    char* text;
-  };
-  const Period periods[] = {{engine::kPowerPolicyType, info.powerStatsPeriod},
-                            {engine::kBootTimePolicyType, info.bootTimeStatsPeriod},
-                            {engine::kSafeCapPolicyType, info.safeCapStatsPeriod}};
-  for (const Period& p : periods) {
-    const NodeManagerAnswer a = capabilities(p.type);
-    if (!a.answered()) return -1;  // nothing decided: the step is done again
-    const bool ok = succeeded(a, 17);
-    if (ok) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
-    if (p.type == engine::kBootTimePolicyType) {
-      info.unsupported.BootTime = ok ? 0 : 1;
-      if (!ok) ENGINE_LOG("***** Boot time Config Not Support *****");
-    } else if (!ok) {
-      return -1;
-    }
-  }
-  return 0;
-}
+int get_MaxStatReportPeriod() { return periodsStep() == Step::Passed ? 0 : -1; }
 
 int get_CpuCore() {
   ENGINE_LOG("***** get_CpuCore() *****");
@@ -254,9 +371,17 @@ int get_CpuCore() {
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t count = 0;
     const int result = engine::sendCommand(request, response, nullptr, &count);
-    // No reply at all (a BMC restarting) says nothing of the cores: the step is done again.
-    if (count < 3) return -1;
-    if (result != 0 || count < 6) continue;
+    // No reply, a cut one or busy (a BMC restarting) says nothing of the cores: the step is done
+    // again. A refusal, or a reply without a number, is a selector without cores.
+    switch (engine::heard(result, protocol::ReplyReader(response, count), 3)) {
+      case engine::Heard::Nothing:
+        return -1;
+      case engine::Heard::Refused:
+        continue;
+      case engine::Heard::Answered:
+        break;
+    }
+    if (count < 6) continue;
     uint32_t cores = 0;
     for (int i = 5; i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
       cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
@@ -267,10 +392,7 @@ int get_CpuCore() {
   return 0;
 }
 
-int getEcoSupportInfo(uint32_t* state) {
-  std::lock_guard lock(g_probe_mutex);
-  return runProbe(state);
-}
+int getEcoSupportInfo(uint32_t* state) { return g_turns.take(state); }
 
 int get_EcoSupportInfo() { return getEcoSupportInfo(&machineInfo().ecoProbeState); }
 

@@ -191,10 +191,11 @@ int is_Battery() { return g_info.unsupported.Battery == 0; }
 int is_RandomSupport() { return g_info.unsupported.RandomSupport == 0; }
 int is_StandbyPwSv() { return g_info.unsupported.StandbyPwSv == 0; }
 int is_AdvancedFanCtrl() { return g_info.unsupported.AdvancedFanCtrl == 0; }
-int is_NodeManager() { return g_info.unsupported.NodeManager == 0; }
-int is_BootTime() { return g_info.unsupported.BootTime == 0; }
-int is_SafePowerCapping() { return g_info.unsupported.SafePowerCapping == 0; }
-int is_MemThr() { return g_info.unsupported.MemThr == 0; }
+// Decided, or decided again, by the ECO probe, which may run on another thread.
+int is_NodeManager() { return engine::loadShared(g_info.unsupported.NodeManager) == 0; }
+int is_BootTime() { return engine::loadShared(g_info.unsupported.BootTime) == 0; }
+int is_SafePowerCapping() { return engine::loadShared(g_info.unsupported.SafePowerCapping) == 0; }
+int is_MemThr() { return engine::loadShared(g_info.unsupported.MemThr) == 0; }
 int is_PowerCtrl() { return is_StandbyPwSv() || is_AdvancedFanCtrl(); }
 
 int is_HighendSystemSize() { return g_info.systemSizeFlag != 1; }

@@ -3,6 +3,7 @@
 // initialisation (Get Device ID, then the capability probes), the machine class that follows
 // from the device ID, the display-variant marker files and the network kind. The is_ predicates
 // and accessors only read it.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -68,6 +69,19 @@ enum class MachineClass {
 };
 
 MachineInfo& machineInfo();
+
+// Fields that a run of the ECO probe writes while other threads read them (the capability flags
+// it decides, whether the engine search is open, the step it has reached) are read and written
+// through these. A step is stored with release and loaded with acquire, so a reader that sees
+// a step passed also sees what the step found.
+inline uint32_t loadShared(const uint32_t& field,
+                           std::memory_order order = std::memory_order_relaxed) {
+  return std::atomic_ref(const_cast<uint32_t&>(field)).load(order);
+}
+inline void storeShared(uint32_t& field, uint32_t value,
+                        std::memory_order order = std::memory_order_relaxed) {
+  std::atomic_ref(field).store(value, order);
+}
 // Zeros the record; the marker-file flags and the network kind are kept.
 void clearMachineInfo();
 // The record, the marker-file flags and the network kind as a new process finds them, for tests

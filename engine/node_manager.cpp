@@ -322,13 +322,17 @@ int clear_NodeManagerNoPilotDevice() {
   return error;
 }
 
+// Read once the probe has passed the step that writes them, which a run on another thread may
+// be taking meanwhile; 0 before.
 int getMaxDuring() {
   const MachineInfo& info = machineInfo();
+  if (!ecoProbePassed(kProbePowerConsumptionStep)) return 0;
   return static_cast<int>(leadingNumber(info.maxDuringPower, sizeof info.maxDuringPower));
 }
 
 int getMinInstandby() {
   const MachineInfo& info = machineInfo();
+  if (!ecoProbePassed(kProbePowerConsumptionStep)) return 0;
   return static_cast<int>(leadingNumber(info.minInStandbyPower, sizeof info.minInStandbyPower));
 }
 

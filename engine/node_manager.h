@@ -55,6 +55,10 @@ inline constexpr uint32_t kProbeLastStep = 6;
 // defaults, and says why under its own name, with what it leaves undone.
 bool ecoProbedPast(uint32_t step, const char* undone = "not read",
                    const char* function = __builtin_FUNCTION());
+// The same without a request: whether the probe has already gone past `step`.
+bool ecoProbePassed(uint32_t step);
+// Tests: how many callers wait for a run of the probe to end.
+int probeWaitersForTesting();
 
 }  // namespace engine
 

@@ -124,26 +124,43 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
     bool statusRead;
     const char* said;  // by the memory throttling step, when it ends the probe
   };
-  const auto silentMe = [&](uint8_t netfn, uint8_t cmd, Bytes lead) {
-    sim().script(sim::Target::Me, {netfn, cmd, std::move(lead)},
-                 std::vector<sim::Answer>(40, sim::Answer::drop()));
+  const auto answering = [&](sim::Target target, uint8_t netfn, uint8_t cmd, Bytes lead,
+                             sim::Answer answer) {
+    sim().script(target, {netfn, cmd, std::move(lead)}, std::vector<sim::Answer>(40, answer));
   };
+  const auto silentMe = [&](uint8_t netfn, uint8_t cmd, Bytes lead) {
+    answering(sim::Target::Me, netfn, cmd, std::move(lead), sim::Answer::drop());
+  };
+  const Bytes bootTimeType = {0x57, 0x01, 0x00, 0x00, 0x14};
   const Case cases[] = {
       {"the engine silent to its Get Device ID", [&] { silentMe(0x06, 0x01, {}); }, 2, false,
        "No answer from the management engine: memory throttling asked again later"},
       {"the engine's Get Device ID not sent", [] { engine::failBridgeRecordWritesForTesting(EIO); },
        2, false, "The request to the management engine was not sent: memory throttling asked"},
-      {"the engine silent to the boot-time capability",
-       [&] {
-         silentMe(0x2E, 0xC9, {0x57, 0x01, 0x00, 0x00, 0x14});
-       },
+      {"the BMC refusing to read its message flags",
+       [&] { answering(sim::Target::Bmc, 0x06, 0x31, {}, sim::Answer::completion(0xC1)); }, 2,
+       false,
+       "The BMC failed a step of the exchange with the management engine: memory throttling "
+       "asked again later"},
+      {"the engine busy to its Get Device ID",
+       [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::completion(0xC0)); }, 2, false,
+       "The management engine was busy: memory throttling asked again later"},
+      {"the engine's Get Device ID cut before byte 11",
+       [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::cut(16)); }, 2, false,
+       "short response"},
+      {"the engine silent to the boot-time capability", [&] { silentMe(0x2E, 0xC9, bootTimeType); },
        5, true, nullptr},
+      {"the engine busy to the boot-time capability",
+       [&] { answering(sim::Target::Me, 0x2E, 0xC9, bootTimeType, sim::Answer::completion(0xC0)); },
+       5, true, nullptr},
+      {"the boot-time capability cut",
+       [&] { answering(sim::Target::Me, 0x2E, 0xC9, bootTimeType, sim::Answer::cut(20)); }, 5, true,
+       nullptr},
       {"the BMC silent to the core counts",
-       [&] {
-         sim().script(sim::Target::Bmc, {0x3E, 0x0D, {}},
-                      std::vector<sim::Answer>(20, sim::Answer::drop()));
-       },
-       6, true, nullptr},
+       [&] { answering(sim::Target::Bmc, 0x3E, 0x0D, {}, sim::Answer::drop()); }, 6, true, nullptr},
+      {"the BMC busy to the core counts",
+       [&] { answering(sim::Target::Bmc, 0x3E, 0x0D, {}, sim::Answer::completion(0xC0)); }, 6, true,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,6 +190,54 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
     EXPECT_EQ(engine::machineInfo().maxCores, 5u);
+  }
+}
+
+// The search for the engine at the start, met by a BMC that gives no whole answer: Node Manager
+// stays on offer and the search stays open, nothing is bridged to an engine not found (no Send
+// Message at all while the search cannot end), and the first read once the BMC answers searches
+// again and gives the engine's figures.
+TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerStaysOpen) {
+  struct Case {
+    const char* what;
+    uint8_t command;  // of the SDR requests, NetFn 0x0A
+    sim::Answer answer;
+    int after;  // answered as usual before the script starts
+  };
+  const Case cases[] = {
+      {"no answer to the repository info", 0x20, sim::Answer::drop(), 0},
+      {"the repository busy", 0x20, sim::Answer::completion(0xC0), 0},
+      {"the repository info timed out", 0x20, sim::Answer::completion(0xC3), 0},
+      {"the search's reservation cut, after the SDR version's", 0x22, sim::Answer::cut(2), 1},
+      {"a record header cut", 0x23, sim::Answer::cut(8), 1},
+      {"no answer to a record", 0x23, sim::Answer::drop(), 2},
+  };
+  const auto sentToTheEngine = [&] {
+    for (const Bytes& r : machine().requestsOf(0x06, 0x34)) {
+      // 18 34 channel rsSA ...: the engine's channel and address
+      if (r.size() < 4 || r[2] != 0x06 || r[3] != 0x2C) return std::string("elsewhere");
+    }
+    return std::to_string(machine().requestsOf(0x06, 0x34).size());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    become("standard");
+    std::vector<sim::Answer> answers(static_cast<size_t>(c.after), sim::Answer::normal());
+    answers.resize(answers.size() + 40, c.answer);
+    sim().script(sim::Target::Bmc, {0x0A, c.command, {}}, answers);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    EXPECT_EQ(is_NodeManager(), 1);
+    EXPECT_THAT(logText(), ::testing::HasSubstr("SDR search had no whole answer from the BMC"));
+    int result = 0;
+    engine_testing::statusReading(&result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(sentToTheEngine(), "0");
+
+    sim().clear_knobs();
+    EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+    EXPECT_NE(sentToTheEngine(), "elsewhere");
   }
 }
 

@@ -135,7 +135,9 @@ TEST_F(ShortReplyTest, AShortSuccessIsAFailedRead) {
        1,
        getPower_ConsumptionInfo,
        -1},
-      {"memory throttling", "standard", Target::Me, {0x06, 0x01, {}}, 12, 1, memoryThrottling, 0},
+      // A cut answer decides nothing: memory throttling stays as the engine's last whole answer
+      // said.
+      {"memory throttling", "standard", Target::Me, {0x06, 0x01, {}}, 12, 1, memoryThrottling, 1},
       {"statistics", "standard", Target::Me, {0x2E, 0xC8, {}}, 12, 1, statistics, -1},
       {"policy", "standard", Target::Me, {0x2E, 0xC2, {}}, 12, 1, policies, -1},
       {"capabilities", "standard", Target::Me, {0x2E, 0xC9, {}}, 12, 1, ranges, -1},
