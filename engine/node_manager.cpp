@@ -147,6 +147,10 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
   *rec = NodeManagerPowerRec{};
   ENGINE_LOG("***** get_NodeManagerPowerInfo() *****");
   if (!ecoProbedPast(kProbeLastStep)) return -1;
+  // A policy the machine does not offer is not read, and reads off: nothing of it is checked or
+  // written.
+  if (is_BootTime() == 0) rec->coresOff = 1;
+  if (is_SafePowerCapping() == 0) rec->safeCapOff = 1;
   for (uint8_t id = 1; id <= 4; ++id) {
     if (id == 3 && is_BootTime() == 0) continue;
     if (id == 4 && is_SafePowerCapping() == 0) break;

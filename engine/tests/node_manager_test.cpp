@@ -248,6 +248,37 @@ TEST_F(NodeManagerTest, RefusedPolicyFailsTheWrite) {
   EXPECT_EQ(set_NodeManagerPolicy(0, 3), -1);
 }
 
+// The values the ECO configuration page gives the two policies the standard machine's engine
+// does not hold (2 and 3): the engine refuses a write of the -1 that reads them.
+void fillMissing(NodeManagerPowerRec& rec) {
+  std::snprintf(rec.pnPower, sizeof rec.pnPower, "440");
+  std::snprintf(rec.pnTime, sizeof rec.pnTime, "10");
+  std::snprintf(rec.cores, sizeof rec.cores, "0");
+  rec.coresMode = 0;
+}
+
+// A machine that offers neither the boot-time nor the safe power capping policy: both read off,
+// so that no check asks for their values, and only the two power policies are written.
+TEST_F(NodeManagerTest, PoliciesNotOfferedReadOffAndAreNotWritten) {
+  initialize("standard",
+             R"("node_manager": {"safe_power_capping": false, "capabilities": {"0x14": null}})");
+  ASSERT_EQ(is_BootTime(), 0);
+  ASSERT_EQ(is_SafePowerCapping(), 0);
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  EXPECT_EQ(rec.coresOff, 1u);
+  EXPECT_EQ(rec.safeCapOff, 1u);
+  EXPECT_EQ(bridged(0xC2), (std::vector<Bytes>{{0x00, 0x01}, {0x00, 0x02}}));
+
+  fillMissing(rec);
+  sim().clear_journal();
+  ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+  std::vector<uint8_t> written;
+  for (const Bytes& b : bridged(0xC1)) written.push_back(b[1]);
+  EXPECT_EQ(written, (std::vector<uint8_t>{1, 2}));  // policy 2 created disabled
+  EXPECT_EQ(bridged(0xC0), (std::vector<Bytes>{{0x04, 0, 1}, {0x01, 0, 0}, {0x03, 0, 0}}));
+}
+
 TEST_F(NodeManagerTest, ClearRemovesEveryPolicy) {
   initialize();
   EXPECT_EQ(clear_NodeManager(), 0);
