@@ -394,6 +394,52 @@ TEST_F(EcoPagesTest, WithoutBootTimeOrSafePowerCappingApplyWritesWhatChanged) {
   }
 }
 
+// A write the engine refuses leaves the power cap that was on as it was, and the box says the
+// store failed; when the policy cannot be enabled again, the box says that the cap is now off.
+TEST_F(EcoPagesTest, ARefusedWriteLeavesTheCapOnOrSaysItIsOff) {
+  struct Case {
+    bool enableRefused;
+    uint32_t text;
+    bool onAfter;
+  };
+  const Case cases[] = {{false, IDS_SET_FAILED, true}, {true, IDS_SET_FAILED_CAP_OFF, false}};
+  for (const Case& c : cases) {
+    for (auto language : kLanguages) {
+      SCOPED_TRACE(std::to_string(c.text) + ", " + LanguageName(language));
+      ASSERT_NO_FATAL_FAILURE(StartFresh(nullptr, language));
+      testing_support::MessageBoxResponder boxes;
+      CHalwickDlg dlg;
+      CEcoConfig& page = dlg.m_CEcoConfig;
+      ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
+      ASSERT_EQ(page.get_check(3009), 1);
+
+      page.set_text(3004, "390");
+      const std::vector<uint8_t> refused(10, 0x84);
+      machine().script_completion_codes(0x2E, 0xC1, {0x57, 0x01, 0x00, 0x10, 0x01}, refused,
+                                        sim::Target::Me);
+      if (c.enableRefused) {
+        machine().script_completion_codes(0x2E, 0xC0, {0x57, 0x01, 0x00, 0x05},
+                                          std::vector<uint8_t>(10, 0xD5), sim::Target::Me);
+      }
+      boxes.expect(LoadProgramString(IDS_CONFIRM_POWER_THRESHOLD), IDOK)
+          .expect(LoadProgramString(c.text));
+      Apply(dlg);
+      ASSERT_FALSE(boxes.boxes().empty());
+      EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+      machine().clear_knobs();
+      ASSERT_TRUE(Held(1));
+      EXPECT_EQ(Held(1)->enabled, c.onAfter);
+      EXPECT_EQ(Held(1)->limit, 400);
+
+      // Loaded again, the page shows the policy as the BMC holds it.
+      ASSERT_NO_FATAL_FAILURE(Select(dlg, kInfoNode));
+      ASSERT_NO_FATAL_FAILURE(Select(dlg, kConfigNode));
+      EXPECT_EQ(page.get_check(3009), c.onAfter ? 1 : 0);
+      EXPECT_EQ(page.get_text(3004), "400");
+    }
+  }
+}
+
 // ---- Information page ----
 
 bool IsLedRequest(const sim::JournalEntry& e) {
