@@ -80,6 +80,36 @@ NodeManagerAnswer setPolicy(uint8_t domainAndEnable, const PolicyRequest& p) {
        static_cast<uint8_t>(p.period >> 8)});
 }
 
+// Get Policy of domain 0, taken as an answer when the engine holds the policy (with `bytes` data
+// bytes) or says it holds none (0x80).
+bool readPolicy(uint8_t id, int bytes, NodeManagerAnswer* a,
+                const char* function = __builtin_FUNCTION()) {
+  *a = request(NmCommand::GetPolicy, {0x00, id});
+  if (a->result != 0) return false;
+  putLogf(function, __LINE__, "Get Node Manager Policy Completion Code:[%02x]", a->code());
+  if (a->code() == kNoPolicy) return true;
+  return a->code() == 0 && answerHolds(*a, bytes, function);
+}
+
+// Enable/Disable Node Manager Policy Control: flags 0x01 enables globally, 0x03 the domain, 0x04
+// disables policy id, 0x05 enables it.
+int controlPolicy(uint8_t flags, uint8_t id, const char* function = __builtin_FUNCTION()) {
+  const NodeManagerAnswer a = request(NmCommand::EnablePolicyControl, {flags, 0x00, id});
+  if (a.result != 0) return -1;
+  putLogf(function, __LINE__, "Enable/Disable Node Manager Policy Control Completion Code:[%02x]",
+          a.code());
+  return a.code() == 0 ? 0 : -1;
+}
+
+// After a failed write of a policy that was on and was disabled for the write: -1 once it is on
+// again, kCapLeftOff when it stays off.
+int enableAgain(uint8_t id) {
+  if (controlPolicy(0x05, id) == 0) return -1;
+  ENGINE_LOG("Policy %u could not be enabled again after its write failed: it stays disabled",
+             static_cast<unsigned>(id));
+  return kCapLeftOff;
+}
+
 uint16_t period(const char* text) {
   return static_cast<uint16_t>(leadingNumber(text, sizeof MachineInfo{}.powerStatsPeriod));
 }
@@ -147,15 +177,16 @@ int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec) {
   *rec = NodeManagerPowerRec{};
   ENGINE_LOG("***** get_NodeManagerPowerInfo() *****");
   if (!ecoProbedPast(kProbeLastStep)) return -1;
+  // A policy the machine does not offer is not read, and reads off: nothing of it is checked or
+  // written.
+  if (is_BootTime() == 0) rec->coresOff = 1;
+  if (is_SafePowerCapping() == 0) rec->safeCapOff = 1;
   for (uint8_t id = 1; id <= 4; ++id) {
     if (id == 3 && is_BootTime() == 0) continue;
     if (id == 4 && is_SafePowerCapping() == 0) break;
-    const NodeManagerAnswer a = request(NmCommand::GetPolicy, {0x00, id});
-    if (a.result != 0) return -1;
-    ENGINE_LOG("Get Node Manager Policy Completion Code:[%02x]", a.code());
-    if (a.code() != 0 && a.code() != kNoPolicy) return -1;
+    NodeManagerAnswer a;
+    if (!readPolicy(id, 9, &a)) return -1;
     const bool missing = a.code() == kNoPolicy;
-    if (!missing && !answerHolds(a, 9)) return -1;
     const uint32_t off = (a.byte(0) & kPolicyEnabled) ? 0 : 1;
     switch (id) {
       case 1:
@@ -233,10 +264,7 @@ int set_NodeManagerPolicy(int policy, int mode) {
     default:
       return -1;
   }
-  const NodeManagerAnswer a = request(NmCommand::EnablePolicyControl, {flags, 0x00, id});
-  if (a.result != 0) return -1;
-  ENGINE_LOG("Enable/Disable Node Manager Policy Control Completion Code:[%02x]", a.code());
-  return a.code() == 0 ? 0 : -1;
+  return controlPolicy(flags, id);
 }
 
 int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
@@ -264,13 +292,21 @@ int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
     const PolicyRequest& p = policies[i];
     if (p.id == 3 && is_BootTime() != 1) continue;
     if (p.id == 4 && is_SafePowerCapping() != 1) continue;
-    if (missing[i] == 0 && set_NodeManagerPolicy(i, 0) != 0) return -1;
+    const bool exists = missing[i] == 0;
+    // An existing policy is disabled for its write; whether it was on is asked first, so that a
+    // write that fails leaves it as it was.
+    bool wasOn = false;
+    if (exists && !p.off) {
+      NodeManagerAnswer held;
+      if (!readPolicy(p.id, 1, &held)) return -1;
+      wasOn = held.code() == 0 && (held.byte(0) & kPolicyEnabled) != 0;
+    }
+    if (exists && set_NodeManagerPolicy(i, 0) != 0) return -1;
     // A disabled policy that exists stays as it is.
-    if (p.off && missing[i] == 0) continue;
+    if (p.off && exists) continue;
     const NodeManagerAnswer a = setPolicy(p.off ? 0x00 : kPolicyEnabled, p);
-    if (a.result != 0) return -1;
-    ENGINE_LOG("Set Node Manager Policy Completion Code:[%02x]", a.code());
-    if (a.code() != 0) return -1;
+    if (a.result == 0) ENGINE_LOG("Set Node Manager Policy Completion Code:[%02x]", a.code());
+    if (a.result != 0 || a.code() != 0) return wasOn ? enableAgain(p.id) : -1;
   }
   if (set_NodeManagerPolicy(0, 1) != 0 || set_NodeManagerPolicy(0, 2) != 0) return -1;
   return 0;

@@ -24,6 +24,9 @@ inline constexpr uint8_t kPowerPolicyType = 0x10;
 inline constexpr uint8_t kSafeCapPolicyType = 0x12;
 inline constexpr uint8_t kBootTimePolicyType = 0x14;
 
+// set_NodeManagerPowerInfo failed and left a policy that was on disabled: a power cap is off.
+inline constexpr int kCapLeftOff = -3;
+
 // Statistics modes.
 inline constexpr uint8_t kStatsPower = 0x01;
 inline constexpr uint8_t kStatsCpu = 0x1D;
@@ -84,6 +87,8 @@ HALWICK_EXPORT int get_NodeManagerStatus(EcoStatusRec* rec);
 HALWICK_EXPORT int reset_NodeManagerStat(int kind);
 
 HALWICK_EXPORT int get_NodeManagerPowerInfo(NodeManagerPowerRec* rec);
+// A policy disabled for its write is enabled again when the write fails; -1 then, or
+// engine::kCapLeftOff when it could not be.
 HALWICK_EXPORT int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec);
 HALWICK_EXPORT int get_EcoSettingRange(NodeManagerPowerRec* rec);
 // mode 0 disables policy + 1 (policy 0 to 3), 1 enables globally, 2 enables the domain.

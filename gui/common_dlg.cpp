@@ -52,6 +52,8 @@ ResultMessage SetResultMessage(int result) {
       return {IDS_BIOS_NOT_INITIALISED, MB_ICONWARNING};
     case PR_BIOS_CHANGING:
       return {IDS_BIOS_BUSY, MB_ICONWARNING};
+    case PR_CAP_LEFT_OFF:
+      return {IDS_SET_FAILED_CAP_OFF, MB_ICONERROR};
     default:
       return {IDS_SET_FAILED, MB_ICONERROR};
   }

@@ -22,6 +22,8 @@ namespace {
 constexpr uint8_t kNoPilotLanChannel = 1;
 // Pack status of a machine whose battery pack is not mounted.
 constexpr uint32_t kPackNotMounted = 3;
+// The power capping store's result passes through as it is, and names its own box.
+static_assert(PR_CAP_LEFT_OFF == engine::kCapLeftOff);
 
 // Runs the calls in order while the result is 0; the first non-zero result is the result.
 // A page's later reads and copies are chained too: a page loaded from a half-read group, or

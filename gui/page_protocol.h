@@ -53,7 +53,8 @@ enum CommonDlgMode : int {
 // workers add the watchdog and BIOS ones. The status dialog picks its message by these, the main
 // dialog enables a page only on PR_DONE, start-up opens the main dialog only on PR_DONE.
 enum PageResult : int {
-  PR_NOT_TARGET = -2,  // start-up only: the machine is not one this program sets up
+  PR_CAP_LEFT_OFF = -3,  // the ECO store failed and left a power cap off that was on
+  PR_NOT_TARGET = -2,    // start-up only: the machine is not one this program sets up
   PR_FAILED = -1,
   PR_DONE = 0,             // loaded or stored
   PR_BUSY = 1,             // the BMC is busy with another configuration transfer

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/initialize.h"
@@ -243,9 +244,105 @@ TEST_F(NodeManagerTest, RefusedPolicyFailsTheWrite) {
   std::snprintf(rec.paPower, sizeof rec.paPower, "600");  // beyond the engine's 500 W
   EXPECT_EQ(set_NodeManagerPowerInfo(&rec), -1);
   EXPECT_THAT(logText(), HasSubstr("_ipmbAccess() Error"));
-  EXPECT_TRUE(bridged(0xC0).size() == 1u);  // disabled, never re-enabled
+  // Disabled for its write, and enabled again once the engine refused it; no global or domain
+  // enable.
+  EXPECT_EQ(bridged(0xC0), (std::vector<Bytes>{{0x04, 0, 1}, {0x05, 0, 1}}));
   EXPECT_EQ(set_NodeManagerPolicy(4, 0), -1);
   EXPECT_EQ(set_NodeManagerPolicy(0, 3), -1);
+}
+
+// The values the ECO configuration page gives the two policies the standard machine's engine
+// does not hold (2 and 3): the engine refuses a write of the -1 that reads them.
+void fillMissing(NodeManagerPowerRec& rec) {
+  std::snprintf(rec.pnPower, sizeof rec.pnPower, "440");
+  std::snprintf(rec.pnTime, sizeof rec.pnTime, "10");
+  std::snprintf(rec.cores, sizeof rec.cores, "0");
+  rec.coresMode = 0;
+}
+
+// A write that fails leaves the policy it was for as it was: on again when it was on, off when
+// it was off; and says so when it cannot.
+TEST_F(NodeManagerTest, AFailedWriteLeavesNoCapSwitchedOff) {
+  const auto setPa = [](NodeManagerPowerRec& r) {
+    std::snprintf(r.paPower, sizeof r.paPower, "300");
+  };
+  struct Case {
+    const char* what;
+    // Requests the engine refuses at every attempt: command and data after the manufacturer ID.
+    std::vector<std::pair<uint8_t, Bytes>> refused;
+    std::function<void(NodeManagerPowerRec&)> edit;
+    int result;
+    std::vector<Bytes> controls;  // Enable/Disable Policy Control requests
+    const char* after;            // as policyReading reads the policies afterwards
+  };
+  std::vector<Bytes> enableRefused = {{0x04, 0, 1}};
+  enableRefused.insert(enableRefused.end(), 10, Bytes{0x05, 0, 1});
+  const Case cases[] = {
+      {"the write of an enabled policy refused",
+       {{0xC1, {0x10, 0x01}}},
+       setPa,
+       -1,
+       {{0x04, 0, 1}, {0x05, 0, 1}},
+       "policy1 400/6 off 0111"},
+      // Policy 4, held disabled, switched on: its refused write leaves it off.
+      {"the write of a disabled policy refused",
+       {{0xC1, {0x10, 0x04}}},
+       [](NodeManagerPowerRec& r) { r.safeCapOff = 0; },
+       -1,
+       {{0x04, 0, 1}, {0x04, 0, 4}},
+       "policy1 400/6 off 0111"},
+      // Without the engine's word on whether the policy is on, nothing is switched off.
+      {"the state not read", {{0xC2, {0x00, 0x01}}}, setPa, -1, {}, "policy1 400/6 off 0111"},
+      {"the policy not enabled again",
+       {{0xC1, {0x10, 0x01}}, {0xC0, {0x05}}},
+       setPa,
+       engine::kCapLeftOff,
+       enableRefused,
+       "policy1 400/6 off 1111"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    initialize();
+    NodeManagerPowerRec rec;
+    ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+    fillMissing(rec);
+    c.edit(rec);
+    sim().clear_journal();
+    for (const auto& [command, data] : c.refused) {
+      Bytes lead = {0x57, 0x01, 0x00};
+      lead.insert(lead.end(), data.begin(), data.end());
+      sim().script_completion_codes(0x2E, command, lead, Bytes(10, 0xD5), sim::Target::Me);
+    }
+    EXPECT_EQ(set_NodeManagerPowerInfo(&rec), c.result);
+    EXPECT_EQ(bridged(0xC0), c.controls);
+    sim().clear_knobs();
+    int result = -1;
+    EXPECT_THAT(engine_testing::policyReading(&result), HasSubstr(c.after));
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_THAT(logText(), HasSubstr("Policy 1 could not be enabled again"));
+}
+
+// A machine that offers neither the boot-time nor the safe power capping policy: both read off,
+// so that no check asks for their values, and only the two power policies are written.
+TEST_F(NodeManagerTest, PoliciesNotOfferedReadOffAndAreNotWritten) {
+  initialize("standard",
+             R"("node_manager": {"safe_power_capping": false, "capabilities": {"0x14": null}})");
+  ASSERT_EQ(is_BootTime(), 0);
+  ASSERT_EQ(is_SafePowerCapping(), 0);
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  EXPECT_EQ(rec.coresOff, 1u);
+  EXPECT_EQ(rec.safeCapOff, 1u);
+  EXPECT_EQ(bridged(0xC2), (std::vector<Bytes>{{0x00, 0x01}, {0x00, 0x02}}));
+
+  fillMissing(rec);
+  sim().clear_journal();
+  ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+  std::vector<uint8_t> written;
+  for (const Bytes& b : bridged(0xC1)) written.push_back(b[1]);
+  EXPECT_EQ(written, (std::vector<uint8_t>{1, 2}));  // policy 2 created disabled
+  EXPECT_EQ(bridged(0xC0), (std::vector<Bytes>{{0x04, 0, 1}, {0x01, 0, 0}, {0x03, 0, 0}}));
 }
 
 TEST_F(NodeManagerTest, ClearRemovesEveryPolicy) {

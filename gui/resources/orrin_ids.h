@@ -81,6 +81,7 @@
 #define IDS_BIOS_NOT_INITIALISED 988
 #define IDS_BIOS_BUSY 989
 #define IDS_SET_COMPLETED 990
+#define IDS_SET_FAILED_CAP_OFF 991
 
 // List words of the System BIOS page.
 #define IDS_BIOS_DISABLED 4090

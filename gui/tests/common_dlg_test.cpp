@@ -86,6 +86,10 @@ TEST_F(CommonDlgTest, AStoreAlwaysReportsAndOnlyZeroIsCompleted) {
        MB_ICONWARNING},
       {5, "Other software is changing System BIOS Configuration. Please wait a minute.",
        MB_ICONWARNING},
+      {-3,
+       "Failed to apply configuration. A power capping policy that was enabled could not be "
+       "enabled again and is now disabled.",
+       MB_ICONERROR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);

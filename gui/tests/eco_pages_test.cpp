@@ -19,6 +19,7 @@
 #include "common/validate_misc.h"
 #include "engine/initialize.h"
 #include "gui/desktop_facts.h"
+#include "gui/tests/eco_machine_edits.h"
 #include "gui/page_records.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
@@ -43,6 +44,12 @@ const char* const kOutOfRange =
     "was changed, and the Power Threshold value gets out of range, So, the power capping "
     "function may not work as expected.";
 
+const platform::resources::Language kLanguages[] = {platform::resources::Language::English,
+                                                    platform::resources::Language::Japanese};
+const char* LanguageName(platform::resources::Language language) {
+  return language == platform::resources::Language::Japanese ? "ja" : "en";
+}
+
 constexpr int kEcoNode = 131;
 constexpr int kInfoNode = 132;
 constexpr int kConfigNode = 133;
@@ -54,21 +61,6 @@ struct HeldPolicy {
   uint32_t correctionMs = 0;
   uint8_t exceptions = 0;
 };
-
-// A standard machine whose engine has no memory throttling (byte 11 of its Get Device ID is 1).
-void WithoutMemoryThrottling(json_object* profile) {
-  json_object* me = nullptr;
-  json_object_object_get_ex(profile, "me", &me);
-  json_object_object_add(me, "device_id",
-                         json_object_new_string("50 01 04 05 02 21 57 01 00 01 0B 00 00 00 00"));
-}
-
-// A standard machine whose BMC reports no safe power capping.
-void WithoutSafePowerCapping(json_object* profile) {
-  json_object* nm = nullptr;
-  json_object_object_get_ex(profile, "node_manager", &nm);
-  json_object_object_add(nm, "safe_power_capping", json_object_new_boolean(false));
-}
 
 class EcoPagesTest : public PageTest {
  protected:
@@ -103,6 +95,15 @@ class EcoPagesTest : public PageTest {
 
   static void LeaveEdit(Dialog& page, int id) {
     page.send_message(WM_COMMAND, make_wparam(id, EN_KILLFOCUS), 0);
+  }
+
+  // The standard machine, changed by EDIT when given, with the policies of its profile; the
+  // program in LANGUAGE.
+  void StartFresh(std::function<void(json_object*)> edit, platform::resources::Language language) {
+    machine_.reset();
+    sim::StateStore("standard").erase("node_manager.policies");
+    ASSERT_NO_FATAL_FAILURE(Start("standard", std::move(edit)));
+    UseLanguage(language);
   }
 
   std::optional<HeldPolicy> Held(int id) {
@@ -344,6 +345,98 @@ TEST_F(EcoPagesTest, WithoutSafePowerCappingTheBootTimeGroupMovesUp) {
     EXPECT_TRUE(page.is_shown(3027));
     EXPECT_EQ(page.control_rect(3003).top(), before.top() - c.offset) << c.locale;
     EXPECT_EQ(page.control_rect(3003).height(), before.height());
+  }
+}
+
+// A machine without the boot-time or the safe power capping policy applies what the user
+// changed, in either language: the policy it lacks is neither checked nor written.
+TEST_F(EcoPagesTest, WithoutBootTimeOrSafePowerCappingApplyWritesWhatChanged) {
+  struct Machine {
+    const char* name;
+    void (*edit)(json_object*);
+    bool bootTime, safeCap;
+  };
+  const Machine machines[] = {
+      {"without boot time", WithoutBootTime, false, true},
+      {"without safe power capping", WithoutSafePowerCapping, true, false},
+      {"without either, nor memory throttling", WithoutOptionalEcoFeatures, false, false},
+  };
+  for (const Machine& m : machines) {
+    for (auto language : kLanguages) {
+      SCOPED_TRACE(std::string(m.name) + ", " + LanguageName(language));
+      ASSERT_NO_FATAL_FAILURE(StartFresh(m.edit, language));
+      ASSERT_EQ(is_BootTime(), m.bootTime ? 1 : 0);
+      ASSERT_EQ(is_SafePowerCapping(), m.safeCap ? 1 : 0);
+      testing_support::MessageBoxResponder boxes;
+      CHalwickDlg dlg;
+      CEcoConfig& page = dlg.m_CEcoConfig;
+      ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
+      EXPECT_EQ(page.is_shown(3027), m.bootTime);
+      EXPECT_EQ(page.is_shown(3034), m.safeCap);
+
+      // Default first leaves the groups the machine lacks as they were.
+      page.send_message(WM_PAGE_DEFAULT);
+      Click(page, 3009);
+      Click(page, 3019);
+      page.set_text(3004, "390");
+      boxes.expect(LoadProgramString(IDS_CONFIRM_POWER_THRESHOLD), IDOK)
+          .expect(LoadProgramString(IDS_SET_COMPLETED));
+      Apply(dlg);
+      const auto pa = Held(1);
+      ASSERT_TRUE(pa);
+      EXPECT_TRUE(pa->enabled);
+      EXPECT_EQ(pa->limit, 390);
+      EXPECT_EQ(Held(3).has_value(), m.bootTime) << "a boot-time policy is created only on offer";
+      // The standard machine's safe power capping policy (disabled) stays as it was.
+      ASSERT_TRUE(Held(4));
+      EXPECT_FALSE(Held(4)->enabled);
+    }
+  }
+}
+
+// A write the engine refuses leaves the power cap that was on as it was, and the box says the
+// store failed; when the policy cannot be enabled again, the box says that the cap is now off.
+TEST_F(EcoPagesTest, ARefusedWriteLeavesTheCapOnOrSaysItIsOff) {
+  struct Case {
+    bool enableRefused;
+    uint32_t text;
+    bool onAfter;
+  };
+  const Case cases[] = {{false, IDS_SET_FAILED, true}, {true, IDS_SET_FAILED_CAP_OFF, false}};
+  for (const Case& c : cases) {
+    for (auto language : kLanguages) {
+      SCOPED_TRACE(std::to_string(c.text) + ", " + LanguageName(language));
+      ASSERT_NO_FATAL_FAILURE(StartFresh(nullptr, language));
+      testing_support::MessageBoxResponder boxes;
+      CHalwickDlg dlg;
+      CEcoConfig& page = dlg.m_CEcoConfig;
+      ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
+      ASSERT_EQ(page.get_check(3009), 1);
+
+      page.set_text(3004, "390");
+      const std::vector<uint8_t> refused(10, 0x84);
+      machine().script_completion_codes(0x2E, 0xC1, {0x57, 0x01, 0x00, 0x10, 0x01}, refused,
+                                        sim::Target::Me);
+      if (c.enableRefused) {
+        machine().script_completion_codes(0x2E, 0xC0, {0x57, 0x01, 0x00, 0x05},
+                                          std::vector<uint8_t>(10, 0xD5), sim::Target::Me);
+      }
+      boxes.expect(LoadProgramString(IDS_CONFIRM_POWER_THRESHOLD), IDOK)
+          .expect(LoadProgramString(c.text));
+      Apply(dlg);
+      ASSERT_FALSE(boxes.boxes().empty());
+      EXPECT_EQ(boxes.boxes().back().flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+      machine().clear_knobs();
+      ASSERT_TRUE(Held(1));
+      EXPECT_EQ(Held(1)->enabled, c.onAfter);
+      EXPECT_EQ(Held(1)->limit, 400);
+
+      // Loaded again, the page shows the policy as the BMC holds it.
+      ASSERT_NO_FATAL_FAILURE(Select(dlg, kInfoNode));
+      ASSERT_NO_FATAL_FAILURE(Select(dlg, kConfigNode));
+      EXPECT_EQ(page.get_check(3009), c.onAfter ? 1 : 0);
+      EXPECT_EQ(page.get_text(3004), "400");
+    }
   }
 }
 
@@ -862,6 +955,7 @@ TEST_F(EcoPagesTest, ScreenshotsInEnglishAndJapanese) {
       {"standard", "standard", nullptr},
       {"standard-without-memory-throttling", "standard", WithoutMemoryThrottling},
       {"standard-without-safe-power-capping", "standard", WithoutSafePowerCapping},
+      {"standard-without-eco-options", "standard", WithoutOptionalEcoFeatures},
       {"highend", "highend", nullptr}};
   for (const Machine& m : machines) {
     ASSERT_NO_FATAL_FAILURE(Start(m.profile, m.edit));

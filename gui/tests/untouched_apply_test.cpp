@@ -25,6 +25,7 @@
 #include "gui/resources/ids/user_account_ids.h"
 #include "gui/resources/ids/user_edit_ids.h"
 #include "gui/user_pages.h"
+#include "gui/tests/eco_machine_edits.h"
 #include "gui/tests/program_fixture.h"
 #include "platform/ui/constants.h"
 #include "platform/ui/message_box.h"
@@ -97,6 +98,7 @@ std::vector<WalkMachine> WalkMachines() {
   out.push_back({"standard-directory", "standard", DirectoryAuthenticationOn});
   out.push_back({"nopilot3-network", "nopilot3", NetworkOn});
   out.push_back({"zvx-watchdog", "zvx", WatchdogDriver});
+  out.push_back({"standard-without-eco-options", "standard", WithoutOptionalEcoFeatures});
   return out;
 }
 
@@ -119,6 +121,8 @@ const ExpectedSkip kExpectedSkips[] = {
     {"nopilot3-id20", IDS_TREE_NETWORK_PROPERTY, "the BMC's network is off"},
     {"standard", IDS_TREE_AD_GROUP, "Active Directory authentication is off"},
     {"standard", IDS_TREE_LDAP_GROUP, "LDAP authentication is off"},
+    {"standard-without-eco-options", IDS_TREE_AD_GROUP, "Active Directory authentication is off"},
+    {"standard-without-eco-options", IDS_TREE_LDAP_GROUP, "LDAP authentication is off"},
     {"zvx", IDS_TREE_WDT, "no watchdog driver"},
     {"zvx", IDS_TREE_SHUTDOWN, "no watchdog driver"},
 };
