@@ -5,8 +5,10 @@
 // with an engine slower than one attempt's patience (how many answers were another request's),
 // a silent one (how long the longest call waited) and one answering in 3 s (whether each
 // caller is answered in its turn); and a process started while the engine is silent (what it
-// reads once the engine answers). With --full-disk, the sysroot's locks folder is a small file
-// system, full before the first bridged request (needs root). Results: docs/performance.md.
+// reads once the engine answers); and threads of one process after a start while the engine was
+// silent, calling once or in a loop with the engine still silent. With --full-disk, the sysroot's
+// locks folder is a small file system, full before the first bridged request (needs root). Results:
+// docs/performance.md.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -100,19 +102,16 @@ void BM_DeviceIdDuringSilentExchange_Process(benchmark::State& state) {
 // Without an exchange, for comparison.
 void BM_DeviceIdAlone(benchmark::State& state) { device_id_loop(state); }
 
-// One caller: a process of its own, started as this program with --caller UNIT COUNT EXPECTED.
-// It initialises the engine, says "ready", waits for a line, then calls get_NodeManagerStatus
-// COUNT times (UNIT "calls") or for COUNT milliseconds (UNIT "ms"), and prints how many calls
-// failed, how many succeeded with other figures than EXPECTED, how many with those, and the
-// longest call in milliseconds.
-int caller(const std::string& unit, int count, const std::string& expected) {
-  if (initializeBmcConfig() != 0) return 1;
-  std::printf("ready\n");
-  std::fflush(stdout);
-  char go[8];
-  if (std::fgets(go, sizeof go, stdin) == nullptr) return 1;
+struct Outcome {
   int failed = 0, wrong = 0, answered = 0;
   double longest_ms = 0;
+};
+
+// get_NodeManagerStatus COUNT times (UNIT "calls") or for COUNT milliseconds (UNIT "ms"): how
+// many calls failed, how many succeeded with other figures than EXPECTED, how many with those,
+// and the longest call.
+Outcome status_calls(const std::string& unit, int count, const std::string& expected) {
+  Outcome o;
   const auto begin = std::chrono::steady_clock::now();
   for (int i = 0;; ++i) {
     if (unit == "calls"
@@ -124,16 +123,29 @@ int caller(const std::string& unit, int count, const std::string& expected) {
     int result = -1;
     const std::string read = engine_testing::statusReading(&result);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    longest_ms = std::max(longest_ms, took.count());
+    o.longest_ms = std::max(o.longest_ms, took.count());
     if (result != 0) {
-      ++failed;
+      ++o.failed;
     } else if (read != expected) {
-      ++wrong;
+      ++o.wrong;
     } else {
-      ++answered;
+      ++o.answered;
     }
   }
-  std::printf("%d %d %d %.0f\n", failed, wrong, answered, longest_ms);
+  return o;
+}
+
+// One caller: a process of its own, started as this program with --caller UNIT COUNT EXPECTED.
+// It initialises the engine, says "ready", waits for a line, makes its status_calls and prints
+// their figures.
+int caller(const std::string& unit, int count, const std::string& expected) {
+  if (initializeBmcConfig() != 0) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  char go[8];
+  if (std::fgets(go, sizeof go, stdin) == nullptr) return 1;
+  const Outcome o = status_calls(unit, count, expected);
+  std::printf("%d %d %d %.0f\n", o.failed, o.wrong, o.answered, o.longest_ms);
   return 0;
 }
 
@@ -141,11 +153,6 @@ struct Caller {
   pid_t pid = -1;
   FILE* in = nullptr;   // its standard input
   FILE* out = nullptr;  // its standard output
-};
-
-struct Outcome {
-  int failed = 0, wrong = 0, answered = 0;
-  double longest_ms = 0;
 };
 
 Caller start_caller(const std::string& unit, int count, const std::string& expected) {
@@ -290,6 +297,54 @@ void BM_CallerStartedWhileTheEngineIsSilent(benchmark::State& state) {
   control({"me-latency", "3600000"});
 }
 
+// Threads of this process started together after a start while the engine was silent (its ECO
+// probe stopped at its memory throttling step), each making its status_calls (UNIT, COUNT) with
+// the engine still silent. Counters: the sums over all, the longest call and the fewest calls
+// one thread made.
+void threads_after_a_silent_start(benchmark::State& state, int threads, const std::string& unit,
+                                  int count) {
+  for (auto _ : state) {
+    control({"me-latency", "3600000"});
+    if (initializeBmcConfig() != 0) {
+      state.SkipWithError("the engine did not identify the machine");
+      break;
+    }
+    std::vector<Outcome> outcomes(static_cast<size_t>(threads));
+    std::vector<std::thread> running;
+    for (Outcome& o : outcomes) {
+      running.emplace_back([&o, &unit, count] { o = status_calls(unit, count, {}); });
+    }
+    for (std::thread& t : running) t.join();
+    Outcome all;
+    int fewest_calls = INT32_MAX;
+    for (const Outcome& o : outcomes) {
+      all.failed += o.failed;
+      all.wrong += o.wrong;
+      all.answered += o.answered;
+      all.longest_ms = std::max(all.longest_ms, o.longest_ms);
+      fewest_calls = std::min(fewest_calls, o.failed + o.wrong + o.answered);
+    }
+    state.counters["calls"] = all.failed + all.wrong + all.answered;
+    state.counters["failed"] = all.failed;
+    state.counters["longest_ms"] = all.longest_ms;
+    state.counters["fewest_calls"] = fewest_calls;
+  }
+  // The probe finished, for the benchmarks that follow.
+  control({"me-latency", "0"});
+  get_EcoSupportInfo();
+  control({"me-latency", "3600000"});
+}
+
+// Six and eight threads, one call each.
+void BM_ThreadsAfterASilentStart(benchmark::State& state) {
+  threads_after_a_silent_start(state, static_cast<int>(state.range(0)), "calls", 1);
+}
+
+// Two, three and four threads calling in a loop for a minute.
+void BM_LoopingThreadsAfterASilentStart(benchmark::State& state) {
+  threads_after_a_silent_start(state, static_cast<int>(state.range(0)), "ms", 60000);
+}
+
 }  // namespace
 
 // One process, 24 calls, the engine at 600 ms, with no room left for the record of sequence
@@ -364,6 +419,18 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_CallerStartedWhileTheEngineIsSilent",
                                BM_CallerStartedWhileTheEngineIsSilent)
+      ->Iterations(1)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_ThreadsAfterASilentStart", BM_ThreadsAfterASilentStart)
+      ->Arg(6)
+      ->Arg(8)
+      ->Iterations(1)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_LoopingThreadsAfterASilentStart",
+                               BM_LoopingThreadsAfterASilentStart)
+      ->Arg(2)
+      ->Arg(3)
+      ->Arg(4)
       ->Iterations(1)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_DeviceIdAlone", BM_DeviceIdAlone);

@@ -138,6 +138,9 @@ Step periodsStep() {
                             {engine::kBootTimePolicyType, info.bootTimeStatsPeriod},
                             {engine::kSafeCapPolicyType, info.safeCapStatsPeriod}};
   for (const Period& p : periods) {
+    // Its period serves only the safe power capping policy: a machine without it may not know
+    // the type, and must not be kept from the steps after.
+    if (p.type == engine::kSafeCapPolicyType && is_SafePowerCapping() == 0) continue;
     const NodeManagerAnswer a = capabilities(p.type);
     const engine::Heard said = heard(a, 17, "get_MaxStatReportPeriod");
     if (said == engine::Heard::Nothing) return stopped(a.outcome);

@@ -74,6 +74,20 @@ TEST_F(NodeManagerTest, ProbeFloorsAndMissingFeatures) {
   EXPECT_TRUE(machine().requestsOf(0x3E, 0x0D).empty());
 }
 
+// A machine without safe power capping whose engine does not know that policy type: the probe
+// does not ask for its period, and finishes.
+TEST_F(NodeManagerTest, WithoutSafePowerCappingItsPeriodIsNotAsked) {
+  become("standard",
+         R"("node_manager": {"safe_power_capping": false, "capabilities": {"0x12": null}})");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+  EXPECT_EQ(bridged(0xC9).size(), 2u);  // the power and boot-time periods
+  for (const Bytes& c : bridged(0xC9)) EXPECT_NE(c, (Bytes{0x00, 0x12}));
+  NodeManagerPowerRec rec{};
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  EXPECT_EQ(rec.safeCapOff, 1u);
+}
+
 TEST_F(NodeManagerTest, ProbeResumesAtTheStepThatFailed) {
   become("standard");
   // The power consumption block (step 3) fails on the first run.
