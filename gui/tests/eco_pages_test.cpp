@@ -66,8 +66,10 @@ class EcoPagesTest : public PageTest {
  protected:
   // Serves PROFILE, changed by EDIT when given, and identifies the machine; with
   // SILENTENGINE its engine is silent while the library starts, as after power-on.
+  // silence: what keeps the engine from answering at the start (the BMC's simulator given).
   void Start(const std::string& profile, std::function<void(json_object*)> edit = nullptr,
-             bool silentEngine = false) {
+             bool silentEngine = false,
+             const std::function<void(sim::Simulator&)>& silence = nullptr) {
     machine_.reset();
     sim::Simulator::Options options;
     if (edit) {
@@ -89,6 +91,7 @@ class EcoPagesTest : public PageTest {
     machine_ = std::make_unique<sim::Simulator>(profile, options);
     profile_ = profile;
     if (silentEngine) machine_->set_me_latency(sim::Simulator::kSilentEngineMs);
+    if (silence) silence(*machine_);
     getTargetMachine();
     ASSERT_EQ(initializeBmcConfig(), 0);
   }
@@ -528,8 +531,9 @@ TEST_F(EcoPagesTest, AfterAFailedLoadTheRefreshStillFillsThePage) {
   EXPECT_TRUE(page.is_enabled(3070));
 }
 
-// Orrin started while the engine was silent, as after power-on: the page cannot load and stays
-// disabled while the engine is silent, each refresh asking it once. Within one refresh after the
+// Orrin started while the engine was silent, as after power-on, or while the BMC cut its search
+// for the engine short: the page cannot load and stays disabled meanwhile, each refresh asking
+// the engine once (or, while the engine is not found, not at all). Within one refresh after the
 // engine answers, the page shows its figures, with the memory throttling group only where the
 // engine has it, as a start with the engine answering does.
 TEST_F(EcoPagesTest, AfterASilentStartThePageFillsItselfOnceTheEngineAnswers) {
@@ -537,15 +541,27 @@ TEST_F(EcoPagesTest, AfterASilentStartThePageFillsItselfOnceTheEngineAnswers) {
     const char* machine;
     std::function<void(json_object*)> edit;
     bool memory;
+    std::function<void(sim::Simulator&)> silence;
+    size_t exchangesWhileSilent;
+  };
+  const auto silentEngine = [](sim::Simulator& m) {
+    m.set_me_latency(sim::Simulator::kSilentEngineMs);
+  };
+  // The SDR version's reservation answered, every reservation of the search cut short.
+  const auto searchCut = [](sim::Simulator& m) {
+    std::vector<sim::Answer> answers(200, sim::Answer::cut(2));
+    answers.front() = sim::Answer::normal();
+    m.script(sim::Target::Bmc, {0x0A, 0x22, {}}, answers);
   };
   const Case cases[] = {
-      {"standard", [](json_object*) {}, true},
-      {"without-memory-throttling", WithoutMemoryThrottling, false},
+      {"standard", [](json_object*) {}, true, silentEngine, 1},
+      {"without-memory-throttling", WithoutMemoryThrottling, false, silentEngine, 1},
+      {"standard-search-cut", [](json_object*) {}, true, searchCut, 0},
   };
   ForBothLanguages({}, [&](bool japanese) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.machine) + (japanese ? " ja" : " en"));
-      ASSERT_NO_FATAL_FAILURE(Start("standard", c.edit, true));
+      ASSERT_NO_FATAL_FAILURE(Start("standard", c.edit, false, c.silence));
       testing_support::MessageBoxResponder boxes;
       CHalwickDlg dlg;
       CEcoInfo& page = dlg.m_CEcoInfo;
@@ -566,8 +582,9 @@ TEST_F(EcoPagesTest, AfterASilentStartThePageFillsItselfOnceTheEngineAnswers) {
           exchanges.insert(e.request[7]);
         }
       }
-      EXPECT_EQ(exchanges.size(), 1u) << "a refresh asks the silent engine once";
+      EXPECT_EQ(exchanges.size(), c.exchangesWhileSilent) << "a refresh asks the engine once";
 
+      machine().clear_knobs();
       machine().set_me_latency(0);
       clock.advance_ms(30000);
       pump_timers();
