@@ -11,6 +11,7 @@
 #include "engine/node_manager.h"
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
+#include "engine/startup_question.h"
 #include "protocol/battery_group.h"
 #include "protocol/message.h"
 
@@ -96,15 +97,26 @@ void putBackupTime(char* field, size_t size, uint16_t seconds) {
 
 }  // namespace
 
+namespace engine {
+
+Heard batteryModel() {
+  return askUntilHeard("check_BatteryModel", [](const char* question) {
+    const BatteryReply r = query(Query::Item, 0x00);
+    // Success needs no data bytes: the unit is there when it answers at all.
+    const Heard heard = engine::heard(r.result, r.reader(), 0, question);
+    if (heard == Heard::Nothing) return heard;
+    // A controller whose pack is not mounted answers "not provided".
+    const bool present = heard == Heard::Answered || r.completionCode() == kNotMounted;
+    machineInfo().unsupported.Battery = present ? 0 : 1;
+    return heard;
+  });
+}
+
+}  // namespace engine
+
 extern "C" {
 
-void check_BatteryModel() {
-  ENGINE_LOG("***** check_BatteryModel() *****");
-  engine::MachineInfo& info = engine::machineInfo();
-  info.unsupported.Battery = 1;
-  const BatteryReply r = query(Query::Item, 0x00);
-  if (r.result == 0 || r.completionCode() == kNotMounted) info.unsupported.Battery = 0;
-}
+void check_BatteryModel() { engine::batteryModel(); }
 
 int get_BatteryStrInfo(char* text, const uint8_t* item) {
   ENGINE_LOG("***** get_BatteryStrInfo() *****");

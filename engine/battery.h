@@ -4,12 +4,22 @@
 // bytes, all others the OEM battery commands (protocol/ipmi.h, protocol/battery_group.h).
 #include <cstdint>
 
+#include "engine/reply_length.h"
 #include "platform/export.h"
 #include "settings/settings_records.h"
 
+namespace engine {
+
+// The battery question of the initialisation, asked until the BMC gives its word
+// (engine/startup_question.h): Battery := 0 when the unit answers item 0 or says its pack is not
+// mounted, 1 when it refuses otherwise.
+Heard batteryModel();
+
+}  // namespace engine
+
 extern "C" {
 
-// The battery probe of the initialisation: Battery := 0 when the unit answers item 0.
+// engine::batteryModel for outside callers.
 HALWICK_EXPORT void check_BatteryModel();
 
 // 8 data bytes into a 9-byte field.

@@ -13,6 +13,7 @@
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
 #include "engine/sdr_reservation.h"
+#include "engine/startup_question.h"
 #include "platform/files.h"
 #include "protocol/message.h"
 
@@ -27,12 +28,11 @@ struct Reply {
   uint8_t bytes[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
 
-  // Succeeded with its first n bytes there (a shorter success is logged under the caller).
-  bool holds(int n, const char* function = __builtin_FUNCTION(),
-             int line = __builtin_LINE()) const {
-    return result == 0 && n >= 0 &&
-           engine::replyHolds(protocol::ReplyReader(bytes, length), static_cast<size_t>(n),
-                              function, line);
+  // What the BMC said, where an answer holds its first n bytes (a cut reply is logged under the
+  // question).
+  engine::Heard heard(int n, const char* question, int line = __builtin_LINE()) const {
+    return engine::heard(result, protocol::ReplyReader(bytes, length), static_cast<size_t>(n),
+                         question, line);
   }
 };
 
@@ -48,15 +48,110 @@ void skip(std::initializer_list<int> probes) {
 
 bool skipped(int probe) { return machineInfo().skip[probe] != 0; }
 
-// A feature the BMC announces in bit 0 of the answer's fourth byte; an unread answer counts as
-// unsupported. A short answer is logged under the caller.
-int readSupportBit(OemCommand command, uint32_t& unsupported,
-                   const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
+// A feature the BMC announces in bit 0 of the answer's fourth byte; a refusal counts as
+// unsupported.
+engine::Heard askSupportBit(OemCommand command, uint32_t& unsupported, const char* question) {
   const Reply r = send(protocol::Request(command));
-  const bool read = r.holds(4, function, line);
-  unsupported = (read && (r.bytes[3] & 0x01)) ? 0 : 1;
-  return read ? 0 : -1;
+  const engine::Heard heard = r.heard(4, question);
+  if (heard == engine::Heard::Answered) unsupported = (r.bytes[3] & 0x01) ? 0 : 1;
+  if (heard == engine::Heard::Refused) unsupported = 1;
+  return heard;
 }
+
+// The start-up questions, each asked until the BMC gives its word (engine/startup_question.h).
+
+engine::Heard powerRestoreDelay() {
+  return engine::askUntilHeard("getPowerRestDelay", [](const char* question) {
+    const Reply r = send(protocol::Request(OemCommand::GetPowerRestoreDelay));
+    const engine::Heard heard = r.heard(5, question);
+    if (heard != engine::Heard::Answered) return heard;
+    machineInfo().powerRestoreDelay = r.bytes[4];
+    machineInfo().unsupported.RandomSupport = (r.length >= 7 && r.bytes[6] == 1) ? 0 : 1;
+    return heard;
+  });
+}
+
+engine::Heard sdrVersion() {
+  return engine::askUntilHeard("getSdrVersion", [](const char* question) {
+    Reply r;
+    const engine::SdrRead read = engine::withSdrReservation(
+        [&r](const uint8_t* reservation) {
+          r = send(protocol::Request(StorageCommand::GetSdr)
+                       .add({reservation[0], reservation[1], 0xFF, 0xFF, 0x00, 0xFF}));
+          return engine::sdrReadStep(r.result, r.bytes, r.length);
+        },
+        question);
+    if (read == engine::SdrRead::Unanswered) return engine::Heard::Nothing;
+    if (read != engine::SdrRead::Done) return engine::Heard::Refused;
+    const engine::Heard heard = r.heard(10, question);
+    if (heard != engine::Heard::Answered) return heard;
+    engine::MachineInfo& info = machineInfo();
+    // The text after the record's 3-byte manufacturer ID, as far as the reply and the field
+    // hold.
+    constexpr int kTextStart = 13;
+    const int declared = std::max(r.bytes[9] - 3, 0);
+    const int received = std::max(r.length - kTextStart, 0);
+    const int length = std::min({declared, received, static_cast<int>(sizeof info.sdrVersion)});
+    std::memcpy(info.sdrVersion, r.bytes + kTextStart, static_cast<size_t>(length));
+    info.sdrVersionLength = static_cast<uint32_t>(length);
+    return heard;
+  });
+}
+
+engine::Heard sharedLanSupport() {
+  return engine::askUntilHeard("getShLan_Support", [](const char* question) {
+    return askSupportBit(OemCommand::GetSharedLanSupport, machineInfo().unsupported.SharedLan,
+                         question);
+  });
+}
+
+engine::Heard sntpSupport() {
+  return engine::askUntilHeard("getSntp_Support", [](const char* question) {
+    return askSupportBit(OemCommand::GetSntpSupport, machineInfo().unsupported.Sntp, question);
+  });
+}
+
+engine::Heard biosSupport() {
+  return engine::askUntilHeard("getBiosSupportInfo", [](const char* question) {
+    const Reply r =
+        send(protocol::Request(OemCommand::ReadBiosBlock).add(protocol::kBiosSupportBlock));
+    const engine::Heard heard = r.heard(11, question);
+    if (heard == engine::Heard::Nothing) return heard;
+    engine::CapabilitySet& caps = machineInfo().unsupported;
+    caps.StandbyPwSv = 1;
+    caps.AdvancedFanCtrl = 1;
+    if (heard == engine::Heard::Refused) return heard;
+    if (r.bytes[10] & 0x40) caps.StandbyPwSv = 0;
+    if ((r.bytes[6] & 0x0F) && (r.bytes[10] & 0x01)) caps.AdvancedFanCtrl = 0;
+    return heard;
+  });
+}
+
+// A high-end flag, set when the answer's fourth byte holds value.
+engine::Heard askHighendFlag(protocol::Command command, uint8_t value, uint32_t& flag,
+                             const char* question) {
+  const Reply r = send(protocol::Request(command));
+  const engine::Heard heard = r.heard(4, question);
+  if (heard == engine::Heard::Answered && r.bytes[3] == value) flag = 1;
+  return heard;
+}
+
+engine::Heard highendSystemSize() {
+  return engine::askUntilHeard("get_HighendSystemSize", [](const char* question) {
+    return askHighendFlag(protocol::OemHighendCommand::GetSystemSize, 1,
+                          machineInfo().systemSizeFlag, question);
+  });
+}
+
+engine::Heard partitionNumber() {
+  return engine::askUntilHeard("get_PartitionNumber", [](const char* question) {
+    return askHighendFlag(protocol::OemHighendCommand::GetPartition, 2, machineInfo().partitionFlag,
+                          question);
+  });
+}
+
+bool answered(engine::Heard heard) { return heard == engine::Heard::Answered; }
+bool unanswered(engine::Heard heard) { return heard == engine::Heard::Nothing; }
 
 // Get Device ID on the default path, then on module 0 and module 1. A module that answers
 // stays selected for the rest of the initialisation.
@@ -91,18 +186,20 @@ int initialize() {
   if (target != 0) return target;
   check_GetInformation();
 
-  if (!skipped(engine::kProbePowerRestoreDelay) && getPowerRestDelay() != 0) return -1;
-  if (!skipped(engine::kProbeSdrVersion) && getSdrVersion() != 0) return -1;
+  // A question the BMC left unanswered through its pauses fails the start as a BMC that
+  // never answered does: nothing is decided from a silence.
+  if (!skipped(engine::kProbePowerRestoreDelay) && !answered(powerRestoreDelay())) return -1;
+  if (!skipped(engine::kProbeSdrVersion) && !answered(sdrVersion())) return -1;
   if (!skipped(engine::kProbeBiosVersion) && get_BiosVersion() != 0) return -1;
 
-  if (!skipped(engine::kProbeSharedLan)) getShLan_Support();
-  if (!skipped(engine::kProbeSntp)) getSntp_Support();
+  if (!skipped(engine::kProbeSharedLan) && unanswered(sharedLanSupport())) return -1;
+  if (!skipped(engine::kProbeSntp) && unanswered(sntpSupport())) return -1;
   engine::MachineInfo& info = machineInfo();
   if (skipped(engine::kProbeBiosSupport)) {
     info.unsupported.StandbyPwSv = 1;
     info.unsupported.AdvancedFanCtrl = 1;
-  } else {
-    getBiosSupportInfo();
+  } else if (unanswered(biosSupport())) {
+    return -1;
   }
 
   int result = 0;
@@ -117,11 +214,11 @@ int initialize() {
 
   if (skipped(engine::kProbeBattery)) {
     info.unsupported.Battery = 1;
-  } else {
-    check_BatteryModel();
+  } else if (unanswered(engine::batteryModel())) {
+    return -1;
   }
-  if (!skipped(engine::kProbeSystemSize)) get_HighendSystemSize();
-  if (!skipped(engine::kProbePartition)) get_PartitionNumber();
+  if (!skipped(engine::kProbeSystemSize) && unanswered(highendSystemSize())) return -1;
+  if (!skipped(engine::kProbePartition) && unanswered(partitionNumber())) return -1;
   return result;
 }
 
@@ -133,6 +230,9 @@ extern "C" {
 
 int initializeBmcConfig() {
   const int result = initialize();
+  // A start that fails leaves the record as a start with no BMC does, so no half-decided class
+  // or capability outlives it.
+  if (result == -1) engine::clearMachineInfo();
   // The outcome in the access log, so that a run against a BMC shows how it went.
   ENGINE_LOG("initializeBmcConfig() result : %d", result);
   return result;
@@ -161,34 +261,9 @@ int check_GetInformation() {
   return 0;
 }
 
-int getPowerRestDelay() {
-  ENGINE_LOG("***** getPowerRestDelay() *****");
-  const Reply r = send(protocol::Request(OemCommand::GetPowerRestoreDelay));
-  if (!r.holds(5)) return -1;
-  machineInfo().powerRestoreDelay = r.bytes[4];
-  machineInfo().unsupported.RandomSupport = (r.length >= 7 && r.bytes[6] == 1) ? 0 : 1;
-  return 0;
-}
+int getPowerRestDelay() { return engine::answeredResult(powerRestoreDelay()); }
 
-int getSdrVersion() {
-  ENGINE_LOG("***** getSdrVersion() *****");
-  Reply r;
-  const engine::SdrRead read = engine::withSdrReservation([&r](const uint8_t* reservation) {
-    r = send(protocol::Request(StorageCommand::GetSdr)
-                 .add({reservation[0], reservation[1], 0xFF, 0xFF, 0x00, 0xFF}));
-    return engine::sdrReadStep(r.result, r.bytes, r.length);
-  });
-  if (read != engine::SdrRead::Done || !r.holds(10)) return -1;
-  engine::MachineInfo& info = machineInfo();
-  // The text after the record's 3-byte manufacturer ID, as far as the reply and the field hold.
-  constexpr int kTextStart = 13;
-  const int declared = std::max(r.bytes[9] - 3, 0);
-  const int received = std::max(r.length - kTextStart, 0);
-  const int length = std::min({declared, received, static_cast<int>(sizeof info.sdrVersion)});
-  std::memcpy(info.sdrVersion, r.bytes + kTextStart, static_cast<size_t>(length));
-  info.sdrVersionLength = static_cast<uint32_t>(length);
-  return 0;
-}
+int getSdrVersion() { return engine::answeredResult(sdrVersion()); }
 
 int get_BiosVersion() {
   ENGINE_LOG("***** get_BiosVersion() *****");
@@ -201,43 +276,14 @@ int get_BiosVersion() {
   return 0;
 }
 
-int getShLan_Support() {
-  ENGINE_LOG("***** getShLan_Support() *****");
-  return readSupportBit(OemCommand::GetSharedLanSupport, machineInfo().unsupported.SharedLan);
-}
+int getShLan_Support() { return engine::answeredResult(sharedLanSupport()); }
 
-int getSntp_Support() {
-  ENGINE_LOG("***** getSntp_Support() *****");
-  return readSupportBit(OemCommand::GetSntpSupport, machineInfo().unsupported.Sntp);
-}
+int getSntp_Support() { return engine::answeredResult(sntpSupport()); }
 
-int getBiosSupportInfo() {
-  ENGINE_LOG("***** getBiosSupportInfo() *****");
-  engine::CapabilitySet& caps = machineInfo().unsupported;
-  caps.StandbyPwSv = 1;
-  caps.AdvancedFanCtrl = 1;
-  const Reply r =
-      send(protocol::Request(OemCommand::ReadBiosBlock).add(protocol::kBiosSupportBlock));
-  if (!r.holds(11)) return -1;
-  if (r.bytes[10] & 0x40) caps.StandbyPwSv = 0;
-  if ((r.bytes[6] & 0x0F) && (r.bytes[10] & 0x01)) caps.AdvancedFanCtrl = 0;
-  return 0;
-}
+int getBiosSupportInfo() { return engine::answeredResult(biosSupport()); }
 
-int get_HighendSystemSize() {
-  ENGINE_LOG("***** get_HighendSystemSize() *****");
-  const Reply r = send(protocol::Request(protocol::OemHighendCommand::GetSystemSize));
-  if (!r.holds(4)) return -1;
-  if (r.bytes[3] == 1) machineInfo().systemSizeFlag = 1;
-  return 0;
-}
+int get_HighendSystemSize() { return engine::answeredResult(highendSystemSize()); }
 
-int get_PartitionNumber() {
-  ENGINE_LOG("***** get_PartitionNumber() *****");
-  const Reply r = send(protocol::Request(protocol::OemHighendCommand::GetPartition));
-  if (!r.holds(4)) return -1;
-  if (r.bytes[3] == 2) machineInfo().partitionFlag = 1;
-  return 0;
-}
+int get_PartitionNumber() { return engine::answeredResult(partitionNumber()); }
 
 }  // extern "C"

@@ -25,11 +25,15 @@ enum Probe : int {
 
 extern "C" {
 
-// 0, -1 (no answer, an invalid answer or a failed required probe) or -2 (not a target).
+// 0, -1 (no answer, an invalid answer, a failed required probe or a question the BMC left
+// unanswered) or -2 (not a target). After -1 the record is as a start with no BMC leaves it.
 HALWICK_EXPORT int initializeBmcConfig();
 // Fills the skip flags from the machine class.
 HALWICK_EXPORT int check_GetInformation();
 
+// The probes of the BMC: each asks its question until the BMC gives its word
+// (engine/startup_question.h) and returns 0 when it answered, -1 when it refused or never
+// answered. get_BiosVersion reads the system-information library instead.
 HALWICK_EXPORT int getPowerRestDelay();
 HALWICK_EXPORT int getSdrVersion();
 HALWICK_EXPORT int get_BiosVersion();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/startup_question.h"
 #include "engine/tests/power_fixture.h"
 #include "protocol/message.h"
 
@@ -181,6 +182,15 @@ TEST_F(BatteryTest, BatteryModelProbe) {
     check_BatteryModel();
     EXPECT_EQ(is_Battery(), row.battery);
   }
+}
+
+// An item query the BMC never answers decides nothing: the record keeps what it held.
+TEST_F(BatteryTest, BatteryModelLeftUnansweredDecidesNothing) {
+  identify("standard");  // no battery unit: its refusal would make the battery unsupported
+  sim().begin_reset(60000);
+  check_BatteryModel();
+  EXPECT_EQ(is_Battery(), 1);
+  EXPECT_EQ(machine().requestsOf(0x3E, 0xAA).size(), size_t(engine::kStartupAsks));
 }
 
 }  // namespace

@@ -6,17 +6,21 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/ipmi_request.h"
 #include "engine/node_manager.h"
 #include "engine/sdr_reservation.h"
+#include "engine/startup_question.h"
 #include "engine/tests/power_fixture.h"
 
 namespace {
 
 using engine_testing::Bytes;
 using engine_testing::PowerTest;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -51,6 +55,54 @@ class InitializeTest : public PowerTest {
       if (found[i]) run.insert(i);
     }
     return run;
+  }
+
+  // What a start decided, as the program reads it: the class, every capability, the versions
+  // and the delay, one line each, so that a difference names itself.
+  static std::vector<std::string> decided() {
+    const std::pair<const char*, int (*)()> reads[] = {
+        {"Blade", is_Blade},
+        {"Highend", is_HighendServer},
+        {"NoPilot3", is_NoPilot3Server},
+        {"HighDensity", is_HighDensityServer},
+        {"SharedLan", is_SharedLan},
+        {"Sntp", is_Sntp},
+        {"Battery", is_Battery},
+        {"RandomSupport", is_RandomSupport},
+        {"StandbyPwSv", is_StandbyPwSv},
+        {"AdvancedFanCtrl", is_AdvancedFanCtrl},
+        {"PowerCtrl", is_PowerCtrl},
+        {"NodeManager", is_NodeManager},
+        {"BootTime", is_BootTime},
+        {"SafePowerCapping", is_SafePowerCapping},
+        {"MemThr", is_MemThr},
+        {"HighendSystemSize", is_HighendSystemSize},
+        {"PartitionNumber", is_PartitionNumber},
+        {"DelayTime", getDelayTime},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [name, read] : reads) lines.push_back(name + ("=" + std::to_string(read())));
+    char sdr[256] = {};
+    char bios[16] = {};
+    char firmware[6] = {};
+    char aux[6] = {};
+    str_SdrVersion(sdr);
+    str_BiosVersion(bios);
+    str_FwVersion(firmware, aux);
+    lines.push_back(std::string("SdrVersion=") + sdr);
+    lines.push_back(std::string("BiosVersion=") + bios);
+    lines.push_back(std::string("Firmware=") + firmware);
+    return lines;
+  }
+
+  // What a start with no BMC leaves.
+  std::vector<std::string> noBmcDecided() {
+    become("standard");
+    for (uint32_t path : {kIpmiIoctlDefault, kIpmiIoctlModule0, kIpmiIoctlModule1}) {
+      sim().set_path_answers(path, false);
+    }
+    EXPECT_EQ(initializeBmcConfig(), -1);
+    return decided();
   }
 
   // Get SDR of the last record (0xFFFF), whole.
@@ -223,8 +275,7 @@ TEST_F(InitializeTest, NoPilot3EnablesReceiveOnTheEngineChannel) {
   become("nopilot3-id20");
   sim().script_completion_codes(0x06, 0x32, {}, Bytes(10, 0xC1));
   EXPECT_EQ(initializeBmcConfig(), -1);
-  EXPECT_EQ(is_Battery(), 1);  // the battery check still ran
-  EXPECT_FALSE(machine().requestsOf(0x2E, 0x21).empty());
+  EXPECT_FALSE(machine().requestsOf(0x2E, 0x21).empty());  // the battery check still ran
 }
 
 // Another host's Reserve SDR Repository between the SDR version probe's reservation and its read
@@ -303,6 +354,154 @@ TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
   char text[256];
   str_SdrVersion(text);
   EXPECT_STREQ(text, "V1");
+}
+
+// A start-up question: the machine that asks it and the request it begins with.
+struct Question {
+  const char* profile;
+  const char* patch;  // over the profile, so that the answer differs from what a loss decides
+  const char* name;
+  sim::Match request;
+  // What a refusal decides, as lines of decided(); none: a refusal fails the start.
+  std::vector<std::string> refused;
+};
+
+const Question kQuestions[] = {
+    {"standard", "", "getPowerRestDelay", {0x3E, 0x02, {}}, {}},
+    {"standard", "", "getSdrVersion", {0x0A, 0x22, {}}, {}},
+    {"standard", "", "getSdrVersion", {0x0A, 0x23, {}}, {}},
+    {"standard", "", "getShLan_Support", {0x3E, 0x29, {}}, {"SharedLan=0"}},
+    {"standard", "", "getSntp_Support", {0x3E, 0x31, {}}, {"Sntp=0"}},
+    {"standard",
+     "",
+     "getBiosSupportInfo",
+     {0x3E, 0x2E, {0x04}},
+     {"StandbyPwSv=0", "AdvancedFanCtrl=0", "PowerCtrl=0"}},
+    {"blade", "", "getSntp_Support", {0x3E, 0x31, {}}, {"Sntp=0"}},
+    {"nopilot3", "", "check_BatteryModel", {0x3E, 0xAA, {0x00, 0x00}}, {"Battery=0"}},
+    {"nopilot3-id20",
+     "",
+     "check_BatteryModel",
+     {0x2E, 0x21, {0x0A, 0x3C, 0x00, 0x47, 0x0A, 0x00, 0x00}},
+     {"Battery=0"}},
+    {"highend", "", "getShLan_Support", {0x3E, 0x29, {}}, {"SharedLan=0"}},
+    {"highend",
+     R"("system_size": 1)",
+     "get_HighendSystemSize",
+     {0x36, 0x40, {}},
+     {"HighendSystemSize=1"}},
+    {"highend", "", "get_PartitionNumber", {0x36, 0x44, {}}, {"PartitionNumber=0"}},
+};
+
+std::vector<sim::Answer> times(int n, sim::Answer answer) { return {size_t(n), answer}; }
+
+// The decided() lines with some of them changed.
+std::vector<std::string> with(std::vector<std::string> lines,
+                              const std::vector<std::string>& changes) {
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('=') + 1);
+    for (std::string& line : lines) {
+      if (line.rfind(name, 0) == 0) line = change;
+    }
+  }
+  return lines;
+}
+
+// A question that went unanswered (no reply, a reply cut short, busy or timeout through every
+// attempt) is asked again after a pause and decides as at a clean start; only a refusal decides
+// "not supported", and it is not asked again.
+TEST_F(InitializeTest, OnlyTheBmcsWordDecidesAStartUpQuestion) {
+  const std::pair<const char*, std::vector<sim::Answer>> unanswered[] = {
+      {"dropped", {sim::Answer::drop()}},
+      {"cut after the completion code", {sim::Answer::cut(3)}},
+      {"busy", times(engine::kIpmiAttempts, sim::Answer::completion(0xC0))},
+      {"timeout", times(engine::kIpmiAttempts, sim::Answer::completion(0xC3))},
+  };
+  for (const Question& q : kQuestions) {
+    SCOPED_TRACE(std::string(q.profile) + " " + q.name + " " + std::to_string(q.request.cmd));
+    become(q.profile, q.patch);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    const std::vector<std::string> clean = decided();
+    for (const auto& [fault, answers] : unanswered) {
+      SCOPED_TRACE(fault);
+      become(q.profile, q.patch);
+      sim().script(sim::Target::Bmc, q.request, answers);
+      ASSERT_EQ(initializeBmcConfig(), 0);
+      EXPECT_EQ(decided(), clean);
+    }
+
+    become(q.profile, q.patch);
+    sim().script(sim::Target::Bmc, q.request,
+                 times(engine::kIpmiAttempts, sim::Answer::completion(0xC1)));
+    const size_t logged = logText().size();
+    const int result = initializeBmcConfig();
+    EXPECT_THAT(logText().substr(logged), Not(HasSubstr("asked again")));
+    if (q.refused.empty()) {
+      EXPECT_EQ(result, -1);
+    } else {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(decided(), with(clean, q.refused));
+    }
+  }
+}
+
+// The BMC silent for 20 ms at any moment of a start. Only a silence at the identification, or at
+// the enable of the engine's channel (whose result is the start's), fails it; every other start
+// decides as a clean start does. What the engine search and the ECO probe leave open for the
+// pages is theirs to decide, and left out here.
+TEST_F(InitializeTest, ABmcSilentForAMomentDecidesNothing) {
+  auto questionsDecided = [] {
+    std::vector<std::string> lines = decided();
+    std::erase_if(lines, [](const std::string& line) {
+      for (const char* engine : {"NodeManager=", "BootTime=", "SafePowerCapping=", "MemThr="}) {
+        if (line.rfind(engine, 0) == 0) return true;
+      }
+      return false;
+    });
+    return lines;
+  };
+  for (const char* profile : {"standard", "blade", "nopilot3", "nopilot3-id20", "highend"}) {
+    become(profile);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    const std::vector<std::string> clean = questionsDecided();
+    const std::vector<engine_testing::Sent> requests = machine().requestLayerSent();
+    for (size_t moment = 0; moment < requests.size(); ++moment) {
+      const Bytes& silenced = requests[moment].request;
+      SCOPED_TRACE(std::string(profile) + " silent before request " + std::to_string(moment) +
+                   ", command " + std::to_string(silenced[1]));
+      const bool fails = (silenced[0] >> 2) == 0x06 && (silenced[1] == 0x01 || silenced[1] == 0x32);
+      become(profile);
+      machine().silenceBefore(moment, 20);
+      ASSERT_EQ(initializeBmcConfig(), fails ? -1 : 0);
+      if (!fails) {
+        EXPECT_EQ(questionsDecided(), clean);
+      }
+    }
+  }
+}
+
+// A BMC that stays silent through every pause fails the start as a BMC that never answered does,
+// and leaves nothing decided behind; so does a refused power-restore delay.
+TEST_F(InitializeTest, AQuestionNeverAnsweredFailsTheStartAsNoBmcDoes) {
+  const std::vector<std::string> noBmc = noBmcDecided();
+  for (const Question& q : kQuestions) {
+    SCOPED_TRACE(std::string(q.profile) + " " + q.name + " " + std::to_string(q.request.cmd));
+    become(q.profile, q.patch);
+    sim().script(sim::Target::Bmc, q.request, times(engine::kStartupAsks, sim::Answer::drop()));
+    const size_t logged = logText().size();
+    EXPECT_EQ(initializeBmcConfig(), -1);
+    EXPECT_EQ(decided(), noBmc);
+    const std::string lines = logText().substr(logged);
+    EXPECT_THAT(lines,
+                ContainsRegex(std::string(q.name) + "\\([0-9]+\\) : No answer from the BMC to " +
+                              std::to_string(engine::kStartupAsks) + " askings: given up"));
+    EXPECT_THAT(lines, HasSubstr("initializeBmcConfig() result : -1"));
+  }
+
+  become("highend");
+  sim().script_completion_codes(0x3E, 0x02, {}, Bytes(engine::kIpmiAttempts, 0xC1));
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  EXPECT_EQ(decided(), noBmc);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/maintenance.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/startup_question.h"
 #include "engine/tests/power_fixture.h"
 
 namespace {
@@ -30,7 +31,9 @@ struct Row {
   // The Get Message answer of a bridged request is cut by the engine's answer frame, which
   // starts at byte 3 of the engine's reply.
   size_t length;
-  int times;  // answers cut (a read that falls back to a second device needs two)
+  // Answers cut: a read that falls back to a second device needs two, and a start-up question
+  // is asked again after a cut answer.
+  int times;
   std::function<int()> call;
   int expected;
 };
@@ -88,13 +91,14 @@ class ShortReplyTest : public PowerTest {};
 
 TEST_F(ShortReplyTest, AShortSuccessIsAFailedRead) {
   using sim::Target;
+  constexpr int kAsks = engine::kStartupAsks;
   const Row rows[] = {
       {"power-restore delay",
        "standard",
        Target::Bmc,
        {0x3E, 0x02, {}},
        4,
-       1,
+       kAsks,
        getPowerRestDelay,
        -1},
       {"the initialisation",
@@ -102,23 +106,37 @@ TEST_F(ShortReplyTest, AShortSuccessIsAFailedRead) {
        Target::Bmc,
        {0x3E, 0x02, {}},
        4,
-       1,
+       kAsks,
        initializeBmcConfig,
        -1},
-      {"shared LAN", "standard", Target::Bmc, {0x3E, 0x29, {}}, 3, 1, getShLan_Support, -1},
-      {"SNTP", "standard", Target::Bmc, {0x3E, 0x31, {}}, 3, 1, getSntp_Support, -1},
+      {"shared LAN", "standard", Target::Bmc, {0x3E, 0x29, {}}, 3, kAsks, getShLan_Support, -1},
+      {"SNTP", "standard", Target::Bmc, {0x3E, 0x31, {}}, 3, kAsks, getSntp_Support, -1},
       {"BIOS support",
        "standard",
        Target::Bmc,
        {0x3E, 0x2E, {0x04, 0x00, 0x00, 0x06}},
        10,
-       1,
+       kAsks,
        getBiosSupportInfo,
        -1},
-      {"SDR reservation", "standard", Target::Bmc, {0x0A, 0x22, {}}, 4, 1, getSdrVersion, -1},
-      {"SDR version record", "standard", Target::Bmc, {0x0A, 0x23, {}}, 9, 1, getSdrVersion, -1},
-      {"system size", "highend", Target::Bmc, {0x36, 0x40, {}}, 3, 1, get_HighendSystemSize, -1},
-      {"partition", "highend", Target::Bmc, {0x36, 0x44, {}}, 3, 1, get_PartitionNumber, -1},
+      {"SDR reservation", "standard", Target::Bmc, {0x0A, 0x22, {}}, 4, kAsks, getSdrVersion, -1},
+      {"SDR version record",
+       "standard",
+       Target::Bmc,
+       {0x0A, 0x23, {}},
+       9,
+       kAsks,
+       getSdrVersion,
+       -1},
+      {"system size",
+       "highend",
+       Target::Bmc,
+       {0x36, 0x40, {}},
+       3,
+       kAsks,
+       get_HighendSystemSize,
+       -1},
+      {"partition", "highend", Target::Bmc, {0x36, 0x44, {}}, 3, kAsks, get_PartitionNumber, -1},
       {"engine health",
        "standard",
        Target::Bmc,

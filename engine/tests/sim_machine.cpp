@@ -53,6 +53,10 @@ SimMachine::SimMachine(const std::string& profile, const std::string& profilesDi
   options.profiles_dir = profilesDir;
   sim_ = std::make_unique<sim::Simulator>(profile, options);
   transport_.serve([this](uint32_t code, const std::vector<uint8_t>& request) {
+    if (silence_ && transport_.sent().size() == silence_->first + 1) {
+      sim_->begin_reset(silence_->second);
+      silence_.reset();
+    }
     auto reply = sim_->control("IPMIDEV", code, request, engine::kIpmiBufferSize);
     return Reply{reply.ok ? 0 : -1, reply.output};
   });
@@ -70,5 +74,7 @@ std::vector<std::vector<uint8_t>> SimMachine::requestsOf(uint8_t netfn, uint8_t 
 }
 
 size_t SimMachine::requestCount() const { return sim_->journal().size(); }
+
+void SimMachine::silenceBefore(size_t n, int64_t ms) { silence_.emplace(n, ms); }
 
 }  // namespace engine_testing

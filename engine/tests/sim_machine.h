@@ -4,7 +4,9 @@
 // journal read as the requests that were sent.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/tests/fake_transport.h"
@@ -25,10 +27,17 @@ class SimMachine {
   // The IPMI requests that reached the BMC with this NetFn and command, in order.
   std::vector<std::vector<uint8_t>> requestsOf(uint8_t netfn, uint8_t cmd) const;
   size_t requestCount() const;
+  // What the request layer has sent to the machine, in order (bridged Send Messages go around
+  // it).
+  const std::vector<Sent>& requestLayerSent() const { return transport_.sent(); }
+  // The BMC falls silent for ms of platform::clock just before the request layer's request
+  // number n (0: its first) reaches it.
+  void silenceBefore(size_t n, int64_t ms);
 
  private:
   std::unique_ptr<sim::Simulator> sim_;
   FakeTransport transport_;
+  std::optional<std::pair<size_t, int64_t>> silence_;
 };
 
 // A machine of a shipped profile or, with a patch (JSON members), of that profile with the patch
