@@ -81,7 +81,10 @@ engine::Heard sdrVersion() {
           return engine::sdrReadStep(r.result, r.bytes, r.length);
         },
         question);
-    if (read == engine::SdrRead::Unanswered) return engine::Heard::Nothing;
+    // Other hosts' reservations that cut every read short say nothing of the repository either.
+    if (read == engine::SdrRead::Unanswered || read == engine::SdrRead::Cancelled) {
+      return engine::Heard::Nothing;
+    }
     if (read != engine::SdrRead::Done) return engine::Heard::Refused;
     const engine::Heard heard = r.heard(10, question);
     if (heard != engine::Heard::Answered) return heard;
@@ -206,7 +209,10 @@ int initialize() {
   info.unsupported.NodeManager = 1;
   if (!skipped(engine::kProbeNodeManager) && engine::findEngine() == engine::EngineSearch::Found) {
     if (is_NoPilot3Server()) {
-      result = set_EnableMessageChannelReceive();
+      const engine::Heard heard =
+          engine::askUntilHeard("set_EnableMessageChannelReceive", engine::enableEngineChannel);
+      if (unanswered(heard)) return -1;
+      result = engine::answeredResult(heard);
     } else {
       get_EcoSupportInfo();
     }

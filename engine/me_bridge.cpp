@@ -86,6 +86,20 @@ EngineSearch searchEngineRecord() {
   return EngineSearch::NotFound;
 }
 
+Heard enableEngineChannel(const char* function) {
+  const std::optional<MeAddress> me = meAddress();
+  if (!me) {
+    putLogf(function, __LINE__, "The management engine has not been found: no channel to enable");
+    return Heard::Refused;
+  }
+  protocol::Request request(protocol::AppCommand::EnableMessageChannelReceive);
+  request.add({me->channel, 0x01});
+  uint8_t response[kIpmiBufferSize] = {};
+  BmcCommandDesc desc{request.data(), response, static_cast<uint8_t>(request.size()), 0};
+  const int result = bmcCommand(&desc);
+  return heard(result, reply(response, desc), 3, function);
+}
+
 }  // namespace engine
 
 extern "C" {
@@ -94,16 +108,9 @@ int get_SdrInfo() { return engine::searchEngineRecord() == engine::EngineSearch:
 
 int set_EnableMessageChannelReceive() {
   ENGINE_LOG("***** set_EnableMessageChannelReceive() *****");
-  const std::optional<engine::MeAddress> me = engine::meAddress();
-  if (!me) {
-    ENGINE_LOG("The management engine has not been found: no channel to enable");
-    return -1;
-  }
-  protocol::Request request(protocol::AppCommand::EnableMessageChannelReceive);
-  request.add({me->channel, 0x01});
-  uint8_t response[engine::kIpmiBufferSize] = {};
-  BmcCommandDesc desc{request.data(), response, static_cast<uint8_t>(request.size()), 0};
-  return bmcCommand(&desc);
+  return engine::enableEngineChannel("set_EnableMessageChannelReceive") == engine::Heard::Answered
+             ? 0
+             : -1;
 }
 
 }  // extern "C"

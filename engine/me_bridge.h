@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ipmi_request.h"
+#include "engine/reply_length.h"
 #include "platform/export.h"
 #include "protocol/message.h"
 
@@ -109,6 +110,11 @@ struct NodeManagerAnswer {
 // nothing of whether the engine is there. Only the BMC's whole answer makes it NotFound.
 enum class EngineSearch { Found, NotFound, Unanswered };
 EngineSearch searchEngineRecord();
+
+// Enable Message Channel Receive on the engine's channel (set_EnableMessageChannelReceive): the
+// BMC's word on it (engine/reply_length.h); Refused, with nothing sent, while the engine has not
+// been found. Lines it logs carry `function`.
+Heard enableEngineChannel(const char* function);
 
 NodeManagerAnswer nodeManagerRequest(protocol::OemGroupCommand command, const uint8_t* body,
                                      int bodyLength);

@@ -293,12 +293,15 @@ TEST_F(InitializeTest, ACancelledSdrReservationIsTakenAgain) {
   EXPECT_THAT(logText(), HasSubstr("SDR reservation cancelled, retry count:[0]"));
   EXPECT_EQ(is_NodeManager(), 1);
 
-  // Every reservation cancelled: the required probe fails after a bounded number of them.
+  // Every reservation cancelled: another host's reservations say nothing of the record, so the
+  // required question is asked again after its pauses, and fails after a bounded number of them.
   become("standard");
-  sim().cancel_sdr_reservations(100);
+  sim().cancel_sdr_reservations(200);
   EXPECT_EQ(initializeBmcConfig(), -1);
-  EXPECT_EQ(machine().requestsOf(0x0A, 0x22).size(), size_t(engine::kSdrReservationsMax));
-  EXPECT_EQ(machine().requestsOf(0x0A, 0x23).size(), size_t(engine::kSdrReservationsMax));
+  const size_t reads = size_t(engine::kStartupAsks) * engine::kSdrReservationsMax;
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x22).size(), reads);
+  EXPECT_EQ(machine().requestsOf(0x0A, 0x23).size(), reads);
+  EXPECT_THAT(logText(), HasSubstr("No answer from the BMC to 5 askings: given up"));
 }
 
 // Other hosts' reservations that cut the search for the management engine short say nothing of
@@ -384,6 +387,7 @@ const Question kQuestions[] = {
      "check_BatteryModel",
      {0x2E, 0x21, {0x0A, 0x3C, 0x00, 0x47, 0x0A, 0x00, 0x00}},
      {"Battery=0"}},
+    {"nopilot3-id20", "", "set_EnableMessageChannelReceive", {0x06, 0x32, {}}, {}},
     {"highend", "", "getShLan_Support", {0x3E, 0x29, {}}, {"SharedLan=0"}},
     {"highend",
      R"("system_size": 1)",
@@ -445,10 +449,9 @@ TEST_F(InitializeTest, OnlyTheBmcsWordDecidesAStartUpQuestion) {
   }
 }
 
-// The BMC silent for 20 ms at any moment of a start. Only a silence at the identification, or at
-// the enable of the engine's channel (whose result is the start's), fails it; every other start
-// decides as a clean start does. What the engine search and the ECO probe leave open for the
-// pages is theirs to decide, and left out here.
+// The BMC silent for 20 ms at any moment of a start. Only a silence at the identification fails
+// it; every other start decides as a clean start does. What the engine search and the ECO probe
+// leave open for the pages is theirs to decide, and left out here.
 TEST_F(InitializeTest, ABmcSilentForAMomentDecidesNothing) {
   auto questionsDecided = [] {
     std::vector<std::string> lines = decided();
@@ -469,7 +472,7 @@ TEST_F(InitializeTest, ABmcSilentForAMomentDecidesNothing) {
       const Bytes& silenced = requests[moment].request;
       SCOPED_TRACE(std::string(profile) + " silent before request " + std::to_string(moment) +
                    ", command " + std::to_string(silenced[1]));
-      const bool fails = (silenced[0] >> 2) == 0x06 && (silenced[1] == 0x01 || silenced[1] == 0x32);
+      const bool fails = (silenced[0] >> 2) == 0x06 && silenced[1] == 0x01;
       become(profile);
       machine().silenceBefore(moment, 20);
       ASSERT_EQ(initializeBmcConfig(), fails ? -1 : 0);
