@@ -286,7 +286,9 @@ Attempt attempt(Exchange& x, int number) {
     EXCHANGE_LOG(x, "_ipmbAccess() Error");
     return Attempt::EngineError;
   }
-  if (settle(x, LookFor::AfterAnswer) == Look::Failed) return Attempt::BmcFailed;
+  // The answer is whole and kept whatever becomes of reading away what came after it: a BMC
+  // that fails that step (logged) has not taken the engine's word back.
+  settle(x, LookFor::AfterAnswer);
   x.log.last(__LINE__, "_ipmbAccess() OK");
   return Attempt::Answered;
 }

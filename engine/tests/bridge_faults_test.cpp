@@ -241,6 +241,42 @@ TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerStaysOpen) {
   }
 }
 
+// The request layer's transport with the BMC failing the first Get Message Flags after a Get
+// Message that brought an answer, as when it falls silent for a moment.
+engine::IpmiTransport g_bmc = nullptr;
+bool g_answerTaken = false;
+bool g_flagsFailed = false;
+int failFlagsAfterAnAnswer(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                           uint32_t outSize, uint32_t* outLen) {
+  if (inLen >= 2 && in[0] == 0x18 && in[1] == 0x31 && g_answerTaken && !g_flagsFailed) {
+    g_flagsFailed = true;
+    return -1;
+  }
+  const int result = g_bmc(code, in, inLen, out, outSize, outLen);
+  if (inLen >= 2 && in[0] == 0x18 && in[1] == 0x33 && result == 0 && *outLen > 10) {
+    g_answerTaken = true;
+  }
+  return result;
+}
+
+// The engine's answer was taken, then the BMC fails to read its message flags: the answer stands,
+// and decides as any answer does.
+TEST_F(BridgeFaultsTest, AnAnswerTakenStandsWhenTheBmcFailsRightAfterIt) {
+  become("standard");
+  sim().set_me_latency(sim::Simulator::kSilentEngineMs);
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
+  sim().set_me_latency(0);
+  g_bmc = engine::setIpmiTransport(failFlagsAfterAnAnswer);
+  int result = -1;
+  EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
+  engine::setIpmiTransport(g_bmc);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(g_flagsFailed);
+  EXPECT_EQ(is_MemThr(), 1);
+  EXPECT_THAT(logText(), ::testing::HasSubstr("Get Message Error"));
+}
+
 // A function that needs what the probe has not learnt yet, after a start while the engine was
 // silent: with the engine still silent it fails at the cost of one exchange, the probe's, and
 // says so; once the engine answers it reads, without anyone calling the probe first.
