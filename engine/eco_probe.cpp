@@ -174,6 +174,7 @@ Run runProbe(uint32_t* state) {
   };
   const auto stop = [](Step step) { return Run{-1, step == Step::EngineSilent}; };
   if (engine::loadShared(machineInfo().engineSearchPending) != 0) {
+    engine::putLogf("get_SdrInfo", __LINE__, "***** get_SdrInfo() *****");
     if (engine::findEngine() != engine::EngineSearch::Found) return {-1, false};
     if (is_NoPilot3Server()) return {set_EnableMessageChannelReceive(), false};
     reach(1);

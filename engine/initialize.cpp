@@ -153,6 +153,13 @@ engine::Heard partitionNumber() {
   });
 }
 
+// The search for the management engine, asked again after a pause as the questions are. One
+// the BMC still leaves unanswered is not given up but stays open: the ECO probe searches again.
+engine::Heard engineSearch(const char*) {
+  return engine::findEngine() == engine::EngineSearch::Unanswered ? engine::Heard::Nothing
+                                                                  : engine::Heard::Answered;
+}
+
 bool answered(engine::Heard heard) { return heard == engine::Heard::Answered; }
 bool unanswered(engine::Heard heard) { return heard == engine::Heard::Nothing; }
 
@@ -207,7 +214,8 @@ int initialize() {
 
   int result = 0;
   info.unsupported.NodeManager = 1;
-  if (!skipped(engine::kProbeNodeManager) && engine::findEngine() == engine::EngineSearch::Found) {
+  if (!skipped(engine::kProbeNodeManager) &&
+      answered(engine::askUntilHeard("get_SdrInfo", engineSearch)) && engine::meAddress()) {
     if (is_NoPilot3Server()) {
       const engine::Heard heard =
           engine::askUntilHeard("set_EnableMessageChannelReceive", engine::enableEngineChannel);

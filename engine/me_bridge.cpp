@@ -21,7 +21,6 @@ protocol::ReplyReader reply(const uint8_t* response, const BmcCommandDesc& desc)
 namespace engine {
 
 EngineSearch searchEngineRecord() {
-  putLogf("get_SdrInfo", __LINE__, "***** get_SdrInfo() *****");
   uint8_t response[kIpmiBufferSize] = {};
   protocol::Request info(protocol::StorageCommand::GetSdrRepositoryInfo);
   BmcCommandDesc desc{info.data(), response, static_cast<uint8_t>(info.size()), 0};
@@ -104,7 +103,10 @@ Heard enableEngineChannel(const char* function) {
 
 extern "C" {
 
-int get_SdrInfo() { return engine::searchEngineRecord() == engine::EngineSearch::Found ? 0 : -1; }
+int get_SdrInfo() {
+  ENGINE_LOG("***** get_SdrInfo() *****");
+  return engine::searchEngineRecord() == engine::EngineSearch::Found ? 0 : -1;
+}
 
 int set_EnableMessageChannelReceive() {
   ENGINE_LOG("***** set_EnableMessageChannelReceive() *****");

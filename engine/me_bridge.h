@@ -109,6 +109,7 @@ struct NodeManagerAnswer {
 // reply cut short, busy), or other hosts' reservations kept cancelling ours, so the search says
 // nothing of whether the engine is there. Only the BMC's whole answer makes it NotFound.
 enum class EngineSearch { Found, NotFound, Unanswered };
+// Its callers log the entry line.
 EngineSearch searchEngineRecord();
 
 // Enable Message Channel Receive on the engine's channel (set_EnableMessageChannelReceive): the

@@ -223,7 +223,7 @@ TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerStaysOpen) {
     SCOPED_TRACE(c.what);
     become("standard");
     std::vector<sim::Answer> answers(static_cast<size_t>(c.after), sim::Answer::normal());
-    answers.resize(answers.size() + 40, c.answer);
+    answers.resize(answers.size() + 200, c.answer);
     sim().script(sim::Target::Bmc, {0x0A, c.command, {}}, answers);
     ASSERT_EQ(initializeBmcConfig(), 0);
     EXPECT_EQ(is_NodeManager(), 1);

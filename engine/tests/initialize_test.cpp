@@ -305,11 +305,14 @@ TEST_F(InitializeTest, ACancelledSdrReservationIsTakenAgain) {
 }
 
 // Other hosts' reservations that cut the search for the management engine short say nothing of
-// it: Node Manager stays on offer and the ECO probe, which every ECO page runs first, searches
-// again. Only a search that reads the whole repository makes Node Manager unsupported.
+// it: the start searches again after its pauses, then leaves Node Manager on offer, and the ECO
+// probe, which every ECO page runs first, searches again. Only a search that reads the whole
+// repository makes Node Manager unsupported.
 TEST_F(InitializeTest, AnEngineSearchCutShortIsDoneAgainByTheEcoProbe) {
   become("standard");
-  sim().cancel_sdr_reservations(engine::kSdrReservationsMax, 1);  // after the SDR version's
+  // Every reservation of the start's searches, after the SDR version's.
+  constexpr int kSearchReservations = engine::kSdrReservationsMax * engine::kStartupAsks;
+  sim().cancel_sdr_reservations(kSearchReservations, 1);
   ASSERT_EQ(initializeBmcConfig(), 0);
   EXPECT_THAT(logText(), HasSubstr("SDR reservation cancelled 16 times"));
   EXPECT_EQ(is_NodeManager(), 1);
@@ -325,14 +328,14 @@ TEST_F(InitializeTest, AnEngineSearchCutShortIsDoneAgainByTheEcoProbe) {
 
   // Without the pilot device the engine's channel is enabled once it is found.
   become("nopilot3-id20");
-  sim().cancel_sdr_reservations(engine::kSdrReservationsMax);
+  sim().cancel_sdr_reservations(kSearchReservations);
   ASSERT_EQ(initializeBmcConfig(), 0);
   EXPECT_TRUE(machine().requestsOf(0x06, 0x32).empty());
   EXPECT_EQ(get_EcoSupportInfo(), 0);
   EXPECT_EQ(machine().requestsOf(0x06, 0x32).size(), 1u);
 
   become("nopilot3");  // no engine record
-  sim().cancel_sdr_reservations(engine::kSdrReservationsMax);
+  sim().cancel_sdr_reservations(kSearchReservations);
   ASSERT_EQ(initializeBmcConfig(), 0);
   EXPECT_EQ(is_NodeManager(), 1);
   EXPECT_EQ(get_EcoSupportInfo(), -1);  // no engine record
@@ -450,13 +453,13 @@ TEST_F(InitializeTest, OnlyTheBmcsWordDecidesAStartUpQuestion) {
 }
 
 // The BMC silent for 20 ms at any moment of a start. Only a silence at the identification fails
-// it; every other start decides as a clean start does. What the engine search and the ECO probe
-// leave open for the pages is theirs to decide, and left out here.
+// it; every other start decides as a clean start does, the search for the engine included. What
+// the ECO probe leaves open for the pages is its own to decide, and left out here.
 TEST_F(InitializeTest, ABmcSilentForAMomentDecidesNothing) {
   auto questionsDecided = [] {
     std::vector<std::string> lines = decided();
     std::erase_if(lines, [](const std::string& line) {
-      for (const char* engine : {"NodeManager=", "BootTime=", "SafePowerCapping=", "MemThr="}) {
+      for (const char* engine : {"BootTime=", "SafePowerCapping=", "MemThr="}) {
         if (line.rfind(engine, 0) == 0) return true;
       }
       return false;
