@@ -2,7 +2,9 @@
 // The kernel's answer to a bridged request for the management engine, where nothing answers in
 // the guest, sent straight to the driver as the kernel backend sends one (its retries bounded by
 // SETTIME) or with the kernel's own retries. The guest tests bound their real times by these,
-// taken in the same run: a slow machine makes all of them slower alike.
+// taken in the same run. They follow the kernel's timers, which keep the clock's time: load on
+// the machine barely moves them (5.11 to 5.18 s with the backend's retries), so the bounds are
+// those times, not a measure of the machine's speed.
 #include <linux/ipmi.h>
 
 #include <cstdint>

@@ -74,8 +74,9 @@ bool CheckDisplay(int argc, char** argv) {
   if (check.usable) return true;
   const std::string line = check.display.empty()
                                ? LoadProgramString(IDS_NO_DISPLAY)
-                               : FormatProgramString(IDS_DISPLAY_UNREACHABLE, check.display.size(),
-                                                     check.display.c_str());
+                               : FormatProgramString(IDS_DISPLAY_UNREACHABLE,
+                                                     check.display.size() + check.named_by.size(),
+                                                     check.display.c_str(), check.named_by.c_str());
   std::fprintf(stderr, "%s\n", line.c_str());
   return false;
 }

@@ -24,7 +24,8 @@ enum ProgramExit : int {
 int CheckSingleInstance(const char* name, int* error = nullptr);
 
 // Whether the toolkit can show windows, asked before its application object is made (which ends
-// the process when it cannot); when not, one line on standard error names the display.
+// the process when it cannot); when not, one line on standard error names the display and where
+// its name came from.
 bool CheckDisplay(int argc, char** argv);
 
 class CHalwickApp {

@@ -43,6 +43,7 @@ constexpr int kRoundTrips = 20;
 struct Launch {
   std::string errors;         // a file that takes its standard error; empty: the test's own
   bool unprivileged = false;  // without root's rights (a test running as root drops them)
+  std::vector<std::string> arguments;
 };
 
 pid_t Spawn(const std::string& binary, const Launch& launch) {
@@ -53,7 +54,12 @@ pid_t Spawn(const std::string& binary, const Launch& launch) {
     if (fd < 0 || ::dup2(fd, 2) != 2) ::_exit(127);
   }
   if (launch.unprivileged && !testing_support::drop_root()) ::_exit(127);
-  ::execl(binary.c_str(), binary.c_str(), nullptr);
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& argument : launch.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  ::execv(binary.c_str(), argv.data());
   ::_exit(127);
 }
 
@@ -242,7 +248,7 @@ TEST(StartFailureBoxTest, ALockThatCannotBeMadeIsExplainedUntilOk) {
     environment.set("LANG", c.language);
     environment.set("LC_ALL", c.language);
     const std::string errors = root.file("errors.txt");
-    Program program(ORRIN_BINARY, {errors, true});
+    Program program(ORRIN_BINARY, {errors, true, {}});
     ASSERT_GT(program.pid(), 0);
     ASSERT_GE(program.ended(), 0);
 
@@ -257,57 +263,70 @@ TEST(StartFailureBoxTest, ALockThatCannotBeMadeIsExplainedUntilOk) {
   }
 }
 
-// Without a display to show a box on, the program says so in one line, naming the display, and
-// ends with a status of its own instead of the toolkit's abort. A platform that needs no display
-// is left to the toolkit.
+// Without a display to show a box on, the program says so in one line, naming the display and
+// where its name came from, and ends with a status of its own instead of the toolkit's abort.
+// The toolkit's platforms are a list tried in order; one that needs no display is left to it.
 TEST(StartFailureBoxTest, WithoutADisplayOneLineSaysWhy) {
   XDesktop desktop;
   ASSERT_TRUE(desktop.ready()) << desktop.error();
   // The test's display has one screen; a second one cannot be opened.
   const std::string missingScreen = desktop.display() + ".1";
+  const std::string noDisplay =
+      "Orrin cannot start: no display is named (DISPLAY is not set), so its windows cannot be "
+      "shown. Start it on the server's desktop, or over ssh with X forwarding (ssh -X).";
+  const auto unreachable = [&](const std::string& namedBy) {
+    return "Orrin cannot start: the display \"" + missingScreen + "\" (" + namedBy +
+           ") cannot be opened, so its windows cannot be shown.";
+  };
   struct Case {
     std::optional<std::string> display;
     std::optional<std::string> platform;
+    std::vector<std::string> arguments;
     int status;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {std::nullopt,
-       std::nullopt,
-       kExitNoDisplay,
-       {"Orrin cannot start: no display is named (DISPLAY is not set), so its windows cannot be "
-        "shown. Start it on the server's desktop, or over ssh with X forwarding (ssh -X)."}},
-      {missingScreen,
+      {std::nullopt, std::nullopt, {}, kExitNoDisplay, {noDisplay}},
+      {missingScreen, "xcb", {}, kExitNoDisplay, {unreachable("DISPLAY")}},
+      {desktop.display(),
        "xcb",
+       {"-display", missingScreen},
        kExitNoDisplay,
-       {"Orrin cannot start: the display \"" + missingScreen +
-        "\" (DISPLAY) cannot be opened, so its windows cannot be shown."}},
+       {unreachable("-display")}},
+      {missingScreen, "XCB", {}, kExitNoDisplay, {unreachable("DISPLAY")}},
+      {std::nullopt, "wayland;xcb", {}, kExitNoDisplay, {noDisplay}},
+      {std::nullopt, "offscreen", {"-platform", "wayland;xcb"}, kExitNoDisplay, {noDisplay}},
       // Past the check, another copy that runs ends it before any window.
-      {std::nullopt, "offscreen", kExitAlreadyRunning, {}},
+      {std::nullopt, "offscreen", {}, kExitAlreadyRunning, {}},
+      {std::nullopt, "xcb;offscreen", {}, kExitAlreadyRunning, {}},
+      {desktop.display(), "xcb", {"-display", ""}, kExitAlreadyRunning, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", " + c.platform.value_or("no platform"));
+    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", " + c.platform.value_or("no platform") +
+                 ", " + ::testing::PrintToString(c.arguments));
     testing_support::TempSysroot root;
     platform::NamedMutex other;
     ASSERT_EQ(other.create("Orrin.exe"), platform::NamedMutex::Status::Ok);
     testing_support::ScopedEnvironment environment;
     environment.set("LANG", "en_US.UTF-8");
     environment.set("LC_ALL", "en_US.UTF-8");
-    for (const auto& [name, value] :
-         {std::pair{"DISPLAY", c.display}, std::pair{"QT_QPA_PLATFORM", c.platform}}) {
-      if (value) {
-        environment.set(name, *value);
-      } else {
-        environment.unset(name);
-      }
+    // No Wayland display either: its runtime folder is the test's own, empty.
+    environment.set("XDG_RUNTIME_DIR", root.path());
+    for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"}) {
+      environment.unset(name);
     }
+    environment.put("DISPLAY", c.display);
+    environment.put("QT_QPA_PLATFORM", c.platform);
     const std::string errors = root.file("errors.txt");
-    Program program(ORRIN_BINARY, {errors});
+    Program program(ORRIN_BINARY, {errors, false, c.arguments});
     ASSERT_GT(program.pid(), 0);
     EXPECT_EQ(program.wait(kProgramTimeoutMs), c.status);
     std::vector<std::string> lines = Lines(errors);
-    // The toolkit's note on a missing runtime folder is not the program's.
-    std::erase_if(lines, [](const std::string& l) { return l.starts_with("QStandardPaths:"); });
+    // The toolkit's own notes (on its runtime folder, on a platform of its list that did not
+    // start) are not the program's.
+    std::erase_if(lines, [](const std::string& l) {
+      return l.starts_with("QStandardPaths:") || l.starts_with("qt.qpa.");
+    });
     EXPECT_EQ(lines, c.lines);
   }
 }

@@ -31,6 +31,14 @@ class ScopedEnvironment {
     save(name);
     unsetenv(name.c_str());
   }
+  // Set to `value`, or unset when there is none.
+  void put(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      set(name, *value);
+    } else {
+      unset(name);
+    }
+  }
 
  private:
   void save(const std::string& name) {
