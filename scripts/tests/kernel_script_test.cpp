@@ -1,12 +1,14 @@
 // The kernel test's guard against a guest that hangs (scripts/watch-guest), with stand-in guests
-// and bounds of a few seconds: a guest that keeps writing is stopped by the overall bound, one
-// that goes silent by the progress bound, and the output says which. And its settings, refused
-// before anything runs when they are not whole numbers of seconds (scripts/test-kernel --check).
+// and bounds of a few seconds on a clock of the test's own: a guest that keeps writing is stopped
+// by the overall bound, one that goes silent by the progress bound, and the output says which. And
+// its settings, refused before anything runs when they are not whole numbers of seconds
+// (scripts/test-kernel --check).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,24 @@ Ran RunScript(const testing_support::TempSysroot& root, const std::string& comma
   return ran;
 }
 
+// The script's clock for a test: `date +%s` reads the seconds kept in a file and `sleep N` moves
+// them on by N at once, so its bounds pass without the test waiting for them.
+void PutTestClock(const testing_support::TempSysroot& root,
+                  testing_support::ScopedEnvironment& environment) {
+  const std::string bin = root.file("bin");
+  const std::string clock = root.file("clock");
+  ASSERT_TRUE(platform::files::make_dirs(bin, 0755));
+  ASSERT_TRUE(platform::files::write_file_atomically(clock, "1000\n", 0644));
+  ASSERT_TRUE(platform::files::write_file_atomically(bin + "/date",
+                                                     "#!/bin/sh\ncat \"" + clock + "\"\n", 0755));
+  ASSERT_TRUE(platform::files::write_file_atomically(
+      bin + "/sleep",
+      "#!/bin/sh\nexec 9>>\"" + clock + ".lock\"\nflock 9\nnow=$(cat \"" + clock +
+          "\")\necho $((now + ${1%%.*})) >\"" + clock + "\"\n",
+      0755));
+  environment.put("PATH", bin + ":" + std::getenv("PATH"));
+}
+
 TEST(WatchGuestTest, AGuestIsStoppedByTheBoundItMeetsAndTheOutputSaysWhich) {
   struct Case {
     const char* guest;  // a shell script; $1 is the watched file, which it makes
@@ -54,13 +74,15 @@ TEST(WatchGuestTest, AGuestIsStoppedByTheBoundItMeetsAndTheOutputSaysWhich) {
       // A kernel that repeats a lockup report: never silent for long, never done.
       {"while :; do echo lockup >>\"$1\"; sleep 1; done", 5, 8, 124,
        "watch-guest: the guest was stopped by its overall bound: still running after 8 s", false},
-      {"echo booted >>\"$1\"; exec sleep 600", 2, 60, 124,
+      {"echo booted >>\"$1\"; exec tail -f /dev/null", 2, 60, 124,
        "watch-guest: the guest was stopped by its progress bound: nothing changed for 2 s", false},
       {"echo done >>\"$1\"; exit 3", 60, 60, 3, "its longest spell without progress", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.guest);
     testing_support::TempSysroot root;
+    testing_support::ScopedEnvironment environment;
+    ASSERT_NO_FATAL_FAILURE(PutTestClock(root, environment));
     const std::string guest = root.file("guest.sh");
     ASSERT_TRUE(platform::files::write_file_atomically(
         guest, std::string("echo $$ >\"$1.pid\"\n") + c.guest + "\n", 0755));
