@@ -218,6 +218,10 @@ TEST_F(TurnLockTest, ASpoiledFileKeepsNoCallerWaiting) {
     caller(true, 'c');
     caller(false, 'd');
     EXPECT_EQ(served_.get(2), "cd");
+    // Ended before the next case forks: a thread still freeing what it used at the moment of a
+    // fork would leave the allocator's lock held in the child for good.
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
   }
 }
 
