@@ -16,6 +16,13 @@ protocol::ReplyReader reply(const uint8_t* response, const BmcCommandDesc& desc)
   return {response, desc.responseLength};
 }
 
+// What a step of the search that did not end says: the BMC's refusal that the engine is not
+// there, anything else nothing.
+engine::EngineSearch searchEndedBy(engine::SdrRead read) {
+  return read == engine::SdrRead::Failed ? engine::EngineSearch::NotFound
+                                         : engine::EngineSearch::Unanswered;
+}
+
 }  // namespace
 
 namespace engine {
@@ -25,14 +32,8 @@ EngineSearch searchEngineRecord() {
   protocol::Request info(protocol::StorageCommand::GetSdrRepositoryInfo);
   BmcCommandDesc desc{info.data(), response, static_cast<uint8_t>(info.size()), 0};
   const int result = bmcCommand(&desc);
-  switch (heard(result, reply(response, desc), 6, "get_SdrInfo")) {
-    case Heard::Answered:
-      break;
-    case Heard::Refused:
-      return EngineSearch::NotFound;
-    case Heard::Nothing:
-      return EngineSearch::Unanswered;
-  }
+  const SdrRead described = sdrReadOf(heard(result, reply(response, desc), 6, "get_SdrInfo"));
+  if (described != SdrRead::Done) return searchEndedBy(described);
   const int count = response[5] * 256 + response[4];
 
   uint8_t recordId[2] = {0, 0};
@@ -68,15 +69,8 @@ EngineSearch searchEngineRecord() {
       }
       return SdrRead::Done;
     };
-    switch (withSdrReservation(readRecord, "get_SdrInfo")) {
-      case SdrRead::Done:
-        break;
-      case SdrRead::Failed:
-        return EngineSearch::NotFound;
-      case SdrRead::Cancelled:
-      case SdrRead::Unanswered:
-        return EngineSearch::Unanswered;
-    }
+    const SdrRead read = withSdrReservation(readRecord, "get_SdrInfo");
+    if (read != SdrRead::Done) return searchEndedBy(read);
     if (found) return EngineSearch::Found;
     recordId[0] = response[3];
     recordId[1] = response[4];

@@ -12,7 +12,7 @@ SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length) {
   if (result == 0) return SdrRead::Done;
   const protocol::ReplyReader reply(response, length);
   if (reply.completionCode() == protocol::cc::kReservationCancelled) return SdrRead::Cancelled;
-  return heard(result, reply, 3) == Heard::Nothing ? SdrRead::Unanswered : SdrRead::Failed;
+  return sdrReadOf(heard(result, reply, 3));
 }
 
 SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservation)>& read,
@@ -26,14 +26,9 @@ SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservatio
     const int result =
         sendCommand(protocol::Request(protocol::StorageCommand::ReserveSdrRepository), response,
                     nullptr, &length);
-    switch (heard(result, protocol::ReplyReader(response, length), 5, function, __LINE__)) {
-      case Heard::Answered:
-        break;
-      case Heard::Refused:
-        return SdrRead::Failed;
-      case Heard::Nothing:
-        return SdrRead::Unanswered;
-    }
+    const SdrRead reserved =
+        sdrReadOf(heard(result, protocol::ReplyReader(response, length), 5, function, __LINE__));
+    if (reserved != SdrRead::Done) return reserved;
     const uint8_t reservation[2] = {response[3], response[4]};
     const SdrRead outcome = read(reservation);
     if (outcome != SdrRead::Cancelled) return outcome;

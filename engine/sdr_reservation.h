@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/reply_length.h"
+
 namespace engine {
 
 // Reservations one read takes before it gives up.
@@ -13,6 +15,20 @@ inline constexpr int kSdrReservationsMax = 16;
 // Unanswered: the BMC gave no whole answer (engine/reply_length.h), which says nothing of the
 // repository.
 enum class SdrRead { Done, Failed, Cancelled, Unanswered };
+
+// A request's end as a step of a read: the BMC's refusal fails it, no whole answer leaves it
+// unanswered.
+constexpr SdrRead sdrReadOf(Heard heard) {
+  switch (heard) {
+    case Heard::Answered:
+      return SdrRead::Done;
+    case Heard::Refused:
+      return SdrRead::Failed;
+    case Heard::Nothing:
+      break;
+  }
+  return SdrRead::Unanswered;
+}
 
 // A request's result as a step of a read: Cancelled when the BMC answered 0xC5.
 SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length);

@@ -262,10 +262,7 @@ int failFlagsAfterAnAnswer(uint32_t code, const uint8_t* in, uint32_t inLen, uin
 // The engine's answer was taken, then the BMC fails to read its message flags: the answer stands,
 // and decides as any answer does.
 TEST_F(BridgeFaultsTest, AnAnswerTakenStandsWhenTheBmcFailsRightAfterIt) {
-  become("standard");
-  sim().set_me_latency(sim::Simulator::kSilentEngineMs);
-  ASSERT_EQ(initializeBmcConfig(), 0);
-  ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
+  ASSERT_NO_FATAL_FAILURE(startWhileTheEngineIsSilent());
   sim().set_me_latency(0);
   g_bmc = engine::setIpmiTransport(failFlagsAfterAnAnswer);
   int result = -1;
@@ -324,12 +321,7 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    become("standard");
-    sim().set_me_latency(sim::Simulator::kSilentEngineMs);
-    ASSERT_EQ(initializeBmcConfig(), 0);
-    ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
-
-    sim().clear_journal();
+    ASSERT_NO_FATAL_FAILURE(startWhileTheEngineIsSilent());
     const std::string said = std::string("not known yet (probe at step 2): ") + c.undone;
     const int saidBefore = countOf(logText(), said);
     int result = 0;

@@ -625,12 +625,8 @@ TEST_F(NodeManagerTest, ThreadsDoNotTakeEachOthersAnswers) {
 // Threads that need what a probe cut short at the start has not learnt take turns in it: the one
 // first in takes it on, the others find it done, and every step asks the engine once.
 TEST_F(NodeManagerTest, ThreadsTakeTurnsInTheProbeTheyResume) {
-  become("standard");
-  sim().set_me_latency(sim::Simulator::kSilentEngineMs);
-  ASSERT_EQ(initializeBmcConfig(), 0);
-  ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
+  ASSERT_NO_FATAL_FAILURE(startWhileTheEngineIsSilent());
   sim().set_me_latency(0);
-  sim().clear_journal();
   std::string read[3];
   int results[3] = {-1, -1, -1};
   auto run = [&](int t) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_log.h"
+#include "engine/initialize.h"
 #include "engine/machine_info.h"
 #include "engine/tests/read_text.h"
 #include "engine/tests/sim_machine.h"
@@ -32,6 +33,16 @@ class PowerTest : public ::testing::Test {
     machine_.reset();
     machine_ = makeMachine(profile, patch, root.file("profiles"));
     return *machine_;
+  }
+
+  // The standard machine started while its engine is silent: the ECO probe stops at its memory
+  // throttling step. The journal starts empty after it.
+  void startWhileTheEngineIsSilent() {
+    become("standard");
+    sim().set_me_latency(sim::Simulator::kSilentEngineMs);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
+    sim().clear_journal();
   }
 
   SimMachine& machine() { return *machine_; }

@@ -49,15 +49,6 @@ Calls statusCalls(int64_t forMs, std::atomic<int>& calling) {
 
 class ProbeTurnsTest : public engine_testing::PowerTest {
  protected:
-  // A start while the engine is silent: the probe stops at its memory throttling step.
-  void startSilent() {
-    become("standard");
-    sim().set_me_latency(sim::Simulator::kSilentEngineMs);
-    ASSERT_EQ(initializeBmcConfig(), 0);
-    ASSERT_EQ(engine::machineInfo().ecoProbeState, 2u);
-    sim().clear_journal();
-  }
-
   // Each exchange's first Send Message waits until every other thread still calling waits for
   // the run that sends it. The test clock only moves with the exchange's sleeps, which take no
   // time, so without this a thread could be overtaken by whole exchanges before its call even
@@ -85,7 +76,7 @@ class ProbeTurnsTest : public engine_testing::PowerTest {
 
   // `threads` threads calling at once after a silent start, each for forMs of the clock.
   std::vector<Calls> callOnThreads(int threads, int64_t forMs) {
-    startSilent();
+    startWhileTheEngineIsSilent();
     holdEachExchangeForTheOthers();
     calling = threads;
     std::vector<Calls> calls(static_cast<size_t>(threads));
