@@ -102,12 +102,16 @@ namespace engine {
 Heard batteryModel() {
   return askUntilHeard("check_BatteryModel", [](const char* question) {
     const BatteryReply r = query(Query::Item, 0x00);
+    // A controller whose pack is not mounted answers "not provided": for this question that is
+    // the controller's word that it is there, not a "not now".
+    if (r.completionCode() == kNotMounted) {
+      machineInfo().unsupported.Battery = 0;
+      return Heard::Answered;
+    }
     // Success needs no data bytes: the unit is there when it answers at all.
     const Heard heard = engine::heard(r.result, r.reader(), 0, question);
-    if (heard == Heard::Nothing) return heard;
-    // A controller whose pack is not mounted answers "not provided".
-    const bool present = heard == Heard::Answered || r.completionCode() == kNotMounted;
-    machineInfo().unsupported.Battery = present ? 0 : 1;
+    if (heard != Heard::Nothing)
+      machineInfo().unsupported.Battery = heard == Heard::Answered ? 0 : 1;
     return heard;
   });
 }

@@ -18,7 +18,9 @@
 #include "engine/bridge_record.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
+#include "engine/maintenance.h"
 #include "engine/me_bridge.h"
+#include "engine/reply_length.h"
 #include "platform/clock.h"
 #include "platform/turn_lock.h"
 #include "protocol/message.h"
@@ -125,7 +127,20 @@ bool answers(const uint8_t* reply, int length, const Exchange& x) {
 // the request is taken; while polling for the answer, where the first answer of another request
 // is logged; after the answer, where the request's own later answers are read away.
 enum class LookFor { BeforeSend, Polling, AfterAnswer };
-enum class Look { Answer, Nothing, Failed };
+// Failed: the BMC gave no word to a step (silent, busy, a cut reply); Refused: it refused one.
+enum class Look { Answer, Nothing, Failed, Refused };
+
+// What a request of the exchange to the BMC came to, when not its answer.
+Look lookOf(Heard heard) { return heard == Heard::Refused ? Look::Refused : Look::Failed; }
+
+// One request of the exchange to the BMC, into reply (kIpmiBufferSize bytes), with the length
+// of its answer.
+Heard askBmc(const protocol::Request& request, uint8_t* reply, uint8_t& length) {
+  QuietLog quiet;
+  length = 0;
+  const int result = sendCommand(request, reply, nullptr, &length);
+  return heard(result, protocol::ReplyReader(reply, length), 3, "_ipmbAccess");
+}
 // A look, and the message flags it read last: no answer waiting unless the queue held more than
 // one look reads.
 struct QueueLook {
@@ -139,13 +154,13 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
   uint8_t reply[kIpmiBufferSize];
   uint8_t flags = 0;
   for (int read = 0; read < kQueuedAnswersMax; ++read) {
-    int result;
-    {
-      QuietLog quiet;
-      result = get_GetMessageFlag(&flags);
-    }
-    if (result != 0) return {Look::Failed, flags};
+    uint8_t length = 0;
+    const Heard flagsRead = askBmc(protocol::Request(AppCommand::GetMessageFlags), reply, length);
+    if (flagsRead == Heard::Answered && length < 4) return {Look::Failed, flags};
+    if (flagsRead != Heard::Answered) return {lookOf(flagsRead), flags};
+    flags = reply[3];
     if (!(flags & kReceiveMessageAvailable)) return {Look::Nothing, flags};
+    int result;
     protocol::Request get(AppCommand::GetMessage);
     std::memset(reply, 0, sizeof reply);
     BmcCommandDesc desc{get.data(), reply, static_cast<uint8_t>(get.size()), 0};
@@ -154,9 +169,9 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
       result = bmcCommandInto(&desc, sizeof reply);
     }
     if (result != 0) {
-      const bool empty = protocol::ReplyReader(reply, desc.responseLength).completionCode() ==
-                         cc::kDataNotAvailable;
-      return {empty ? Look::Nothing : Look::Failed, flags};
+      const protocol::ReplyReader got(reply, desc.responseLength);
+      if (got.completionCode() == cc::kDataNotAvailable) return {Look::Nothing, flags};
+      return {lookOf(heard(result, got, 3, "_ipmbAccess")), flags};
     }
     if (desc.responseLength > kBridgedSequenceByte) {
       x.record.settled(static_cast<uint8_t>(reply[kBridgedSequenceByte] >> 2));
@@ -179,21 +194,25 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
 // has arrived is read, not dropped, so the numbers it carries are known to be answered.
 Look settle(Exchange& x, LookFor purpose) {
   const QueueLook seen = lookAtQueue(x, purpose);
-  if (seen.look == Look::Failed) {
+  if (seen.look == Look::Failed || seen.look == Look::Refused) {
     EXCHANGE_LOG(x, "Get Message Error");
     return seen.look;
   }
   if (seen.look == Look::Answer) return seen.look;
-  QuietLog quiet;
-  if (clear_MessageFlag(&seen.flags) != 0) {
+  uint8_t reply[kIpmiBufferSize];
+  uint8_t length = 0;
+  const Heard cleared =
+      askBmc(protocol::Request(AppCommand::ClearMessageFlags).add(seen.flags), reply, length);
+  if (cleared != Heard::Answered) {
     EXCHANGE_LOG(x, "Clear Message Error");
-    return Look::Failed;
+    return lookOf(cleared);
   }
   return seen.look;
 }
 
-// What became of one Send Message: the BMC took it, refused it, could not be asked, or it was
-// not sent because the record that owes its answer could not be written.
+// What became of one Send Message: the BMC took it, refused it, gave no word on it (no reply, a
+// cut one, or "not now"), or it was not sent because the record that owes its answer could not
+// be written.
 enum class Sent { Accepted, Refused, Failed, NotRecorded };
 
 // The log lines are those of the IPMI access library's Send Message.
@@ -216,11 +235,16 @@ Sent sendMessage(Exchange& x) {
   // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
   if (count < 3) {
     EXCHANGE_LOG(x, "Work_BMC_OutputData size : %u", static_cast<unsigned>(count));
+    EXCHANGE_LOG(x, "The BMC's answer to the Send Message was cut short");
     return Sent::Failed;
   }
   if (reply[2] != cc::kOk) {
     x.record.settled(x.sequence);
     EXCHANGE_LOG(x, "Work_BMC_OutputData[2] : %02X", reply[2]);
+    if (isNotNowCode(reply[2])) {
+      EXCHANGE_LOG(x, "The BMC did not take the Send Message now");
+      return Sent::Failed;
+    }
     return Sent::Refused;
   }
   ++x.sends;
@@ -238,15 +262,21 @@ Look pollAnswer(Exchange& x, int64_t deadline) {
   }
 }
 
-// How one attempt ended. After Answered, BmcFailed and NotRecorded no further attempt is made.
+// How one attempt ended. After Answered, BmcFailed, BmcRefused and NotRecorded no further
+// attempt is made.
 enum class Attempt {
   Answered,     // the engine's answer, code 0 or "no such policy", is in the bridged reply
   EngineError,  // the engine answered with another code
   NoAnswer,     // no answer came within the attempt's patience
   Refused,      // the BMC refused the Send Message
-  BmcFailed,    // the BMC failed a step: the flags, Get Message, or the Send Message itself
+  BmcFailed,    // the BMC gave no word to a step: the flags, Get Message, or the Send Message
+  BmcRefused,   // the BMC refused to read or clear its message flags or its receive queue
   NotRecorded,  // not sent: the record that would owe its answer cannot be written
 };
+
+Attempt attemptOf(Look failed) {
+  return failed == Look::Refused ? Attempt::BmcRefused : Attempt::BmcFailed;
+}
 
 // One attempt: the queue read and the flags cleared, the request sent (unless an answer to an
 // earlier send of it had arrived meanwhile) and its answer awaited. Only what the attempt did
@@ -256,7 +286,7 @@ Attempt attempt(Exchange& x, int number) {
   EXCHANGE_LOG(x, "_ipmbAccess()");
   if (number == 0) x.log.data(desc->request, desc->requestLength, 0);
   Look look = settle(x, LookFor::BeforeSend);
-  if (look == Look::Failed) return Attempt::BmcFailed;
+  if (look == Look::Failed || look == Look::Refused) return attemptOf(look);
   if (look == Look::Nothing) {
     switch (sendMessage(x)) {
       case Sent::Accepted:
@@ -276,7 +306,7 @@ Attempt attempt(Exchange& x, int number) {
   if (look != Look::Answer) {
     if (look == Look::Nothing) EXCHANGE_LOG(x, "Get Message Error");
     EXCHANGE_LOG(x, "_ipmbAccess() Error");
-    return look == Look::Nothing ? Attempt::NoAnswer : Attempt::BmcFailed;
+    return look == Look::Nothing ? Attempt::NoAnswer : attemptOf(look);
   }
   x.answered = true;
   x.log.data(g_bridged_reply, x.length, 1);
@@ -336,7 +366,10 @@ Bridged finish(Exchange& x, Attempt last) {
   if (x.answered) return Bridged::EngineError;
   if (last == Attempt::Refused) return Bridged::Refused;
   if (last == Attempt::BmcFailed) return Bridged::BmcFailed;
-  return last == Attempt::NotRecorded && x.sends == 0 ? Bridged::NotSent : Bridged::NoAnswer;
+  if (last == Attempt::BmcRefused) return Bridged::BmcRefused;
+  // A record that could not be written ended the exchange, whatever its earlier sends met: no
+  // verdict on the engine.
+  return last == Attempt::NotRecorded ? Bridged::NotRecorded : Bridged::NoAnswer;
 }
 
 // Callers served out of turn are said once in a process's life.
@@ -376,7 +409,15 @@ Bridged bridge(BmcCommandDesc* desc) {
   const Admission admission = record.admit(arrived, platform::clock::monotonic_ms(), firstCaller);
   if (admission != Admission::Send) {
     sayNotAdmitted(admission);
-    return admission == Admission::EngineSilent ? Bridged::EngineSilent : Bridged::NotSent;
+    switch (admission) {
+      case Admission::EngineSilent:
+        return Bridged::EngineSilent;
+      case Admission::RecordLost:
+      case Admission::RecordNotKept:
+        return Bridged::NotRecorded;
+      default:
+        return Bridged::NotSent;
+    }
   }
 
   std::memset(g_bridged_reply, 0, sizeof g_bridged_reply);
@@ -384,7 +425,8 @@ Bridged bridge(BmcCommandDesc* desc) {
   Attempt last = Attempt::NoAnswer;
   for (int i = 0; i < kIpmiAttempts; ++i) {
     last = attempt(x, i);
-    if (last == Attempt::Answered || last == Attempt::BmcFailed || last == Attempt::NotRecorded) {
+    if (last == Attempt::Answered || last == Attempt::BmcFailed || last == Attempt::BmcRefused ||
+        last == Attempt::NotRecorded) {
       break;
     }
   }

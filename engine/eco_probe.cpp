@@ -1,6 +1,8 @@
 // The ECO capability probe: which Node Manager features the management engine offers and the
 // values the policy functions need. Each step runs once; a failing step is where the next
 // call resumes, whether get_EcoSupportInfo or a function that needs what the step decides.
+// Every step decides by what its answers say (engine/reply_length.h): a whole answer from its
+// data, a refusal "not offered", and "not now" nothing, so the step stays open.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "platform/fork_safe_mutex.h"
 #include "protocol/message.h"
 
+using engine::Heard;
 using engine::MachineInfo;
 using engine::machineInfo;
 using engine::NodeManagerAnswer;
@@ -28,6 +31,8 @@ namespace {
 // Health event data of a management engine that works.
 constexpr uint8_t kHealthyStates[] = {0, 1, 7, 11, 16};
 constexpr uint8_t kCpuCoreSelectors[] = {0x0A, 0x12, 0x1A, 0x22};
+// A core count answer: the selector's two bytes, then the count as text.
+constexpr size_t kCpuCoreHeader = 5;
 constexpr uint32_t kSafeCapLimit = 50;
 constexpr uint32_t kSafeCapTriggerMin = 10;
 constexpr uint32_t kSafeCapTimeMinMs = 2000;
@@ -37,25 +42,42 @@ NodeManagerAnswer capabilities(uint8_t type) {
   return engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, body, sizeof body);
 }
 
-// What the engine's answer says (engine/reply_length.h): its first `bytes` Node Manager data
-// bytes with code 0, a refusal, or nothing (no answer, a cut one, busy or timeout).
-engine::Heard heard(const NodeManagerAnswer& a, int bytes,
-                    const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
-  if (!a.answered()) return engine::Heard::Nothing;
+// What the engine's answer says: its first `bytes` Node Manager data bytes with code 0, a
+// refusal, or nothing (no answer, a "not now" code, a cut answer).
+Heard heard(const NodeManagerAnswer& a, int bytes, const char* function = __builtin_FUNCTION(),
+            int line = __builtin_LINE()) {
+  if (!a.answered()) return Heard::Nothing;
   const std::optional<uint8_t> code = a.reader().byte(engine::kBridgedCode);
-  if (!code || engine::isPassingCode(*code)) return engine::Heard::Nothing;
-  if (*code != 0) return engine::Heard::Refused;
-  return engine::answerHolds(a, bytes, function, line) ? engine::Heard::Answered
-                                                       : engine::Heard::Nothing;
+  const bool holdsAll = code == 0 && engine::answerHolds(a, bytes, function, line);
+  return engine::decidesOf(engine::kindOf(code, true, holdsAll), a.reader());
 }
 
-// How a step of the probe ended. A step stopped stays where the next run resumes; stopped
-// because the engine was silent, its verdict is shared with the callers waiting on the run.
-enum class Step { Passed, Stopped, EngineSilent };
+// How a step of the probe ended. A step that did not pass stays where the next run resumes.
+enum class Step {
+  Passed,
+  Stopped,       // by the word of the BMC or the engine: an engine that is not healthy, a value
+                 // refused that the probe cannot go on without
+  EngineSilent,  // the engine answered nothing: the verdict callers waiting on the run share
+  EngineNotNow,  // the engine said "not now", or its answer came cut
+  BmcNotNow,     // the BMC gave no word: silent, busy, a cut reply, or it failed a step of an
+                 // exchange with the engine
+};
 
-Step stopped(engine::Bridged end) {
-  return engine::engineSilent(end) ? Step::EngineSilent : Step::Stopped;
+// A step after a bridged request that brought no answer of the engine.
+Step unansweredStep(engine::Bridged end) {
+  switch (end) {
+    case engine::Bridged::NoAnswer:
+    case engine::Bridged::EngineSilent:
+      return Step::EngineSilent;
+    case engine::Bridged::BmcFailed:
+      return Step::BmcNotNow;
+    default:
+      return Step::Stopped;
+  }
 }
+
+// A step after a request to the BMC itself that its answer did not let pass.
+Step bmcStep(Heard heard) { return heard == Heard::Nothing ? Step::BmcNotNow : Step::Stopped; }
 
 // What became of a bridged request that brought no answer of the engine.
 const char* unanswered(engine::Bridged end) {
@@ -63,9 +85,14 @@ const char* unanswered(engine::Bridged end) {
     case engine::Bridged::Refused:
       return "The BMC refused to pass the request to the management engine";
     case engine::Bridged::BmcFailed:
-      return "The BMC failed a step of the exchange with the management engine";
+      return "The BMC gave no answer to a step of the exchange with the management engine";
+    case engine::Bridged::BmcRefused:
+      return "The BMC refused a step of the exchange with the management engine";
     case engine::Bridged::EngineSilent:
       return "No answer from the management engine to the request this one waited for";
+    case engine::Bridged::NotRecorded:
+      return "The request to the management engine was not sent: its record of sequence numbers "
+             "cannot be kept";
     case engine::Bridged::NotSent:
       return "The request to the management engine was not sent";
     default:
@@ -73,8 +100,27 @@ const char* unanswered(engine::Bridged end) {
   }
 }
 
+// check_NodeManagerAccessInfo.
+Step healthStep() {
+  engine::putLogf("check_NodeManagerAccessInfo", __LINE__,
+                  "***** check_NodeManagerAccessInfo() *****");
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t count = 0;
+  const int result = engine::sendCommand(protocol::Request(protocol::OemCommand::GetEngineHealth),
+                                         response, nullptr, &count);
+  const Heard said = engine::heard(result, protocol::ReplyReader(response, count), 4,
+                                   "check_NodeManagerAccessInfo");
+  if (said != Heard::Answered) return bmcStep(said);
+  const uint8_t health = response[3];
+  engine::putLogf("check_NodeManagerAccessInfo", __LINE__, "ME FW Health EventData:[%02x]", health);
+  for (uint8_t state : kHealthyStates) {
+    if (health == state) return Step::Passed;
+  }
+  return Step::Stopped;
+}
+
 // check_MemThrInfo: only the engine's own word decides.
-Step decideMemThr() {
+Step memThrStep() {
   engine::putLogf("check_MemThrInfo", __LINE__, "***** check_MemThrInfo() *****");
   protocol::Request request(protocol::AppCommand::GetDeviceId);
   uint8_t reply[engine::kIpmiBufferSize] = {};
@@ -83,24 +129,28 @@ Step decideMemThr() {
   if (!engine::engineAnswered(end)) {
     engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
                     unanswered(end));
-    return stopped(end);
+    return unansweredStep(end);
   }
+  // Byte 11 of the engine's Get Device ID data.
   const protocol::ReplyReader answer(reply, desc.responseLength);
   const std::optional<uint8_t> code = answer.byte(engine::kBridgedCode);
-  if (!code || engine::isPassingCode(*code)) {
-    engine::putLogf("check_MemThrInfo", __LINE__,
-                    "The management engine was busy: memory throttling asked again later");
-    return Step::Stopped;
+  const bool holdsAll = code == 0 && engine::replyHolds(answer, 20, "check_MemThrInfo");
+  const Heard said = engine::decidesOf(engine::kindOf(code, true, holdsAll), answer);
+  if (said == Heard::Nothing) {
+    engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
+                    code != 0 ? (code == protocol::cc::kNodeBusy ? "The management engine was busy"
+                                                                 : "The management engine said "
+                                                                   "not now")
+                              : "The management engine's answer came cut");
+    return Step::EngineNotNow;
   }
   MachineInfo& info = machineInfo();
-  if (end != engine::Bridged::Answered) {
+  if (said == Heard::Refused) {
     engine::storeShared(info.unsupported.MemThr, 1);
     return Step::Passed;
   }
-  // Byte 11 of the engine's Get Device ID data; an answer cut before it says nothing.
-  if (!engine::replyHolds(answer, 20, "check_MemThrInfo")) return Step::Stopped;
   engine::putLogf("check_MemThrInfo", __LINE__, "NM Get Device ID Byte11:[%02x]", reply[19]);
-  const bool supported = *code == 0 && reply[19] != 1;
+  const bool supported = reply[19] != 1;
   engine::storeShared(info.unsupported.MemThr, supported ? 0 : 1);
   engine::putLogf("check_MemThrInfo", __LINE__,
                   supported ? "***** Memory Throttling Support *****"
@@ -108,14 +158,46 @@ Step decideMemThr() {
   return Step::Passed;
 }
 
+// getPower_ConsumptionInfo.
+Step powerConsumptionStep() {
+  engine::putLogf("getPower_ConsumptionInfo", __LINE__, "***** getPower_ConsumptionInfo() *****");
+  const protocol::Request request =
+      protocol::Request(protocol::OemCommand::ReadBiosBlock).add(protocol::kPowerConsumptionBlock);
+  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t count = 0;
+  const int result = engine::sendCommand(request, response, nullptr, &count);
+  const Heard said =
+      engine::heard(result, protocol::ReplyReader(response, count), 17, "getPower_ConsumptionInfo");
+  if (said != Heard::Answered) return bmcStep(said);
+  MachineInfo& info = machineInfo();
+  std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
+                response[9] | response[10] << 8);
+  std::snprintf(info.minInStandbyPower, sizeof info.minInStandbyPower, "%d",
+                response[15] | response[16] << 8);
+  // An older BMC leaves out the byte that says safe power capping is not offered.
+  engine::storeShared(info.unsupported.SafePowerCapping, count >= 18 ? (response[17] & 0x01) : 0);
+  return Step::Passed;
+}
+
+// The engine refused the capabilities of safe power capping: it does not offer it.
+void safeCapNotOffered(const char* function) {
+  engine::storeShared(machineInfo().unsupported.SafePowerCapping, 1);
+  engine::putLogf(function, __LINE__, "***** Safe Power Capping Not Support *****");
+}
+
 // check_EcoConfigValue.
 Step safeCapValuesStep(uint32_t* values) {
   engine::putLogf("check_EcoConfigValue", __LINE__, "***** check_EcoConfigValue() *****");
   const NodeManagerAnswer a = capabilities(engine::kSafeCapPolicyType);
-  if (heard(a, 9, "check_EcoConfigValue") != engine::Heard::Answered) {
+  const Heard said = heard(a, 9, "check_EcoConfigValue");
+  if (said != Heard::Answered) {
     engine::putLogf("check_EcoConfigValue", __LINE__,
                     "check_EcoConfigValue(Get Node Manager Capabilities) error.");
-    return stopped(a.outcome);
+    if (said == Heard::Refused) {
+      safeCapNotOffered("check_EcoConfigValue");
+      return Step::Passed;
+    }
+    return a.answered() ? Step::EngineNotNow : unansweredStep(a.outcome);
   }
   if (values != nullptr) {
     values[0] = kSafeCapLimit;
@@ -125,8 +207,9 @@ Step safeCapValuesStep(uint32_t* values) {
   return Step::Passed;
 }
 
-// get_MaxStatReportPeriod. Boot time is decided by the engine's answer for its type: a refusal
-// says the engine has no such policy, nothing said leaves the step open.
+// get_MaxStatReportPeriod. A type the engine refuses is a policy type it does not offer: boot
+// time and safe power capping are then not supported, and the power policies have no period;
+// nothing said leaves the step open.
 Step periodsStep() {
   engine::putLogf("get_MaxStatReportPeriod", __LINE__, "***** get_MaxStatReportPeriod() *****");
   MachineInfo& info = machineInfo();
@@ -142,26 +225,57 @@ Step periodsStep() {
     // the type, and must not be kept from the steps after.
     if (p.type == engine::kSafeCapPolicyType && is_SafePowerCapping() == 0) continue;
     const NodeManagerAnswer a = capabilities(p.type);
-    const engine::Heard said = heard(a, 17, "get_MaxStatReportPeriod");
-    if (said == engine::Heard::Nothing) return stopped(a.outcome);
-    const bool ok = said == engine::Heard::Answered;
-    if (ok) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
+    const Heard said = heard(a, 17, "get_MaxStatReportPeriod");
+    if (said == Heard::Nothing)
+      return a.answered() ? Step::EngineNotNow : unansweredStep(a.outcome);
+    const bool offered = said == Heard::Answered;
+    if (offered) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
     if (p.type == engine::kBootTimePolicyType) {
-      engine::storeShared(info.unsupported.BootTime, ok ? 0 : 1);
-      if (!ok)
+      engine::storeShared(info.unsupported.BootTime, offered ? 0 : 1);
+      if (!offered)
         engine::putLogf("get_MaxStatReportPeriod", __LINE__,
                         "***** Boot time Config Not Support *****");
-    } else if (!ok) {
-      return Step::Stopped;
+    } else if (p.type == engine::kSafeCapPolicyType) {
+      if (!offered) safeCapNotOffered("get_MaxStatReportPeriod");
+    } else if (!offered) {
+      engine::putLogf("get_MaxStatReportPeriod", __LINE__,
+                      "The management engine refused the power policies' capabilities");
     }
   }
   return Step::Passed;
 }
 
-// A run of the probe: its result, and whether it stopped on the engine's silence.
+// get_CpuCore: the smallest core count the BMC reports. A selector it refuses, or answers without
+// a number, has no cores; an answer cut before its number says nothing.
+Step cpuCoreStep() {
+  engine::putLogf("get_CpuCore", __LINE__, "***** get_CpuCore() *****");
+  uint32_t smallest = 0;
+  for (uint8_t selector : kCpuCoreSelectors) {
+    const protocol::Request request =
+        protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
+    uint8_t response[engine::kIpmiBufferSize] = {};
+    uint8_t count = 0;
+    const int result = engine::sendCommand(request, response, nullptr, &count);
+    const Heard said = engine::heard(result, protocol::ReplyReader(response, count), kCpuCoreHeader,
+                                     "get_CpuCore");
+    if (said == Heard::Nothing) return Step::BmcNotNow;
+    if (said == Heard::Refused) continue;
+    uint32_t cores = 0;
+    for (int i = kCpuCoreHeader;
+         i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
+      cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
+    }
+    if (cores != 0 && (smallest == 0 || cores < smallest)) smallest = cores;
+  }
+  machineInfo().maxCores = smallest != 0 ? smallest - 1 : static_cast<uint32_t>(-1);
+  return Step::Passed;
+}
+
+// A run of the probe: its result, and how its last step ended.
 struct Run {
   int result;
-  bool engineSilent;
+  Step stopped;  // Passed when every step passed
+  bool engineSilent() const { return stopped == Step::EngineSilent; }
 };
 
 // getEcoSupportInfo's steps, from the step `state` holds. Each step passed is stored (with
@@ -172,23 +286,17 @@ Run runProbe(uint32_t* state) {
   const auto reach = [state](uint32_t step) {
     engine::storeShared(*state, step, std::memory_order_release);
   };
-  const auto stop = [](Step step) { return Run{-1, step == Step::EngineSilent}; };
-  if (engine::loadShared(machineInfo().engineSearchPending) != 0) {
-    engine::putLogf("get_SdrInfo", __LINE__, "***** get_SdrInfo() *****");
-    if (engine::findEngine() != engine::EngineSearch::Found) return {-1, false};
-    if (is_NoPilot3Server()) return {set_EnableMessageChannelReceive(), false};
-    reach(1);
-  }
+  const auto stop = [](Step step) { return Run{-1, step}; };
   if (at(1)) {
-    if (check_NodeManagerAccessInfo() != 0) return {-1, false};
+    if (const Step step = healthStep(); step != Step::Passed) return stop(step);
     reach(2);
   }
   if (at(2)) {
-    if (const Step step = decideMemThr(); step != Step::Passed) return stop(step);
+    if (const Step step = memThrStep(); step != Step::Passed) return stop(step);
     reach(3);
   }
   if (at(3)) {
-    if (getPower_ConsumptionInfo() != 0) return {-1, false};
+    if (const Step step = powerConsumptionStep(); step != Step::Passed) return stop(step);
     reach(4);
   }
   if (at(4)) {
@@ -205,10 +313,11 @@ Run runProbe(uint32_t* state) {
     reach(is_BootTime() == 0 ? 7 : 6);
   }
   if (at(6)) {
-    if (get_CpuCore() != 0) return {-1, false};
+    if (const Step step = cpuCoreStep(); step != Step::Passed) return stop(step);
     reach(7);
   }
-  return {check_NodeManagerAccessInfo(), false};
+  const Step health = healthStep();
+  return {health == Step::Passed ? 0 : -1, health};
 }
 
 // Runs of the probe take turns, from whichever thread: each step is asked once at a time and
@@ -220,7 +329,7 @@ Run runProbe(uint32_t* state) {
 // shared this way.
 class ProbeTurns {
  public:
-  int take(uint32_t* state) {
+  Run take(uint32_t* state) {
     const bool shared = state == &machineInfo().ecoProbeState;
     std::unique_lock lock(mutex_);
     const uint64_t startedBefore = started_;
@@ -229,7 +338,7 @@ class ProbeTurns {
       ++waiting_;  // until the run ends, whose end counts its waiters out
       ended_signal_.wait(lock, [&] { return ended_ != endedBefore; });
       const bool startedSinceCame = ended_ - 1 >= startedBefore;
-      if (shared && (lastSilent_ || startedSinceCame)) return lastResult_;
+      if (shared && (last_.engineSilent() || startedSinceCame)) return last_;
     }
     running_ = true;
     ++started_;
@@ -239,11 +348,10 @@ class ProbeTurns {
     running_ = false;
     ++ended_;
     waiting_ = 0;
-    lastSilent_ = run.engineSilent;
-    lastResult_ = run.result;
+    last_ = run;
     lock.unlock();
     ended_signal_.notify_all();
-    return run.result;
+    return run;
   }
 
   int waiting() {
@@ -265,8 +373,7 @@ class ProbeTurns {
   int waiting_ = 0;       // for the run going on (tests ask)
   uint64_t started_ = 0;  // runs begun, and ended, in this process
   uint64_t ended_ = 0;
-  bool lastSilent_ = false;  // of the run that ended last
-  int lastResult_ = -1;
+  Run last_{-1, Step::Stopped};  // the run that ended last
 
   static void restartTurnsInChild();
 };
@@ -280,10 +387,7 @@ void ProbeTurns::restartTurnsInChild() { g_turns.restartInChild(); }
 namespace engine {
 
 bool ecoProbePassed(uint32_t step) {
-  const MachineInfo& info = machineInfo();
-  // The search is closed (acquire) before the step it set is read.
-  if (loadShared(info.engineSearchPending, std::memory_order_acquire) != 0) return false;
-  const uint32_t reached = loadShared(info.ecoProbeState, std::memory_order_acquire);
+  const uint32_t reached = loadShared(machineInfo().ecoProbeState, std::memory_order_acquire);
   return reached == 0 || reached > step;
 }
 
@@ -302,19 +406,23 @@ bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
 
 int probeWaitersForTesting() { return g_turns.waiting(); }
 
+Heard ecoProbeAsking(const char*) {
+  switch (g_turns.take(&machineInfo().ecoProbeState).stopped) {
+    case Step::BmcNotNow:
+    case Step::EngineNotNow:
+      return Heard::Nothing;
+    default:
+      return Heard::Answered;
+  }
+}
+
 EngineSearch findEngine() {
   const EngineSearch search = searchEngineRecord();
+  if (search == EngineSearch::Unanswered) return search;
   MachineInfo& info = machineInfo();
-  // A search with no whole answer leaves Node Manager on offer: only the BMC's answer says the
-  // engine is absent.
   storeShared(info.unsupported.NodeManager, search == EngineSearch::NotFound ? 1 : 0);
   if (search == EngineSearch::Found && !is_NoPilot3Server()) {
     storeShared(info.ecoProbeState, 1, std::memory_order_release);
-  }
-  storeShared(info.engineSearchPending, search == EngineSearch::Unanswered ? 1 : 0,
-              std::memory_order_release);
-  if (search == EngineSearch::Unanswered) {
-    ENGINE_LOG("SDR search had no whole answer from the BMC: searched again by the ECO probe");
   }
   return search;
 }
@@ -323,42 +431,11 @@ EngineSearch findEngine() {
 
 extern "C" {
 
-int check_NodeManagerAccessInfo() {
-  ENGINE_LOG("***** check_NodeManagerAccessInfo() *****");
-  uint8_t response[engine::kIpmiBufferSize] = {};
-  uint8_t count = 0;
-  if (engine::sendCommand(protocol::Request(protocol::OemCommand::GetEngineHealth), response,
-                          nullptr, &count) != 0) {
-    return -1;
-  }
-  const protocol::ReplyReader reply(response, count);
-  if (!engine::replyHolds(reply, 4)) return -1;
-  const uint8_t health = *reply.byte(3);
-  ENGINE_LOG("ME FW Health EventData:[%02x]", health);
-  for (uint8_t state : kHealthyStates) {
-    if (health == state) return 0;
-  }
-  return -1;
-}
+int check_NodeManagerAccessInfo() { return healthStep() == Step::Passed ? 0 : -1; }
 
-void check_MemThrInfo() { decideMemThr(); }
+void check_MemThrInfo() { memThrStep(); }
 
-int getPower_ConsumptionInfo() {
-  ENGINE_LOG("***** getPower_ConsumptionInfo() *****");
-  const protocol::Request request =
-      protocol::Request(protocol::OemCommand::ReadBiosBlock).add(protocol::kPowerConsumptionBlock);
-  uint8_t response[engine::kIpmiBufferSize] = {};
-  uint8_t count = 0;
-  if (engine::sendCommand(request, response, nullptr, &count) != 0) return -1;
-  if (!engine::replyHolds(protocol::ReplyReader(response, count), 17)) return -1;
-  engine::MachineInfo& info = machineInfo();
-  std::snprintf(info.maxDuringPower, sizeof info.maxDuringPower, "%d",
-                response[9] | response[10] << 8);
-  std::snprintf(info.minInStandbyPower, sizeof info.minInStandbyPower, "%d",
-                response[15] | response[16] << 8);
-  engine::storeShared(info.unsupported.SafePowerCapping, count >= 18 ? (response[17] & 0x01) : 0);
-  return 0;
-}
+int getPower_ConsumptionInfo() { return powerConsumptionStep() == Step::Passed ? 0 : -1; }
 
 int check_EcoConfigValue(uint32_t* values) {
   return safeCapValuesStep(values) == Step::Passed ? 0 : -1;
@@ -366,37 +443,9 @@ int check_EcoConfigValue(uint32_t* values) {
 
 int get_MaxStatReportPeriod() { return periodsStep() == Step::Passed ? 0 : -1; }
 
-int get_CpuCore() {
-  ENGINE_LOG("***** get_CpuCore() *****");
-  uint32_t smallest = 0;
-  for (uint8_t selector : kCpuCoreSelectors) {
-    const protocol::Request request =
-        protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
-    uint8_t response[engine::kIpmiBufferSize] = {};
-    uint8_t count = 0;
-    const int result = engine::sendCommand(request, response, nullptr, &count);
-    // No reply, a cut one or busy (a BMC restarting) says nothing of the cores: the step is done
-    // again. A refusal, or a reply without a number, is a selector without cores.
-    switch (engine::heard(result, protocol::ReplyReader(response, count), 3)) {
-      case engine::Heard::Nothing:
-        return -1;
-      case engine::Heard::Refused:
-        continue;
-      case engine::Heard::Answered:
-        break;
-    }
-    if (count < 6) continue;
-    uint32_t cores = 0;
-    for (int i = 5; i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
-      cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
-    }
-    if (cores != 0 && (smallest == 0 || cores < smallest)) smallest = cores;
-  }
-  machineInfo().maxCores = smallest != 0 ? smallest - 1 : static_cast<uint32_t>(-1);
-  return 0;
-}
+int get_CpuCore() { return cpuCoreStep() == Step::Passed ? 0 : -1; }
 
-int getEcoSupportInfo(uint32_t* state) { return g_turns.take(state); }
+int getEcoSupportInfo(uint32_t* state) { return g_turns.take(state).result; }
 
 int get_EcoSupportInfo() { return getEcoSupportInfo(&machineInfo().ecoProbeState); }
 

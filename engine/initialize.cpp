@@ -153,26 +153,34 @@ engine::Heard partitionNumber() {
   });
 }
 
-// The search for the management engine, asked again after a pause as the questions are. One
-// the BMC still leaves unanswered is not given up but stays open: the ECO probe searches again.
+// The search for the management engine: asked again after a pause as the questions are, and
+// like them failing the start when the BMC never answers it.
 engine::Heard engineSearch(const char*) {
-  return engine::findEngine() == engine::EngineSearch::Unanswered ? engine::Heard::Nothing
-                                                                  : engine::Heard::Answered;
+  switch (engine::findEngine()) {
+    case engine::EngineSearch::Found:
+    case engine::EngineSearch::NotFound:
+      return engine::Heard::Answered;
+    case engine::EngineSearch::Unanswered:
+      break;
+  }
+  return engine::Heard::Nothing;
 }
 
 bool answered(engine::Heard heard) { return heard == engine::Heard::Answered; }
 bool unanswered(engine::Heard heard) { return heard == engine::Heard::Nothing; }
 
 // Get Device ID on the default path, then on module 0 and module 1. A module that answers
-// stays selected for the rest of the initialisation.
-bool identify() {
+// stays selected for the rest of the initialisation. What the default path heard decides
+// unless a module answers: a machine with one module answers on no other.
+engine::Heard identify(const char*) {
   clearBmcModule();
-  if (getDeviceID() == 0) return true;
+  const engine::Heard heard = engine::identifyDevice();
+  if (answered(heard)) return heard;
   for (int module : {0, 1}) {
     setBmcModule(module);
-    if (getDeviceID() == 0) return true;
+    if (answered(engine::identifyDevice())) return engine::Heard::Answered;
   }
-  return false;
+  return heard;
 }
 
 // The initialisation ends with no module selected, whichever way it ends.
@@ -188,7 +196,7 @@ int initialize() {
   INIT_LOG("***** initializeBmcConfig() *****");
   engine::clearMachineInfo();
   ModuleSelectionGuard guard;
-  if (!identify()) {
+  if (!answered(engine::askUntilHeard("getDeviceID", identify, engine::EntryLine::AskingsOwn))) {
     INIT_LOG("getDeviceID Error");
     return -1;
   }
@@ -214,15 +222,25 @@ int initialize() {
 
   int result = 0;
   info.unsupported.NodeManager = 1;
-  if (!skipped(engine::kProbeNodeManager) &&
-      answered(engine::askUntilHeard("get_SdrInfo", engineSearch)) && engine::meAddress()) {
-    if (is_NoPilot3Server()) {
+  if (!skipped(engine::kProbeNodeManager)) {
+    if (unanswered(engine::askUntilHeard("get_SdrInfo", engineSearch))) return -1;
+    const bool found = engine::meAddress().has_value();
+    if (found && is_NoPilot3Server()) {
       const engine::Heard heard =
           engine::askUntilHeard("set_EnableMessageChannelReceive", engine::enableEngineChannel);
       if (unanswered(heard)) return -1;
       result = engine::answeredResult(heard);
-    } else {
-      get_EcoSupportInfo();
+    } else if (found) {
+      bool spoke = false;
+      const engine::Heard probe = engine::askUntilHeard("getEcoSupportInfo", engine::ecoProbeAsking,
+                                                        engine::EntryLine::AskingsOwn, &spoke);
+      // A BMC that has gone fails the start. One that still speaks but left a step open through
+      // every asking leaves it to the ECO pages, which go on with the probe.
+      if (unanswered(probe) && !spoke) return -1;
+      if (unanswered(probe)) {
+        INIT_LOG("The ECO probe stays at step %u: the ECO pages go on with it",
+                 engine::loadShared(info.ecoProbeState));
+      }
     }
   }
 

@@ -37,6 +37,8 @@ BmcModuleState g_modules;
 
 engine::IpmiTransport g_transport = ipmiAccess;
 
+std::atomic<int64_t> g_last_word_ms{INT64_MIN};
+
 namespace cc = protocol::cc;
 using protocol::Command;
 
@@ -119,7 +121,10 @@ IpmiTransport setIpmiTransport(IpmiTransport transport) {
   return previous;
 }
 
+int64_t lastBmcWordMs() { return g_last_word_ms.load(std::memory_order_relaxed); }
+
 void resetRequestLayerForTesting() {
+  g_last_word_ms = INT64_MIN;
   g_last_error = AgentLastError{};
   g_modules.commonModule = -1;
   g_modules.selected = -1;
@@ -137,6 +142,15 @@ LibraryLock::LibraryLock(const char* name, const char* function, int line) {
   if (!lock_->owns()) putLogf(function, line, "%s cannot be acquired", name);
 }
 
+bool LibraryLock::waitAside(uint32_t ms, const char* function, int line) {
+  const unsigned levels = mutex_.release_all();
+  platform::clock::sleep_ms(ms);
+  if (levels == 0) return owns();
+  if (mutex_.take_back(levels) == platform::NamedMutex::WaitResult::Acquired) return true;
+  putLogf(function, line, "%s cannot be acquired again", mutex_.name().c_str());
+  return false;
+}
+
 }  // namespace engine
 
 int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* response,
@@ -144,7 +158,7 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
   using namespace engine;
   if (!request || requestLength < 2 || !response || !count) return -1;
 
-  const LibraryLock lock(kIpmiMutexName);
+  LibraryLock lock(kIpmiMutexName);
   if (!lock.owns()) return -1;
 
   const bool secret_request = requestCarriesSecret(request, requestLength);
@@ -166,6 +180,9 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     putDataLog(response, static_cast<int>(received), 1, secret_response);
 
     if (transport != 0) return -1;
+    if (received > 0 && (received < 3 || !isNotNowCode(response[2]))) {
+      g_last_word_ms.store(platform::clock::monotonic_ms(), std::memory_order_relaxed);
+    }
     if (received < 3) {
       setAgentLastError(kLastErrShortResponse, request[0], request[1], kShortResponseCode);
       return -1;
@@ -175,9 +192,10 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     if (isQuietUnsupported(request, requestLength, code)) return -1;
     if (isRefusalTheCallerHandles(request, requestLength, code)) return -1;
     if (code == cc::kNodeBusy) {
-      // Busy is no failure while attempts are left; after the last it is one.
+      // Busy is no failure while attempts are left; after the last it is one. Other threads and
+      // processes have their requests answered meanwhile.
       if (attempt + 1 < kIpmiAttempts) {
-        platform::clock::sleep_ms(kBusyWaitMs);
+        if (!lock.waitAside(kBusyWaitMs, "_ipmiAccess")) return -1;
       } else {
         setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
       }

@@ -98,6 +98,11 @@ using IpmiTransport = int (*)(uint32_t code, const uint8_t* in, uint32_t inLen, 
                               uint32_t outSize, uint32_t* outLen);
 IpmiTransport setIpmiTransport(IpmiTransport transport);
 
+// When (platform::clock's monotonic ms) the BMC last gave its word: a reply that carries a
+// completion code other than "not now" (engine/reply_length.h), or is cut short of one. Busy,
+// timeouts and silence are no word. INT64_MIN until the first.
+int64_t lastBmcWordMs();
+
 // The last error and the modules' state as a new process finds them, for tests that run many
 // cases in one process.
 void resetRequestLayerForTesting();
@@ -111,6 +116,11 @@ class LibraryLock {
   LibraryLock(const char* name, const char* function = __builtin_FUNCTION(),
               int line = __builtin_LINE());
   bool owns() const { return lock_.has_value() && lock_->owns(); }
+  // Waits ms of platform::clock with the lock given up at every level this thread holds it
+  // (outer holders' levels too), so no other thread or process waits behind the wait, then
+  // holds it again as before. False, logged, when it cannot be had again.
+  bool waitAside(uint32_t ms, const char* function = __builtin_FUNCTION(),
+                 int line = __builtin_LINE());
 
  private:
   platform::NamedMutex mutex_;

@@ -10,6 +10,8 @@
 
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
+#include "engine/reply_length.h"
+#include "engine/startup_question.h"
 #include "platform/files.h"
 #include "platform/fork_safe_mutex.h"
 #include "platform/registry.h"
@@ -121,29 +123,22 @@ using engine::g_info;
 using engine::MachineClass;
 using engine::machineClass;
 
-extern "C" {
+namespace engine {
 
-int getTargetMachine() {
-  const std::string folder = engine::installationFolder();
-  if (engine::markerExists(folder, "M.DAT")) engine::g_display_variant_flag = 1;
-  const bool q = engine::markerExists(folder, "Q.DAT");
-  engine::g_oem_flag = q ? 0 : 1;
-  return q ? 1 : 0;
-}
-
-int isOEM() { return engine::g_oem_flag; }
-int isMdx3Disp() { return engine::g_display_variant_flag; }
-
-int getDeviceID() {
-  ENGINE_LOG("***** getDeviceID() *****");
+Heard identifyDevice() {
+  putLogf("getDeviceID", __LINE__, "***** getDeviceID() *****");
   protocol::Request request(protocol::AppCommand::GetDeviceId);
-  uint8_t response[engine::kIpmiBufferSize] = {};
+  uint8_t response[kIpmiBufferSize] = {};
   BmcCommandDesc desc{request.data(), response, static_cast<uint8_t>(request.size()), 0};
-  if (bmcCommand(&desc) != 0) return -1;
+  const int result = bmcCommand(&desc);
+  const protocol::ReplyReader reply(response, desc.responseLength);
   const int length = desc.responseLength;
+  if (result != 0) return heard(result, reply, 0, "getDeviceID");
+  // Any other length is an answer cut short (or one of a form no target has), which decides
+  // nothing unless the BMC always answers so.
   if (length != 14 && length != 18 && length != 20 && length != 22) {
-    ENGINE_LOG("Response Data size is invalid.");
-    return -1;
+    putLogf("getDeviceID", __LINE__, "Response Data size is invalid.");
+    return decidesOf(AnswerKind::Cut, reply);
   }
   g_info.deviceId = response[3];
   std::snprintf(g_info.productId, sizeof g_info.productId, "%02X%02X", response[13], response[12]);
@@ -157,8 +152,25 @@ int getDeviceID() {
   } else {
     g_info.auxRevision[0] = '\0';
   }
-  return 0;
+  return Heard::Answered;
 }
+
+}  // namespace engine
+
+extern "C" {
+
+int getTargetMachine() {
+  const std::string folder = engine::installationFolder();
+  if (engine::markerExists(folder, "M.DAT")) engine::g_display_variant_flag = 1;
+  const bool q = engine::markerExists(folder, "Q.DAT");
+  engine::g_oem_flag = q ? 0 : 1;
+  return q ? 1 : 0;
+}
+
+int isOEM() { return engine::g_oem_flag; }
+int isMdx3Disp() { return engine::g_display_variant_flag; }
+
+int getDeviceID() { return engine::answeredResult(engine::identifyDevice()); }
 
 int checkTargetMachine(uint8_t deviceId) {
   ENGINE_LOG("***** checkTargetMachine() *****");

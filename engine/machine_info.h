@@ -50,9 +50,6 @@ struct MachineInfo {
   char safeCapStatsPeriod[6];
   char maxDuringPower[6];  // watts, decimal text
   char minInStandbyPower[6];
-  // 1 while the SDR search has had no whole answer (engine/me_bridge.h): the ECO probe searches
-  // again before its first step.
-  uint32_t engineSearchPending;
   // 1 once the SDR search has found the engine; until then nothing is bridged to it.
   uint32_t meFound;
 };
@@ -97,6 +94,11 @@ struct MeAddress {
 };
 std::optional<MeAddress> meAddress();
 void setMeAddress(MeAddress address);
+
+enum class Heard;  // engine/reply_length.h
+// Get Device ID (getDeviceID): fills the identification fields when the BMC answers with a
+// reply of a form the machines have; what the BMC said (a reply of another length is cut).
+Heard identifyDevice();
 
 // Computed from the record each time; the record is never told its class.
 MachineClass machineClass();

@@ -46,7 +46,10 @@ EngineSearch searchEngineRecord() {
       desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
       int result = bmcCommand(&desc);
       if (result != 0) return sdrReadStep(result, response, desc.responseLength);
-      if (!replyHolds(reply(response, desc), 10, "get_SdrInfo")) return SdrRead::Unanswered;
+      if (const SdrRead header = sdrReadOf(heard(result, reply(response, desc), 10, "get_SdrInfo"));
+          header != SdrRead::Done) {
+        return header;
+      }
       if (response[8] != protocol::kMeRecordType) return SdrRead::Done;
       const int length = response[9];
       get[6] = 5;
@@ -56,9 +59,10 @@ EngineSearch searchEngineRecord() {
       if (result != 0) return sdrReadStep(result, response, desc.responseLength);
       // A body long enough to be the engine's record that came cut says nothing of it.
       constexpr int kMeRecordBody = 7;  // manufacturer ID, subtype, address, channel
-      if (length >= kMeRecordBody &&
-          !replyHolds(reply(response, desc), 5 + kMeRecordBody, "get_SdrInfo")) {
-        return SdrRead::Unanswered;
+      if (length >= kMeRecordBody) {
+        const SdrRead body =
+            sdrReadOf(heard(result, reply(response, desc), 5 + kMeRecordBody, "get_SdrInfo"));
+        if (body != SdrRead::Done) return body;
       }
       if (desc.responseLength >= 12 &&
           std::memcmp(&response[5], protocol::kMeManufacturer, 3) == 0 &&

@@ -43,11 +43,13 @@ enum class Bridged {
   EngineError,   // the engine answered, with another code, through its attempts
   Refused,       // the BMC refused its Send Messages
   NoAnswer,      // the engine answered none of its sends
-  BmcFailed,     // the BMC failed a step of the exchange (the message flags, Get Message, Send
-                 // Message), so no answer of the engine was had
+  BmcFailed,     // the BMC gave no word to a step of the exchange (the message flags, Get
+                 // Message, Send Message): silent, busy, a cut reply, "not now"
+  BmcRefused,    // the BMC refused to read or clear its message flags or its receive queue
   EngineSilent,  // not sent: an exchange it waited behind got no answer at all from the engine
-  NotSent,       // not sent: the engine has not been found, or the record of sequence numbers
-                 // cannot be kept or has no number free (bridge_record.h)
+  NotRecorded,   // not sent: the record of sequence numbers cannot be kept (bridge_record.h)
+  NotSent,       // not sent: the engine has not been found, or every sequence number still has
+                 // an answer on its way
 };
 
 // Only the engine's own answer, whatever its code, says what the engine offers; a request that

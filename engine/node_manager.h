@@ -43,9 +43,16 @@ uint32_t leadingNumber(const char* text, size_t width);
 
 enum class EngineSearch;  // engine/me_bridge.h
 // The SDR search for the management engine and what its outcome says of Node Manager: found, it
-// is there and the ECO probe starts at its first step; not found, it is not; cut short, that
-// stays open and the ECO probe searches again.
+// is there and the ECO probe starts at its first step; not found, it is not; unanswered, nothing
+// is decided.
 EngineSearch findEngine();
+
+enum class Heard;  // engine/reply_length.h
+// One asking of the ECO probe at start-up (engine/startup_question.h): Nothing when a run stopped
+// on a "not now" of the BMC or the engine, so it is asked again after a pause. An engine that
+// answered nothing at all is not asked again: its exchange takes seconds, and what it leaves
+// open the ECO pages finish (ecoProbedPast).
+Heard ecoProbeAsking(const char* question);
 
 // Steps of the ECO probe (MachineInfo::ecoProbeState), where each decides what it asks for.
 inline constexpr uint32_t kProbeMemThrStep = 2;

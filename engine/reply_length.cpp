@@ -1,6 +1,7 @@
 #include "engine/reply_length.h"
 
 #include "engine/engine_log.h"
+#include "engine/startup_question.h"
 
 namespace engine {
 
@@ -11,13 +12,18 @@ bool replyHolds(const protocol::ReplyReader& reply, size_t bytes, const char* fu
   return false;
 }
 
+Heard decidesOf(AnswerKind kind, const protocol::ReplyReader& reply) {
+  if (kind == AnswerKind::Cut && cutAlikeAtEveryAsking(reply)) return Heard::Refused;
+  return decides(kind);
+}
+
 Heard heard(int result, const protocol::ReplyReader& reply, size_t bytes, const char* function,
             int line) {
-  if (result == 0)
-    return replyHolds(reply, bytes, function, line) ? Heard::Answered : Heard::Nothing;
-  const std::optional<uint8_t> code = reply.completionCode();
-  if (!code || isPassingCode(*code)) return Heard::Nothing;
-  return Heard::Refused;
+  // The request layer fails a reply without a completion code, so a cut one is told by its
+  // length, not by the result.
+  const bool holdsAll = result == 0 && replyHolds(reply, bytes, function, line);
+  const AnswerKind kind = kindOf(reply.completionCode(), reply.size() > 0, holdsAll);
+  return decidesOf(kind, reply);
 }
 
 }  // namespace engine

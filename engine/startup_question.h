@@ -10,21 +10,39 @@
 
 namespace engine {
 
-// Times a question is asked, and the pause before each new asking: together they ride out a
-// silence of a few seconds.
+// Times a question is asked at most, and the pause before each new asking.
 inline constexpr int kStartupAsks = 5;
 inline constexpr uint32_t kStartupPauseMs = 1000;
+// How long the BMC may have gone without its word (engine/ipmi_request.h, lastBmcWordMs) when a
+// question it left unanswered is asked again. With the pause and the one more asking it allows,
+// a start against a BMC that has gone ends within one asking of the question that met the
+// silence and 6 s, whatever an asking costs: on the kernel path every unanswered attempt waits
+// out the driver's timeout, so one asking there is ten of them. A silence of a few seconds at
+// any moment is still ridden out.
+inline constexpr int64_t kStartupSilenceMs = 5000;
 
 // One asking: sends the question's requests and decides from the BMC's word (Answered or
 // Refused); on Nothing it decides nothing. `question` names it in the lines it logs.
 using StartupAsk = Heard (*)(const char* question);
 
-// Logs the question's entry line and asks, until the BMC gives its word or kStartupAsks askings
-// went unanswered; what was heard last. `question` is the export that asks it.
-Heard askUntilHeard(const char* question, StartupAsk ask);
+// Whether each asking begins with the question's entry line, or the asking logs its own.
+enum class EntryLine { Logged, AskingsOwn };
+
+// Asks until the BMC gives its word, or kStartupAsks askings went unanswered, or the BMC has
+// been silent for kStartupSilenceMs; what was heard last. `question` is the export that asks it.
+// spokeAtLastAsking, when given: whether the BMC gave some word (lastBmcWordMs) during the last
+// asking, so a question left unanswered was not left so by a BMC that has gone.
+Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry = EntryLine::Logged,
+                    bool* spokeAtLastAsking = nullptr);
 
 // An export's result for a question: 0 when the BMC answered, -1 when it refused or never
 // answered.
 constexpr int answeredResult(Heard heard) { return heard == Heard::Answered ? 0 : -1; }
+
+// Whether the asking going on on this thread is the last of its question and met this cut reply
+// (the same command cut to the same length) at every asking before: a BMC whose firmware always
+// answers it so has given its word. Notes the cut for the askings after. False outside an
+// asking.
+bool cutAlikeAtEveryAsking(const protocol::ReplyReader& reply);
 
 }  // namespace engine

@@ -75,6 +75,7 @@ uint64_t TestClock::sleep_count() const { return state_->sleeps.load(); }
 uint64_t TestClock::slept_ms_total() const { return state_->slept.load(); }
 
 void TestClock::on_sleep(uint32_t ms) {
+  if (sleep_hook_) sleep_hook_(ms);
   state_->sleeps.fetch_add(1);
   state_->slept.fetch_add(ms);
   state_->elapsed.fetch_add(ms);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 #include "platform/export.h"
 
@@ -37,6 +38,9 @@ class HALWICK_EXPORT TestClock {
   int64_t elapsed_ms() const;    // total advanced since installation
   uint64_t sleep_count() const;  // sleeps taken through this clock
   uint64_t slept_ms_total() const;
+  // Runs at each sleep through this clock, on the sleeping thread, before its time advances: a
+  // test looks at what holds while the code under test waits. Set it before the code runs.
+  void on_each_sleep(std::function<void(uint32_t ms)> hook) { sleep_hook_ = std::move(hook); }
 
   // Called by the clock functions.
   void on_sleep(uint32_t ms);
@@ -48,6 +52,7 @@ class HALWICK_EXPORT TestClock {
   State* state_;
   Scope scope_;
   TestClock* previous_;
+  std::function<void(uint32_t)> sleep_hook_;
 };
 
 }  // namespace platform::clock

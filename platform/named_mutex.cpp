@@ -213,6 +213,28 @@ bool NamedMutex::release() {
   return true;
 }
 
+unsigned NamedMutex::release_all() {
+  if (shared_ == nullptr) return 0;
+  Shared& s = *shared_;
+  std::lock_guard lock(s.m);
+  if (s.depth == 0 || s.owner != std::this_thread::get_id()) return 0;
+  const unsigned levels = s.depth;
+  s.depth = 0;
+  flock_retry(s.lock_fd.get(), LOCK_UN);
+  s.claimed = false;
+  s.owner = {};
+  s.cv.notify_all();
+  return levels;
+}
+
+NamedMutex::WaitResult NamedMutex::take_back(unsigned levels) {
+  const WaitResult result = wait();
+  if (result != WaitResult::Acquired || levels <= 1) return result;
+  std::lock_guard lock(shared_->m);
+  shared_->depth = levels;
+  return result;
+}
+
 void NamedMutex::close() {
   std::lock_guard lock(g_table_mutex);  // the last handle's Shared goes with its table entry
   shared_.reset();

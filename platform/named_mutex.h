@@ -51,6 +51,12 @@ class HALWICK_EXPORT NamedMutex {
   WaitResult wait(uint32_t timeout_ms = kInfinite);
   // Gives up one level of the calling thread's ownership; false when it does not own it.
   bool release();
+  // Gives up every level of the calling thread's ownership at once, so that others may have it
+  // while the thread waits for something else; the number of levels given up (0 when it did not
+  // own it), for take_back.
+  unsigned release_all();
+  // Waits for ownership without a time limit and holds it at `levels` levels (at least one).
+  WaitResult take_back(unsigned levels);
   void close();
 
   bool is_open() const { return shared_ != nullptr; }

@@ -115,7 +115,9 @@ TEST_F(BridgeFaultsTest, ARecordThatCannotBeKeptSendsNothingRatherThanTakeAnothe
 // A request that got no answer, or was never sent, is no verdict of the engine's: the probe's
 // step stays where it was, the capability keeps its state, and what needs it fails while the
 // step cannot be done. Once the engine answers, what needs the step takes the probe on itself,
-// and the engine's own answers decide as ever.
+// and the engine's own answers decide as ever. (The start asks a step the BMC or the engine
+// said "not now" to again: initialize_test. Here the probe left open by a start while the
+// engine was silent meets the fault when a read goes on with it.)
 TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
   struct Case {
     const char* what;
@@ -136,12 +138,21 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
       {"the engine silent to its Get Device ID", [&] { silentMe(0x06, 0x01, {}); }, 2, false,
        "No answer from the management engine: memory throttling asked again later"},
       {"the engine's Get Device ID not sent", [] { engine::failBridgeRecordWritesForTesting(EIO); },
-       2, false, "The request to the management engine was not sent: memory throttling asked"},
+       2, false,
+       "The request to the management engine was not sent: its record of sequence numbers "
+       "cannot be kept: memory throttling asked"},
       {"the BMC refusing to read its message flags",
        [&] { answering(sim::Target::Bmc, 0x06, 0x31, {}, sim::Answer::completion(0xC1)); }, 2,
        false,
-       "The BMC failed a step of the exchange with the management engine: memory throttling "
+       "The BMC refused a step of the exchange with the management engine: memory throttling "
        "asked again later"},
+      {"the BMC silent to its message flags",
+       [&] { answering(sim::Target::Bmc, 0x06, 0x31, {}, sim::Answer::drop()); }, 2, false,
+       "The BMC gave no answer to a step of the exchange with the management engine: memory "
+       "throttling asked again later"},
+      {"the engine initialising",
+       [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::completion(0xD2)); }, 2, false,
+       "The management engine said not now: memory throttling asked again later"},
       {"the engine busy to its Get Device ID",
        [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::completion(0xC0)); }, 2, false,
        "The management engine was busy: memory throttling asked again later"},
@@ -161,19 +172,24 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
       {"the BMC busy to the core counts",
        [&] { answering(sim::Target::Bmc, 0x3E, 0x0D, {}, sim::Answer::completion(0xC0)); }, 6, true,
        nullptr},
+      {"a core count cut before its number",
+       [&] {
+         answering(sim::Target::Bmc, 0x3E, 0x0D, {0x00, 0x1A}, sim::Answer::cut(3));
+       },
+       6, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    become("standard");
+    startWhileTheEngineIsSilent();
+    sim().clear_knobs();
     c.arrange();
-    ASSERT_EQ(initializeBmcConfig(), 0);
+    int result = 0;
+    const std::string status = engine_testing::statusReading(&result);
     EXPECT_EQ(engine::machineInfo().ecoProbeState, c.step);
     if (c.said != nullptr) {
       EXPECT_THAT(logText(), ::testing::HasSubstr(c.said));
     }
     EXPECT_EQ(is_BootTime(), 1);
-    int result = 0;
-    const std::string status = engine_testing::statusReading(&result);
     if (c.statusRead) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(status, engine_testing::kStatusFigures);
@@ -193,24 +209,26 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
   }
 }
 
-// The search for the engine at the start, met by a BMC that gives no whole answer: Node Manager
-// stays on offer and the search stays open, nothing is bridged to an engine not found (no Send
-// Message at all while the search cannot end), and the first read once the BMC answers searches
-// again and gives the engine's figures.
-TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerStaysOpen) {
+// The search for the engine at the start, met by a BMC that gives no whole answer: it is asked
+// again after a pause and the start decides from the search that reads the repository. One the
+// BMC leaves unanswered through every asking fails the start, with nothing bridged to an engine
+// not found; one it cuts the same way at every asking has had its word: no engine.
+TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerIsAskedAgain) {
   struct Case {
     const char* what;
     uint8_t command;  // of the SDR requests, NetFn 0x0A
     sim::Answer answer;
-    int after;  // answered as usual before the script starts
+    int oneAsking;  // answers that one asking of the search meets
+    int after;      // answered as usual before the script starts
   };
+  const int attempts = engine::kIpmiAttempts;
   const Case cases[] = {
-      {"no answer to the repository info", 0x20, sim::Answer::drop(), 0},
-      {"the repository busy", 0x20, sim::Answer::completion(0xC0), 0},
-      {"the repository info timed out", 0x20, sim::Answer::completion(0xC3), 0},
-      {"the search's reservation cut, after the SDR version's", 0x22, sim::Answer::cut(2), 1},
-      {"a record header cut", 0x23, sim::Answer::cut(8), 1},
-      {"no answer to a record", 0x23, sim::Answer::drop(), 2},
+      {"no answer to the repository info", 0x20, sim::Answer::drop(), 1, 0},
+      {"the repository initialising", 0x20, sim::Answer::completion(0xD2), attempts, 0},
+      {"the repository info timed out", 0x20, sim::Answer::completion(0xC3), attempts, 0},
+      {"the search's reservation cut, after the SDR version's", 0x22, sim::Answer::cut(2), 1, 1},
+      {"a record header cut", 0x23, sim::Answer::cut(8), 1, 1},
+      {"no answer to a record", 0x23, sim::Answer::drop(), 1, 2},
   };
   const auto sentToTheEngine = [&] {
     for (const Bytes& r : machine().requestsOf(0x06, 0x34)) {
@@ -221,23 +239,30 @@ TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerStaysOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    become("standard");
-    std::vector<sim::Answer> answers(static_cast<size_t>(c.after), sim::Answer::normal());
-    answers.resize(answers.size() + 200, c.answer);
-    sim().script(sim::Target::Bmc, {0x0A, c.command, {}}, answers);
-    ASSERT_EQ(initializeBmcConfig(), 0);
-    EXPECT_EQ(is_NodeManager(), 1);
-    EXPECT_THAT(logText(), ::testing::HasSubstr("SDR search had no whole answer from the BMC"));
-    int result = 0;
-    engine_testing::statusReading(&result);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(sentToTheEngine(), "0");
-
-    sim().clear_knobs();
-    EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
-    EXPECT_NE(sentToTheEngine(), "elsewhere");
+    for (const bool everyAsking : {false, true}) {
+      SCOPED_TRACE(everyAsking ? "at every asking" : "at one asking");
+      become("standard");
+      std::vector<sim::Answer> answers(static_cast<size_t>(c.after), sim::Answer::normal());
+      answers.resize(answers.size() + size_t(everyAsking ? 200 : c.oneAsking), c.answer);
+      sim().script(sim::Target::Bmc, {0x0A, c.command, {}}, answers);
+      if (everyAsking) {
+        const bool cut = c.answer.kind == sim::Answer::Kind::Short;
+        EXPECT_EQ(initializeBmcConfig(), cut ? 0 : -1);
+        if (cut) {
+          EXPECT_EQ(is_NodeManager(), 0);
+        }
+        EXPECT_EQ(sentToTheEngine(), "0");
+        continue;
+      }
+      ASSERT_EQ(initializeBmcConfig(), 0);
+      EXPECT_THAT(logText(), ::testing::HasSubstr("get_SdrInfo("));
+      EXPECT_EQ(is_NodeManager(), 1);
+      EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+      int result = 0;
+      EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
+      EXPECT_EQ(result, 0);
+      EXPECT_NE(sentToTheEngine(), "elsewhere");
+    }
   }
 }
 

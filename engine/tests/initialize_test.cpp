@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -23,6 +24,8 @@ using engine_testing::PowerTest;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+std::vector<sim::Answer> times(int n, sim::Answer answer) { return {size_t(n), answer}; }
 
 class InitializeTest : public PowerTest {
  protected:
@@ -79,6 +82,8 @@ class InitializeTest : public PowerTest {
         {"HighendSystemSize", is_HighendSystemSize},
         {"PartitionNumber", is_PartitionNumber},
         {"DelayTime", getDelayTime},
+        {"EcoProbeState", [] { return int(engine::machineInfo().ecoProbeState); }},
+        {"MaxCores", [] { return int(engine::machineInfo().maxCores); }},
     };
     std::vector<std::string> lines;
     for (const auto& [name, read] : reads) lines.push_back(name + ("=" + std::to_string(read())));
@@ -94,6 +99,9 @@ class InitializeTest : public PowerTest {
     lines.push_back(std::string("Firmware=") + firmware);
     return lines;
   }
+
+  // The access log from here on: emptied, so that it holds one start's lines whole.
+  void freshLog() const { std::ofstream(log, std::ios::trunc); }
 
   // What a start with no BMC leaves.
   std::vector<std::string> noBmcDecided() {
@@ -183,24 +191,45 @@ TEST_F(InitializeTest, NotATargetStopsBeforeAnyProbe) {
   EXPECT_THAT(logText(), HasSubstr("initializeBmcConfig() result : -2"));
 }
 
-TEST_F(InitializeTest, NoAnswerOnAnyPathFailsAtOnce) {
+// Get Device ID is asked again after a pause, as every start-up question is: a machine that
+// answers on no path fails once its askings are spent, one that cuts the answer the same way at
+// every asking has said its word, and one that answered once it could decides as a clean start.
+TEST_F(InitializeTest, GetDeviceIdIsAskedAgainUntilTheBmcSpeaks) {
   become("standard");
-  sim().set_path_answers(kIpmiIoctlDefault, false);
-  sim().set_path_answers(kIpmiIoctlModule0, false);
-  sim().set_path_answers(kIpmiIoctlModule1, false);
+  for (uint32_t path : {kIpmiIoctlDefault, kIpmiIoctlModule0, kIpmiIoctlModule1}) {
+    sim().set_path_answers(path, false);
+  }
   EXPECT_EQ(initializeBmcConfig(), -1);
-  // One Get Device ID per path, nothing after them.
-  EXPECT_EQ(machine().requestsOf(0x06, 0x01).size(), 3u);
-  EXPECT_EQ(machine().requestCount(), 3u);
+  // One Get Device ID per path at each asking, nothing after them.
+  const size_t sent = size_t(engine::kStartupAsks) * 3;
+  EXPECT_EQ(machine().requestsOf(0x06, 0x01).size(), sent);
+  EXPECT_EQ(machine().requestCount(), sent);
   EXPECT_THAT(logText(), HasSubstr("getDeviceID Error"));
-}
+  EXPECT_THAT(logText(), HasSubstr("No answer from the BMC to 5 askings: given up"));
 
-TEST_F(InitializeTest, InvalidDeviceIdLengthFails) {
   become("standard");
-  sim().script(sim::Target::Bmc, {0x06, 0x01, {}},
-               {sim::Answer::cut(13), sim::Answer::cut(13), sim::Answer::cut(13)});
+  sim().script(sim::Target::Bmc, {0x06, 0x01, {}}, times(int(sent), sim::Answer::cut(13)));
   EXPECT_EQ(initializeBmcConfig(), -1);
-  EXPECT_EQ(machine().requestCount(), 3u);
+  EXPECT_EQ(machine().requestCount(), sent);
+  EXPECT_THAT(logText(), HasSubstr("Response Data size is invalid."));
+  EXPECT_THAT(logText(), HasSubstr("The BMC cut its answer alike at every asking (13 bytes)"));
+
+  become("standard");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  const std::vector<std::string> clean = decided();
+  // One asking: each of the three paths, through every attempt of the request layer.
+  const std::pair<sim::Answer, int> askings[] = {
+      {sim::Answer::cut(13), 3},
+      {sim::Answer::drop(), 3},
+      {sim::Answer::completion(0xD2), 3 * engine::kIpmiAttempts},
+      {sim::Answer::completion(0xC3), 3 * engine::kIpmiAttempts},
+  };
+  for (const auto& [answer, oneAsking] : askings) {
+    become("standard");
+    sim().script(sim::Target::Bmc, {0x06, 0x01, {}}, times(oneAsking, answer));
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    EXPECT_EQ(decided(), clean);
+  }
 }
 
 TEST_F(InitializeTest, ModuleThatAnsweredStaysSelectedUntilTheEnd) {
@@ -305,44 +334,38 @@ TEST_F(InitializeTest, ACancelledSdrReservationIsTakenAgain) {
 }
 
 // Other hosts' reservations that cut the search for the management engine short say nothing of
-// it: the start searches again after its pauses, then leaves Node Manager on offer, and the ECO
-// probe, which every ECO page runs first, searches again. Only a search that reads the whole
-// repository makes Node Manager unsupported.
-TEST_F(InitializeTest, AnEngineSearchCutShortIsDoneAgainByTheEcoProbe) {
+// it: the start searches again after a pause, and decides from the search that reads the
+// repository. A search they cut at every asking fails the start as any question the BMC never
+// answers does.
+TEST_F(InitializeTest, AnEngineSearchCutShortIsAskedAgain) {
+  // Every reservation of one asking of the search, after the SDR version's.
+  constexpr int kOneAsking = engine::kSdrReservationsMax;
+  struct Row {
+    const char* profile;
+    int nodeManager;
+  };
+  for (const Row& row : {Row{"standard", 1}, Row{"nopilot3-id20", 1}, Row{"nopilot3", 0}}) {
+    SCOPED_TRACE(row.profile);
+    become(row.profile);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    const std::vector<std::string> clean = decided();
+    const size_t searches = machine().requestsOf(0x0A, 0x20).size();
+
+    become(row.profile);
+    sim().cancel_sdr_reservations(kOneAsking, row.profile == std::string("standard") ? 1 : 0);
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    EXPECT_THAT(logText(), HasSubstr("SDR reservation cancelled 16 times"));
+    EXPECT_EQ(decided(), clean);
+    EXPECT_EQ(is_NodeManager(), row.nodeManager);
+    EXPECT_EQ(machine().requestsOf(0x0A, 0x20).size(), 2 * searches);
+  }
+
+  const std::vector<std::string> noBmc = noBmcDecided();
   become("standard");
-  // Every reservation of the start's searches, after the SDR version's.
-  constexpr int kSearchReservations = engine::kSdrReservationsMax * engine::kStartupAsks;
-  sim().cancel_sdr_reservations(kSearchReservations, 1);
-  ASSERT_EQ(initializeBmcConfig(), 0);
-  EXPECT_THAT(logText(), HasSubstr("SDR reservation cancelled 16 times"));
-  EXPECT_EQ(is_NodeManager(), 1);
-  ASSERT_EQ(get_EcoSupportInfo(), 0);
-  EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
-  EXPECT_EQ(engine::machineInfo().meSlaveAddress, 0x2C);
-  EcoStatusRec status{};
-  ASSERT_EQ(get_NodeManagerStatus(&status), 0);
-  EXPECT_STREQ(status.powerCurrent, "230");
-  const size_t searches = machine().requestsOf(0x0A, 0x20).size();
-  EXPECT_EQ(get_EcoSupportInfo(), 0);
-  EXPECT_EQ(machine().requestsOf(0x0A, 0x20).size(), searches);
-
-  // Without the pilot device the engine's channel is enabled once it is found.
-  become("nopilot3-id20");
-  sim().cancel_sdr_reservations(kSearchReservations);
-  ASSERT_EQ(initializeBmcConfig(), 0);
-  EXPECT_TRUE(machine().requestsOf(0x06, 0x32).empty());
-  EXPECT_EQ(get_EcoSupportInfo(), 0);
-  EXPECT_EQ(machine().requestsOf(0x06, 0x32).size(), 1u);
-
-  become("nopilot3");  // no engine record
-  sim().cancel_sdr_reservations(kSearchReservations);
-  ASSERT_EQ(initializeBmcConfig(), 0);
-  EXPECT_EQ(is_NodeManager(), 1);
-  EXPECT_EQ(get_EcoSupportInfo(), -1);  // no engine record
-  EXPECT_EQ(is_NodeManager(), 0);
-  const size_t lastSearches = machine().requestsOf(0x0A, 0x20).size();
-  EXPECT_EQ(get_EcoSupportInfo(), -1);
-  EXPECT_EQ(machine().requestsOf(0x0A, 0x20).size(), lastSearches);
+  sim().cancel_sdr_reservations(kOneAsking * engine::kStartupAsks, 1);
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  EXPECT_EQ(decided(), noBmc);
+  EXPECT_TRUE(machine().requestsOf(0x06, 0x34).empty());  // nothing bridged to an engine not found
 }
 
 TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
@@ -362,45 +385,96 @@ TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
   EXPECT_STREQ(text, "V1");
 }
 
-// A start-up question: the machine that asks it and the request it begins with.
+// A start-up question, or a step of the ECO probe that the start runs: the machine that asks it,
+// who answers (the BMC, or the management engine behind it) and the request.
 struct Question {
   const char* profile;
   const char* patch;  // over the profile, so that the answer differs from what a loss decides
   const char* name;
+  sim::Target target;
   sim::Match request;
   // What a refusal decides, as lines of decided(); none: a refusal fails the start.
   std::vector<std::string> refused;
 };
 
+using sim::Target;
 const Question kQuestions[] = {
-    {"standard", "", "getPowerRestDelay", {0x3E, 0x02, {}}, {}},
-    {"standard", "", "getSdrVersion", {0x0A, 0x22, {}}, {}},
-    {"standard", "", "getSdrVersion", {0x0A, 0x23, {}}, {}},
-    {"standard", "", "getShLan_Support", {0x3E, 0x29, {}}, {"SharedLan=0"}},
-    {"standard", "", "getSntp_Support", {0x3E, 0x31, {}}, {"Sntp=0"}},
+    {"standard", "", "getPowerRestDelay", Target::Bmc, {0x3E, 0x02, {}}, {}},
+    {"standard", "", "getSdrVersion", Target::Bmc, {0x0A, 0x22, {}}, {}},
+    {"standard", "", "getSdrVersion", Target::Bmc, {0x0A, 0x23, {}}, {}},
+    {"standard", "", "getShLan_Support", Target::Bmc, {0x3E, 0x29, {}}, {"SharedLan=0"}},
+    {"standard", "", "getSntp_Support", Target::Bmc, {0x3E, 0x31, {}}, {"Sntp=0"}},
     {"standard",
      "",
      "getBiosSupportInfo",
+     Target::Bmc,
      {0x3E, 0x2E, {0x04}},
      {"StandbyPwSv=0", "AdvancedFanCtrl=0", "PowerCtrl=0"}},
-    {"blade", "", "getSntp_Support", {0x3E, 0x31, {}}, {"Sntp=0"}},
-    {"nopilot3", "", "check_BatteryModel", {0x3E, 0xAA, {0x00, 0x00}}, {"Battery=0"}},
+    {"standard",
+     "",
+     "get_SdrInfo",
+     Target::Bmc,
+     {0x0A, 0x20, {}},
+     {"NodeManager=0", "EcoProbeState=0", "MaxCores=0"}},
+    {"standard",
+     "",
+     "check_NodeManagerAccessInfo",
+     Target::Bmc,
+     {0x3E, 0xC7, {}},
+     {"EcoProbeState=1", "MaxCores=0"}},
+    {"standard", "", "check_MemThrInfo", Target::Me, {0x06, 0x01, {}}, {"MemThr=0"}},
+    {"standard",
+     "",
+     "getPower_ConsumptionInfo",
+     Target::Bmc,
+     {0x3E, 0x2E, {0x0D}},
+     {"EcoProbeState=3", "MaxCores=0"}},
+    {"standard",
+     "",
+     "check_EcoConfigValue",
+     Target::Me,
+     {0x2E, 0xC9, {0x57, 0x01, 0x00, 0x00, 0x12}},
+     {"SafePowerCapping=0"}},
+    {"standard",
+     "",
+     "get_MaxStatReportPeriod",
+     Target::Me,
+     {0x2E, 0xC9, {0x57, 0x01, 0x00, 0x00, 0x14}},
+     {"BootTime=0", "MaxCores=0"}},
+    // The smallest count, 6, is refused: the next smallest, 8, makes 7.
+    {"standard", "", "get_CpuCore", Target::Bmc, {0x3E, 0x0D, {0x00, 0x1A}}, {"MaxCores=7"}},
+    {"blade", "", "getSntp_Support", Target::Bmc, {0x3E, 0x31, {}}, {"Sntp=0"}},
+    {"nopilot3", "", "check_BatteryModel", Target::Bmc, {0x3E, 0xAA, {0x00, 0x00}}, {"Battery=0"}},
     {"nopilot3-id20",
      "",
      "check_BatteryModel",
+     Target::Bmc,
      {0x2E, 0x21, {0x0A, 0x3C, 0x00, 0x47, 0x0A, 0x00, 0x00}},
      {"Battery=0"}},
-    {"nopilot3-id20", "", "set_EnableMessageChannelReceive", {0x06, 0x32, {}}, {}},
-    {"highend", "", "getShLan_Support", {0x3E, 0x29, {}}, {"SharedLan=0"}},
+    {"nopilot3-id20", "", "set_EnableMessageChannelReceive", Target::Bmc, {0x06, 0x32, {}}, {}},
+    {"highend", "", "getShLan_Support", Target::Bmc, {0x3E, 0x29, {}}, {"SharedLan=0"}},
     {"highend",
      R"("system_size": 1)",
      "get_HighendSystemSize",
+     Target::Bmc,
      {0x36, 0x40, {}},
      {"HighendSystemSize=1"}},
-    {"highend", "", "get_PartitionNumber", {0x36, 0x44, {}}, {"PartitionNumber=0"}},
+    {"highend", "", "get_PartitionNumber", Target::Bmc, {0x36, 0x44, {}}, {"PartitionNumber=0"}},
 };
 
-std::vector<sim::Answer> times(int n, sim::Answer answer) { return {size_t(n), answer}; }
+// The start-up question a request is asked under: the steps of the ECO probe are asked as one.
+std::string askedAs(const Question& q) {
+  for (const char* step :
+       {"check_NodeManagerAccessInfo", "check_MemThrInfo", "getPower_ConsumptionInfo",
+        "check_EcoConfigValue", "get_MaxStatReportPeriod", "get_CpuCore"}) {
+    if (q.name == std::string(step)) return "getEcoSupportInfo";
+  }
+  return q.name;
+}
+
+std::string traceOf(const Question& q) {
+  return std::string(q.profile) + " " + q.name + " " + std::to_string(q.request.cmd);
+}
 
 // The decided() lines with some of them changed.
 std::vector<std::string> with(std::vector<std::string> lines,
@@ -414,93 +488,129 @@ std::vector<std::string> with(std::vector<std::string> lines,
   return lines;
 }
 
-// A question that went unanswered (no reply, a reply cut short, busy or timeout through every
-// attempt) is asked again after a pause and decides as at a clean start; only a refusal decides
-// "not supported", and it is not asked again.
-TEST_F(InitializeTest, OnlyTheBmcsWordDecidesAStartUpQuestion) {
-  const std::pair<const char*, std::vector<sim::Answer>> unanswered[] = {
-      {"dropped", {sim::Answer::drop()}},
-      {"cut after the completion code", {sim::Answer::cut(3)}},
-      {"busy", times(engine::kIpmiAttempts, sim::Answer::completion(0xC0))},
-      {"timeout", times(engine::kIpmiAttempts, sim::Answer::completion(0xC3))},
-  };
+// What each kind of answer decides, for every start-up question and every step of the ECO probe
+// the start runs: "not now" (no answer, a cut one, busy for a moment, timeout, initialising,
+// "could not be provided") is asked again after a pause and decides as at a clean start; a
+// refusal decides "not supported" and is not asked again; and a reply cut the same way at every
+// asking is the BMC's word, which decides as the refusal does.
+TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
+  const int attempts = engine::kIpmiAttempts;
   for (const Question& q : kQuestions) {
-    SCOPED_TRACE(std::string(q.profile) + " " + q.name + " " + std::to_string(q.request.cmd));
+    SCOPED_TRACE(traceOf(q));
+    const bool engine = q.target == Target::Me;
+    // Cut short of what the question needs: an engine's answer after its completion code, a
+    // BMC's reply after its completion code, or before it where the code is all it needs.
+    const std::string name = q.name;
+    const bool codeIsAll =
+        name == "check_BatteryModel" || name == "set_EnableMessageChannelReceive";
+    const sim::Answer cut = sim::Answer::cut(engine ? 10 : codeIsAll ? 2 : 3);
+    struct NotNow {
+      const char* kind;
+      std::vector<sim::Answer> answers;
+      bool asksAgain;  // at start-up; a moment's busy is waited out by the request layer
+    };
+    std::vector<NotNow> notNow = {
+        {"cut", {cut}, true},
+        {"busy for 3 s", times(3, sim::Answer::completion(0xC0)), false},
+        {"timeout", times(attempts, sim::Answer::completion(0xC3)), true},
+        {"initialising", times(attempts, sim::Answer::completion(0xD2)), true},
+        // The battery controller's "not provided" says it is there, without its pack.
+        {"could not be provided", times(attempts, sim::Answer::completion(0xCE)),
+         name != "check_BatteryModel"},
+    };
+    // A silent engine is no "not now" of its own: its exchange is left to the ECO pages
+    // (bridge_faults_test). A BMC busy through every attempt is one that stays busy
+    // (ABmcThatStaysSilentOrBusyFailsTheStartPromptly).
+    if (engine) {
+      notNow.push_back(
+          {"busy through an exchange", times(attempts, sim::Answer::completion(0xC0)), true});
+    } else {
+      notNow.push_back({"no answer", {sim::Answer::drop()}, true});
+    }
     become(q.profile, q.patch);
     ASSERT_EQ(initializeBmcConfig(), 0);
     const std::vector<std::string> clean = decided();
-    for (const auto& [fault, answers] : unanswered) {
-      SCOPED_TRACE(fault);
+    for (const NotNow& row : notNow) {
+      SCOPED_TRACE(row.kind);
       become(q.profile, q.patch);
-      sim().script(sim::Target::Bmc, q.request, answers);
+      sim().script(q.target, q.request, row.answers);
+      freshLog();
       ASSERT_EQ(initializeBmcConfig(), 0);
       EXPECT_EQ(decided(), clean);
+      EXPECT_EQ(logText().find("asked again in 1000 ms") != std::string::npos, row.asksAgain);
     }
 
-    become(q.profile, q.patch);
-    sim().script(sim::Target::Bmc, q.request,
-                 times(engine::kIpmiAttempts, sim::Answer::completion(0xC1)));
-    const size_t logged = logText().size();
-    const int result = initializeBmcConfig();
-    EXPECT_THAT(logText().substr(logged), Not(HasSubstr("asked again")));
-    if (q.refused.empty()) {
-      EXPECT_EQ(result, -1);
-    } else {
-      ASSERT_EQ(result, 0);
-      EXPECT_EQ(decided(), with(clean, q.refused));
+    const auto decidesAsARefusal = [&](std::vector<sim::Answer> answers, const char* said) {
+      become(q.profile, q.patch);
+      sim().script(q.target, q.request, std::move(answers));
+      freshLog();
+      const int result = initializeBmcConfig();
+      const std::string lines = logText();
+      if (said != nullptr) {
+        EXPECT_THAT(lines, HasSubstr(said));
+      }
+      EXPECT_EQ(result, q.refused.empty() ? -1 : 0);
+      if (!q.refused.empty()) {
+        EXPECT_EQ(decided(), with(clean, q.refused));
+      }
+      return lines;
+    };
+    {
+      SCOPED_TRACE("refused");
+      EXPECT_THAT(decidesAsARefusal(times(attempts, sim::Answer::completion(0xC1)), nullptr),
+                  Not(HasSubstr("asked again")));
+    }
+    {
+      SCOPED_TRACE("cut alike at every asking");
+      decidesAsARefusal(times(engine::kStartupAsks, cut), "alike at every asking");
     }
   }
 }
 
-// The BMC silent for 20 ms at any moment of a start. Only a silence at the identification fails
-// it; every other start decides as a clean start does, the search for the engine included. What
-// the ECO probe leaves open for the pages is its own to decide, and left out here.
+// The BMC silent for a moment at any moment of a start, Get Device ID and the steps of the ECO
+// probe included: every start decides as a clean start does.
 TEST_F(InitializeTest, ABmcSilentForAMomentDecidesNothing) {
-  auto questionsDecided = [] {
-    std::vector<std::string> lines = decided();
-    std::erase_if(lines, [](const std::string& line) {
-      for (const char* engine : {"BootTime=", "SafePowerCapping=", "MemThr="}) {
-        if (line.rfind(engine, 0) == 0) return true;
-      }
-      return false;
-    });
-    return lines;
-  };
   for (const char* profile : {"standard", "blade", "nopilot3", "nopilot3-id20", "highend"}) {
     become(profile);
     ASSERT_EQ(initializeBmcConfig(), 0);
-    const std::vector<std::string> clean = questionsDecided();
+    const std::vector<std::string> clean = decided();
     const std::vector<engine_testing::Sent> requests = machine().requestLayerSent();
     for (size_t moment = 0; moment < requests.size(); ++moment) {
       const Bytes& silenced = requests[moment].request;
       SCOPED_TRACE(std::string(profile) + " silent before request " + std::to_string(moment) +
                    ", command " + std::to_string(silenced[1]));
-      const bool fails = (silenced[0] >> 2) == 0x06 && silenced[1] == 0x01;
       become(profile);
       machine().silenceBefore(moment, 20);
-      ASSERT_EQ(initializeBmcConfig(), fails ? -1 : 0);
-      if (!fails) {
-        EXPECT_EQ(questionsDecided(), clean);
-      }
+      ASSERT_EQ(initializeBmcConfig(), 0);
+      EXPECT_EQ(decided(), clean);
     }
   }
 }
 
 // A BMC that stays silent through every pause fails the start as a BMC that never answered does,
-// and leaves nothing decided behind; so does a refused power-restore delay.
+// and leaves nothing decided behind; so does a refused power-restore delay. (An engine silent
+// behind a BMC that answers is left to the ECO pages: bridge_faults_test.)
 TEST_F(InitializeTest, AQuestionNeverAnsweredFailsTheStartAsNoBmcDoes) {
   const std::vector<std::string> noBmc = noBmcDecided();
   for (const Question& q : kQuestions) {
-    SCOPED_TRACE(std::string(q.profile) + " " + q.name + " " + std::to_string(q.request.cmd));
+    if (q.target == Target::Me) continue;
+    SCOPED_TRACE(traceOf(q));
     become(q.profile, q.patch);
     sim().script(sim::Target::Bmc, q.request, times(engine::kStartupAsks, sim::Answer::drop()));
-    const size_t logged = logText().size();
-    EXPECT_EQ(initializeBmcConfig(), -1);
+    freshLog();
+    const int result = initializeBmcConfig();
+    const std::string lines = logText();
+    if (q.name == std::string("get_CpuCore")) {
+      // The BMC answers the selectors before this one at every asking: it has not gone, and the
+      // step is left to the ECO pages.
+      EXPECT_EQ(result, 0);
+      EXPECT_THAT(lines, HasSubstr("The ECO probe stays at step 6: the ECO pages go on with it"));
+      continue;
+    }
+    EXPECT_EQ(result, -1);
     EXPECT_EQ(decided(), noBmc);
-    const std::string lines = logText().substr(logged);
-    EXPECT_THAT(lines,
-                ContainsRegex(std::string(q.name) + "\\([0-9]+\\) : No answer from the BMC to " +
-                              std::to_string(engine::kStartupAsks) + " askings: given up"));
+    EXPECT_THAT(lines, ContainsRegex(askedAs(q) + "\\([0-9]+\\) : No answer from the BMC to " +
+                                     std::to_string(engine::kStartupAsks) + " askings: given up"));
     EXPECT_THAT(lines, HasSubstr("initializeBmcConfig() result : -1"));
   }
 

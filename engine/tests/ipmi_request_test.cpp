@@ -6,7 +6,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/ipmiaccess/brastow.h"
@@ -82,6 +84,37 @@ TEST_F(RequestLayerTest, BusyIsRetriedAfterOneSecondEach) {
   EXPECT_EQ(clock.slept_ms_total(), 3000u);
   EXPECT_EQ(lastError()[0], 0);
   EXPECT_THAT(linesWith(log, "retry!!!"), ::testing::IsEmpty());
+}
+
+// While a request waits out a busy BMC the request lock is free, also where this thread held it
+// over a sequence of requests: other threads and processes have their requests answered
+// meanwhile. The thread holds it again, as before, once the wait is over.
+TEST_F(RequestLayerTest, ABusyWaitHoldsNoOtherRequestBack) {
+  using platform::NamedMutex;
+  const auto anotherThreadTakes = [] {
+    NamedMutex::WaitResult took = NamedMutex::WaitResult::Failed;
+    std::thread([&took] {
+      NamedMutex mutex;
+      if (mutex.create(engine::kIpmiMutexName) != NamedMutex::Status::Ok) return;
+      took = mutex.wait(0);
+      if (took == NamedMutex::WaitResult::Acquired) mutex.release();
+    }).join();
+    return took;
+  };
+  std::vector<NamedMutex::WaitResult> duringWaits;
+  clock.on_each_sleep([&](uint32_t) { duringWaits.push_back(anotherThreadTakes()); });
+  for (const bool heldOverASequence : {false, true}) {
+    SCOPED_TRACE(heldOverASequence ? "held over a sequence" : "one request");
+    duringWaits.clear();
+    bmc.script({answer(0xC0), answer(0xC0), answer(0x00)});
+    std::optional<engine::LibraryLock> sequence;
+    if (heldOverASequence) sequence.emplace(engine::kIpmiMutexName);
+    EXPECT_EQ(send({0x18, 0x01}), 0);
+    EXPECT_THAT(duringWaits,
+                ElementsAre(NamedMutex::WaitResult::Acquired, NamedMutex::WaitResult::Acquired));
+    EXPECT_EQ(anotherThreadTakes(), heldOverASequence ? NamedMutex::WaitResult::Timeout
+                                                      : NamedMutex::WaitResult::Acquired);
+  }
 }
 
 TEST_F(RequestLayerTest, TenBusyRepliesAreAFailure) {

@@ -1,5 +1,6 @@
-// Two processes send requests through one simulated BMC at once: the named mutex keeps all the
-// attempts of one request together.
+// Two processes send requests through one simulated BMC at once: the named mutex keeps the
+// attempts of one request that are retried at once together. (A busy wait lets the others in:
+// ipmi_request_test.)
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,12 +40,12 @@ TEST(RequestSerialisationTest, TwoProcessesNeverInterleaveTheAttemptsOfOneReques
   sim::Simulator machine("standard", options);
   ASSERT_TRUE(machine.serving());
 
-  // Every request is answered busy twice, then accepted: each takes three attempts in a row
-  // unless another process's request comes between them.
+  // Every request is refused twice with a code retried at once, then accepted: each takes three
+  // attempts in a row unless another process's request comes between them.
   std::vector<sim::Answer> answers;
   for (int i = 0; i < 2 * kRequestsPerProcess; ++i) {
-    answers.push_back(sim::Answer::completion(0xC0));
-    answers.push_back(sim::Answer::completion(0xC0));
+    answers.push_back(sim::Answer::completion(0xC1));
+    answers.push_back(sim::Answer::completion(0xC1));
     answers.push_back(sim::Answer::reply({}));
   }
   machine.script(sim::Target::Bmc, {kNetFn, kCommand, {}}, answers);
@@ -70,8 +71,8 @@ TEST(RequestSerialisationTest, TwoProcessesNeverInterleaveTheAttemptsOfOneReques
   for (size_t i = 0; i < sent.size(); i += 3) {
     EXPECT_EQ(sent[i + 1].request, sent[i].request) << i;
     EXPECT_EQ(sent[i + 2].request, sent[i].request) << i;
-    EXPECT_EQ(sent[i].response.at(2), 0xC0);
-    EXPECT_EQ(sent[i + 1].response.at(2), 0xC0);
+    EXPECT_EQ(sent[i].response.at(2), 0xC1);
+    EXPECT_EQ(sent[i + 1].response.at(2), 0xC1);
     EXPECT_EQ(sent[i + 2].response.at(2), 0x00);
   }
 }

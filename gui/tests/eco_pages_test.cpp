@@ -531,32 +531,23 @@ TEST_F(EcoPagesTest, AfterAFailedLoadTheRefreshStillFillsThePage) {
   EXPECT_TRUE(page.is_enabled(3070));
 }
 
-// Orrin started while the engine was silent, as after power-on, or while the BMC cut its search
-// for the engine short: the page cannot load and stays disabled meanwhile, each refresh asking
-// the engine once (or, while the engine is not found, not at all). Within one refresh after the
-// engine answers, the page shows its figures, with the memory throttling group only where the
-// engine has it, as a start with the engine answering does.
+// Orrin started while the engine was silent, as after power-on: the page cannot load and stays
+// disabled meanwhile, each refresh asking the engine once. Within one refresh after the engine
+// answers, the page shows its figures, with the memory throttling group only where the engine
+// has it, as a start with the engine answering does.
 TEST_F(EcoPagesTest, AfterASilentStartThePageFillsItselfOnceTheEngineAnswers) {
   struct Case {
     const char* machine;
     std::function<void(json_object*)> edit;
     bool memory;
     std::function<void(sim::Simulator&)> silence;
-    size_t exchangesWhileSilent;
   };
   const auto silentEngine = [](sim::Simulator& m) {
     m.set_me_latency(sim::Simulator::kSilentEngineMs);
   };
-  // The SDR version's reservation answered, every reservation of the search cut short.
-  const auto searchCut = [](sim::Simulator& m) {
-    std::vector<sim::Answer> answers(200, sim::Answer::cut(2));
-    answers.front() = sim::Answer::normal();
-    m.script(sim::Target::Bmc, {0x0A, 0x22, {}}, answers);
-  };
   const Case cases[] = {
-      {"standard", [](json_object*) {}, true, silentEngine, 1},
-      {"without-memory-throttling", WithoutMemoryThrottling, false, silentEngine, 1},
-      {"standard-search-cut", [](json_object*) {}, true, searchCut, 0},
+      {"standard", [](json_object*) {}, true, silentEngine},
+      {"without-memory-throttling", WithoutMemoryThrottling, false, silentEngine},
   };
   ForBothLanguages({}, [&](bool japanese) {
     for (const Case& c : cases) {
@@ -582,7 +573,7 @@ TEST_F(EcoPagesTest, AfterASilentStartThePageFillsItselfOnceTheEngineAnswers) {
           exchanges.insert(e.request[7]);
         }
       }
-      EXPECT_EQ(exchanges.size(), c.exchangesWhileSilent) << "a refresh asks the engine once";
+      EXPECT_EQ(exchanges.size(), 1u) << "a refresh asks the engine once";
 
       machine().clear_knobs();
       machine().set_me_latency(0);
