@@ -69,12 +69,21 @@ HALWICK_EXPORT void serve_in_process(const std::string& name, Handler handler,
                                      OpenCheck can_open = {});
 HALWICK_EXPORT void stop_serving_in_process(const std::string& name);
 
+// How a socket server hands requests (and opens) to its handler.
+enum class Calls {
+  OneAtATime,  // one at a time, whichever connection they came on
+  // each connection's from its own thread, as they come: for a handler that guards its own
+  // state, so one that takes its time (a silent BMC) holds no other connection
+  Concurrent,
+};
+
 // Serves one device on $HALWICK_SYSROOT/devices/NAME from the calling process until stop() or
 // destruction; connections are answered on a thread of its own. Only root or the
-// server's own uid may connect. Requests are handed to the handler one at a time.
+// server's own uid may connect.
 class HALWICK_EXPORT SocketServer {
  public:
-  SocketServer(const std::string& name, Handler handler, OpenCheck can_open = {});
+  SocketServer(const std::string& name, Handler handler, OpenCheck can_open = {},
+               Calls calls = Calls::OneAtATime);
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;

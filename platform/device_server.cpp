@@ -55,8 +55,15 @@ struct SocketServer::Impl {
   std::thread acceptor;
   std::mutex clients_mutex;
   std::list<Client> clients;
-  std::mutex handler_mutex;
+  Calls calls = Calls::OneAtATime;
+  std::mutex handler_mutex;  // held around each call unless the handler takes calls concurrently
   bool stopped = false;
+
+  std::unique_lock<std::mutex> handler_turn() {
+    std::unique_lock lock(handler_mutex, std::defer_lock);
+    if (calls == Calls::OneAtATime) lock.lock();
+    return lock;
+  }
 
   void accept_loop();
   bool answer_open(int fd);
@@ -70,7 +77,7 @@ bool SocketServer::Impl::answer_open(int fd) {
   if (!version || *version != frame::kVersion) return false;
   bool accepted = true;
   if (can_open) {
-    std::lock_guard lock(handler_mutex);
+    const auto turn = handler_turn();
     accepted = can_open();
   }
   std::vector<uint8_t> answer;
@@ -94,7 +101,7 @@ void SocketServer::Impl::serve(Client& client) {
     if (!request) return;
     IoctlReply reply;
     try {
-      std::lock_guard lock(handler_mutex);
+      const auto turn = handler_turn();
       reply = handler(request->code, request->input, request->output_size);
     } catch (...) {
       return;  // a handler that gives up drops the connection, as a vanished driver would
@@ -146,10 +153,12 @@ void SocketServer::Impl::accept_loop() {
   }
 }
 
-SocketServer::SocketServer(const std::string& name, Handler handler, OpenCheck can_open)
+SocketServer::SocketServer(const std::string& name, Handler handler, OpenCheck can_open,
+                           Calls calls)
     : impl_(std::make_unique<Impl>()) {
   impl_->handler = std::move(handler);
   impl_->can_open = std::move(can_open);
+  impl_->calls = calls;
   if (name.empty() || name.find('/') != std::string::npos) return;
   const std::string dir = sysroot_path("devices");
   std::error_code ec;

@@ -24,7 +24,7 @@ Bmc::Bmc(const Profile& profile, StateStore& state, Knobs& knobs)
   register_all_handlers(*this);
 }
 
-std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vector<uint8_t>& input) {
+Bmc::DriverReply Bmc::request(uint32_t code, const std::vector<uint8_t>& input) {
   int module;
   switch (code) {
     case kIpmiDefault:
@@ -37,18 +37,19 @@ std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vecto
       module = 1;
       break;
     default:
-      return std::nullopt;
+      return {};
   }
-  if (!knobs_.path_answers(code).value_or(profile_.path_answers(module))) return std::nullopt;
-  if (knobs_.silent(platform::clock::monotonic_ms())) return std::nullopt;
-  if (input.size() < 2) return std::nullopt;
+  if (!knobs_.path_answers(code).value_or(profile_.path_answers(module))) return {};
+  if (input.size() < 2) return {};
+  const DriverReply silence{std::nullopt, true};
+  if (knobs_.silent(platform::clock::monotonic_ms())) return silence;
 
   IpmiRequest req{static_cast<uint8_t>(protocol::netFnOf(input[0])),
                   protocol::lunOf(input[0]),
                   input[1],
                   {input.begin() + 2, input.end()}};
   const Answer answer = knobs_.next_answer(Target::Bmc, req).value_or(Answer::normal());
-  if (answer.kind == Answer::Kind::Drop) return std::nullopt;
+  if (answer.kind == Answer::Kind::Drop) return silence;
   IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)
                     : answer.kind == Answer::Kind::Data     ? IpmiReply::ok(answer.data)
                                                             : commands_.dispatch(*this, req);
@@ -57,7 +58,7 @@ std::optional<std::vector<uint8_t>> Bmc::request(uint32_t code, const std::vecto
     out.insert(out.end(), reply.data.begin(), reply.data.end());
   }
   if (answer.kind == Answer::Kind::Short && answer.length < out.size()) out.resize(answer.length);
-  return out;
+  return {std::move(out), false};
 }
 
 uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {

@@ -28,9 +28,15 @@ class Bmc {
  public:
   Bmc(const Profile& profile, StateStore& state, Knobs& knobs);
 
-  // One IPMI driver control request; nullopt when the driver gets no answer (a path that does
-  // not answer, the reset window, a dropped reply).
-  std::optional<std::vector<uint8_t>> request(uint32_t code, const std::vector<uint8_t>& input);
+  // What the driver gets for one control request.
+  struct DriverReply {
+    std::optional<std::vector<uint8_t>> reply;  // nullopt: no answer
+    // The BMC took the request and said nothing (a dropped reply, the reset window): a driver
+    // gives such a request up only after its timeout. A request that no BMC took (an unknown
+    // control code, a path that does not answer, one without a command byte) fails at once.
+    bool silent = false;
+  };
+  DriverReply request(uint32_t code, const std::vector<uint8_t>& input);
 
   DispatchTable& commands() { return commands_; }
   DispatchTable& me_commands() { return me_commands_; }

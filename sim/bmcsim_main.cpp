@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
 
   // Every connection is served on a thread of its own, and glibc would give such threads
   // arenas of their own, each keeping what it freed for itself: over months of requests the
-  // daemon would grow until every arena had reached its own peak. Requests are served one at a
-  // time anyway (one handler lock), so one arena costs nothing.
+  // daemon would grow until every arena had reached its own peak. Requests are answered one at
+  // a time anyway (the simulator's lock; only waits out a silence overlap), so one arena costs
+  // nothing.
   mallopt(M_ARENA_MAX, 1);
 
   // The signals are taken by sigwait below; every thread started from here inherits the mask.
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop_signals, &sig);
+    // Each server waits for the requests it is answering as it stops: none waits out a
+    // silence any longer (the WMI service stops first, before the simulator would end them).
+    machine.end_silence_waits();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bmcsim: %s\n", e.what());
     return 1;

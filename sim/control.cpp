@@ -113,6 +113,11 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
     sim.begin_reset(parse_int(w[1], 0, 24LL * 3600 * 1000));
     return "";
   }
+  if (c == "silence-cost") {
+    if (w.size() != 2) bad("silence-cost needs MILLISECONDS");
+    sim.set_silence_cost(parse_int(w[1], 0, 3600 * 1000));
+    return "";
+  }
   if (c == "me-latency") {
     if (w.size() < 2) bad("me-latency needs MILLISECONDS...");
     std::vector<int64_t> latencies;

@@ -1,7 +1,8 @@
 #pragma once
 // Knobs that make every failure path reachable: scripted answers per request, devices that
 // cannot be opened or whose control requests fail, BMC paths that do not answer, and a reset
-// window during which the BMC is silent (timed on platform::clock).
+// window during which the BMC is silent (timed on platform::clock), and what a silence costs.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -86,6 +87,11 @@ class Knobs {
   void silent_until(int64_t monotonic_ms) { silent_until_ = monotonic_ms; }
   bool silent(int64_t now_ms) const { return now_ms < silent_until_; }
 
+  // How long a request that the BMC leaves unanswered takes to fail, as a driver gives it up
+  // only after its timeout (0: at once).
+  void set_silence_cost(int64_t ms) { silence_cost_ms_ = std::max<int64_t>(ms, 0); }
+  int64_t silence_cost() const { return silence_cost_ms_; }
+
   void clear();
 
  private:
@@ -101,6 +107,7 @@ class Knobs {
   std::map<std::string, int> ioctl_failures_;
   std::map<uint32_t, bool> paths_;
   int64_t silent_until_ = INT64_MIN;
+  int64_t silence_cost_ms_ = 0;
   std::vector<int64_t> me_latencies_ms_;
   size_t next_me_latency_ = 0;
   int sdr_cancels_ = 0;

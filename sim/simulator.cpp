@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "sim/handlers.h"
 
 namespace sim {
@@ -41,7 +42,8 @@ Simulator::Simulator(const std::string& profile, const Options& options)
     auto opener = [this, name] { return open(name); };
     if (options.in_process) dev::serve_in_process(name, handler, opener);
     if (options.sockets) {
-      servers_.push_back(std::make_unique<dev::SocketServer>(name, handler, opener));
+      servers_.push_back(
+          std::make_unique<dev::SocketServer>(name, handler, opener, dev::Calls::Concurrent));
       serving_ = serving_ && servers_.back()->listening();
     }
   }
@@ -49,6 +51,7 @@ Simulator::Simulator(const std::string& profile, const Options& options)
 }
 
 Simulator::~Simulator() {
+  end_silence_waits();
   for (auto& server : servers_) server->stop();
   if (in_process_) {
     for (const auto& name : device_names()) dev::stop_serving_in_process(name);
@@ -102,6 +105,11 @@ void Simulator::begin_reset(int64_t duration_ms) {
   bmc_.begin_reset(duration_ms);
 }
 
+void Simulator::set_silence_cost(int64_t ms) {
+  std::lock_guard lock(mutex_);
+  knobs_.set_silence_cost(ms);
+}
+
 void Simulator::set_me_latency(int64_t ms) { set_me_latencies({ms}); }
 
 void Simulator::set_me_latencies(std::vector<int64_t> ms) {
@@ -142,18 +150,34 @@ bool Simulator::open(const std::string& device) {
 
 dev::IoctlReply Simulator::control(const std::string& device, uint32_t code,
                                    const std::vector<uint8_t>& input, uint32_t output_size) {
-  std::lock_guard lock(mutex_);
-  output_size = std::min(output_size, reply_limit(device));
-  state_.begin_change();
-  dev::IoctlReply reply = knobs_.take_ioctl_failure(device)
-                              ? dev::IoctlReply{}
-                              : answer(device, code, input, output_size);
-  if (!state_.end_change()) reply = refused(device, reply);
-  // As a driver does, an answer that does not fit the caller's buffer fails; none is cut.
-  if (reply.output.size() > output_size) reply.ok = false;
-  if (!reply.ok) reply.output.clear();
-  journal_.add({device, code, input, reply.ok, reply.output});
+  dev::IoctlReply reply;
+  int64_t silence_ms = 0;
+  {
+    std::lock_guard lock(mutex_);
+    output_size = std::min(output_size, reply_limit(device));
+    state_.begin_change();
+    bool silent = false;
+    if (!knobs_.take_ioctl_failure(device)) {
+      reply = answer(device, code, input, output_size, silent);
+    }
+    if (!state_.end_change()) reply = refused(device, reply);
+    // As a driver does, an answer that does not fit the caller's buffer fails; none is cut.
+    if (reply.output.size() > output_size) reply.ok = false;
+    if (!reply.ok) reply.output.clear();
+    journal_.add({device, code, input, reply.ok, reply.output});
+    if (silent) silence_ms = knobs_.silence_cost();
+  }
+  // Outside the lock: other clients are answered while this one waits.
+  wait_out_silence(silence_ms);
   return reply;
+}
+
+// In steps, so that a simulator that stops serving need not wait for the rest.
+void Simulator::wait_out_silence(int64_t ms) const {
+  constexpr int64_t kStepMs = 100;
+  for (int64_t left = ms; left > 0 && !waits_ended_; left -= kStepMs) {
+    platform::clock::sleep_ms(static_cast<uint32_t>(std::min(left, kStepMs)));
+  }
 }
 
 // A change that did not reach the state file is refused: an IPMI request answers "out of
@@ -164,11 +188,13 @@ dev::IoctlReply Simulator::refused(const std::string& device, const dev::IoctlRe
 }
 
 dev::IoctlReply Simulator::answer(const std::string& device, uint32_t code,
-                                  const std::vector<uint8_t>& input, uint32_t output_size) {
+                                  const std::vector<uint8_t>& input, uint32_t output_size,
+                                  bool& silent) {
   if (device == "IPMIDEV") {
     auto out = bmc_.request(code, input);
-    if (!out) return {};
-    return {true, std::move(*out)};
+    silent = out.silent;
+    if (!out.reply) return {};
+    return {true, std::move(*out.reply)};
   }
   if (device == "SMBIOS") return smbios_request(profile_, code, output_size);
   if (device == "KORCTRL") return led_status_request(profile_, code, output_size);

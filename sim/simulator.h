@@ -7,6 +7,7 @@
 //   machine.script_completion_codes(0x06, 0x01, {}, {0xC0, 0xC0});
 //   ... code under test opens "IPMIDEV" ...
 //   EXPECT_EQ(machine.journal().size(), 3u);
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,10 @@ class Simulator {
   void fail_ioctl(const std::string& device, int times = -1);
   void set_path_answers(uint32_t code, bool answers);
   void begin_reset(int64_t duration_ms);
+  // A request that the BMC leaves unanswered (a dropped reply, the reset window) fails only after
+  // this many milliseconds of platform::clock, as a driver gives it up after its timeout; 0, the
+  // default, fails it at once. The wait holds no lock: other requests are answered meanwhile.
+  void set_silence_cost(int64_t ms);
   // Milliseconds of platform::clock before a bridged answer reaches the receive queue; with a
   // list, each Send Message takes the next latency, the list starting over after its end.
   void set_me_latency(int64_t ms);
@@ -85,10 +90,16 @@ class Simulator {
   platform::device::IoctlReply control(const std::string& device, uint32_t code,
                                        const std::vector<uint8_t>& input, uint32_t output_size);
   bool open(const std::string& device);
+  // Requests waiting out a silence fail now, and later ones at once: for a simulator that stops
+  // serving, whose servers wait for the requests they are answering (the destructor calls it).
+  void end_silence_waits() { waits_ended_ = true; }
 
  private:
+  // silent: the BMC took the request and answered nothing.
   platform::device::IoctlReply answer(const std::string& device, uint32_t code,
-                                      const std::vector<uint8_t>& input, uint32_t output_size);
+                                      const std::vector<uint8_t>& input, uint32_t output_size,
+                                      bool& silent);
+  void wait_out_silence(int64_t ms) const;
   static platform::device::IoctlReply refused(const std::string& device,
                                               const platform::device::IoctlReply& reply);
 
@@ -100,6 +111,7 @@ class Simulator {
   Bmc bmc_;
   bool in_process_ = false;
   bool serving_ = true;
+  std::atomic<bool> waits_ended_{false};
   std::vector<std::unique_ptr<platform::device::SocketServer>> servers_;
 };
 

@@ -45,8 +45,10 @@ WmiService::WmiService(Simulator& simulator, const Simulator::Options& options)
   });
   if (in_process_) wmi::serve_in_process(provider_);
   if (options.sockets) {
-    server_ = std::make_unique<platform::device::SocketServer>(wmi::kDeviceName,
-                                                               wmi::make_device_handler(provider_));
+    // The provider guards its own state, and a request may wait out a silent BMC.
+    server_ = std::make_unique<platform::device::SocketServer>(
+        wmi::kDeviceName, wmi::make_device_handler(provider_), platform::device::OpenCheck{},
+        platform::device::Calls::Concurrent);
   }
 }
 

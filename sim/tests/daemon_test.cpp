@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "device/ipmiaccess/brastow.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/control.h"
 #include "sim/simulator.h"
@@ -98,6 +103,9 @@ TEST(DaemonTest, ServesTheSameBytesAsTheLibraryInProcess) {
   EXPECT_EQ(ctl(root.path(), {"journal"}, &journal), 0);
   EXPECT_NE(journal.find("IPMIDEV 810C2004 ok > 18 01 < 1C 01 C0\n"), std::string::npos) << journal;
   EXPECT_EQ(ctl(root.path(), {"no-such-command"}), 1);
+  for (const char* bad : {"-1", "3600001", "soon"}) {
+    EXPECT_EQ(ctl(root.path(), {"silence-cost", bad}), 1) << bad;
+  }
 
   EXPECT_EQ(daemon.stop(), 0);
   EXPECT_FALSE(platform::device::open("IPMIDEV").valid()) << "its sockets are gone";
@@ -161,6 +169,58 @@ TEST(DaemonTest, DecidesEveryOpenAlsoOnAKeptConnection) {
   for (int i = 0; i < 4; ++i) answered.push_back(simtest::ipmi({0x18, 0x01}).has_value());
   EXPECT_EQ(answered, (std::vector<bool>{false, false, true, true}));
   EXPECT_EQ(daemon.stop(), 0);
+}
+
+// While one client waits out the silence cost of a dropped request, the daemon answers its other
+// clients, on the same device, and `bmcsim ctl`: the wait holds no lock. The cost is an hour, so
+// the waiting client waits until the daemon stops, which ends the wait at once (or until it
+// gives up itself after its 30 s).
+TEST(DaemonTest, AClientWaitingOutASilenceHoldsNoOtherClient) {
+  struct Case {
+    const char* device;
+    std::function<bool()> get_device_id;  // true when answered
+  };
+  const auto by_device = [] { return simtest::ipmi({0x18, 0x01}).has_value(); };
+  const auto by_wmi = [] {
+    const uint8_t request[] = {0x18, 0x01};
+    uint8_t out[127];
+    uint32_t len = 0;
+    return ipmiAccess(0x810C3C44, request, 2, out, sizeof out, &len) == 0 && len > 3 &&
+           out[2] == 0x00;
+  };
+  // Asked as `bmcsim ctl journal` asks, without a process per look.
+  const auto journal = []() -> std::optional<std::string> {
+    const std::string word = "journal";
+    const auto reply = simtest::ioctl(sim::kControlDevice, sim::kControlCode,
+                                      Bytes(word.begin(), word.end()), sim::kControlReplySize);
+    if (!reply || reply->empty() || reply->at(0) != 1) return std::nullopt;
+    return std::string(reply->begin() + 1, reply->end());
+  };
+  for (const Case& c : {Case{"IPMIDEV", by_device}, Case{"WMI", by_wmi}}) {
+    testing_support::TempSysroot root;
+    Daemon daemon(root.path(), "standard");
+    ASSERT_TRUE(daemon.ready());
+    ASSERT_EQ(ctl(root.path(), {"silence-cost", "3600000"}), 0);
+    ASSERT_EQ(ctl(root.path(), {"script", "0x06", "0x01", "--", "drop"}), 0);
+
+    std::atomic<bool> returned{false};
+    bool answered = true;
+    std::thread waiting([&] {
+      answered = c.get_device_id();
+      returned = true;
+    });
+    std::optional<std::string> seen = "";
+    while (seen && seen->find("IPMIDEV 810C2004 failed > 18 01 <") == std::string::npos) {
+      seen = journal();
+    }
+    EXPECT_TRUE(seen) << c.device << ": the control device answers meanwhile";
+    EXPECT_TRUE(c.get_device_id()) << c.device << ": so does the device";
+    EXPECT_FALSE(returned) << c.device << ": the dropped request is still waiting";
+
+    EXPECT_EQ(daemon.stop(), 0);
+    waiting.join();
+    EXPECT_FALSE(answered) << c.device;
+  }
 }
 
 TEST(DaemonTest, RefusesBadArgumentsAndUnknownProfiles) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
 #include "sim/control.h"
@@ -127,6 +129,68 @@ TEST_F(SimulatorTest, BmcIsSilentDuringAResetWindowOnTheTestClock) {
   EXPECT_FALSE(ipmi({0x18, 0x01}));
   clock_.advance_ms(1);
   EXPECT_TRUE(ipmi({0x18, 0x01}));
+}
+
+// A request that the BMC took and left unanswered fails only after the silence cost, as a
+// driver gives it up after its timeout; one that no BMC took, any answer, and an engine that
+// drops its bridged answer (Get Message finds nothing) cost nothing.
+TEST_F(SimulatorTest, OnlyTheBmcsSilenceCostsItsTimeout) {
+  sim::Simulator machine("standard");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    Bytes request;
+    uint32_t code;
+    bool answered;
+    bool costs;
+  };
+  const Bytes get_id = {0x18, 0x01};
+  const auto get_id_gets = [&](sim::Answer a) {
+    return [&machine, a] { machine.script(sim::Target::Bmc, {0x06, 0x01, {}}, {a}); };
+  };
+  const auto reset = [&] { machine.begin_reset(60000); };
+  const std::vector<Case> cases = {
+      {"dropped", get_id_gets(sim::Answer::drop()), get_id, simtest::kDefault, false, true},
+      {"in a reset", reset, get_id, simtest::kDefault, false, true},
+      {"after a Cold Reset",
+       [] {
+         ipmi({0x18, 0x02});
+       },
+       get_id, simtest::kDefault, false, true},
+      {"answered", [] {}, get_id, simtest::kDefault, true, false},
+      {"completion code", get_id_gets(sim::Answer::completion(0xC0)), get_id, simtest::kDefault,
+       true, false},
+      {"cut", get_id_gets(sim::Answer::cut(2)), get_id, simtest::kDefault, true, false},
+      {"path off", [&] { machine.set_path_answers(simtest::kDefault, false); }, get_id,
+       simtest::kDefault, false, false},
+      {"a module that does not answer, in a reset", reset, get_id, 0x810C3C48, false, false},
+      {"no command byte, in a reset", reset, {0x18}, simtest::kDefault, false, false},
+      {"unknown control code", reset, get_id, 0x12345678, false, false},
+      {"failed control request", [&] { machine.fail_ioctl("IPMIDEV", 1); }, get_id,
+       simtest::kDefault, false, false},
+  };
+  for (const int64_t cost : {int64_t{0}, int64_t{4000}}) {
+    for (const Case& c : cases) {
+      machine.clear_knobs();
+      machine.set_silence_cost(cost);
+      c.arrange();
+      const int64_t before = clock_.elapsed_ms();
+      EXPECT_EQ(ipmi(c.request, c.code).has_value(), c.answered) << c.what;
+      EXPECT_EQ(clock_.elapsed_ms() - before, c.costs ? cost : 0) << c.what << ", cost " << cost;
+    }
+  }
+
+  // The engine's dropped answer: the Send Message is answered, Get Message finds nothing.
+  machine.script(sim::Target::Me, {0x06, 0x01, {}}, {sim::Answer::drop()});
+  const int64_t before = clock_.elapsed_ms();
+  EXPECT_EQ(simtest::bridge(get_id, 0x2C, 6), std::nullopt);
+  EXPECT_EQ(clock_.elapsed_ms(), before);
+
+  // Back to no cost with the other knobs.
+  machine.clear_knobs();
+  machine.script(sim::Target::Bmc, {0x06, 0x01, {}}, {sim::Answer::drop()});
+  EXPECT_FALSE(ipmi(get_id));
+  EXPECT_EQ(clock_.elapsed_ms(), before);
 }
 
 TEST_F(SimulatorTest, BridgedGetDeviceIdReachesTheManagementEngine) {
@@ -332,6 +396,11 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
   run({"reset", "1000"});
   EXPECT_FALSE(ipmi({0x18, 0x01}));
   clock_.advance_ms(1000);
+  run({"silence-cost", "2500"});
+  run({"reset", "1000"});
+  const int64_t silent_from = clock_.elapsed_ms();
+  EXPECT_FALSE(ipmi({0x18, 0x01}));
+  EXPECT_EQ(clock_.elapsed_ms() - silent_from, 2500);
   run({"journal-clear"});
   ipmi({0x18, 0x01});
   EXPECT_EQ(run({"journal"}).substr(0, 44), "IPMIDEV 810C2004 ok > 18 01 < 1C 01 00 88 01");
@@ -345,6 +414,11 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
                                        {"fail-open"},
                                        {"path", "0x810C2004", "maybe"},
                                        {"reset", "-5"},
+                                       {"silence-cost"},
+                                       {"silence-cost", "-1"},
+                                       {"silence-cost", "3600001"},
+                                       {"silence-cost", "4s"},
+                                       {"silence-cost", "1", "2"},
                                        {}}) {
     EXPECT_THROW(run(bad), std::invalid_argument) << sim::join_words(bad);
   }

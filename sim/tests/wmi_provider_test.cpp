@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "device/ipmiaccess/brastow.h"
 #include "device/sysinfo/quillon.h"
 #include "platform/clock.h"
@@ -37,6 +39,32 @@ TEST_F(SimWmiTest, IpmiRequestsThroughWmiReachTheSimulatedBmc) {
   EXPECT_EQ(journal[0].device, "IPMIDEV");
   EXPECT_EQ(journal[0].request, (std::vector<uint8_t>{0x18, 0x01}));
   EXPECT_EQ(wmi.provider().ipmi_calls().size(), 2u);
+}
+
+// RequestResponseEx answers C3 for a request the BMC leaves unanswered, after the silence cost;
+// an answer costs nothing.
+TEST_F(SimWmiTest, TheBmcsSilenceAnswersC3AfterItsCost) {
+  sim::Simulator machine("standard");
+  sim::WmiService wmi(machine);
+  // The completion code of a Get Device ID, and the milliseconds it took.
+  const auto ask = [&] {
+    const uint8_t request[] = {0x18, 0x01};
+    uint8_t out[127] = {};
+    uint32_t len = 0;
+    const int64_t before = clock_.elapsed_ms();
+    EXPECT_EQ(ipmiAccess(0x810C3C44, request, 2, out, sizeof out, &len), 0);
+    EXPECT_GE(len, 3u);
+    return std::pair{out[2], clock_.elapsed_ms() - before};
+  };
+  for (const int64_t cost : {int64_t{0}, int64_t{4000}}) {
+    machine.set_silence_cost(cost);
+    machine.script(sim::Target::Bmc, {0x06, 0x01, {}}, {sim::Answer::drop()});
+    EXPECT_EQ(ask(), std::pair(uint8_t{0xC3}, cost)) << "dropped";
+    machine.begin_reset(60000);
+    EXPECT_EQ(ask(), std::pair(uint8_t{0xC3}, cost)) << "in a reset";
+    machine.clear_knobs();
+    EXPECT_EQ(ask(), std::pair(uint8_t{0x00}, int64_t{0})) << "answered";
+  }
 }
 
 TEST_F(SimWmiTest, BiosVersionFallsBackToTheMachinesWmiWhenTheDriverFails) {
