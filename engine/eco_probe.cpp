@@ -76,6 +76,11 @@ Step unansweredStep(engine::Bridged end) {
   }
 }
 
+// Whether a request got no word of the BMC at all since engine::bmcSilences() read `silences`: a
+// step whose answers came whole although the BMC fell silent after one goes no further, as the
+// next request would only meet the silence again, at the cost of its attempts.
+bool bmcFellSilentSince(uint64_t silences) { return engine::bmcSilences() != silences; }
+
 // A step after a request to the BMC itself that its answer did not let pass.
 Step bmcStep(Heard heard) { return heard == Heard::Nothing ? Step::BmcNotNow : Step::Stopped; }
 
@@ -224,7 +229,9 @@ Step periodsStep() {
     // Its period serves only the safe power capping policy: a machine without it may not know
     // the type, and must not be kept from the steps after.
     if (p.type == engine::kSafeCapPolicyType && is_SafePowerCapping() == 0) continue;
+    const uint64_t asked = engine::bmcSilences();
     const NodeManagerAnswer a = capabilities(p.type);
+    if (bmcFellSilentSince(asked)) return Step::BmcNotNow;
     const Heard said = heard(a, 17, "get_MaxStatReportPeriod");
     if (said == Heard::Nothing)
       return a.answered() ? Step::EngineNotNow : unansweredStep(a.outcome);
@@ -283,21 +290,26 @@ struct Run {
 Run runProbe(uint32_t* state) {
   engine::putLogf("getEcoSupportInfo", __LINE__, "***** getEcoSupportInfo() *****");
   const auto at = [state](uint32_t step) { return engine::loadShared(*state) == step; };
-  const auto reach = [state](uint32_t step) {
-    engine::storeShared(*state, step, std::memory_order_release);
-  };
   const auto stop = [](Step step) { return Run{-1, step}; };
+  // A step that passed although the BMC fell silent during it is the last of the run.
+  uint64_t stepBegan = engine::bmcSilences();
+  const auto reach = [state, &stepBegan](uint32_t step) {
+    engine::storeShared(*state, step, std::memory_order_release);
+    const bool bmcFellSilent = bmcFellSilentSince(stepBegan);
+    stepBegan = engine::bmcSilences();
+    return !bmcFellSilent;
+  };
   if (at(1)) {
     if (const Step step = healthStep(); step != Step::Passed) return stop(step);
-    reach(2);
+    if (!reach(2)) return stop(Step::BmcNotNow);
   }
   if (at(2)) {
     if (const Step step = memThrStep(); step != Step::Passed) return stop(step);
-    reach(3);
+    if (!reach(3)) return stop(Step::BmcNotNow);
   }
   if (at(3)) {
     if (const Step step = powerConsumptionStep(); step != Step::Passed) return stop(step);
-    reach(4);
+    if (!reach(4)) return stop(Step::BmcNotNow);
   }
   if (at(4)) {
     if (is_SafePowerCapping() == 1) {
@@ -306,15 +318,15 @@ Run runProbe(uint32_t* state) {
       if (const Step step = safeCapValuesStep(values); step != Step::Passed) return stop(step);
       safe = {values[0], values[1], values[2]};
     }
-    reach(5);
+    if (!reach(5)) return stop(Step::BmcNotNow);
   }
   if (at(5)) {
     if (const Step step = periodsStep(); step != Step::Passed) return stop(step);
-    reach(is_BootTime() == 0 ? 7 : 6);
+    if (!reach(is_BootTime() == 0 ? 7 : 6)) return stop(Step::BmcNotNow);
   }
   if (at(6)) {
     if (const Step step = cpuCoreStep(); step != Step::Passed) return stop(step);
-    reach(7);
+    if (!reach(7)) return stop(Step::BmcNotNow);
   }
   const Step health = healthStep();
   return {health == Step::Passed ? 0 : -1, health};

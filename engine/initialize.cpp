@@ -231,12 +231,12 @@ int initialize() {
       if (unanswered(heard)) return -1;
       result = engine::answeredResult(heard);
     } else if (found) {
-      bool spoke = false;
-      const engine::Heard probe = engine::askUntilHeard("getEcoSupportInfo", engine::ecoProbeAsking,
-                                                        engine::EntryLine::AskingsOwn, &spoke);
+      bool stillSpeaks = false;
+      const engine::Heard probe = engine::askUntilHeard(
+          "getEcoSupportInfo", engine::ecoProbeAsking, engine::EntryLine::AskingsOwn, &stillSpeaks);
       // A BMC that has gone fails the start. One that still speaks but left a step open through
       // every asking leaves it to the ECO pages, which go on with the probe.
-      if (unanswered(probe) && !spoke) return -1;
+      if (unanswered(probe) && !stillSpeaks) return -1;
       if (unanswered(probe)) {
         INIT_LOG("The ECO probe stays at step %u: the ECO pages go on with it",
                  engine::loadShared(info.ecoProbeState));

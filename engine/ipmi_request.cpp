@@ -38,6 +38,14 @@ BmcModuleState g_modules;
 engine::IpmiTransport g_transport = ipmiAccess;
 
 std::atomic<int64_t> g_last_word_ms{INT64_MIN};
+std::atomic<uint64_t> g_words{0};
+std::atomic<uint64_t> g_silences{0};
+
+void noteWord() {
+  g_last_word_ms.store(platform::clock::monotonic_ms(), std::memory_order_relaxed);
+  g_words.fetch_add(1, std::memory_order_relaxed);
+}
+void noteSilence() { g_silences.fetch_add(1, std::memory_order_relaxed); }
 
 namespace cc = protocol::cc;
 using protocol::Command;
@@ -122,9 +130,13 @@ IpmiTransport setIpmiTransport(IpmiTransport transport) {
 }
 
 int64_t lastBmcWordMs() { return g_last_word_ms.load(std::memory_order_relaxed); }
+uint64_t bmcWords() { return g_words.load(std::memory_order_relaxed); }
+uint64_t bmcSilences() { return g_silences.load(std::memory_order_relaxed); }
 
 void resetRequestLayerForTesting() {
   g_last_word_ms = INT64_MIN;
+  g_words = 0;
+  g_silences = 0;
   g_last_error = AgentLastError{};
   g_modules.commonModule = -1;
   g_modules.selected = -1;
@@ -179,10 +191,11 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     uint32_t received = std::min(*count, responseSize);
     putDataLog(response, static_cast<int>(received), 1, secret_response);
 
-    if (transport != 0) return -1;
-    if (received > 0 && (received < 3 || !isNotNowCode(response[2]))) {
-      g_last_word_ms.store(platform::clock::monotonic_ms(), std::memory_order_relaxed);
+    if (transport != 0) {
+      noteSilence();
+      return -1;
     }
+    if (received > 0 && (received < 3 || !isNotNowCode(response[2]))) noteWord();
     if (received < 3) {
       setAgentLastError(kLastErrShortResponse, request[0], request[1], kShortResponseCode);
       return -1;
@@ -206,6 +219,8 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     if (code == cc::kReservationCancelled) return -1;
     putLogf("_ipmiAccess", __LINE__, "retry!!! CC:[%X] count:[%d]", code, attempt);
   }
+  // Every attempt answered "not now": the BMC gave no word to this request.
+  if (*count >= 3 && isNotNowCode(response[2])) noteSilence();
   return -1;
 }
 

@@ -102,6 +102,11 @@ IpmiTransport setIpmiTransport(IpmiTransport transport);
 // completion code other than "not now" (engine/reply_length.h), or is cut short of one. Busy,
 // timeouts and silence are no word. INT64_MIN until the first.
 int64_t lastBmcWordMs();
+// How many replies have been the BMC's word, and how many requests ended with no word of it at
+// all (no reply, or "not now" through every attempt), in this process: what happened between
+// two readings, whatever the clock did.
+uint64_t bmcWords();
+uint64_t bmcSilences();
 
 // The last error and the modules' state as a new process finds them, for tests that run many
 // cases in one process.

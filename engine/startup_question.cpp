@@ -61,20 +61,19 @@ bool cutAlikeAtEveryAsking(const protocol::ReplyReader& reply) {
   return word;
 }
 
-Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry,
-                    bool* spokeAtLastAsking) {
+Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry, bool* stillSpeaks) {
   const int64_t began = platform::clock::monotonic_ms();
   Asking asking;
   for (int asked = 1;; ++asked) {
     if (entry == EntryLine::Logged) putLogf(question, __LINE__, "***** %s() *****", question);
     asking.number = asked;
-    const int64_t askedAt = platform::clock::monotonic_ms();
+    const uint64_t wordsBefore = bmcWords();
     Heard heard;
     {
       const AskingScope scope(asking);
       heard = ask(question);
     }
-    if (spokeAtLastAsking) *spokeAtLastAsking = lastBmcWordMs() >= askedAt;
+    if (stillSpeaks) *stillSpeaks = bmcWords() != wordsBefore;
     if (heard != Heard::Nothing) {
       if (asking.cutTakenAsWord) {
         putLogf(question, __LINE__,
@@ -94,6 +93,7 @@ Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry,
     if (silent >= kStartupSilenceMs) {
       putLogf(question, __LINE__, "No word from the BMC for %lld ms: given up",
               static_cast<long long>(silent));
+      if (stillSpeaks) *stillSpeaks = false;
       return heard;
     }
     putLogf(question, __LINE__, "No answer from the BMC: asked again in %u ms", kStartupPauseMs);

@@ -30,10 +30,11 @@ enum class EntryLine { Logged, AskingsOwn };
 
 // Asks until the BMC gives its word, or kStartupAsks askings went unanswered, or the BMC has
 // been silent for kStartupSilenceMs; what was heard last. `question` is the export that asks it.
-// spokeAtLastAsking, when given: whether the BMC gave some word (lastBmcWordMs) during the last
-// asking, so a question left unanswered was not left so by a BMC that has gone.
+// stillSpeaks, when given: whether the BMC gave some word (bmcWords) during the last asking
+// and was not given up on for its silence, so a question left unanswered was not left so by a
+// BMC that has gone.
 Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry = EntryLine::Logged,
-                    bool* spokeAtLastAsking = nullptr);
+                    bool* stillSpeaks = nullptr);
 
 // An export's result for a question: 0 when the BMC answered, -1 when it refused or never
 // answered.

@@ -567,23 +567,88 @@ TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
   }
 }
 
-// The BMC silent for a moment at any moment of a start, Get Device ID and the steps of the ECO
-// probe included: every start decides as a clean start does.
-TEST_F(InitializeTest, ABmcSilentForAMomentDecidesNothing) {
+// How the BMC fails for a while, and what a request it leaves unanswered costs.
+struct Spell {
+  const char* what;
+  bool busy;            // answers busy to every request, rather than nothing
+  int64_t ms;           // for this long
+  int64_t silenceCost;  // what an unanswered request costs (sim::Simulator::set_silence_cost)
+  bool asTimeout;       // an unanswered request is answered "timeout", as the WMI transport and
+                        // the kernel driver answer it
+};
+
+class SpellTest : public InitializeTest {
+ protected:
+  // The machine of `profile`, to meet the spell from the request layer's request `moment` on.
+  void meet(const char* profile, const Spell& spell, size_t moment) {
+    become(profile);
+    sim().set_silence_cost(spell.silenceCost);
+    if (spell.asTimeout) machine().answerSilenceAsTimeout();
+    if (spell.busy) {
+      machine().busyBefore(moment, spell.ms);
+    } else {
+      machine().silenceBefore(moment, spell.ms);
+    }
+  }
+};
+
+// The BMC silent or busy for a moment at any moment of a start, Get Device ID and the steps of
+// the ECO probe included: every start decides as a clean start does.
+TEST_F(SpellTest, ABmcSilentOrBusyForAMomentDecidesNothing) {
+  const Spell spells[] = {
+      {"silent 20 ms", false, 20, 0, false},
+      {"silent 3 s", false, 3000, 0, false},
+      {"silent 3 s, an unanswered request timing out after 400 ms", false, 3000, 400, true},
+      {"busy 3 s", true, 3000, 0, false},
+  };
   for (const char* profile : {"standard", "blade", "nopilot3", "nopilot3-id20", "highend"}) {
     become(profile);
     ASSERT_EQ(initializeBmcConfig(), 0);
     const std::vector<std::string> clean = decided();
     const std::vector<engine_testing::Sent> requests = machine().requestLayerSent();
-    for (size_t moment = 0; moment < requests.size(); ++moment) {
-      const Bytes& silenced = requests[moment].request;
-      SCOPED_TRACE(std::string(profile) + " silent before request " + std::to_string(moment) +
-                   ", command " + std::to_string(silenced[1]));
-      become(profile);
-      machine().silenceBefore(moment, 20);
-      ASSERT_EQ(initializeBmcConfig(), 0);
-      EXPECT_EQ(decided(), clean);
+    for (const Spell& spell : spells) {
+      for (size_t moment = 0; moment < requests.size(); ++moment) {
+        SCOPED_TRACE(std::string(profile) + " " + spell.what + " from request " +
+                     std::to_string(moment) + ", command " +
+                     std::to_string(requests[moment].request[1]));
+        meet(profile, spell, moment);
+        ASSERT_EQ(initializeBmcConfig(), 0);
+        EXPECT_EQ(decided(), clean);
+      }
     }
+  }
+}
+
+// A BMC that stops answering, or answers busy to everything, right after it answered Get Device
+// ID or at any later moment of a start fails the start within one asking of the question that
+// met it and 6 s: at most 10 s where an unanswered request costs 400 ms, 60 s where it costs the
+// kernel driver's timeout at each of its ten attempts, 20 s where it answers busy.
+TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
+  constexpr int64_t kForever = 24LL * 3600 * 1000;
+  struct Case {
+    Spell spell;
+    int64_t boundMs;
+  };
+  const Case cases[] = {
+      {{"silent, failing a request after 400 ms", false, kForever, 400, false}, 10000},
+      {{"silent, answering timeout after 400 ms", false, kForever, 400, true}, 10000},
+      {{"silent, answering timeout after the kernel's 4.1 s", false, kForever, 4100, true}, 60000},
+      {{"busy", true, kForever, 0, false}, 20000},
+  };
+  become("standard");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  const std::vector<engine_testing::Sent> requests = machine().requestLayerSent();
+  for (const Case& c : cases) {
+    int64_t longest = 0;
+    // From the request after Get Device ID: before it, one asking is three paths' requests.
+    for (size_t moment = 1; moment < requests.size(); ++moment) {
+      SCOPED_TRACE(std::string(c.spell.what) + " from request " + std::to_string(moment));
+      meet("standard", c.spell, moment);
+      EXPECT_EQ(initializeBmcConfig(), -1);
+      ASSERT_TRUE(machine().faultBegan().has_value());
+      longest = std::max(longest, platform::clock::monotonic_ms() - *machine().faultBegan());
+    }
+    EXPECT_LE(longest, c.boundMs) << c.spell.what;
   }
 }
 

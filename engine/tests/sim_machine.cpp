@@ -5,6 +5,9 @@
 
 #include <stdexcept>
 
+#include "platform/clock.h"
+#include "protocol/ipmi.h"
+
 namespace engine_testing {
 namespace {
 
@@ -53,11 +56,19 @@ SimMachine::SimMachine(const std::string& profile, const std::string& profilesDi
   options.profiles_dir = profilesDir;
   sim_ = std::make_unique<sim::Simulator>(profile, options);
   transport_.serve([this](uint32_t code, const std::vector<uint8_t>& request) {
-    if (silence_ && transport_.sent().size() == silence_->first + 1) {
-      sim_->begin_reset(silence_->second);
-      silence_.reset();
+    const int64_t now = platform::clock::monotonic_ms();
+    if (planned_ && transport_.sent().size() == planned_->before + 1) {
+      faultBegan_ = now;
+      if (planned_->fault == Fault::Silent) {
+        sim_->begin_reset(planned_->ms);
+      } else {
+        busyUntil_ = now + planned_->ms;
+      }
+      planned_.reset();
     }
+    if (now < busyUntil_) return answer(protocol::cc::kNodeBusy);
     auto reply = sim_->control("IPMIDEV", code, request, engine::kIpmiBufferSize);
+    if (!reply.ok && silenceAsTimeout_) return answer(protocol::cc::kTimeout);
     return Reply{reply.ok ? 0 : -1, reply.output};
   });
 }
@@ -75,6 +86,13 @@ std::vector<std::vector<uint8_t>> SimMachine::requestsOf(uint8_t netfn, uint8_t 
 
 size_t SimMachine::requestCount() const { return sim_->journal().size(); }
 
-void SimMachine::silenceBefore(size_t n, int64_t ms) { silence_.emplace(n, ms); }
+void SimMachine::plan(Planned planned) {
+  planned_ = planned;
+  faultBegan_.reset();
+}
+
+void SimMachine::silenceBefore(size_t n, int64_t ms) { plan({n, ms, Fault::Silent}); }
+
+void SimMachine::busyBefore(size_t n, int64_t ms) { plan({n, ms, Fault::Busy}); }
 
 }  // namespace engine_testing
