@@ -2,11 +2,8 @@
 // values the policy functions need. Each step runs once; a failing step is where the next
 // call resumes, whether get_EcoSupportInfo or a function that needs what the step decides.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 #include "engine/engine_log.h"
@@ -15,8 +12,8 @@
 #include "engine/maintenance.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/probe_turns.h"
 #include "engine/reply_length.h"
-#include "platform/fork_safe_mutex.h"
 #include "protocol/message.h"
 
 using engine::MachineInfo;
@@ -211,69 +208,18 @@ Run runProbe(uint32_t* state) {
   return {check_NodeManagerAccessInfo(), false};
 }
 
-// Runs of the probe take turns, from whichever thread: each step is asked once at a time and
-// what it decides is whole before another run reads it. A caller that waited while another ran
-// takes that run's verdict instead of asking again when the run stopped on the engine's
-// silence, as a process waiting behind a silent exchange is told, or when the run started after
-// the caller came and so asked all it would ask. So a caller waits for at most the run going on
-// when it came and one more, however many callers come and go. Only the record's own state is
-// shared this way.
-class ProbeTurns {
- public:
-  int take(uint32_t* state) {
-    const bool shared = state == &machineInfo().ecoProbeState;
-    std::unique_lock lock(mutex_);
-    const uint64_t startedBefore = started_;
-    while (running_) {
-      const uint64_t endedBefore = ended_;
-      ++waiting_;  // until the run ends, whose end counts its waiters out
-      ended_signal_.wait(lock, [&] { return ended_ != endedBefore; });
-      const bool startedSinceCame = ended_ - 1 >= startedBefore;
-      if (shared && (lastSilent_ || startedSinceCame)) return lastResult_;
-    }
-    running_ = true;
-    ++started_;
-    lock.unlock();
-    const Run run = runProbe(state);
-    lock.lock();
-    running_ = false;
-    ++ended_;
-    waiting_ = 0;
-    lastSilent_ = run.engineSilent;
-    lastResult_ = run.result;
-    lock.unlock();
-    ended_signal_.notify_all();
-    return run.result;
-  }
+engine::ProbeTurns g_turns([] { g_turns.restartInChild(); });
 
-  int waiting() {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-  }
-
-  // A forked child has no thread in a run: the turns start afresh there.
-  void restartInChild() {
-    running_ = false;
-    waiting_ = 0;
-    std::construct_at(&ended_signal_);
-  }
-
- private:
-  platform::ForkSafeMutex mutex_{platform::ForkSafeMutex::Held::Briefly, restartTurnsInChild};
-  std::condition_variable_any ended_signal_;
-  bool running_ = false;
-  int waiting_ = 0;       // for the run going on (tests ask)
-  uint64_t started_ = 0;  // runs begun, and ended, in this process
-  uint64_t ended_ = 0;
-  bool lastSilent_ = false;  // of the run that ended last
-  int lastResult_ = -1;
-
-  static void restartTurnsInChild();
-};
-
-ProbeTurns g_turns;
-
-void ProbeTurns::restartTurnsInChild() { g_turns.restartInChild(); }
+// The probe from `state` in the caller's turn (engine/probe_turns.h). Only the record's own
+// state is shared: a run of another neither takes a verdict nor leaves one.
+int probeInTurn(uint32_t* state) {
+  return g_turns.take(
+      [state] {
+        const Run run = runProbe(state);
+        return engine::ProbeTurns::Run{run.result, run.engineSilent};
+      },
+      state == &machineInfo().ecoProbeState);
+}
 
 }  // namespace
 
@@ -292,7 +238,7 @@ bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
   // The probe goes on from where it stopped; it stops again at the first step the engine or the
   // BMC still leaves open.
   MachineInfo& info = machineInfo();
-  g_turns.take(&info.ecoProbeState);
+  probeInTurn(&info.ecoProbeState);
   if (ecoProbePassed(step)) return true;
   putLogf(function, __LINE__,
           "The management engine's capabilities are not known yet (probe at step %u): %s",
@@ -396,7 +342,7 @@ int get_CpuCore() {
   return 0;
 }
 
-int getEcoSupportInfo(uint32_t* state) { return g_turns.take(state); }
+int getEcoSupportInfo(uint32_t* state) { return probeInTurn(state); }
 
 int get_EcoSupportInfo() { return getEcoSupportInfo(&machineInfo().ecoProbeState); }
 
