@@ -4,11 +4,8 @@
 // Every step decides by what its answers say (engine/reply_length.h): a whole answer from its
 // data, a refusal "not offered", and "not now" nothing, so the step stays open.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 #include "engine/engine_log.h"
@@ -17,8 +14,8 @@
 #include "engine/maintenance.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/probe_turns.h"
 #include "engine/reply_length.h"
-#include "platform/fork_safe_mutex.h"
 #include "protocol/message.h"
 
 using engine::Heard;
@@ -278,19 +275,20 @@ Step cpuCoreStep() {
   return Step::Passed;
 }
 
-// A run of the probe: its result, and how its last step ended.
-struct Run {
-  int result;
-  Step stopped;  // Passed when every step passed
-  bool engineSilent() const { return stopped == Step::EngineSilent; }
-};
+using Run = engine::ProbeTurns::Run;
+
+// A run that stopped at a step (or, with Passed, came through them all).
+Run ranTo(int result, Step step) {
+  return {result, step == Step::EngineSilent,
+          step == Step::BmcNotNow || step == Step::EngineNotNow};
+}
 
 // getEcoSupportInfo's steps, from the step `state` holds. Each step passed is stored (with
 // release) once what it decided is written.
 Run runProbe(uint32_t* state) {
   engine::putLogf("getEcoSupportInfo", __LINE__, "***** getEcoSupportInfo() *****");
   const auto at = [state](uint32_t step) { return engine::loadShared(*state) == step; };
-  const auto stop = [](Step step) { return Run{-1, step}; };
+  const auto stop = [](Step step) { return ranTo(-1, step); };
   // A step that passed although the BMC fell silent during it is the last of the run.
   uint64_t stepBegan = engine::bmcSilences();
   const auto reach = [state, &stepBegan](uint32_t step) {
@@ -329,70 +327,16 @@ Run runProbe(uint32_t* state) {
     if (!reach(7)) return stop(Step::BmcNotNow);
   }
   const Step health = healthStep();
-  return {health == Step::Passed ? 0 : -1, health};
+  return ranTo(health == Step::Passed ? 0 : -1, health);
 }
 
-// Runs of the probe take turns, from whichever thread: each step is asked once at a time and
-// what it decides is whole before another run reads it. A caller that waited while another ran
-// takes that run's verdict instead of asking again when the run stopped on the engine's
-// silence, as a process waiting behind a silent exchange is told, or when the run started after
-// the caller came and so asked all it would ask. So a caller waits for at most the run going on
-// when it came and one more, however many callers come and go. Only the record's own state is
-// shared this way.
-class ProbeTurns {
- public:
-  Run take(uint32_t* state) {
-    const bool shared = state == &machineInfo().ecoProbeState;
-    std::unique_lock lock(mutex_);
-    const uint64_t startedBefore = started_;
-    while (running_) {
-      const uint64_t endedBefore = ended_;
-      ++waiting_;  // until the run ends, whose end counts its waiters out
-      ended_signal_.wait(lock, [&] { return ended_ != endedBefore; });
-      const bool startedSinceCame = ended_ - 1 >= startedBefore;
-      if (shared && (last_.engineSilent() || startedSinceCame)) return last_;
-    }
-    running_ = true;
-    ++started_;
-    lock.unlock();
-    const Run run = runProbe(state);
-    lock.lock();
-    running_ = false;
-    ++ended_;
-    waiting_ = 0;
-    last_ = run;
-    lock.unlock();
-    ended_signal_.notify_all();
-    return run;
-  }
+engine::ProbeTurns g_turns([] { g_turns.restartInChild(); });
 
-  int waiting() {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-  }
-
-  // A forked child has no thread in a run: the turns start afresh there.
-  void restartInChild() {
-    running_ = false;
-    waiting_ = 0;
-    std::construct_at(&ended_signal_);
-  }
-
- private:
-  platform::ForkSafeMutex mutex_{platform::ForkSafeMutex::Held::Briefly, restartTurnsInChild};
-  std::condition_variable_any ended_signal_;
-  bool running_ = false;
-  int waiting_ = 0;       // for the run going on (tests ask)
-  uint64_t started_ = 0;  // runs begun, and ended, in this process
-  uint64_t ended_ = 0;
-  Run last_{-1, Step::Stopped};  // the run that ended last
-
-  static void restartTurnsInChild();
-};
-
-ProbeTurns g_turns;
-
-void ProbeTurns::restartTurnsInChild() { g_turns.restartInChild(); }
+// The probe from `state` in the caller's turn (engine/probe_turns.h). Only the record's own
+// state is shared: a run of another neither takes a verdict nor leaves one.
+Run probeInTurn(uint32_t* state) {
+  return g_turns.take([state] { return runProbe(state); }, state == &machineInfo().ecoProbeState);
+}
 
 }  // namespace
 
@@ -408,7 +352,7 @@ bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
   // The probe goes on from where it stopped; it stops again at the first step the engine or the
   // BMC still leaves open.
   MachineInfo& info = machineInfo();
-  g_turns.take(&info.ecoProbeState);
+  probeInTurn(&info.ecoProbeState);
   if (ecoProbePassed(step)) return true;
   putLogf(function, __LINE__,
           "The management engine's capabilities are not known yet (probe at step %u): %s",
@@ -419,13 +363,7 @@ bool ecoProbedPast(uint32_t step, const char* undone, const char* function) {
 int probeWaitersForTesting() { return g_turns.waiting(); }
 
 Heard ecoProbeAsking(const char*) {
-  switch (g_turns.take(&machineInfo().ecoProbeState).stopped) {
-    case Step::BmcNotNow:
-    case Step::EngineNotNow:
-      return Heard::Nothing;
-    default:
-      return Heard::Answered;
-  }
+  return probeInTurn(&machineInfo().ecoProbeState).notNow ? Heard::Nothing : Heard::Answered;
 }
 
 EngineSearch findEngine() {
@@ -457,7 +395,7 @@ int get_MaxStatReportPeriod() { return periodsStep() == Step::Passed ? 0 : -1; }
 
 int get_CpuCore() { return cpuCoreStep() == Step::Passed ? 0 : -1; }
 
-int getEcoSupportInfo(uint32_t* state) { return g_turns.take(state).result; }
+int getEcoSupportInfo(uint32_t* state) { return probeInTurn(state).result; }
 
 int get_EcoSupportInfo() { return getEcoSupportInfo(&machineInfo().ecoProbeState); }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 
@@ -83,9 +84,11 @@ std::optional<IoctlReply> call_handler(const Handler& handler, uint32_t code, co
   const auto* bytes = static_cast<const uint8_t*>(in);
   std::vector<uint8_t> input;
   if (in_size > 0) input.assign(bytes, bytes + in_size);
+  // Only what the handler throws: a cancelled thread unwinds through here with an exception
+  // that is not the handler's and must go on (swallowed, the C library ends the process).
   try {
     return handler(code, input, out_size);
-  } catch (...) {
+  } catch (const std::exception&) {
     return std::nullopt;  // fails like a driver that vanished, as over a socket
   }
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <list>
 #include <mutex>
@@ -103,7 +104,7 @@ void SocketServer::Impl::serve(Client& client) {
     try {
       const auto turn = handler_turn();
       reply = handler(request->code, request->input, request->output_size);
-    } catch (...) {
+    } catch (const std::exception&) {  // not a cancelled thread's unwinding, which must go on
       return;  // a handler that gives up drops the connection, as a vanished driver would
     }
     const auto bytes = frame::encode_reply(reply.ok, reply.output, request->output_size);

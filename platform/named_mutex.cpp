@@ -169,6 +169,8 @@ NamedMutex::WaitResult NamedMutex::wait(uint32_t timeout_ms) {
     s.claimed = true;
     s.owner = me;
     lock.unlock();
+    // flock is no cancellation point and throws nothing: no thread ends between its claim and
+    // its ownership, which a NamedMutexLock gives up however the thread ends.
     const int rc = flock_retry(s.lock_fd.get(), LOCK_EX);
     lock.lock();
     if (rc != 0) {

@@ -118,11 +118,16 @@ ForkSafeMutex g_locks_mutex(ForkSafeMutex::Held::Briefly, forget_all_in_child);
 
 }  // namespace
 
-TurnLock::TurnLock(const std::string& name) {
-  {
-    std::lock_guard lock(g_locks_mutex);
-    g_locks.push_back(this);
-  }
+// Listed by a constructor of its own, so that the object counts as made before the ticket is
+// taken: should the taking be cut short (a thread cancelled while it opens or locks the file, or
+// an exception), the destructor still gives up the ticket and takes the object off the list,
+// which a forked child would otherwise walk into freed memory.
+TurnLock::TurnLock() {
+  std::lock_guard lock(g_locks_mutex);
+  g_locks.push_back(this);
+}
+
+TurnLock::TurnLock(const std::string& name) : TurnLock() {
   if (!valid_lock_name(name)) {
     give_up("the queue's name is not valid");
     return;

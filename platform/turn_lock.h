@@ -6,8 +6,9 @@
 //
 // A ticket is held through a lock on one byte of that file, which the kernel releases when its
 // holder ends however it ends: a caller that dies or is killed, waiting or in its turn, is
-// passed over. Waiting is done in the kernel, on the lock of the nearest earlier caller still
-// there, not by polling. So one that is stopped (SIGSTOP), in its turn or still waiting for it,
+// passed over, as is one whose thread is cancelled (it gives its ticket up as it unwinds).
+// Waiting is done in the kernel, on the lock of the nearest earlier caller still there, not by
+// polling. So one that is stopped (SIGSTOP), in its turn or still waiting for it,
 // keeps every caller behind it waiting until it goes on or ends. A stopped waiter keeps its place
 // too: its turn comes and passes to nobody, unlike a waiter on a lock that anyone may take.
 //
@@ -53,6 +54,7 @@ class HALWICK_EXPORT TurnLock {
   void forget_in_child();
 
  private:
+  TurnLock();
   enum class Taken { Ok, Failed };
   Taken take_under_guard(bool start_afresh);
   void give_up(const char* why);

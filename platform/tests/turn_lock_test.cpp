@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "platform/testing/hang_guard.h"
 #include "platform/testing/temp_sysroot.h"
+#include "platform/unique_fd.h"
 
 using platform::TurnLock;
 
@@ -184,6 +186,41 @@ TEST_F(TurnLockTest, AForkedChildHoldsNoneOfItsParentsTickets) {
   ::kill(parent, SIGKILL);
   EXPECT_EQ(served_.get(), 'n');
   ::kill(forked, SIGKILL);  // not this process's child: reaped by init
+}
+
+// A caller whose thread is cancelled while it takes its ticket (the queue's file held by another
+// caller) leaves nothing behind: the next caller is served in its turn, and a child forked
+// afterwards lets go of only the turn locks that still exist.
+TEST_F(TurnLockTest, ACallerCancelledWhileItTakesItsTicketLeavesNothingBehind) {
+  auto holder = std::make_unique<TurnLock>(kName);
+  holder->wait();
+  // The queue's state is guarded by a lock on the file's first byte, which the caller waits for.
+  const platform::UniqueFd file(
+      ::open(root_.file("locks/" + std::string(kName) + ".turns").c_str(), O_RDWR | O_CLOEXEC));
+  struct flock guard {};
+  guard.l_type = F_WRLCK;
+  guard.l_whence = SEEK_SET;
+  guard.l_len = 1;
+  ASSERT_EQ(::fcntl(file.get(), F_OFD_SETLK, &guard), 0);
+  std::thread cancelled([this] {
+    queued_.put('c');
+    std::make_unique<TurnLock>(kName)->wait();
+    served_.put('!');  // never: cancelled first
+  });
+  ASSERT_EQ(queued_.get(), 'c');
+  ::pthread_cancel(cancelled.native_handle());
+  cancelled.join();
+  guard.l_type = F_UNLCK;
+  ASSERT_EQ(::fcntl(file.get(), F_OFD_SETLK, &guard), 0);
+
+  caller(false, 'n');
+  holder.reset();
+  EXPECT_EQ(served_.get(), 'n');
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  start(true, [] {});
+  EXPECT_EQ(wait_child(children_.back()), 0);
+  children_.pop_back();
 }
 
 // The queue's file spoiled while a caller waits: every caller still gets its turn, those that
