@@ -87,7 +87,7 @@ const char* unanswered(engine::Bridged end) {
     case engine::Bridged::Refused:
       return "The BMC refused to pass the request to the management engine";
     case engine::Bridged::BmcFailed:
-      return "The BMC gave no answer to a step of the exchange with the management engine";
+      return "The BMC gave no whole answer to a step of the exchange with the management engine";
     case engine::Bridged::BmcRefused:
       return "The BMC refused a step of the exchange with the management engine";
     case engine::Bridged::EngineSilent:

@@ -102,9 +102,18 @@ int controlPolicy(uint8_t flags, uint8_t id, const char* function = __builtin_FU
 }
 
 // After a failed write of a policy that was on and was disabled for the write: -1 once it is on
-// again, kCapLeftOff when it stays off.
+// again, kCapLeftOff when the engine says it stays off. An enable whose answers all came too late
+// may still have been carried out, so the engine is asked; while that is not known the cap is
+// not said to be off.
 int enableAgain(uint8_t id) {
   if (controlPolicy(0x05, id) == 0) return -1;
+  NodeManagerAnswer held;
+  if (!readPolicy(id, 1, &held)) {
+    ENGINE_LOG("Whether policy %u is enabled again after its write failed is not known",
+               static_cast<unsigned>(id));
+    return -1;
+  }
+  if (held.code() == 0 && (held.byte(0) & kPolicyEnabled) != 0) return -1;
   ENGINE_LOG("Policy %u could not be enabled again after its write failed: it stays disabled",
              static_cast<unsigned>(id));
   return kCapLeftOff;

@@ -97,7 +97,9 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
     msg.resize(std::max<size_t>(answer.length, 1));
   }
   const int64_t latency =
-      knobs_.next_me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
+      answer.kind == Answer::Kind::Late
+          ? static_cast<int64_t>(answer.length)
+          : knobs_.next_me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
   const int64_t arrives = platform::clock::monotonic_ms() + latency;
   // A later Send Message with a shorter latency overtakes; equal times keep their order.
   auto at = std::upper_bound(in_flight_.begin(), in_flight_.end(), arrives,

@@ -19,10 +19,10 @@ enum class Target { Bmc, Me };
 
 // One scripted answer.
 struct Answer {
-  enum class Kind { Normal, Completion, Short, Drop, Data };
+  enum class Kind { Normal, Completion, Short, Drop, Data, Late };
   Kind kind = Kind::Normal;
   uint8_t code = 0;           // Completion: the completion code
-  size_t length = 0;          // Short: the reply is cut to this many bytes
+  size_t length = 0;          // Short: the reply is cut to this many bytes; Late: the delay, ms
   std::vector<uint8_t> data;  // Data: completion code 0 with these data bytes
 
   static Answer normal() { return {}; }
@@ -30,6 +30,9 @@ struct Answer {
   static Answer cut(size_t length) { return {Kind::Short, 0, length, {}}; }
   static Answer drop() { return {Kind::Drop, 0, 0, {}}; }
   static Answer reply(std::vector<uint8_t> data) { return {Kind::Data, 0, 0, std::move(data)}; }
+  // The management engine carries the request out and answers as usual, its answer reaching the
+  // receive queue this many ms of platform::clock after the Send Message.
+  static Answer late(size_t ms) { return {Kind::Late, 0, ms, {}}; }
   bool operator==(const Answer&) const = default;
 };
 

@@ -39,8 +39,10 @@ WmiService::WmiService(Simulator& simulator, const Simulator::Options& options)
         call.command};
     protocol::append(request, call.data);
     const auto reply = simulator.control("IPMIDEV", kIpmiDefaultCode, request, kIpmiReplySize);
-    // ResponseData is the completion code and the data, without NetFn and command.
-    if (!reply.ok || reply.output.size() < 3) return std::vector<uint8_t>{kNoAnswer};
+    // ResponseData is the completion code and the data, without NetFn and command. A reply the
+    // BMC cut before its completion code stays cut: no ResponseData at all.
+    if (!reply.ok) return std::vector<uint8_t>{kNoAnswer};
+    if (reply.output.size() < 3) return std::vector<uint8_t>{};
     return std::vector<uint8_t>(reply.output.begin() + 2, reply.output.end());
   });
   if (in_process_) wmi::serve_in_process(provider_);

@@ -148,8 +148,11 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
        "asked again later"},
       {"the BMC silent to its message flags",
        [&] { answering(sim::Target::Bmc, 0x06, 0x31, {}, sim::Answer::drop()); }, 2, false,
-       "The BMC gave no answer to a step of the exchange with the management engine: memory "
-       "throttling asked again later"},
+       "The BMC gave no whole answer to a step of the exchange with the management engine: "
+       "memory throttling asked again later"},
+      {"the BMC's answer to the Send Message cut to nothing",
+       [&] { answering(sim::Target::Bmc, 0x06, 0x34, {}, sim::Answer::cut(0)); }, 2, false,
+       "The BMC's answer to the Send Message was cut short"},
       {"the engine initialising",
        [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::completion(0xD2)); }, 2, false,
        "The management engine said not now: memory throttling asked again later"},

@@ -7,6 +7,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <utility>
 
@@ -282,8 +283,9 @@ TEST_F(NodeManagerTest, AFailedWriteLeavesNoCapSwitchedOff) {
   };
   struct Case {
     const char* what;
-    // Requests the engine refuses at every attempt: command and data after the manufacturer ID.
-    std::vector<std::pair<uint8_t, Bytes>> refused;
+    // Requests the engine refuses at every attempt (or with a code of its own: answers too late
+    // for every attempt, carried out): command and data after the manufacturer ID.
+    std::vector<std::tuple<uint8_t, Bytes, sim::Answer>> refused;
     std::function<void(NodeManagerPowerRec&)> edit;
     int result;
     std::vector<Bytes> controls;  // Enable/Disable Policy Control requests
@@ -291,24 +293,39 @@ TEST_F(NodeManagerTest, AFailedWriteLeavesNoCapSwitchedOff) {
   };
   std::vector<Bytes> enableRefused = {{0x04, 0, 1}};
   enableRefused.insert(enableRefused.end(), 10, Bytes{0x05, 0, 1});
+  const sim::Answer refusal = sim::Answer::completion(0xD5);
+  // Later than the exchange's ten attempts wait.
+  const sim::Answer tooLate = sim::Answer::late(6000);
   const Case cases[] = {
       {"the write of an enabled policy refused",
-       {{0xC1, {0x10, 0x01}}},
+       {{0xC1, {0x10, 0x01}, refusal}},
        setPa,
        -1,
        {{0x04, 0, 1}, {0x05, 0, 1}},
        "policy1 400/6 off 0111"},
       // Policy 4, held disabled, switched on: its refused write leaves it off.
       {"the write of a disabled policy refused",
-       {{0xC1, {0x10, 0x04}}},
+       {{0xC1, {0x10, 0x04}, refusal}},
        [](NodeManagerPowerRec& r) { r.safeCapOff = 0; },
        -1,
        {{0x04, 0, 1}, {0x04, 0, 4}},
        "policy1 400/6 off 0111"},
       // Without the engine's word on whether the policy is on, nothing is switched off.
-      {"the state not read", {{0xC2, {0x00, 0x01}}}, setPa, -1, {}, "policy1 400/6 off 0111"},
+      {"the state not read",
+       {{0xC2, {0x00, 0x01}, refusal}},
+       setPa,
+       -1,
+       {},
+       "policy1 400/6 off 0111"},
+      // The engine enabled it, but no answer came in time: it is on, and not said to be off.
+      {"the policy enabled again, its answers too late",
+       {{0xC1, {0x10, 0x01}, refusal}, {0xC0, {0x05}, tooLate}},
+       setPa,
+       -1,
+       enableRefused,
+       "policy1 400/6 off 0111"},
       {"the policy not enabled again",
-       {{0xC1, {0x10, 0x01}}, {0xC0, {0x05}}},
+       {{0xC1, {0x10, 0x01}, refusal}, {0xC0, {0x05}, refusal}},
        setPa,
        engine::kCapLeftOff,
        enableRefused,
@@ -322,10 +339,10 @@ TEST_F(NodeManagerTest, AFailedWriteLeavesNoCapSwitchedOff) {
     fillMissing(rec);
     c.edit(rec);
     sim().clear_journal();
-    for (const auto& [command, data] : c.refused) {
+    for (const auto& [command, data, answer] : c.refused) {
       Bytes lead = {0x57, 0x01, 0x00};
       lead.insert(lead.end(), data.begin(), data.end());
-      sim().script_completion_codes(0x2E, command, lead, Bytes(10, 0xD5), sim::Target::Me);
+      sim().script(sim::Target::Me, {0x2E, command, lead}, {size_t(engine::kIpmiAttempts), answer});
     }
     EXPECT_EQ(set_NodeManagerPowerInfo(&rec), c.result);
     EXPECT_EQ(bridged(0xC0), c.controls);
