@@ -212,6 +212,27 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
   }
 }
 
+// A record that can no longer be written once the request has gone out ends the exchange as a
+// request not sent, never as an engine that stayed silent: those that waited behind it are not
+// told the engine is silent, and the log says what happened.
+TEST_F(BridgeFaultsTest, ARecordLostDuringAnExchangeIsNoSilentEngine) {
+  startWhileTheEngineIsSilent();
+  sim().clear_knobs();
+  sim().set_me_latency(700);  // each answer after the attempt that asked for it
+  clock.on_each_sleep([](uint32_t) { engine::failBridgeRecordWritesForTesting(EIO); });
+  const size_t logged = logText().size();
+  int result = 0;
+  engine_testing::statusReading(&result);
+  clock.on_each_sleep(nullptr);
+  EXPECT_EQ(result, -1);
+  const std::string lines = logText().substr(logged);
+  EXPECT_THAT(lines, ::testing::HasSubstr("The request to the management engine was not sent: its "
+                                          "record of sequence numbers cannot be kept: memory "
+                                          "throttling asked again later"));
+  EXPECT_THAT(lines, ::testing::Not(::testing::HasSubstr("silent through")));
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 2u);
+}
+
 // The search for the engine at the start, met by a BMC that gives no whole answer: it is asked
 // again after a pause and the start decides from the search that reads the repository. One the
 // BMC leaves unanswered through every asking fails the start, with nothing bridged to an engine
