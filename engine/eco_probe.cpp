@@ -62,15 +62,8 @@ enum class Step {
 
 // A step after a bridged request that brought no answer of the engine.
 Step unansweredStep(engine::Bridged end) {
-  switch (end) {
-    case engine::Bridged::NoAnswer:
-    case engine::Bridged::EngineSilent:
-      return Step::EngineSilent;
-    case engine::Bridged::BmcFailed:
-      return Step::BmcNotNow;
-    default:
-      return Step::Stopped;
-  }
+  if (engine::engineSilent(end)) return Step::EngineSilent;
+  return end == engine::Bridged::BmcFailed ? Step::BmcNotNow : Step::Stopped;
 }
 
 // Whether a request got no word of the BMC at all since engine::bmcSilences() read `silences`: a
@@ -100,6 +93,14 @@ const char* unanswered(engine::Bridged end) {
     default:
       return "No answer from the management engine";
   }
+}
+
+// What an answer of the engine that decides nothing said (its completion code, 0 when it came
+// cut), for the log.
+const char* notNowSaid(std::optional<uint8_t> code) {
+  if (code == 0) return "The management engine's answer came cut";
+  return code == protocol::cc::kNodeBusy ? "The management engine was busy"
+                                         : "The management engine said not now";
 }
 
 // check_NodeManagerAccessInfo.
@@ -140,10 +141,7 @@ Step memThrStep() {
   const Heard said = engine::decidesOf(engine::kindOf(code, true, holdsAll), answer);
   if (said == Heard::Nothing) {
     engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
-                    code != 0 ? (code == protocol::cc::kNodeBusy ? "The management engine was busy"
-                                                                 : "The management engine said "
-                                                                   "not now")
-                              : "The management engine's answer came cut");
+                    notNowSaid(code));
     return Step::EngineNotNow;
   }
   MachineInfo& info = machineInfo();
