@@ -444,6 +444,8 @@ const Question kQuestions[] = {
     // The smallest count, 6, is refused: the next smallest, 8, makes 7.
     {"standard", "", "get_CpuCore", Target::Bmc, {0x3E, 0x0D, {0x00, 0x1A}}, {"MaxCores=7"}},
     {"blade", "", "getSntp_Support", Target::Bmc, {0x3E, 0x31, {}}, {"Sntp=0"}},
+    // No engine there: a search left unanswered must not leave Node Manager on offer.
+    {"nopilot3", "", "get_SdrInfo", Target::Bmc, {0x0A, 0x20, {}}, {"NodeManager=0"}},
     {"nopilot3", "", "check_BatteryModel", Target::Bmc, {0x3E, 0xAA, {0x00, 0x00}}, {"Battery=0"}},
     {"nopilot3-id20",
      "",
