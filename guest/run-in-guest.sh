@@ -39,11 +39,19 @@ for m in "${modules[@]}"; do
   case "$m" in */ipmi_devintf.ko) devintf+=("$m") ;; *) others+=("$m") ;; esac
 done
 
+# The steps in order: HALWICK_GUEST_STEPS (scripts/prepare-guest), or all of scripts/test-kernel's.
+# ipmi_devintf is loaded before the first step that is not no-devintf.
 load "${others[@]}"
-step no-devintf
-load "${devintf[@]}"
-for _ in $(seq 50); do [ -e /dev/ipmi0 ] && break; sleep 0.2; done
-step not-root setpriv --reuid=65534 --regid=65534 --clear-groups
-step root
-step figures
+devintf_loaded=
+for name in ${HALWICK_GUEST_STEPS:-no-devintf not-root root figures}; do
+  if [ "$name" != no-devintf ] && [ -z "$devintf_loaded" ]; then
+    load "${devintf[@]}"
+    devintf_loaded=1
+    for _ in $(seq 50); do [ -e /dev/ipmi0 ] && break; sleep 0.2; done
+  fi
+  case "$name" in
+    not-root) step "$name" setpriv --reuid=65534 --regid=65534 --clear-groups ;;
+    *) step "$name" ;;
+  esac
+done
 echo "$failed" >"$out/done"
