@@ -14,6 +14,7 @@
 #include "engine/reply_length.h"
 #include "engine/sdr_reservation.h"
 #include "engine/startup_question.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "protocol/message.h"
 
@@ -171,12 +172,18 @@ bool unanswered(engine::Heard heard) { return heard == engine::Heard::Nothing; }
 
 // Get Device ID on the default path, then on module 0 and module 1. A module that answers
 // stays selected for the rest of the initialisation. What the default path heard decides
-// unless a module answers: a machine with one module answers on no other.
+// unless a module answers: a machine with one module answers on no other. A path that the
+// driver does not serve fails at once; once the paths tried have stayed silent for as long as a
+// start waits for the BMC's word (on the kernel path each attempt waits out the driver's
+// timeout, and its module 0 is the same BMC), the BMC itself is silent and the others are not
+// tried.
 engine::Heard identify(const char*) {
   clearBmcModule();
+  const int64_t began = platform::clock::monotonic_ms();
   const engine::Heard heard = engine::identifyDevice();
   if (answered(heard)) return heard;
   for (int module : {0, 1}) {
+    if (platform::clock::monotonic_ms() - began >= engine::kStartupSilenceMs) break;
     setBmcModule(module);
     if (answered(engine::identifyDevice())) return engine::Heard::Answered;
   }

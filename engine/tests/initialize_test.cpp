@@ -621,10 +621,10 @@ TEST_F(SpellTest, ABmcSilentOrBusyForAMomentDecidesNothing) {
   }
 }
 
-// A BMC that stops answering, or answers busy to everything, right after it answered Get Device
-// ID or at any later moment of a start fails the start within one asking of the question that
-// met it and 6 s: at most 10 s where an unanswered request costs 400 ms, 60 s where it costs the
-// kernel driver's timeout at each of its ten attempts, 20 s where it answers busy.
+// A BMC that stops answering, or answers busy to everything, at any moment of a start, before its
+// Get Device ID included, fails the start within one asking of the question that met it and 6 s:
+// at most 10 s where an unanswered request costs 400 ms, 60 s where it costs the kernel driver's
+// timeout at each of its ten attempts, 20 s where it answers busy.
 TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
   constexpr int64_t kForever = 24LL * 3600 * 1000;
   struct Case {
@@ -642,8 +642,7 @@ TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
   const std::vector<engine_testing::Sent> requests = machine().requestLayerSent();
   for (const Case& c : cases) {
     int64_t longest = 0;
-    // From the request after Get Device ID: before it, one asking is three paths' requests.
-    for (size_t moment = 1; moment < requests.size(); ++moment) {
+    for (size_t moment = 0; moment < requests.size(); ++moment) {
       SCOPED_TRACE(std::string(c.spell.what) + " from request " + std::to_string(moment));
       meet("standard", c.spell, moment);
       EXPECT_EQ(initializeBmcConfig(), -1);
