@@ -27,27 +27,17 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/daemon_control.h"
 #include "engine/initialize.h"
 #include "engine/ipmi_request.h"
 #include "engine/node_manager.h"
 #include "engine/tests/eco_readings.h"
-#include "platform/device.h"
 #include "platform/testing/temp_sysroot.h"
-#include "sim/control.h"
 #include "sim/tests/daemon_process.h"
 
 namespace {
 
-// Whether the daemon took a control command (docs/simulator.md).
-bool control(const std::vector<std::string>& words) {
-  const std::string command = sim::join_words(words);
-  platform::device::Handle h = platform::device::open(sim::kControlDevice);
-  std::vector<uint8_t> reply(4096);
-  uint32_t got = 0;
-  return h.ioctl(sim::kControlCode, command.data(), static_cast<uint32_t>(command.size()),
-                 reply.data(), static_cast<uint32_t>(reply.size()), &got) &&
-         got > 0 && reply[0] == 1;
-}
+using bench::control;
 
 // Bridged requests to the engine, one after the other, each given up after its ten attempts.
 void give_up_on_the_engine(const std::atomic<bool>* stop) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/daemon_control.h"
 #include "benchmarks/ipmi_loops.h"
 #include "device/ipmiaccess/brastow.h"
 #include "engine/initialize.h"
@@ -26,7 +27,6 @@
 #include "settings/report_options.h"
 #include "settings/report_sections.h"
 #include "settings/report_system_info.h"
-#include "sim/control.h"
 #include "sim/tests/daemon_process.h"
 
 namespace {
@@ -70,19 +70,6 @@ void BM_SocketRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The daemon's answer to a control command (docs/simulator.md), without its status byte.
-std::string control(const std::string& command) {
-  platform::device::Handle h = platform::device::open(sim::kControlDevice);
-  std::vector<uint8_t> reply(1u << 20);
-  uint32_t got = 0;
-  if (!h.ioctl(sim::kControlCode, command.data(), static_cast<uint32_t>(command.size()),
-               reply.data(), static_cast<uint32_t>(reply.size()), &got) ||
-      got == 0) {
-    return {};
-  }
-  return std::string(reply.begin() + 1, reply.begin() + got);
-}
-
 // What the outside report tool writes for "-bmc": the system information, then every section
 // the machine supports.
 void BM_ConfigurationReport(benchmark::State& state) {
@@ -111,12 +98,12 @@ void BM_ConfigurationReport(benchmark::State& state) {
   };
   FILE* out = std::fopen("/dev/null", "w");
   // How many IPMI requests one report makes, from the daemon's journal.
-  control("journal-clear");
+  bench::control({"journal-clear"});
   int failed = get_bmcOutputDataSystemInfo(out);
   for (const auto& [flag, writer] : writers) {
     if (*flag == 1) failed |= writer(out);
   }
-  const std::string journal = control("journal");
+  const std::string journal = bench::ask_daemon({"journal"}).value_or("");
   state.counters["requests"] =
       static_cast<double>(std::count(journal.begin(), journal.end(), '\n'));
   for (auto _ : state) {
