@@ -79,8 +79,10 @@ std::string script(Simulator& sim, const std::vector<std::string>& w) {
     target = w[i++] == "me" ? Target::Me : Target::Bmc;
   if (w.size() < i + 2) bad("script needs NETFN and CMD");
   Match m;
-  m.netfn = static_cast<uint8_t>(parse_int(w[i++], 0, 0x3F));
-  m.cmd = static_cast<uint8_t>(parse_int(w[i++], 0, 0xFF));
+  // Hexadecimal as the lead bytes and answers are, with or without 0x: "29" is command 0x29.
+  m.netfn = parse_hex_byte(w[i++]);
+  if (m.netfn > 0x3F) bad("not a NetFn: " + w[i - 1]);
+  m.cmd = parse_hex_byte(w[i++]);
   for (; i < w.size() && w[i] != "--"; ++i) m.lead.push_back(parse_hex_byte(w[i]));
   if (i >= w.size()) bad("script needs -- before its answers");
   std::vector<Answer> answers;

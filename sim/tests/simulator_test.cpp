@@ -382,6 +382,7 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
   auto run = [&](std::vector<std::string> w) { return sim::run_control(machine, w); };
   run({"script", "0x06", "0x01", "--", "c0", "ok", "short:2", "drop"});
   run({"script", "me", "0x06", "0x01", "--", "0x80"});
+  run({"script", "bmc", "3e", "29", "--", "d2"});  // hexadecimal, as the answers
   run({"fail-open", "SMBIOS", "1"});
   run({"path", "0x810C3C44", "off"});
   EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0xC0);
@@ -392,6 +393,7 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
   EXPECT_FALSE(platform::device::open("SMBIOS").valid());
   EXPECT_TRUE(platform::device::open("SMBIOS").valid());
   EXPECT_FALSE(ipmi({0x18, 0x01}, 0x810C3C44));
+  EXPECT_EQ(code_of(ipmi({0xF8, 0x29})), 0xD2);
 
   run({"reset", "1000"});
   EXPECT_FALSE(ipmi({0x18, 0x01}));
@@ -411,6 +413,7 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
                                        {"script", "0x06", "0x01", "c0"},
                                        {"script", "0x06", "0x01", "--"},
                                        {"script", "0x06", "0x01", "--", "zz"},
+                                       {"script", "0x40", "0x01", "--", "c0"},
                                        {"fail-open"},
                                        {"path", "0x810C2004", "maybe"},
                                        {"reset", "-5"},
