@@ -18,7 +18,6 @@
 #include "engine/bridge_record.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
-#include "engine/maintenance.h"
 #include "engine/me_bridge.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
@@ -133,14 +132,6 @@ enum class Look { Answer, Nothing, Failed, Refused };
 // What a request of the exchange to the BMC came to, when not its answer.
 Look lookOf(Heard heard) { return heard == Heard::Refused ? Look::Refused : Look::Failed; }
 
-// One request of the exchange to the BMC, into reply (kIpmiBufferSize bytes), with the length
-// of its answer.
-Heard askBmc(const protocol::Request& request, uint8_t* reply, uint8_t& length) {
-  QuietLog quiet;
-  length = 0;
-  const int result = sendCommand(request, reply, nullptr, &length);
-  return heard(result, protocol::ReplyReader(reply, length), 3, "_ipmbAccess");
-}
 // A look, and the message flags it read last: no answer waiting unless the queue held more than
 // one look reads.
 struct QueueLook {
@@ -154,11 +145,12 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
   uint8_t reply[kIpmiBufferSize];
   uint8_t flags = 0;
   for (int read = 0; read < kQueuedAnswersMax; ++read) {
-    uint8_t length = 0;
-    const Heard flagsRead = askBmc(protocol::Request(AppCommand::GetMessageFlags), reply, length);
-    if (flagsRead == Heard::Answered && length < 4) return {Look::Failed, flags};
+    Heard flagsRead;
+    {
+      QuietLog quiet;
+      flagsRead = readMessageFlags(flags, "_ipmbAccess");
+    }
     if (flagsRead != Heard::Answered) return {lookOf(flagsRead), flags};
-    flags = reply[3];
     if (!(flags & kReceiveMessageAvailable)) return {Look::Nothing, flags};
     int result;
     protocol::Request get(AppCommand::GetMessage);
@@ -199,10 +191,11 @@ Look settle(Exchange& x, LookFor purpose) {
     return seen.look;
   }
   if (seen.look == Look::Answer) return seen.look;
-  uint8_t reply[kIpmiBufferSize];
-  uint8_t length = 0;
-  const Heard cleared =
-      askBmc(protocol::Request(AppCommand::ClearMessageFlags).add(seen.flags), reply, length);
+  Heard cleared;
+  {
+    QuietLog quiet;
+    cleared = clearMessageFlags(seen.flags, "_ipmbAccess");
+  }
   if (cleared != Heard::Answered) {
     EXCHANGE_LOG(x, "Clear Message Error");
     return lookOf(cleared);

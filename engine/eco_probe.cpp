@@ -39,14 +39,20 @@ NodeManagerAnswer capabilities(uint8_t type) {
   return engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, body, sizeof body);
 }
 
-// What the engine's answer says: its first `bytes` Node Manager data bytes with code 0, a
-// refusal, or nothing (no answer, a "not now" code, a cut answer).
+// What an answer of the engine (a Get Message answer, whole at `bytes` bytes) says: a whole
+// answer with code 0, a refusal, or nothing (a "not now" code, a cut answer).
+Heard engineSaid(const protocol::ReplyReader& answer, size_t bytes, const char* function,
+                 int line) {
+  const std::optional<uint8_t> code = answer.byte(engine::kBridgedCode);
+  const bool holdsAll = code == 0 && engine::replyHolds(answer, bytes, function, line);
+  return engine::decidesOf(engine::kindOf(code, true, holdsAll), answer);
+}
+
+// The same for a Node Manager answer with its first `bytes` data bytes; nothing without one.
 Heard heard(const NodeManagerAnswer& a, int bytes, const char* function = __builtin_FUNCTION(),
             int line = __builtin_LINE()) {
-  if (!a.answered()) return Heard::Nothing;
-  const std::optional<uint8_t> code = a.reader().byte(engine::kBridgedCode);
-  const bool holdsAll = code == 0 && engine::answerHolds(a, bytes, function, line);
-  return engine::decidesOf(engine::kindOf(code, true, holdsAll), a.reader());
+  if (!a.answered() || bytes < 0) return Heard::Nothing;
+  return engineSaid(a.reader(), static_cast<size_t>(engine::kBridgedData + bytes), function, line);
 }
 
 // How a step of the probe ended. A step that did not pass stays where the next run resumes.
@@ -64,6 +70,12 @@ enum class Step {
 Step unansweredStep(engine::Bridged end) {
   if (engine::engineSilent(end)) return Step::EngineSilent;
   return end == engine::Bridged::BmcFailed ? Step::BmcNotNow : Step::Stopped;
+}
+
+// A step after a Node Manager request whose answer decided nothing: one that came (a "not now"
+// code, a cut answer), or none.
+Step notHeardStep(const NodeManagerAnswer& a) {
+  return a.answered() ? Step::EngineNotNow : unansweredStep(a.outcome);
 }
 
 // Whether a request got no word of the BMC at all since engine::bmcSilences() read `silences`: a
@@ -136,12 +148,10 @@ Step memThrStep() {
   }
   // Byte 11 of the engine's Get Device ID data.
   const protocol::ReplyReader answer(reply, desc.responseLength);
-  const std::optional<uint8_t> code = answer.byte(engine::kBridgedCode);
-  const bool holdsAll = code == 0 && engine::replyHolds(answer, 20, "check_MemThrInfo");
-  const Heard said = engine::decidesOf(engine::kindOf(code, true, holdsAll), answer);
+  const Heard said = engineSaid(answer, 20, "check_MemThrInfo", __LINE__);
   if (said == Heard::Nothing) {
     engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
-                    notNowSaid(code));
+                    notNowSaid(answer.byte(engine::kBridgedCode)));
     return Step::EngineNotNow;
   }
   MachineInfo& info = machineInfo();
@@ -197,7 +207,7 @@ Step safeCapValuesStep(uint32_t* values) {
       safeCapNotOffered("check_EcoConfigValue");
       return Step::Passed;
     }
-    return a.answered() ? Step::EngineNotNow : unansweredStep(a.outcome);
+    return notHeardStep(a);
   }
   if (values != nullptr) {
     values[0] = kSafeCapLimit;
@@ -228,8 +238,7 @@ Step periodsStep() {
     const NodeManagerAnswer a = capabilities(p.type);
     if (bmcFellSilentSince(asked)) return Step::BmcNotNow;
     const Heard said = heard(a, 17, "get_MaxStatReportPeriod");
-    if (said == Heard::Nothing)
-      return a.answered() ? Step::EngineNotNow : unansweredStep(a.outcome);
+    if (said == Heard::Nothing) return notHeardStep(a);
     const bool offered = said == Heard::Answered;
     if (offered) std::snprintf(p.text, sizeof info.powerStatsPeriod, "%d", a.u16(15));
     if (p.type == engine::kBootTimePolicyType) {

@@ -154,6 +154,25 @@ LibraryLock::LibraryLock(const char* name, const char* function, int line) {
   if (!lock_->owns()) putLogf(function, line, "%s cannot be acquired", name);
 }
 
+Heard readMessageFlags(uint8_t& flags, const char* function) {
+  uint8_t response[kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  const int result = sendCommand(protocol::Request(protocol::AppCommand::GetMessageFlags), response,
+                                 nullptr, &length);
+  const Heard said = heard(result, protocol::ReplyReader(response, length), 4, function);
+  if (said == Heard::Answered) flags = response[3];
+  return said;
+}
+
+Heard clearMessageFlags(uint8_t flags, const char* function) {
+  uint8_t response[kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  const int result =
+      sendCommand(protocol::Request(protocol::AppCommand::ClearMessageFlags).add(flags), response,
+                  nullptr, &length);
+  return heard(result, protocol::ReplyReader(response, length), 3, function);
+}
+
 bool LibraryLock::waitAside(uint32_t ms, const char* function, int line) {
   const unsigned levels = mutex_.release_all();
   platform::clock::sleep_ms(ms);
@@ -300,24 +319,18 @@ void checkBmcModules(int* active0, int* active1) {
 
 int get_GetMessageFlag(uint8_t* flags) {
   ENGINE_LOG("***** get_GetMessageFlag() *****");
-  uint8_t response[engine::kIpmiBufferSize] = {};
-  uint8_t length = 0;
-  if (engine::sendCommand(protocol::Request(protocol::AppCommand::GetMessageFlags), response,
-                          nullptr, &length) != 0) {
-    return -1;
-  }
-  const protocol::ReplyReader reply(response, length);
-  if (!engine::replyHolds(reply, 4)) return -1;
-  if (flags) reply.copy(3, flags, 1);
+  uint8_t read = 0;
+  if (engine::readMessageFlags(read, "get_GetMessageFlag") != engine::Heard::Answered) return -1;
+  if (flags) *flags = read;
   return 0;
 }
 
 int clear_MessageFlag(const uint8_t* flags) {
   ENGINE_LOG("***** clear_MessageFlag() *****");
-  uint8_t response[engine::kIpmiBufferSize] = {};
-  return engine::sendCommand(
-      protocol::Request(protocol::AppCommand::ClearMessageFlags).add(flags ? *flags : uint8_t{0}),
-      response);
+  return engine::clearMessageFlags(flags ? *flags : uint8_t{0}, "clear_MessageFlag") ==
+                 engine::Heard::Answered
+             ? 0
+             : -1;
 }
 
 }  // extern "C"

@@ -112,6 +112,13 @@ uint64_t bmcSilences();
 // cases in one process.
 void resetRequestLayerForTesting();
 
+enum class Heard;  // engine/reply_length.h
+// Get Message Flags into flags, and Clear Message Flags: what the BMC said (a whole answer, a
+// refusal, or nothing). get_GetMessageFlag and clear_MessageFlag are these with their entry
+// lines; the bridge polls with them.
+Heard readMessageFlags(uint8_t& flags, const char* function = __builtin_FUNCTION());
+Heard clearMessageFlags(uint8_t flags, const char* function = __builtin_FUNCTION());
+
 // One of the library's cross-process locks (kIpmiMutexName, kBridgeMutexName) held for a scope.
 // Held over a sequence of requests, the request lock keeps every other thread and process of the
 // library from coming between them; the requests inside take it again on this thread. A lock

@@ -98,7 +98,7 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   }
   const int64_t latency =
       answer.kind == Answer::Kind::Late
-          ? static_cast<int64_t>(answer.length)
+          ? answer.delayMs
           : knobs_.next_me_latency().value_or(profile_.number("me.latency_ms").value_or(0));
   const int64_t arrives = platform::clock::monotonic_ms() + latency;
   // A later Send Message with a shorter latency overtakes; equal times keep their order.

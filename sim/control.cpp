@@ -45,7 +45,7 @@ Answer parse_answer(const std::string& word) {
     return Answer::reply(std::move(data));
   }
   if (word.rfind("late:", 0) == 0) {
-    return Answer::late(static_cast<size_t>(parse_int(word.substr(5), 0, 3600000)));
+    return Answer::late(parse_int(word.substr(5), 0, 3600000));
   }
   if (word.rfind("short:", 0) == 0) {
     return Answer::cut(static_cast<size_t>(parse_int(word.substr(6), 0, 4096)));

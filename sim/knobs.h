@@ -22,8 +22,9 @@ struct Answer {
   enum class Kind { Normal, Completion, Short, Drop, Data, Late };
   Kind kind = Kind::Normal;
   uint8_t code = 0;           // Completion: the completion code
-  size_t length = 0;          // Short: the reply is cut to this many bytes; Late: the delay, ms
+  size_t length = 0;          // Short: the reply is cut to this many bytes
   std::vector<uint8_t> data;  // Data: completion code 0 with these data bytes
+  int64_t delayMs = 0;        // Late: how long after its Send Message the answer arrives
 
   static Answer normal() { return {}; }
   static Answer completion(uint8_t code) { return {Kind::Completion, code, 0, {}}; }
@@ -32,7 +33,7 @@ struct Answer {
   static Answer reply(std::vector<uint8_t> data) { return {Kind::Data, 0, 0, std::move(data)}; }
   // The management engine carries the request out and answers as usual, its answer reaching the
   // receive queue this many ms of platform::clock after the Send Message.
-  static Answer late(size_t ms) { return {Kind::Late, 0, ms, {}}; }
+  static Answer late(int64_t ms) { return {Kind::Late, 0, 0, {}, ms}; }
   bool operator==(const Answer&) const = default;
 };
 
