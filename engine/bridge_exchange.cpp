@@ -6,13 +6,17 @@
 //      on its way, or says why it is not sent: an exchange it waited behind got no answer at
 //      all, or the record cannot be kept;
 //   3. up to ten attempts, each reading what the receive queue holds, sending the request (unless
-//      an answer to an earlier send of it arrived meanwhile) and polling for its answer;
+//      an answer to an earlier send of it arrived meanwhile) and polling for its answer; a step
+//      the BMC answered "not now" (busy, initialising, no reply, a cut reply), or an answer of
+//      the engine that said so, ends only its attempt, and the next comes once the moment has
+//      had time to pass;
 //   4. its end, noted in the record: an answer of the engine ends the silent verdict, no answer
 //      to any send sets it.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "device/ipmiaccess/brastow.h"
 #include "engine/bridge_record.h"
@@ -35,6 +39,15 @@ constexpr int kQueuedAnswersMax = 16;
 // answer that comes later still carries the request's sequence number and is taken by a later
 // attempt of the same request; the number is not given to another request while it may come.
 constexpr uint32_t kAnswerPatienceMs = 500;
+// An attempt whose answer never comes lasts this long. One that met "not now" is stretched to it
+// before the next begins, so that a BMC or an engine busy or initialising for a moment is asked
+// again after the moment rather than ten times within it. Attempts after "not now" begin only
+// while the exchange has run less than ten such attempts take, and only while the BMC still gave
+// its word in the attempt before (the steps it answered count; "not now" and silence do not): an
+// exchange that meets "not now" to the end fails as soon as one with a silent engine does, or
+// once the BMC has gone.
+constexpr int64_t kAttemptMs = kBridgeWaitMs + kAnswerPatienceMs;
+constexpr int64_t kNotNowPatienceMs = kIpmiAttempts * kAttemptMs;
 // The most lines one exchange writes, whatever goes wrong.
 constexpr int kExchangeLinesMax = 40;
 
@@ -106,10 +119,21 @@ struct Exchange {
   uint8_t sequence;
   uint8_t length = 0;       // of the answer taken, in g_bridged_reply
   int sends = 0;            // Send Messages the BMC accepted
+  int attempts = 0;         // made so far
   bool answered = false;    // an answer of the engine was taken, whatever its code
   bool passedOver = false;  // an answer of another request was read while polling (said once)
+  // The step that met "not now" last, and what was answered to it (engine/reply_length.h).
+  const char* notNowStep = nullptr;
+  std::string notNowSaid;
   ExchangeLog log;
 };
+
+// A step that met "not now": said with what was answered, and kept for the exchange's last line.
+void notNow(Exchange& x, int sourceLine, const char* step, const char* error) {
+  x.notNowStep = step;
+  x.notNowSaid = lastNotNowHeard().empty() ? "No whole answer from the BMC" : lastNotNowHeard();
+  x.log.line(sourceLine, "%s: %s", error, x.notNowSaid.c_str());
+}
 
 // The queued answer belongs to this request: its sequence number and responder LUN, the
 // request's command and the response NetFn of the request's NetFn. Before the request went out
@@ -126,11 +150,15 @@ bool answers(const uint8_t* reply, int length, const Exchange& x) {
 // the request is taken; while polling for the answer, where the first answer of another request
 // is logged; after the answer, where the request's own later answers are read away.
 enum class LookFor { BeforeSend, Polling, AfterAnswer };
-// Failed: the BMC gave no word to a step (silent, busy, a cut reply); Refused: it refused one.
-enum class Look { Answer, Nothing, Failed, Refused };
+// NotNow: the BMC gave no whole answer to a step (none, a "not now" code, a cut reply);
+// Refused: it refused one.
+enum class Look { Answer, Nothing, NotNow, Refused };
 
 // What a request of the exchange to the BMC came to, when not its answer.
-Look lookOf(Heard heard) { return heard == Heard::Refused ? Look::Refused : Look::Failed; }
+Look lookOf(Heard heard) { return heard == Heard::Refused ? Look::Refused : Look::NotNow; }
+
+// A whole Get Message answer holds the bridged completion code, whatever the queued message is.
+constexpr size_t kGetMessageWhole = kBridgedCode + 1;
 
 // A look, and the message flags it read last: no answer waiting unless the queue held more than
 // one look reads.
@@ -150,20 +178,28 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
       QuietLog quiet;
       flagsRead = readMessageFlags(flags, "_ipmbAccess");
     }
-    if (flagsRead != Heard::Answered) return {lookOf(flagsRead), flags};
+    if (flagsRead != Heard::Answered) {
+      if (flagsRead == Heard::Nothing)
+        notNow(x, __LINE__, "Get Message Flags", "Get Message Error");
+      return {lookOf(flagsRead), flags};
+    }
     if (!(flags & kReceiveMessageAvailable)) return {Look::Nothing, flags};
-    int result;
     protocol::Request get(AppCommand::GetMessage);
     std::memset(reply, 0, sizeof reply);
     BmcCommandDesc desc{get.data(), reply, static_cast<uint8_t>(get.size()), 0};
+    Heard got;
     {
       QuietLog quiet;
-      result = bmcCommandInto(&desc, sizeof reply);
+      const int result = bmcCommandInto(&desc, sizeof reply);
+      const protocol::ReplyReader answer(reply, desc.responseLength);
+      if (result != 0 && answer.completionCode() == cc::kDataNotAvailable) {
+        return {Look::Nothing, flags};
+      }
+      got = heard(result, answer, kGetMessageWhole, "_ipmbAccess");
     }
-    if (result != 0) {
-      const protocol::ReplyReader got(reply, desc.responseLength);
-      if (got.completionCode() == cc::kDataNotAvailable) return {Look::Nothing, flags};
-      return {lookOf(heard(result, got, 3, "_ipmbAccess")), flags};
+    if (got != Heard::Answered) {
+      if (got == Heard::Nothing) notNow(x, __LINE__, "Get Message", "Get Message Error");
+      return {lookOf(got), flags};
     }
     if (desc.responseLength > kBridgedSequenceByte) {
       x.record.settled(static_cast<uint8_t>(reply[kBridgedSequenceByte] >> 2));
@@ -186,32 +222,26 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
 // has arrived is read, not dropped, so the numbers it carries are known to be answered.
 Look settle(Exchange& x, LookFor purpose) {
   const QueueLook seen = lookAtQueue(x, purpose);
-  if (seen.look == Look::Failed || seen.look == Look::Refused) {
-    EXCHANGE_LOG(x, "Get Message Error");
-    return seen.look;
-  }
-  if (seen.look == Look::Answer) return seen.look;
+  if (seen.look == Look::Refused) EXCHANGE_LOG(x, "Get Message Error");
+  if (seen.look != Look::Nothing) return seen.look;
   Heard cleared;
   {
     QuietLog quiet;
     cleared = clearMessageFlags(seen.flags, "_ipmbAccess");
   }
-  if (cleared != Heard::Answered) {
-    EXCHANGE_LOG(x, "Clear Message Error");
-    return lookOf(cleared);
-  }
-  return seen.look;
+  if (cleared == Heard::Nothing) notNow(x, __LINE__, "Clear Message Flags", "Clear Message Error");
+  if (cleared == Heard::Refused) EXCHANGE_LOG(x, "Clear Message Error");
+  return cleared == Heard::Answered ? seen.look : lookOf(cleared);
 }
 
-// What became of one Send Message: the BMC took it, refused it, gave no word on it (no reply, a
-// cut one, or "not now"), or it was not sent because the record that owes its answer could not
-// be written.
-enum class Sent { Accepted, Refused, Failed, NotRecorded };
+// What became of one Send Message: the BMC took it, refused it, gave no whole answer to it (no
+// reply, one without its completion code, or "not now"), or it was not sent because the record
+// that owes its answer could not be written.
+enum class Sent { Accepted, Refused, NotNow, NotRecorded };
 
 // The log lines are those of the IPMI access library's Send Message.
 Sent sendMessage(Exchange& x) {
   const BmcCommandDesc* desc = x.desc;
-  if (desc->requestLength > kSendMessageMax) return Sent::Failed;
   const protocol::Request frame = protocol::sendMessageFrame(
       {desc->request, desc->requestLength}, x.me.slaveAddress, x.me.channel,
       static_cast<uint8_t>(x.sequence << 2 | kRequesterLun));
@@ -223,20 +253,24 @@ Sent sendMessage(Exchange& x) {
                                 static_cast<uint32_t>(frame.size()), reply, sizeof reply, &count);
   if (status != 0) {
     EXCHANGE_LOG(x, "status : %02X", static_cast<unsigned>(status));
-    return Sent::Failed;
+    noteNotNowHeard(Speaker::Bmc, AnswerKind::NoReply, std::nullopt);
+    return Sent::NotNow;
   }
   // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
+  // The bytes before the code may be the transport's own (the request's NetFn and command), so
+  // nothing says the BMC sent any of them either.
   if (count < 3) {
-    EXCHANGE_LOG(x, "Work_BMC_OutputData size : %u", static_cast<unsigned>(count));
-    EXCHANGE_LOG(x, "The BMC's answer to the Send Message was cut short");
-    return Sent::Failed;
+    EXCHANGE_LOG(x, "No completion code came back for the Send Message (%u bytes)",
+                 static_cast<unsigned>(count));
+    noteNotNowHeard(Speaker::Bmc, AnswerKind::NoReply, std::nullopt);
+    return Sent::NotNow;
   }
   if (reply[2] != cc::kOk) {
     x.record.settled(x.sequence);
     EXCHANGE_LOG(x, "Work_BMC_OutputData[2] : %02X", reply[2]);
     if (isNotNowCode(reply[2])) {
-      EXCHANGE_LOG(x, "The BMC did not take the Send Message now");
-      return Sent::Failed;
+      noteNotNowHeard(Speaker::Bmc, AnswerKind::NotNow, reply[2]);
+      return Sent::NotNow;
     }
     return Sent::Refused;
   }
@@ -255,20 +289,22 @@ Look pollAnswer(Exchange& x, int64_t deadline) {
   }
 }
 
-// How one attempt ended. After Answered, BmcFailed, BmcRefused and NotRecorded no further
-// attempt is made.
+// How one attempt ended. After Answered, BmcRefused and NotRecorded no further attempt is made;
+// after BmcNotNow and EngineNotNow one is made only as kNotNowPatienceMs says.
 enum class Attempt {
-  Answered,     // the engine's answer, code 0 or "no such policy", is in the bridged reply
-  EngineError,  // the engine answered with another code
-  NoAnswer,     // no answer came within the attempt's patience
-  Refused,      // the BMC refused the Send Message
-  BmcFailed,    // the BMC gave no word to a step: the flags, Get Message, or the Send Message
-  BmcRefused,   // the BMC refused to read or clear its message flags or its receive queue
-  NotRecorded,  // not sent: the record that would owe its answer cannot be written
+  Answered,      // the engine's answer, code 0 or "no such policy", is in the bridged reply
+  EngineError,   // the engine refused the request
+  EngineNotNow,  // the engine answered "not now"
+  NoAnswer,      // no answer came within the attempt's patience
+  Refused,       // the BMC refused the Send Message
+  BmcNotNow,     // the BMC gave no whole answer to a step: the flags, Get Message, the Send
+                 // Message
+  BmcRefused,    // the BMC refused to read or clear its message flags or its receive queue
+  NotRecorded,   // not sent: the record that would owe its answer cannot be written
 };
 
 Attempt attemptOf(Look failed) {
-  return failed == Look::Refused ? Attempt::BmcRefused : Attempt::BmcFailed;
+  return failed == Look::Refused ? Attempt::BmcRefused : Attempt::BmcNotNow;
 }
 
 // One attempt: the queue read and the flags cleared, the request sent (unless an answer to an
@@ -279,16 +315,16 @@ Attempt attempt(Exchange& x, int number) {
   EXCHANGE_LOG(x, "_ipmbAccess()");
   if (number == 0) x.log.data(desc->request, desc->requestLength, 0);
   Look look = settle(x, LookFor::BeforeSend);
-  if (look == Look::Failed || look == Look::Refused) return attemptOf(look);
+  if (look == Look::NotNow || look == Look::Refused) return attemptOf(look);
   if (look == Look::Nothing) {
     switch (sendMessage(x)) {
       case Sent::Accepted:
         break;
       case Sent::Refused:
         return Attempt::Refused;
-      case Sent::Failed:
-        EXCHANGE_LOG(x, "Send Message Error");
-        return Attempt::BmcFailed;
+      case Sent::NotNow:
+        notNow(x, __LINE__, "Send Message", "Send Message Error");
+        return Attempt::BmcNotNow;
       case Sent::NotRecorded:
         return Attempt::NotRecorded;
     }
@@ -307,7 +343,10 @@ Attempt attempt(Exchange& x, int number) {
   // The Node Manager's "no such policy" is an answer, which its callers read.
   if (code != cc::kOk && code != cc::kNoPolicy) {
     EXCHANGE_LOG(x, "_ipmbAccess() Error");
-    return Attempt::EngineError;
+    if (!isNotNowCode(code)) return Attempt::EngineError;
+    x.notNowStep = "request";
+    x.notNowSaid = notNowText(Speaker::Engine, AnswerKind::NotNow, code);
+    return Attempt::EngineNotNow;
   }
   // The answer is whole and kept whatever becomes of reading away what came after it: a BMC
   // that fails that step (logged) has not taken the engine's word back.
@@ -355,10 +394,15 @@ Bridged finish(Exchange& x, Attempt last) {
   } else {
     x.record.ended(ExchangeEnd::Other, now);
   }
-  if (x.log.leftOut()) x.log.last(__LINE__, "Bridged request failed");
+  if (last == Attempt::BmcNotNow || last == Attempt::EngineNotNow) {
+    x.log.last(__LINE__, "%s to the %s at the last of %d attempts: the exchange failed",
+               x.notNowSaid.c_str(), x.notNowStep, x.attempts);
+  } else if (x.log.leftOut()) {
+    x.log.last(__LINE__, "Bridged request failed");
+  }
   if (x.answered) return Bridged::EngineError;
   if (last == Attempt::Refused) return Bridged::Refused;
-  if (last == Attempt::BmcFailed) return Bridged::BmcFailed;
+  if (last == Attempt::BmcNotNow) return Bridged::BmcFailed;
   if (last == Attempt::BmcRefused) return Bridged::BmcRefused;
   // A record that could not be written ended the exchange, whatever its earlier sends met: no
   // verdict on the engine.
@@ -377,7 +421,8 @@ uint8_t bridgedSequenceByte(uint8_t sequence, uint8_t requestNetFnLun) {
 }
 
 Bridged bridge(BmcCommandDesc* desc) {
-  if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2) {
+  if (desc == nullptr || desc->request == nullptr || desc->requestLength < 2 ||
+      desc->requestLength > kSendMessageMax) {
     return Bridged::NotSent;
   }
   if (desc->response != nullptr) desc->responseLength = 0;
@@ -406,6 +451,7 @@ Bridged bridge(BmcCommandDesc* desc) {
       case Admission::EngineSilent:
         return Bridged::EngineSilent;
       case Admission::RecordLost:
+        return Bridged::RecordLost;
       case Admission::RecordNotKept:
         return Bridged::NotRecorded;
       default:
@@ -416,11 +462,20 @@ Bridged bridge(BmcCommandDesc* desc) {
   std::memset(g_bridged_reply, 0, sizeof g_bridged_reply);
   Exchange x(desc, *me, record);
   Attempt last = Attempt::NoAnswer;
+  const int64_t began = platform::clock::monotonic_ms();
   for (int i = 0; i < kIpmiAttempts; ++i) {
+    const int64_t attemptBegan = platform::clock::monotonic_ms();
+    const uint64_t words = bmcWords();
     last = attempt(x, i);
-    if (last == Attempt::Answered || last == Attempt::BmcFailed || last == Attempt::BmcRefused ||
-        last == Attempt::NotRecorded) {
+    x.attempts = i + 1;
+    if (last == Attempt::Answered || last == Attempt::BmcRefused || last == Attempt::NotRecorded) {
       break;
+    }
+    if (last != Attempt::BmcNotNow && last != Attempt::EngineNotNow) continue;
+    const int64_t now = platform::clock::monotonic_ms();
+    if (i + 1 == kIpmiAttempts || bmcWords() == words || now - began >= kNotNowPatienceMs) break;
+    if (now < attemptBegan + kAttemptMs) {
+      platform::clock::sleep_ms(static_cast<uint32_t>(attemptBegan + kAttemptMs - now));
     }
   }
   const Bridged end = finish(x, last);

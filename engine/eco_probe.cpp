@@ -45,7 +45,10 @@ Heard engineSaid(const protocol::ReplyReader& answer, size_t bytes, const char* 
                  int line) {
   const std::optional<uint8_t> code = answer.byte(engine::kBridgedCode);
   const bool holdsAll = code == 0 && engine::replyHolds(answer, bytes, function, line);
-  return engine::decidesOf(engine::kindOf(code, true, holdsAll), answer);
+  const engine::AnswerKind kind = engine::kindOf(code, true, holdsAll);
+  const Heard said = engine::decidesOf(kind, answer);
+  if (said == Heard::Nothing) engine::noteNotNowHeard(engine::Speaker::Engine, kind, code);
+  return said;
 }
 
 // The same for a Node Manager answer with its first `bytes` data bytes; nothing without one.
@@ -100,6 +103,9 @@ const char* unanswered(engine::Bridged end) {
     case engine::Bridged::NotRecorded:
       return "The request to the management engine was not sent: its record of sequence numbers "
              "cannot be kept";
+    case engine::Bridged::RecordLost:
+      return "The request to the management engine was not sent: its record of sequence numbers "
+             "was lost, and answers to requests sent before may still come";
     case engine::Bridged::NotSent:
       return "The request to the management engine was not sent";
     default:
@@ -257,26 +263,41 @@ Step periodsStep() {
 }
 
 // get_CpuCore: the smallest core count the BMC reports. A selector it refuses, or answers without
-// a number, has no cores; an answer cut before its number says nothing.
+// a number, has no cores; an answer cut before its number says nothing. One the BMC cut alike at
+// every asking of the start it cannot give: the smallest count is then not known, and no core is
+// offered to disable rather than more than a socket may have.
 Step cpuCoreStep() {
   engine::putLogf("get_CpuCore", __LINE__, "***** get_CpuCore() *****");
   uint32_t smallest = 0;
+  std::optional<uint8_t> notGiven;
   for (uint8_t selector : kCpuCoreSelectors) {
     const protocol::Request request =
         protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t count = 0;
     const int result = engine::sendCommand(request, response, nullptr, &count);
-    const Heard said = engine::heard(result, protocol::ReplyReader(response, count), kCpuCoreHeader,
-                                     "get_CpuCore");
+    const protocol::ReplyReader reply(response, count);
+    const Heard said = engine::heard(result, reply, kCpuCoreHeader, "get_CpuCore");
     if (said == Heard::Nothing) return Step::BmcNotNow;
-    if (said == Heard::Refused) continue;
+    if (said == Heard::Refused) {
+      // Taken as the BMC's word only because it came cut alike every time.
+      if (reply.completionCode().value_or(0) == 0) notGiven = selector;
+      continue;
+    }
     uint32_t cores = 0;
     for (int i = kCpuCoreHeader;
          i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
       cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
     }
     if (cores != 0 && (smallest == 0 || cores < smallest)) smallest = cores;
+  }
+  if (notGiven) {
+    engine::putLogf("get_CpuCore", __LINE__,
+                    "The BMC never gave the core count of selector %02X whole: no cores are "
+                    "offered to disable",
+                    static_cast<unsigned>(*notGiven));
+    machineInfo().maxCores = 0;
+    return Step::Passed;
   }
   machineInfo().maxCores = smallest != 0 ? smallest - 1 : static_cast<uint32_t>(-1);
   return Step::Passed;

@@ -102,6 +102,9 @@ IpmiTransport setIpmiTransport(IpmiTransport transport);
 // completion code other than "not now" (engine/reply_length.h), or is cut short of one. Busy,
 // timeouts and silence are no word. INT64_MIN until the first.
 int64_t lastBmcWordMs();
+// How long the BMC has given no word: since its last, or since `since` (monotonic ms) when it
+// spoke before that.
+int64_t bmcSilentForMs(int64_t since);
 // How many replies have been the BMC's word, and how many requests ended with no word of it at
 // all (no reply, or "not now" through every attempt), in this process: what happened between
 // two readings, whatever the clock did.

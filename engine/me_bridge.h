@@ -43,11 +43,14 @@ enum class Bridged {
   EngineError,   // the engine answered, with another code, through its attempts
   Refused,       // the BMC refused its Send Messages
   NoAnswer,      // the engine answered none of its sends
-  BmcFailed,     // the BMC gave no word to a step of the exchange (the message flags, Get
-                 // Message, Send Message): silent, busy, a cut reply, "not now"
+  BmcFailed,     // the BMC gave no whole answer to a step of the exchange (the message flags,
+                 // Get Message, Send Message) at its last attempt: silent, "not now", a cut
+                 // reply
   BmcRefused,    // the BMC refused to read or clear its message flags or its receive queue
   EngineSilent,  // not sent: an exchange it waited behind got no answer at all from the engine
   NotRecorded,   // not sent: the record of sequence numbers cannot be kept (bridge_record.h)
+  RecordLost,    // not sent: the record was found lost a short while ago, and answers to
+                 // requests sent before may still come (bridge_record.h)
   NotSent,       // not sent: the engine has not been found, or every sequence number still has
                  // an answer on its way
 };

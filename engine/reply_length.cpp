@@ -1,9 +1,17 @@
 #include "engine/reply_length.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "engine/engine_log.h"
 #include "engine/startup_question.h"
 
 namespace engine {
+namespace {
+
+thread_local std::string t_last_not_now;
+
+}  // namespace
 
 bool replyHolds(const protocol::ReplyReader& reply, size_t bytes, const char* function, int line) {
   if (reply.holds(bytes)) return true;
@@ -23,7 +31,41 @@ Heard heard(int result, const protocol::ReplyReader& reply, size_t bytes, const 
   // length, not by the result.
   const bool holdsAll = result == 0 && replyHolds(reply, bytes, function, line);
   const AnswerKind kind = kindOf(reply.completionCode(), reply.size() > 0, holdsAll);
-  return decidesOf(kind, reply);
+  const Heard said = decidesOf(kind, reply);
+  if (said == Heard::Nothing) noteNotNowHeard(Speaker::Bmc, kind, reply.completionCode());
+  return said;
 }
+
+std::string notNowText(Speaker who, AnswerKind kind, std::optional<uint8_t> code) {
+  const char* whose = who == Speaker::Bmc ? "the BMC" : "the management engine";
+  char text[128];
+  switch (kind) {
+    case AnswerKind::NoReply:
+      std::snprintf(text, sizeof text, "No answer from %s", whose);
+      break;
+    case AnswerKind::Cut:
+      std::snprintf(text, sizeof text, "A reply of %s cut short", whose);
+      break;
+    default: {
+      const char* means = "a completion code";
+      for (const NotNowCode& notNow : kNotNowCodes) {
+        if (code == notNow.code) means = notNow.means;
+      }
+      std::snprintf(text, sizeof text, "%c%s (%02X) from %s",
+                    std::toupper(static_cast<unsigned char>(means[0])), means + 1,
+                    static_cast<unsigned>(code.value_or(0)), whose);
+      break;
+    }
+  }
+  return text;
+}
+
+void noteNotNowHeard(Speaker who, AnswerKind kind, std::optional<uint8_t> code) {
+  t_last_not_now = notNowText(who, kind, code);
+}
+
+const std::string& lastNotNowHeard() { return t_last_not_now; }
+
+void forgetNotNowHeard() { t_last_not_now.clear(); }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "protocol/message.h"
 
@@ -25,11 +26,22 @@ bool replyHolds(const protocol::ReplyReader& reply, size_t bytes,
 // three states a BMC passes through and leaves by itself: its SDR repository in update mode
 // (0xD0), its firmware being updated (0xD1), and its initialisation in progress (0xD2), which a
 // BMC answers for a while after it restarts its IPMI service. Any other code refuses the request.
-inline constexpr uint8_t kNotNowCodes[] = {0xC0, 0xC3, 0xCE, 0xD0, 0xD1, 0xD2};
+struct NotNowCode {
+  uint8_t code;
+  const char* means;  // for the log
+};
+inline constexpr NotNowCode kNotNowCodes[] = {
+    {0xC0, "busy"},
+    {0xC3, "timeout"},
+    {0xCE, "response could not be provided"},
+    {0xD0, "SDR repository in update"},
+    {0xD1, "firmware update in progress"},
+    {0xD2, "initialising"},
+};
 
 constexpr bool isNotNowCode(uint8_t code) {
-  for (uint8_t notNow : kNotNowCodes) {
-    if (code == notNow) return true;
+  for (const NotNowCode& notNow : kNotNowCodes) {
+    if (code == notNow.code) return true;
   }
   return false;
 }
@@ -85,5 +97,19 @@ Heard heard(int result, const protocol::ReplyReader& reply, size_t bytes,
 // What a kind of answer decides where the reply is `reply`: as the table says, but a cut reply
 // that a start-up question met alike at every asking is the BMC's word (a refusal).
 Heard decidesOf(AnswerKind kind, const protocol::ReplyReader& reply);
+
+// Who gave an answer.
+enum class Speaker { Bmc, Engine };
+
+// An answer that decided nothing, as the log tells it: "No answer from the BMC", "A reply of the
+// BMC cut short", "Busy (C0) from the management engine".
+std::string notNowText(Speaker who, AnswerKind kind, std::optional<uint8_t> code);
+
+// What the last answer on this thread that decided nothing was (notNowText), so that a line
+// saying a question is asked again, or given up, says what the BMC answered; heard() and the
+// engine's answers to the ECO probe note it. Empty after forgetNotNowHeard().
+void noteNotNowHeard(Speaker who, AnswerKind kind, std::optional<uint8_t> code);
+const std::string& lastNotNowHeard();
+void forgetNotNowHeard();
 
 }  // namespace engine

@@ -71,6 +71,7 @@ Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry, bool*
     Heard heard;
     {
       const AskingScope scope(asking);
+      forgetNotNowHeard();
       heard = ask(question);
     }
     if (stillSpeaks) *stillSpeaks = bmcWords() != wordsBefore;
@@ -83,20 +84,25 @@ Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry, bool*
       return heard;
     }
     noteAskingEnded(asking);
-    if (asked == kStartupAsks) {
-      putLogf(question, __LINE__, "No answer from the BMC to %d askings: given up", asked);
+    // What the asking met last, as the lines below say it.
+    const char* said =
+        lastNotNowHeard().empty() ? "No whole answer from the BMC" : lastNotNowHeard().c_str();
+    const int64_t askedFor = platform::clock::monotonic_ms() - began;
+    const auto givenUp = [&] {
+      putLogf(question, __LINE__, "%s (asked %d times in %lld ms): given up", said, asked,
+              static_cast<long long>(askedFor));
       return heard;
-    }
-    // Silent since its last word, or since this question began when it spoke before.
-    const int64_t now = platform::clock::monotonic_ms();
-    const int64_t silent = now - std::max(lastBmcWordMs(), began);
+    };
+    if (asked == kStartupAsks) return givenUp();
+    const int64_t silent = bmcSilentForMs(began);
     if (silent >= kStartupSilenceMs) {
-      putLogf(question, __LINE__, "No word from the BMC for %lld ms: given up",
-              static_cast<long long>(silent));
+      putLogf(question, __LINE__, "No word from the BMC for %lld ms (%s): given up",
+              static_cast<long long>(silent), said);
       if (stillSpeaks) *stillSpeaks = false;
       return heard;
     }
-    putLogf(question, __LINE__, "No answer from the BMC: asked again in %u ms", kStartupPauseMs);
+    if (askedFor >= kStartupPatienceMs) return givenUp();
+    putLogf(question, __LINE__, "%s: asked again in %u ms", said, kStartupPauseMs);
     platform::clock::sleep_ms(kStartupPauseMs);
   }
 }

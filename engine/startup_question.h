@@ -20,6 +20,10 @@ inline constexpr uint32_t kStartupPauseMs = 1000;
 // out the driver's timeout, so one asking there is ten of them. A silence of a few seconds at
 // any moment is still ridden out.
 inline constexpr int64_t kStartupSilenceMs = 5000;
+// No asking begins once a question has been asked for this long. An asking of a step bridged to
+// the management engine rides a "not now" out itself, for up to 5.5 s: a question made of one is
+// asked again once or twice, not five times that.
+inline constexpr int64_t kStartupPatienceMs = 10000;
 
 // One asking: sends the question's requests and decides from the BMC's word (Answered or
 // Refused); on Nothing it decides nothing. `question` names it in the lines it logs.
@@ -28,11 +32,11 @@ using StartupAsk = Heard (*)(const char* question);
 // Whether each asking begins with the question's entry line, or the asking logs its own.
 enum class EntryLine { Logged, AskingsOwn };
 
-// Asks until the BMC gives its word, or kStartupAsks askings went unanswered, or the BMC has
-// been silent for kStartupSilenceMs; what was heard last. `question` is the export that asks it.
-// stillSpeaks, when given: whether the BMC gave some word (bmcWords) during the last asking
-// and was not given up on for its silence, so a question left unanswered was not left so by a
-// BMC that has gone.
+// Asks until the BMC gives its word, or kStartupAsks askings went unanswered, or the askings
+// took kStartupPatienceMs, or the BMC has been silent for kStartupSilenceMs; what was heard last.
+// `question` is the export that asks it. stillSpeaks, when given: whether the BMC gave some word
+// (bmcWords) during the last asking and was not given up on for its silence, so a question left
+// unanswered was not left so by a BMC that has gone.
 Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry = EntryLine::Logged,
                     bool* stillSpeaks = nullptr);
 

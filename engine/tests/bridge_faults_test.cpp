@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -152,7 +155,7 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
        "memory throttling asked again later"},
       {"the BMC's answer to the Send Message cut to nothing",
        [&] { answering(sim::Target::Bmc, 0x06, 0x34, {}, sim::Answer::cut(0)); }, 2, false,
-       "The BMC's answer to the Send Message was cut short"},
+       "No completion code came back for the Send Message"},
       {"the engine initialising",
        [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::completion(0xD2)); }, 2, false,
        "The management engine said not now: memory throttling asked again later"},
@@ -233,6 +236,28 @@ TEST_F(BridgeFaultsTest, ARecordLostDuringAnExchangeIsNoSilentEngine) {
   EXPECT_EQ(engine::machineInfo().ecoProbeState, 2u);
 }
 
+// While nothing is sent after the record was found lost, the probe says so, not that the record
+// cannot be kept: it can, and requests go out again once answers to the earlier ones can no
+// longer come.
+TEST_F(BridgeFaultsTest, ARecordFoundLostIsSaidToBeResting) {
+  ASSERT_NO_FATAL_FAILURE(startWhileTheEngineIsSilent());
+  sim().set_me_latency(0);
+  ASSERT_EQ(::unlink(recordPath().c_str()), 0);
+  const size_t logged = logText().size();
+  int result = 0;
+  engine_testing::statusReading(&result);
+  EXPECT_EQ(result, -1);
+  const std::string lines = logText().substr(logged);
+  EXPECT_THAT(lines, ::testing::HasSubstr("its record of sequence numbers was lost, and answers to "
+                                          "requests sent before may still come: memory "
+                                          "throttling asked again later"));
+  EXPECT_THAT(lines, ::testing::Not(::testing::HasSubstr("cannot be kept")));
+
+  clock.advance_ms(engine::kSequenceRestMs);
+  EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
+  EXPECT_EQ(result, 0);
+}
+
 // The search for the engine at the start, met by a BMC that gives no whole answer: it is asked
 // again after a pause and the start decides from the search that reads the repository. One the
 // BMC leaves unanswered through every asking fails the start, with nothing bridged to an engine
@@ -286,6 +311,161 @@ TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerIsAskedAgain) {
       EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
       EXPECT_EQ(result, 0);
       EXPECT_NE(sentToTheEngine(), "elsewhere");
+    }
+  }
+}
+
+// A step of the exchange with the engine (its four requests to the BMC), and an answer the BMC may
+// give it that is not the one asked for.
+struct ExchangeStep {
+  const char* name;
+  uint8_t command;   // NetFn App
+  size_t cutLength;  // a reply cut short of what the step needs
+};
+const ExchangeStep kExchangeSteps[] = {
+    {"Get Message Flags", 0x31, 3},    // completion code 0 without the flags
+    {"Clear Message Flags", 0x30, 2},  // no completion code
+    {"Send Message", 0x34, 2},
+    {"Get Message", 0x33, 9},  // short of the engine's completion code
+};
+struct StepAnswer {
+  const char* kind;
+  std::optional<uint8_t> code;  // none: a reply cut short
+  const char* said;  // the exchange's last line when it met this at every attempt; none: refused
+};
+const StepAnswer kStepAnswers[] = {
+    {"busy", 0xC0, "Busy (C0) from the BMC to the "},
+    {"initialising", 0xD2, "Initialising (D2) from the BMC to the "},
+    {"could not be provided", 0xCE, "Response could not be provided (CE) from the BMC to the "},
+    {"cut", std::nullopt, "to the "},
+    {"refused", 0xC1, nullptr},
+};
+
+sim::Answer answerOf(const StepAnswer& a, const ExchangeStep& step) {
+  return a.code ? sim::Answer::completion(*a.code) : sim::Answer::cut(step.cutLength);
+}
+
+// The k-th request of the step (from 1) gets the answer; every one from the k-th on when
+// `fromThenOn`.
+void meet(sim::Simulator& bmc, const ExchangeStep& step, const StepAnswer& a, size_t k,
+          bool fromThenOn) {
+  std::vector<sim::Answer> answers(k - 1, sim::Answer::normal());
+  answers.resize(answers.size() + (fromThenOn ? 400 : 1), answerOf(a, step));
+  bmc.script(sim::Target::Bmc, {0x06, step.command, {}}, answers);
+}
+
+// One kind of answer to a step: a statistics read or a write of the policies met by it once comes
+// out as a clean one does; met at every attempt, it fails within a silent engine's bound and says
+// what the BMC answered, "not now" never as a refusal. Either way the BMC holds what it held or
+// what was written, never part of a write.
+class StepAnswerTest : public BridgeFaultsTest {
+ protected:
+  // The standard machine started with its engine's policies as shipped: what earlier cases wrote
+  // is gone.
+  void startAsShipped() {
+    std::remove(root.file("bmcsim/standard.state.json").c_str());
+    initialize();
+  }
+
+  // The engine's policies as the ECO configuration page reads them.
+  std::string policies() {
+    int result = -1;
+    const std::string read = engine_testing::policyReading(&result);
+    EXPECT_EQ(result, 0);
+    return read;
+  }
+
+  // A failed call, and what its log says.
+  void expectFailedAsSaid(const StepAnswer& a, const ExchangeStep& step, int64_t began,
+                          size_t logged) {
+    EXPECT_LE(platform::clock::monotonic_ms() - began, 15000);
+    const std::string lines = logText().substr(logged);
+    if (a.said != nullptr) {
+      EXPECT_THAT(lines, ::testing::HasSubstr(std::string(a.said) + step.name + " at the last of"));
+      EXPECT_THAT(lines, ::testing::Not(::testing::HasSubstr("refused")));
+    } else {
+      EXPECT_THAT(lines, ::testing::Not(::testing::HasSubstr("at the last of")));
+    }
+  }
+};
+
+TEST_F(StepAnswerTest, AStatisticsReadRidesOutOneAndFailsPromptlyOnEvery) {
+  for (const ExchangeStep& step : kExchangeSteps) {
+    for (const StepAnswer& a : kStepAnswers) {
+      SCOPED_TRACE(std::string(a.kind) + " to " + step.name);
+      initialize();
+      meet(sim(), step, a, 1, false);
+      int result = -1;
+      EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures) << "once";
+      EXPECT_EQ(result, 0) << "once";
+
+      sim().clear_knobs();
+      meet(sim(), step, a, 1, true);
+      const int64_t began = platform::clock::monotonic_ms();
+      const size_t logged = logText().size();
+      engine_testing::statusReading(&result);
+      EXPECT_EQ(result, -1) << "at every attempt";
+      expectFailedAsSaid(a, step, began, logged);
+      sim().clear_knobs();
+      EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
+    }
+  }
+}
+
+TEST_F(StepAnswerTest, AWriteOfThePoliciesRidesOutOneAndLeavesTheBmcAsItWasOnEvery) {
+  // Policy 1 changed (held, on), 2 and 3 made (missing), 4 switched on (held, off): each kind of
+  // step of the write, in exchanges all through it.
+  const auto edit = [](NodeManagerPowerRec& r) {
+    std::snprintf(r.paPower, sizeof r.paPower, "300");
+    r.pnOff = 0;
+    std::snprintf(r.pnPower, sizeof r.pnPower, "440");
+    std::snprintf(r.pnTime, sizeof r.pnTime, "10");
+    r.coresOff = 0;
+    r.coresMode = 0;
+    std::snprintf(r.cores, sizeof r.cores, "3");
+    r.safeCapOff = 0;
+  };
+  startAsShipped();
+  const std::string before = policies();
+  NodeManagerPowerRec rec;
+  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+  edit(rec);
+  sim().clear_journal();
+  ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+  const std::string written = policies();
+  ASSERT_NE(written, before);
+  std::map<uint8_t, size_t> cleanCount;
+  for (const ExchangeStep& step : kExchangeSteps) {
+    cleanCount[step.command] = machine().requestsOf(0x06, step.command).size();
+  }
+
+  for (const ExchangeStep& step : kExchangeSteps) {
+    for (const StepAnswer& a : kStepAnswers) {
+      SCOPED_TRACE(std::string(a.kind) + " to " + step.name);
+      // Once: at the first request of the step and in the middle of the write; a busy Send
+      // Message at each exchange of the write, one after the other.
+      std::set<size_t> moments = {1, cleanCount[step.command] / 2};
+      if (step.command == 0x34 && a.code == 0xC0) {
+        for (size_t k = 1; k <= cleanCount[step.command]; ++k) moments.insert(k);
+      }
+      for (size_t k : moments) {
+        SCOPED_TRACE("once, at request " + std::to_string(k));
+        startAsShipped();
+        meet(sim(), step, a, k, false);
+        EXPECT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+        sim().clear_knobs();
+        EXPECT_EQ(policies(), written);
+      }
+
+      SCOPED_TRACE("at every attempt");
+      startAsShipped();
+      meet(sim(), step, a, 1, true);
+      const int64_t began = platform::clock::monotonic_ms();
+      const size_t logged = logText().size();
+      EXPECT_EQ(set_NodeManagerPowerInfo(&rec), -1);
+      expectFailedAsSaid(a, step, began, logged);
+      sim().clear_knobs();
+      EXPECT_EQ(policies(), before);
     }
   }
 }
@@ -385,6 +565,53 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
     EXPECT_EQ(is_MemThr(), 1);
+  }
+}
+
+// The ECO configuration page opened while the engine still says "not now" to the probe's step
+// that the start left open: a moment of it is ridden out, within the exchange, and the page
+// reads; one that lasts fails the read within a silent engine's bound, saying what the engine
+// answered.
+TEST_F(BridgeFaultsTest, APageReadRidesOutTheEnginesPassingNotNow) {
+  struct Case {
+    const char* what;
+    uint8_t code;
+    int64_t forMs;  // how long the engine answers so
+  };
+  constexpr int64_t kForGood = 3600 * 1000;
+  const Case cases[] = {
+      {"busy for a second", 0xC0, 1000},
+      {"initialising for two seconds", 0xD2, 2000},
+      {"busy for good", 0xC0, kForGood},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(startWhileTheEngineIsSilent());
+    sim().clear_knobs();
+    sim().script(sim::Target::Me, {0x06, 0x01, {}},
+                 std::vector<sim::Answer>(400, sim::Answer::completion(c.code)));
+    const int64_t began = platform::clock::monotonic_ms();
+    clock.on_each_sleep([&](uint32_t) {
+      if (platform::clock::monotonic_ms() - began >= c.forMs) sim().clear_knobs();
+    });
+    const size_t logged = logText().size();
+    const int supported = get_EcoSupportInfo();
+    int result = -1;
+    const std::string policies = engine_testing::policyReading(&result);
+    clock.on_each_sleep(nullptr);
+    if (c.forMs != kForGood) {
+      EXPECT_EQ(supported, 0);
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(policies, "policy1 400/6 off 0111 missing 0110 range 110-450");
+      continue;
+    }
+    EXPECT_EQ(supported, -1);
+    EXPECT_EQ(result, -1);
+    // Both calls asked, and each gave up within the bound.
+    EXPECT_LE(platform::clock::monotonic_ms() - began, 2 * 15000);
+    EXPECT_THAT(logText().substr(logged),
+                ::testing::HasSubstr("Busy (C0) from the management engine to the request at the "
+                                     "last of 10 attempts"));
   }
 }
 

@@ -168,7 +168,7 @@ TEST_F(InitializeTest, GetDeviceIdIsAskedAgainUntilTheBmcSpeaks) {
   EXPECT_EQ(machine().requestsOf(0x06, 0x01).size(), sent);
   EXPECT_EQ(machine().requestCount(), sent);
   EXPECT_THAT(logText(), HasSubstr("getDeviceID Error"));
-  EXPECT_THAT(logText(), HasSubstr("No answer from the BMC to 5 askings: given up"));
+  EXPECT_THAT(logText(), HasSubstr("No answer from the BMC (asked 5 times in"));
 
   become("standard");
   sim().script(sim::Target::Bmc, {0x06, 0x01, {}}, times(int(sent), sim::Answer::cut(13)));
@@ -293,7 +293,7 @@ TEST_F(InitializeTest, ACancelledSdrReservationIsTakenAgain) {
   const size_t reads = size_t(engine::kStartupAsks) * engine::kSdrReservationsMax;
   EXPECT_EQ(machine().requestsOf(0x0A, 0x22).size(), reads);
   EXPECT_EQ(machine().requestsOf(0x0A, 0x23).size(), reads);
-  EXPECT_THAT(logText(), HasSubstr("No answer from the BMC to 5 askings: given up"));
+  EXPECT_THAT(logText(), HasSubstr("No whole answer from the BMC (asked 5 times in"));
 }
 
 // Other hosts' reservations that cut the search for the management engine short say nothing of
@@ -358,6 +358,8 @@ struct Question {
   sim::Match request;
   // What a refusal decides, as lines of decided(); none: a refusal fails the start.
   std::vector<std::string> refused;
+  // What a reply cut alike at every asking decides, where it is not what a refusal decides.
+  std::vector<std::string> cutAlike = {};
 };
 
 using sim::Target;
@@ -404,8 +406,15 @@ const Question kQuestions[] = {
      Target::Me,
      {0x2E, 0xC9, {0x57, 0x01, 0x00, 0x00, 0x14}},
      {"BootTime=0", "MaxCores=0"}},
-    // The smallest count, 6, is refused: the next smallest, 8, makes 7.
-    {"standard", "", "get_CpuCore", Target::Bmc, {0x3E, 0x0D, {0x00, 0x1A}}, {"MaxCores=7"}},
+    // The smallest count, 6, is refused: the next smallest, 8, makes 7. Never given whole, it is
+    // not known, and no core is offered to disable.
+    {"standard",
+     "",
+     "get_CpuCore",
+     Target::Bmc,
+     {0x3E, 0x0D, {0x00, 0x1A}},
+     {"MaxCores=7"},
+     {"MaxCores=0"}},
     {"blade", "", "getSntp_Support", Target::Bmc, {0x3E, 0x31, {}}, {"Sntp=0"}},
     // No engine there: a search left unanswered must not leave Node Manager on offer.
     {"nopilot3", "", "get_SdrInfo", Target::Bmc, {0x0A, 0x20, {}}, {"NodeManager=0"}},
@@ -472,25 +481,34 @@ TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
     struct NotNow {
       const char* kind;
       std::vector<sim::Answer> answers;
-      bool asksAgain;  // at start-up; a moment's busy is waited out by the request layer
+      // What the line that asks again says was answered; none: not asked again at start-up (a
+      // moment's busy is waited out by the request layer).
+      const char* said;
     };
+    const std::string who = engine ? " from the management engine" : " from the BMC";
+    const std::string saidCut =
+        engine ? "A reply of the management engine cut short" : "A reply of the BMC cut short";
+    const std::string saidTimeout = "Timeout (C3)" + who;
+    const std::string saidInitialising = "Initialising (D2)" + who;
+    const std::string saidNotProvided = "Response could not be provided (CE)" + who;
+    const std::string saidBusy = "Busy (C0)" + who;
     std::vector<NotNow> notNow = {
-        {"cut", {cut}, true},
-        {"busy for 3 s", times(3, sim::Answer::completion(0xC0)), false},
-        {"timeout", times(attempts, sim::Answer::completion(0xC3)), true},
-        {"initialising", times(attempts, sim::Answer::completion(0xD2)), true},
+        {"cut", {cut}, saidCut.c_str()},
+        {"busy for 3 s", times(3, sim::Answer::completion(0xC0)), nullptr},
+        {"timeout", times(attempts, sim::Answer::completion(0xC3)), saidTimeout.c_str()},
+        {"initialising", times(attempts, sim::Answer::completion(0xD2)), saidInitialising.c_str()},
         // The battery controller's "not provided" says it is there, without its pack.
         {"could not be provided", times(attempts, sim::Answer::completion(0xCE)),
-         name != "check_BatteryModel"},
+         name != "check_BatteryModel" ? saidNotProvided.c_str() : nullptr},
     };
     // A silent engine is no "not now" of its own: its exchange is left to the ECO pages
     // (bridge_faults_test). A BMC busy through every attempt is one that stays busy
     // (ABmcThatStaysSilentOrBusyFailsTheStartPromptly).
     if (engine) {
-      notNow.push_back(
-          {"busy through an exchange", times(attempts, sim::Answer::completion(0xC0)), true});
+      notNow.push_back({"busy through an exchange", times(attempts, sim::Answer::completion(0xC0)),
+                        saidBusy.c_str()});
     } else {
-      notNow.push_back({"no answer", {sim::Answer::drop()}, true});
+      notNow.push_back({"no answer", {sim::Answer::drop()}, "No answer from the BMC"});
     }
     become(q.profile, q.patch);
     ASSERT_EQ(initializeBmcConfig(), 0);
@@ -502,10 +520,15 @@ TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
       freshLog();
       ASSERT_EQ(initializeBmcConfig(), 0);
       EXPECT_EQ(decided(), clean);
-      EXPECT_EQ(logText().find("asked again in 1000 ms") != std::string::npos, row.asksAgain);
+      if (row.said != nullptr) {
+        EXPECT_THAT(logText(), HasSubstr(std::string(row.said) + ": asked again in 1000 ms"));
+      } else {
+        EXPECT_THAT(logText(), Not(HasSubstr("asked again")));
+      }
     }
 
-    const auto decidesAsARefusal = [&](std::vector<sim::Answer> answers, const char* said) {
+    const auto decidesAsARefusal = [&](std::vector<sim::Answer> answers, const char* said,
+                                       const std::vector<std::string>& decides) {
       become(q.profile, q.patch);
       sim().script(q.target, q.request, std::move(answers));
       freshLog();
@@ -514,20 +537,22 @@ TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
       if (said != nullptr) {
         EXPECT_THAT(lines, HasSubstr(said));
       }
-      EXPECT_EQ(result, q.refused.empty() ? -1 : 0);
-      if (!q.refused.empty()) {
-        EXPECT_EQ(decided(), with(clean, q.refused));
+      EXPECT_EQ(result, decides.empty() ? -1 : 0);
+      if (!decides.empty()) {
+        EXPECT_EQ(decided(), with(clean, decides));
       }
       return lines;
     };
     {
       SCOPED_TRACE("refused");
-      EXPECT_THAT(decidesAsARefusal(times(attempts, sim::Answer::completion(0xC1)), nullptr),
-                  Not(HasSubstr("asked again")));
+      EXPECT_THAT(
+          decidesAsARefusal(times(attempts, sim::Answer::completion(0xC1)), nullptr, q.refused),
+          Not(HasSubstr("asked again")));
     }
     {
       SCOPED_TRACE("cut alike at every asking");
-      decidesAsARefusal(times(engine::kStartupAsks, cut), "alike at every asking");
+      decidesAsARefusal(times(engine::kStartupAsks, cut), "alike at every asking",
+                        q.cutAlike.empty() ? q.refused : q.cutAlike);
     }
   }
 }
@@ -638,8 +663,10 @@ TEST_F(InitializeTest, AQuestionNeverAnsweredFailsTheStartAsNoBmcDoes) {
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(decided(), noBmc);
-    EXPECT_THAT(lines, ContainsRegex(askedAs(q) + "\\([0-9]+\\) : No answer from the BMC to " +
-                                     std::to_string(engine::kStartupAsks) + " askings: given up"));
+    EXPECT_THAT(
+        lines,
+        ContainsRegex(askedAs(q) + "\\([0-9]+\\) : No answer from the BMC \\(asked " +
+                      std::to_string(engine::kStartupAsks) + " times in [0-9]+ ms\\): given up"));
     EXPECT_THAT(lines, HasSubstr("initializeBmcConfig() result : -1"));
   }
 
