@@ -149,6 +149,7 @@ void resetRequestLayerForTesting() {
 }
 
 LibraryLock::LibraryLock(const char* name, const char* function, int line) {
+  mutex_.mark_lendable();
   if (mutex_.create(name) != platform::NamedMutex::Status::Ok) {
     putLogf(function, line, "%s cannot be opened", name);
     return;
@@ -228,7 +229,8 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     if (isRefusalTheCallerHandles(request, requestLength, code)) return -1;
     if (code == cc::kNodeBusy) {
       // Busy is no failure while attempts are left; after the last it is one. Other threads and
-      // processes have their requests answered meanwhile.
+      // processes have their requests answered meanwhile, unless this thread's caller holds the
+      // lock itself.
       if (attempt + 1 < kIpmiAttempts) {
         if (!lock.waitAside(kBusyWaitMs, "_ipmiAccess")) return -1;
       } else {

@@ -122,18 +122,22 @@ enum class Heard;  // engine/reply_length.h
 Heard readMessageFlags(uint8_t& flags, const char* function = __builtin_FUNCTION());
 Heard clearMessageFlags(uint8_t flags, const char* function = __builtin_FUNCTION());
 
-// One of the library's cross-process locks (kIpmiMutexName, kBridgeMutexName) held for a scope.
-// Held over a sequence of requests, the request lock keeps every other thread and process of the
-// library from coming between them; the requests inside take it again on this thread. A lock
-// that cannot be opened or had is logged under the caller.
+// One of the library's cross-process locks (kIpmiMutexName, kBridgeMutexName) held for a scope;
+// the requests inside take the request lock again on this thread. Held over a sequence of
+// requests, the request lock keeps other threads and processes of the library from coming
+// between them, except while a busy answer is waited out: that wait gives the library's own
+// levels up, so others' requests may come in between. A caller's own hold of the request lock
+// (bmc_LockMutex) is never given up, so it keeps its sequence whole. A lock that cannot be
+// opened or had is logged under the caller.
 class LibraryLock {
  public:
   LibraryLock(const char* name, const char* function = __builtin_FUNCTION(),
               int line = __builtin_LINE());
   bool owns() const { return lock_.has_value() && lock_->owns(); }
-  // Waits ms of platform::clock with the lock given up at every level this thread holds it
-  // (outer holders' levels too), so no other thread or process waits behind the wait, then
-  // holds it again as before. False, logged, when it cannot be had again.
+  // Waits ms of platform::clock, with the lock given up at every level this thread holds when
+  // all are the library's own, so no other thread or process waits behind the wait, then holds
+  // it again as before. Where the thread also holds it otherwise (bmc_LockMutex), it waits with
+  // the lock held. False, logged, when it cannot be had again.
   bool waitAside(uint32_t ms, const char* function = __builtin_FUNCTION(),
                  int line = __builtin_LINE());
 

@@ -17,7 +17,9 @@ SdrRead sdrReadStep(int result, const uint8_t* response, uint8_t length) {
 
 SdrRead withSdrReservation(const std::function<SdrRead(const uint8_t* reservation)>& read,
                            const char* function) {
-  // Other hosts of the library reserve no SDR between this reservation and its reads.
+  // Other hosts of the library reserve no SDR between this reservation and its reads, unless a
+  // busy answer lets them in while it waits (a caller's own hold through bmc_LockMutex is kept
+  // then): a reservation cancelled meanwhile is renewed below.
   const LibraryLock lock(kIpmiMutexName, function);
   if (!lock.owns()) return SdrRead::Failed;
   for (int renewal = 0; renewal < kSdrReservationsMax; ++renewal) {

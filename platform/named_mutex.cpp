@@ -41,7 +41,24 @@ struct NamedMutex::Shared {
   bool claimed = false;  // a thread of this process owns it or is taking the file lock
   std::thread::id owner;
   unsigned depth = 0;
+  unsigned kept = 0;  // of depth, the levels taken through unmarked handles: never lent out
   UniqueFd lock_fd;
+
+  // The owner's first level, taken through a lendable handle or not.
+  void take_first(std::thread::id me, bool lendable) {
+    claimed = true;
+    owner = me;
+    depth = 1;
+    kept = lendable ? 0 : 1;
+  }
+  void give_up_all() {
+    depth = 0;
+    kept = 0;
+    flock_retry(lock_fd.get(), LOCK_UN);
+    claimed = false;
+    owner = {};
+    cv.notify_all();
+  }
 
   // In a forked child, whose parent's threads are gone: nothing claimed, and a descriptor of
   // its own, since a file lock belongs to the open file and one shared with the parent would let
@@ -52,6 +69,7 @@ struct NamedMutex::Shared {
     claimed = false;
     owner = {};
     depth = 0;
+    kept = 0;
     lock_fd = open_lock_file(path);
   }
 };
@@ -101,6 +119,7 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
     name_ = std::move(other.name_);
     already_existed_ = other.already_existed_;
     error_ = other.error_;
+    lendable_ = other.lendable_;
   }
   return *this;
 }
@@ -161,6 +180,7 @@ NamedMutex::WaitResult NamedMutex::wait(uint32_t timeout_ms) {
   std::unique_lock lock(s.m);
   if (s.depth > 0 && s.owner == me) {
     ++s.depth;
+    if (!lendable_) ++s.kept;
     return WaitResult::Acquired;
   }
 
@@ -178,7 +198,7 @@ NamedMutex::WaitResult NamedMutex::wait(uint32_t timeout_ms) {
       s.cv.notify_all();
       return WaitResult::Failed;
     }
-    s.depth = 1;
+    s.take_first(me, lendable_);
     return WaitResult::Acquired;
   }
 
@@ -186,9 +206,7 @@ NamedMutex::WaitResult NamedMutex::wait(uint32_t timeout_ms) {
   for (;;) {
     if (!s.claimed) {
       if (flock_retry(s.lock_fd.get(), LOCK_EX | LOCK_NB) == 0) {
-        s.claimed = true;
-        s.owner = me;
-        s.depth = 1;
+        s.take_first(me, lendable_);
         return WaitResult::Acquired;
       }
       if (errno != EWOULDBLOCK) return WaitResult::Failed;
@@ -206,12 +224,14 @@ bool NamedMutex::release() {
   Shared& s = *shared_;
   std::lock_guard lock(s.m);
   if (s.depth == 0 || s.owner != std::this_thread::get_id()) return false;
-  if (--s.depth == 0) {
-    flock_retry(s.lock_fd.get(), LOCK_UN);
-    s.claimed = false;
-    s.owner = {};
-    s.cv.notify_all();
+  if (s.depth == 1) {
+    s.give_up_all();
+    return true;
   }
+  // A level of this handle's kind where there is one; else one of the other kind.
+  --s.depth;
+  if (!lendable_ && s.kept > 0) --s.kept;
+  s.kept = std::min(s.kept, s.depth);
   return true;
 }
 
@@ -219,21 +239,18 @@ unsigned NamedMutex::release_all() {
   if (shared_ == nullptr) return 0;
   Shared& s = *shared_;
   std::lock_guard lock(s.m);
-  if (s.depth == 0 || s.owner != std::this_thread::get_id()) return 0;
+  if (s.depth == 0 || s.owner != std::this_thread::get_id() || s.kept > 0) return 0;
   const unsigned levels = s.depth;
-  s.depth = 0;
-  flock_retry(s.lock_fd.get(), LOCK_UN);
-  s.claimed = false;
-  s.owner = {};
-  s.cv.notify_all();
+  s.give_up_all();
   return levels;
 }
 
 NamedMutex::WaitResult NamedMutex::take_back(unsigned levels) {
   const WaitResult result = wait();
-  if (result != WaitResult::Acquired || levels <= 1) return result;
+  if (result != WaitResult::Acquired) return result;
   std::lock_guard lock(shared_->m);
-  shared_->depth = levels;
+  shared_->depth = std::max(levels, 1u);
+  shared_->kept = 0;
   return result;
 }
 

@@ -9,6 +9,12 @@
 // until the process ends. A forked child owns nothing and locks the file through descriptors of
 // its own, so parent and child exclude each other as two processes do.
 //
+// A handle marked lendable is a library's own lock: while every level the thread holds was taken
+// through such handles, release_all may lend them all out during a wait and take_back has them
+// again. A level taken through an unmarked handle is a caller's hold, which lasts until the
+// caller releases it: while the thread holds one, release_all gives nothing up. Releasing through
+// either kind of handle gives up a level of that kind where there is one.
+//
 // "Already existed" (as Windows reports for creation) is true when any handle of the name is
 // open, in this process or another: every handle holds a shared flock on
 // locks/.<name>, and creation tests for others' shared locks under an exclusive flock on the
@@ -52,12 +58,18 @@ class HALWICK_EXPORT NamedMutex {
   // Gives up one level of the calling thread's ownership; false when it does not own it.
   bool release();
   // Gives up every level of the calling thread's ownership at once, so that others may have it
-  // while the thread waits for something else; the number of levels given up (0 when it did not
-  // own it), for take_back.
+  // while the thread waits for something else, when all were taken through lendable handles; the
+  // number of levels given up, for take_back: 0 when the thread does not own it or holds a level
+  // taken through an unmarked handle (it keeps them all).
   unsigned release_all();
-  // Waits for ownership without a time limit and holds it at `levels` levels (at least one).
+  // Waits for ownership without a time limit and holds it at `levels` lendable levels (at least
+  // one), as release_all gave them up.
   WaitResult take_back(unsigned levels);
   void close();
+
+  // Marks levels taken through this handle as lendable by release_all; the mark stays through
+  // close and create.
+  void mark_lendable() { lendable_ = true; }
 
   bool is_open() const { return shared_ != nullptr; }
   const std::string& name() const { return name_; }
@@ -72,6 +84,7 @@ class HALWICK_EXPORT NamedMutex {
   std::string name_;
   bool already_existed_ = false;
   int error_ = 0;
+  bool lendable_ = false;
 };
 
 // Owns a named mutex for a scope: waits in the constructor, releases in the destructor.

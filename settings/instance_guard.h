@@ -26,7 +26,9 @@ HALWICK_EXPORT void finish(MutexHandle mutex);
 HALWICK_EXPORT int bmc_CreateMutex(MutexHandle* mutex, const char* name);
 
 // Waits for the mutex up to kLockMutexWaits times, each at most timeoutMs. 0 owned (also when
-// its previous owner ended without releasing it); -1 after the last wait failed.
+// its previous owner ended without releasing it); -1 after the last wait failed. Owned until
+// bmc_UnlockMutex on this thread: the library's requests meanwhile never give it up, not even
+// while they wait out a busy BMC.
 HALWICK_EXPORT int bmc_LockMutex(MutexHandle mutex, uint32_t timeoutMs);
 
 // Releases the calling thread's ownership.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device/ipmiaccess/brastow.h"
@@ -18,6 +19,7 @@
 #include "engine/tests/read_text.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_sysroot.h"
+#include "settings/instance_guard.h"
 #include "engine/tests/fresh_engine.h"
 
 namespace {
@@ -36,6 +38,19 @@ std::vector<std::string> linesWith(const std::string& path, const std::string& t
   for (auto& line : readLines(path))
     if (line.find(text) != std::string::npos) found.push_back(line.substr(line.find(" : ") + 3));
   return found;
+}
+
+// What another thread finds the request lock to be: free (it takes it and lets it go) or held.
+platform::NamedMutex::WaitResult anotherThreadTakesTheRequestLock() {
+  using platform::NamedMutex;
+  NamedMutex::WaitResult took = NamedMutex::WaitResult::Failed;
+  std::thread([&took] {
+    NamedMutex mutex;
+    if (mutex.create(engine::kIpmiMutexName) != NamedMutex::Status::Ok) return;
+    took = mutex.wait(0);
+    if (took == NamedMutex::WaitResult::Acquired) mutex.release();
+  }).join();
+  return took;
 }
 
 std::array<uint8_t, 20> lastError() {
@@ -91,18 +106,8 @@ TEST_F(RequestLayerTest, BusyIsRetriedAfterOneSecondEach) {
 // meanwhile. The thread holds it again, as before, once the wait is over.
 TEST_F(RequestLayerTest, ABusyWaitHoldsNoOtherRequestBack) {
   using platform::NamedMutex;
-  const auto anotherThreadTakes = [] {
-    NamedMutex::WaitResult took = NamedMutex::WaitResult::Failed;
-    std::thread([&took] {
-      NamedMutex mutex;
-      if (mutex.create(engine::kIpmiMutexName) != NamedMutex::Status::Ok) return;
-      took = mutex.wait(0);
-      if (took == NamedMutex::WaitResult::Acquired) mutex.release();
-    }).join();
-    return took;
-  };
   std::vector<NamedMutex::WaitResult> duringWaits;
-  clock.on_each_sleep([&](uint32_t) { duringWaits.push_back(anotherThreadTakes()); });
+  clock.on_each_sleep([&](uint32_t) { duringWaits.push_back(anotherThreadTakesTheRequestLock()); });
   for (const bool heldOverASequence : {false, true}) {
     SCOPED_TRACE(heldOverASequence ? "held over a sequence" : "one request");
     duringWaits.clear();
@@ -112,8 +117,55 @@ TEST_F(RequestLayerTest, ABusyWaitHoldsNoOtherRequestBack) {
     EXPECT_EQ(send({0x18, 0x01}), 0);
     EXPECT_THAT(duringWaits,
                 ElementsAre(NamedMutex::WaitResult::Acquired, NamedMutex::WaitResult::Acquired));
-    EXPECT_EQ(anotherThreadTakes(), heldOverASequence ? NamedMutex::WaitResult::Timeout
+    EXPECT_EQ(anotherThreadTakesTheRequestLock(), heldOverASequence
+                                                      ? NamedMutex::WaitResult::Timeout
                                                       : NamedMutex::WaitResult::Acquired);
+  }
+}
+
+// A caller that took the request lock itself (bmc_LockMutex) to keep its requests together keeps
+// it through their busy answers, with or without the library's own sequence inside or around its
+// hold: the wait holds the lock for its second, and no other thread has it before
+// bmc_UnlockMutex. Once the caller's hold is gone, the library's own levels are lent out again.
+TEST_F(RequestLayerTest, ABusyWaitKeepsTheCallersOwnHold) {
+  using platform::NamedMutex;
+  using enum NamedMutex::WaitResult;
+  enum class Sequence { None, InsideTheCallersHold, AroundTheCallersHold };
+  std::vector<NamedMutex::WaitResult> duringWaits;
+  clock.on_each_sleep([&](uint32_t ms) {
+    EXPECT_EQ(ms, engine::kBusyWaitMs);
+    duringWaits.push_back(anotherThreadTakesTheRequestLock());
+  });
+  const std::pair<const char*, Sequence> cases[] = {
+      {"the caller's hold alone", Sequence::None},
+      {"the library's sequence inside the caller's hold", Sequence::InsideTheCallersHold},
+      {"the library's sequence around the caller's hold", Sequence::AroundTheCallersHold},
+  };
+  for (const auto& [name, sequence] : cases) {
+    SCOPED_TRACE(name);
+    MutexHandle caller = nullptr;
+    ASSERT_EQ(bmc_CreateMutex(&caller, engine::kIpmiMutexName), 0);
+    std::optional<engine::LibraryLock> library;
+    if (sequence == Sequence::AroundTheCallersHold) library.emplace(engine::kIpmiMutexName);
+    ASSERT_EQ(bmc_LockMutex(caller, 0), 0);
+    if (sequence == Sequence::InsideTheCallersHold) library.emplace(engine::kIpmiMutexName);
+
+    duringWaits.clear();
+    bmc.script({answer(0xC0), answer(0xC0), answer(0x00)});
+    EXPECT_EQ(send({0x18, 0x01}), 0);
+    EXPECT_THAT(duringWaits, ElementsAre(Timeout, Timeout));
+    EXPECT_EQ(anotherThreadTakesTheRequestLock(), Timeout);
+
+    if (sequence == Sequence::InsideTheCallersHold) library.reset();
+    bmc_UnlockMutex(caller);
+    duringWaits.clear();
+    bmc.script({answer(0xC0), answer(0x00)});
+    EXPECT_EQ(send({0x18, 0x01}), 0);
+    EXPECT_THAT(duringWaits, ElementsAre(Acquired));
+    EXPECT_EQ(anotherThreadTakesTheRequestLock(), library ? Timeout : Acquired);
+    library.reset();
+    EXPECT_EQ(anotherThreadTakesTheRequestLock(), Acquired);
+    bmc_FreeMutex(caller);
   }
 }
 

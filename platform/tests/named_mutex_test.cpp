@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/testing/hang_guard.h"
@@ -307,6 +308,59 @@ TEST_F(NamedMutexTest, OwnershipIsPerThreadAndRecursive) {
   }).join();
   NamedMutexLock lock(m, 0);
   EXPECT_TRUE(lock.owns());
+}
+
+// release_all lends out the thread's levels only while all of them were taken through lendable
+// handles; a level taken through an unmarked handle keeps them all. Each release gives up a level
+// of its handle's kind, so once the unmarked levels are released the rest may be lent again, and
+// take_back has them all back.
+TEST_F(NamedMutexTest, OnlyLevelsOfLendableHandlesAreLentOut) {
+  NamedMutex lendable;
+  lendable.mark_lendable();
+  ASSERT_EQ(lendable.create(kName), NamedMutex::Status::Ok);
+  NamedMutex plain;
+  ASSERT_EQ(plain.create(kName), NamedMutex::Status::Ok);
+  const auto another_thread_takes = [] {
+    NamedMutex::WaitResult took = NamedMutex::WaitResult::Failed;
+    std::thread([&took] {
+      NamedMutex m;
+      if (m.create(kName) != NamedMutex::Status::Ok) return;
+      took = m.wait(0);
+      if (took == NamedMutex::WaitResult::Acquired) m.release();
+    }).join();
+    return took;
+  };
+  struct Case {
+    const char* name;
+    std::vector<NamedMutex*> taken;  // in this order
+    unsigned plain_levels;
+  };
+  const Case cases[] = {
+      {"lendable only", {&lendable, &lendable}, 0},
+      {"plain only", {&plain}, 1},
+      {"plain inside lendable", {&lendable, &plain, &lendable}, 1},
+      {"lendable inside plain", {&plain, &plain, &lendable}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (NamedMutex* handle : c.taken) ASSERT_EQ(handle->wait(0), NamedMutex::WaitResult::Acquired);
+    const unsigned depth = static_cast<unsigned>(c.taken.size());
+    if (c.plain_levels > 0) {
+      EXPECT_EQ(lendable.release_all(), 0u);
+      EXPECT_EQ(another_thread_takes(), NamedMutex::WaitResult::Timeout);
+      for (unsigned i = 0; i < c.plain_levels; ++i) EXPECT_TRUE(plain.release());
+    }
+    const unsigned lent = depth - c.plain_levels;
+    if (lent > 0) {
+      EXPECT_EQ(lendable.release_all(), lent);
+      EXPECT_EQ(another_thread_takes(), NamedMutex::WaitResult::Acquired);
+      EXPECT_EQ(lendable.take_back(lent), NamedMutex::WaitResult::Acquired);
+      EXPECT_EQ(another_thread_takes(), NamedMutex::WaitResult::Timeout);
+      for (unsigned i = 0; i < lent; ++i) EXPECT_TRUE(lendable.release());
+    }
+    EXPECT_FALSE(lendable.release());
+    EXPECT_EQ(another_thread_takes(), NamedMutex::WaitResult::Acquired);
+  }
 }
 
 TEST_F(NamedMutexTest, AnInfiniteWaitEndsWhenTheOwnerThreadReleases) {
