@@ -59,9 +59,12 @@ class HALWICK_EXPORT Handle {
 HALWICK_EXPORT Handle open(const std::string& name);
 
 // Where the devices of a real server (the kernel's IPMI driver, the SMBIOS tables) say why an
-// open or a request failed, one line each, besides standard error.
+// open or a request failed, one line each, besides standard error. Standard error has why the
+// driver cannot be opened once per process: every request of a start opens it anew.
 using NoteSink = std::function<void(const std::string& line)>;
 HALWICK_EXPORT void set_note_sink(NoteSink sink);
+// Forgets which lines standard error has had, as a new process would (tests).
+HALWICK_EXPORT void forget_notes_on_stderr();
 
 // In-process device table. Registration replaces an earlier handler of the same name; an
 // in-process handler wins over a socket of the same name.

@@ -43,7 +43,9 @@ std::unique_ptr<Connection> open_kernel_ipmi();
 inline constexpr const char* kKernelIpmiOrigin = "kernel IPMI driver";
 std::unique_ptr<Connection> open_from_tables(const std::string& name);
 
-// Passes one line to the note sink.
-void note(const std::string& line);
+// Passes one line to the note sink, and to standard error: each time, or only the first time
+// this process notes it (a failure that every request meets alike).
+enum class OnStderr { EachTime, OncePerProcess };
+void note(const std::string& line, OnStderr on_stderr = OnStderr::EachTime);
 
 }  // namespace platform::device

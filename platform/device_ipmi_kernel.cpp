@@ -47,6 +47,8 @@ constexpr uint8_t kCcRequestLength = protocol::cc::kRequestLength;
 constexpr uint8_t kCcInvalidData = protocol::cc::kInvalidData;
 constexpr uint8_t kCcTimeout = protocol::cc::kTimeout;
 
+constexpr const char* kErrorPrefix = "[ERROR] IPMI driver: ";
+
 void note_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void note_error(const char* format, ...) {
   char text[256];
@@ -54,7 +56,7 @@ void note_error(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  note(std::string("[ERROR] IPMI driver: ") + text);
+  note(kErrorPrefix + std::string(text));
 }
 
 uint8_t checksum(const uint8_t* bytes, size_t n) {
@@ -341,15 +343,19 @@ class KernelIpmiConnection : public Connection {
 std::unique_ptr<Connection> open_kernel_ipmi() {
   kernel_ipmi::Opened opened = kernel_ipmi::open_driver();
   if (opened.driver) return std::make_unique<KernelIpmiConnection>(std::move(opened.driver));
+  std::string why;
   if (opened.error == ENOENT) {
-    note_error(
-        "no device node (/dev/ipmi0, /dev/ipmi/0, /dev/ipmidev/0): load the modules "
-        "ipmi_si and ipmi_devintf");
+    why =
+        "no device node (/dev/ipmi0, /dev/ipmi/0, /dev/ipmidev/0): load the modules ipmi_si and "
+        "ipmi_devintf";
   } else if (opened.error == EACCES || opened.error == EPERM) {
-    note_error("no permission to open %s: run Halwick as root", opened.path.c_str());
+    why = "no permission to open " + opened.path + ": run Halwick as root";
   } else {
-    note_error("%s cannot be opened: %s", opened.path.c_str(), std::strerror(opened.error));
+    why = opened.path + " cannot be opened: " + std::strerror(opened.error);
   }
+  // Every request opens the driver anew, and fails alike until the machine is set up: standard
+  // error says why once, the access log at each open tried.
+  note(kErrorPrefix + why, OnStderr::OncePerProcess);
   return nullptr;
 }
 

@@ -25,9 +25,13 @@ constexpr uint32_t kModule1 = 0x810C3C48;
 class KernelIpmiTest : public ::testing::Test {
  protected:
   KernelIpmiTest() {
+    dev::forget_notes_on_stderr();
     dev::set_note_sink([this](const std::string& line) { notes_.push_back(line); });
   }
-  ~KernelIpmiTest() override { dev::set_note_sink({}); }
+  ~KernelIpmiTest() override {
+    dev::set_note_sink({});
+    dev::forget_notes_on_stderr();
+  }
 
   // One control request on a freshly opened IPMIDEV: the output, or nothing when it failed.
   std::optional<Bytes> request(const Bytes& in, uint32_t code = kDefault) {
@@ -170,6 +174,33 @@ TEST_F(KernelIpmiTest, DriverFailuresFailTheOpenOrTheRequestWithAClearNote) {
   EXPECT_EQ(request({0x18, 0x01}, kModule1), std::nullopt);
   EXPECT_EQ(request({0x18}), std::nullopt);
   EXPECT_TRUE(driver_.requests().empty());
+}
+
+TEST_F(KernelIpmiTest, StandardErrorSaysWhyTheDriverCannotBeOpenedOncePerProcess) {
+  // A start asks many requests, each opening the driver anew while it cannot be opened: the sink
+  // (the access log) hears every failure, standard error each reason once.
+  const auto requests_fail_to_open = [this](int error, int times) {
+    driver_.fail_open(error);
+    for (int i = 0; i < times; ++i) EXPECT_EQ(request({0x18, 0x01}), std::nullopt);
+  };
+  ::testing::internal::CaptureStderr();
+  requests_fail_to_open(ENOENT, 9);
+  requests_fail_to_open(EACCES, 3);
+  // The modules loaded meanwhile, then the device gone again: its request fails and says so,
+  // and why it cannot be opened is not said again.
+  driver_.fail_open(0);
+  EXPECT_NE(request({0x18, 0x01}), std::nullopt);
+  driver_.fail_send(ENODEV);
+  EXPECT_EQ(request({0x18, 0x01}), std::nullopt);
+  driver_.fail_send(0);
+  requests_fail_to_open(ENOENT, 2);
+  requests_fail_to_open(EACCES, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[ERROR] IPMI driver: no device node (/dev/ipmi0, /dev/ipmi/0, /dev/ipmidev/0): load "
+            "the modules ipmi_si and ipmi_devintf\n"
+            "[ERROR] IPMI driver: no permission to open /dev/ipmi0: run Halwick as root\n"
+            "[ERROR] IPMI driver: request NetFn 06 command 01 refused: No such device\n");
+  EXPECT_EQ(notes_.size(), 9u + 3u + 1u + 2u + 1u) << all_notes();
 }
 
 // 18 34 channel | rsSA NetFn/LUN cs1 rqSA rqSeq/LUN cmd data... cs2

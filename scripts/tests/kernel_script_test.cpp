@@ -3,8 +3,9 @@
 // by the overall bound, one that goes silent by the progress bound, and the output says which;
 // whatever ends the watcher (a bound, the guest's own end, a signal) ends the guest and what it
 // started; a time of day set forward or back moves no bound. And the bounds, refused before
-// anything runs when they are not whole numbers of seconds or the overall one is below the
-// progress one (scripts/test-kernel --check, and the watcher's own arguments).
+// anything runs when they are not whole numbers of seconds, too large for the watcher to hold,
+// or the overall one is below the progress one (scripts/test-kernel --check, and the watcher's
+// own arguments).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -166,11 +167,14 @@ TEST(WatchGuestTest, AGuestIsStoppedByTheBoundItMeetsAndTheOutputSaysWhich) {
 // The same bounds given to scripts/test-kernel --check and to the watcher: both refuse them, or
 // both take them.
 TEST(GuestBoundsTest, AreRefusedUnlessWholeNumbersOfSecondsWithTheOverallNotBelowTheProgress) {
+  const std::string too_large =
+      "', above the largest bound the watcher holds (9223372036854775807 s)";
   struct Case {
     std::optional<std::string> progress;  // HALWICK_KERNEL_TIMEOUT
     std::optional<std::string> overall;   // HALWICK_KERNEL_OVERALL_TIMEOUT
     int status;
     std::string said;
+    std::string watcher_said{};  // a line of the watcher's refusal, when it is checked
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, 0, ""},
@@ -194,6 +198,23 @@ TEST(GuestBoundsTest, AreRefusedUnlessWholeNumbersOfSecondsWithTheOverallNotBelo
       {"010", "9", 1,
        "test-kernel: HALWICK_KERNEL_OVERALL_TIMEOUT is 9 s, below HALWICK_KERNEL_TIMEOUT (10 s): "
        "the overall bound must be at least the progress bound\n"},
+      // Beyond bash's 64-bit arithmetic, which would read 2^63 (just above the largest bound) as
+      // a negative number, 2^64 - 1 as -1, 2^64 as 0 and 10^20 as 7766279631452241920 s; the
+      // largest bound itself is taken, also with leading zeros.
+      {"9223372036854775808", std::nullopt, 1,
+       "test-kernel: HALWICK_KERNEL_TIMEOUT is '9223372036854775808" + too_large + "\n",
+       "watch-guest: the progress bound is '9223372036854775808" + too_large + "\n"},
+      {"18446744073709551615", "18446744073709551615", 1,
+       "test-kernel: HALWICK_KERNEL_TIMEOUT is '18446744073709551615" + too_large + "\n",
+       "watch-guest: the progress bound is '18446744073709551615" + too_large + "\n"},
+      {"18446744073709551616", "900", 1,
+       "test-kernel: HALWICK_KERNEL_TIMEOUT is '18446744073709551616" + too_large + "\n",
+       "watch-guest: the progress bound is '18446744073709551616" + too_large + "\n"},
+      {"60", "100000000000000000000", 1,
+       "test-kernel: HALWICK_KERNEL_OVERALL_TIMEOUT is '100000000000000000000" + too_large + "\n",
+       "watch-guest: the overall bound is '100000000000000000000" + too_large + "\n"},
+      {"9223372036854775807", "9223372036854775807", 0, ""},
+      {"60", "0009223372036854775807", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progress.value_or("(unset)") + ", " + c.overall.value_or("(unset)"));
@@ -216,7 +237,7 @@ TEST(GuestBoundsTest, AreRefusedUnlessWholeNumbersOfSecondsWithTheOverallNotBelo
     EXPECT_EQ(::access(started.c_str(), F_OK) == 0, !refused)
         << "the guest was started: " << watched.output;
     if (refused) {
-      EXPECT_THAT(watched.output, HasSubstr("usage: watch-guest"));
+      EXPECT_THAT(watched.output, HasSubstr(c.watcher_said + "usage: watch-guest"));
     }
   }
 }

@@ -18,8 +18,14 @@ using testing_support::ScriptedIpmi;
 
 class KernelDriverTest : public MachineTest {
  protected:
-  KernelDriverTest() { platform::smbios::set_sysfs_root(sysroot_.file("sys")); }
-  ~KernelDriverTest() override { platform::smbios::set_sysfs_root({}); }
+  KernelDriverTest() {
+    platform::smbios::set_sysfs_root(sysroot_.file("sys"));
+    platform::device::forget_notes_on_stderr();
+  }
+  ~KernelDriverTest() override {
+    platform::smbios::set_sysfs_root({});
+    platform::device::forget_notes_on_stderr();
+  }
 
   int request() {
     const uint8_t in[] = {0x18, 0x01};
@@ -57,6 +63,26 @@ TEST_F(KernelDriverTest, AnswersAndFailuresOfTheDriver) {
     EXPECT_EQ(request(), kDeviceAccessNoDevice);
     EXPECT_THAT(log_text(), HasSubstr("no permission to open /dev/ipmi0: run Halwick as root"));
   }).join();
+}
+
+// Times `part` occurs in `text`.
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(KernelDriverTest, WithoutTheDriverTheLogHasEveryFailedRequestAndStandardErrorTheReasonOnce) {
+  driver_.fail_open(ENOENT);
+  constexpr size_t kRequests = 18;  // about as many as a start asks
+  ::testing::internal::CaptureStderr();
+  for (size_t i = 0; i < kRequests; ++i) EXPECT_EQ(request(), kDeviceAccessNoDevice);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string why = "load the modules ipmi_si and ipmi_devintf";
+  EXPECT_EQ(count(said, why), 1u) << said;
+  // The log keeps each open tried, with its time: a request tries a few.
+  EXPECT_GE(driver_.opens(), static_cast<int>(kRequests));
+  EXPECT_EQ(count(log_text(), why), static_cast<size_t>(driver_.opens()));
 }
 
 TEST_F(KernelDriverTest, AnAnswerLongerThanTheBufferFailsAndIsNeverCut) {
