@@ -297,6 +297,11 @@ int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
   };
   const uint32_t missing[] = {rec->paMissing, rec->pnMissing, rec->coresMissing,
                               rec->safeCapMissing};
+  // The policies are written one after the other, each by requests of its own; a passing "not
+  // now" is ridden out within each exchange. A write that fails for good returns at once and
+  // leaves a half-done write on the engine: the policies before it hold what was written, the one
+  // it failed at is as it was (on again when it was on), those after it and the global and
+  // domain enables are untouched. The ECO configuration page then loads what the engine holds.
   for (int i = 0; i < 4; ++i) {
     const PolicyRequest& p = policies[i];
     if (p.id == 3 && is_BootTime() != 1) continue;

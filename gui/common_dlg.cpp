@@ -111,7 +111,8 @@ void CGetSetCommonDlg::RunGet() {
 }
 
 void CGetSetCommonDlg::RunSet() {
-  const ResultMessage message = SetResultMessage(SetConfigFunc(kind));
+  setResult = SetConfigFunc(kind);
+  const ResultMessage message = SetResultMessage(setResult);
   ShowResult(LoadProgramString(message.textId), message.icon);
   send_message(WM_COMMAND, make_wparam(IDOK, BN_CLICKED), 0);
 }

@@ -36,6 +36,8 @@ class CGetSetCommonDlg : public platform::ui::StatusDialog {
 
   int mode;
   int kind;
+  // The set worker's result, once DoModal has returned.
+  int setResult = 0;
 
  protected:
   bool on_init_dialog() override;

@@ -124,10 +124,6 @@ void CHalwickDlg::ApplyMachineClassOverrides(int node) {
 }
 
 void CHalwickDlg::SelectedTree() {
-  m_lastGetResult = PR_DONE;
-  bool buttons = true;
-  bool pageEnabled = true;
-
   for (CSettingsPage* page : Pages()) {
     page->show_window(false);
     page->CloseSubPages();
@@ -158,24 +154,9 @@ void CHalwickDlg::SelectedTree() {
 
   ApplyMachineClassOverrides(node);
 
+  m_lastGetResult = PR_DONE;
   if (m_getMode == COMMON_GET) {
-    CGetSetCommonDlg status(this, COMMON_GET, m_kind);
-    status.DoModal();
-    if (m_lastGetResult == PR_DONE) {
-      // A no-pilot BMC whose network is disabled in BIOS setup shows its property read-only.
-      if (m_kind == PK_NET_PROP_NOPILOT && g_bmcNetPropRec.networkEnable == 1) {
-        buttons = false;
-        pageEnabled = false;
-      }
-      enable(IDC_DEFAULT, buttons);
-      enable(IDC_APPLY, buttons);
-      m_currentPage->send_message(WM_PAGE_ENABLE, pageEnabled ? 1 : 0);
-      m_currentPage->send_message(WM_PAGE_SHOW);
-    } else {
-      enable(IDC_DEFAULT, false);
-      enable(IDC_APPLY, false);
-      m_currentPage->send_message(WM_PAGE_ENABLE, 0);
-    }
+    LoadPage();
   } else if (m_setMode == COMMON_BACKUP || m_setMode == COMMON_RESTORE) {
     // The backup and restore pages load nothing but refresh their choices on every selection.
     m_currentPage->send_message(WM_PAGE_SHOW);
@@ -185,6 +166,24 @@ void CHalwickDlg::SelectedTree() {
   show(IDC_DEFAULT, m_btnDefault != 0);
   show(IDC_APPLY, m_btnExecute != 0);
   m_currentPage->show_window(true);
+}
+
+void CHalwickDlg::LoadPage() {
+  m_lastGetResult = PR_DONE;
+  CGetSetCommonDlg status(this, COMMON_GET, m_kind);
+  status.DoModal();
+  if (m_lastGetResult != PR_DONE) {
+    enable(IDC_DEFAULT, false);
+    enable(IDC_APPLY, false);
+    m_currentPage->send_message(WM_PAGE_ENABLE, 0);
+    return;
+  }
+  // A no-pilot BMC whose network is disabled in BIOS setup shows its property read-only.
+  const bool readOnly = m_kind == PK_NET_PROP_NOPILOT && g_bmcNetPropRec.networkEnable == 1;
+  enable(IDC_DEFAULT, !readOnly);
+  enable(IDC_APPLY, !readOnly);
+  m_currentPage->send_message(WM_PAGE_ENABLE, readOnly ? 0 : 1);
+  m_currentPage->send_message(WM_PAGE_SHOW);
 }
 
 void CHalwickDlg::OnDefault() {
@@ -211,6 +210,10 @@ void CHalwickDlg::OnApply() {
       if (answer != IDOK) return;
       CGetSetCommonDlg status(this, COMMON_SET, m_kind);
       status.DoModal();
+      // The power capping policies are written one by one: a write that failed part of the way
+      // leaves those before it written. The page then shows what the BMC holds, not what was
+      // typed.
+      if (m_kind == PK_ECO_CONFIG && status.setResult != PR_DONE) LoadPage();
       break;
     }
     case COMMON_BACKUP:

@@ -45,6 +45,9 @@ class CHalwickDlg : public platform::ui::Dialog {
   void on_cancel() override {}
 
  private:
+  // Loads the current page through the get status dialog, and shows it, or greys it out when
+  // the load failed.
+  void LoadPage();
   void OnDefault();
   void OnApply();
   void OnHelp();
