@@ -273,6 +273,57 @@ TEST_F(BridgeProcessesTest, ASlowEngineAnswersEveryLoopingCallerInTurn) {
   }
 }
 
+// What the engine is asked while a command lasts: get_NodeManagerPowerInfo again and again, as
+// statusCallsFor does.
+Report policyCallsFor(int64_t forMs) {
+  Report r;
+  const int64_t end = platform::clock::monotonic_ms() + forMs;
+  do {
+    const int64_t start = platform::clock::monotonic_ms();
+    int result = -1;
+    const std::string read = engine_testing::policyReading(&result);
+    r.longestMs = std::max(r.longestMs, platform::clock::monotonic_ms() - start);
+    testing_support::progressed();
+    if (result != 0) {
+      ++r.failed;
+    } else if (read != "policy1 400/6 off 0111 missing 0110 range 110-450") {
+      ++r.wrong;
+    } else {
+      ++r.answered;
+    }
+  } while (platform::clock::monotonic_ms() < end);
+  return r;
+}
+
+// Four processes read the statistics and the policies while the BMC now and then answers a Send
+// Message "not now" (busy, initialising, not provided) or cuts its answer to one, whoever sent
+// it: each such answer costs its exchange an attempt, never the read.
+TEST_F(BridgeProcessesTest, APassingNotNowToAProcessesSendMessageCostsItNoRead) {
+  constexpr int kProcesses = 4;
+  start(kProcesses, [](char command) {
+    if (command == kInitialise) return initialised();
+    return command == 's' ? statusCallsFor(20000) : policyCallsFor(20000);
+  });
+  initialiseAll();
+  const sim::Answer notNow[] = {sim::Answer::completion(0xC0), sim::Answer::completion(0xD2),
+                                sim::Answer::completion(0xCE), sim::Answer::cut(2)};
+  for (const char command : {'s', 'p'}) {
+    SCOPED_TRACE(command == 's' ? "statistics" : "policies");
+    std::vector<sim::Answer> answers;
+    for (size_t k = 0; answers.size() < 4000; ++k) {
+      answers.resize(answers.size() + 3, sim::Answer::normal());
+      answers.push_back(notNow[k % std::size(notNow)]);
+    }
+    machine_->script(sim::Target::Bmc, {0x06, 0x34, {}}, answers);
+    for (const Report& r : askAll(command)) {
+      EXPECT_GT(r.answered, 0);
+      EXPECT_EQ(r.wrong, 0);
+      EXPECT_EQ(r.failed, 0);
+    }
+    machine_->clear_knobs();
+  }
+}
+
 // A process starts while its neighbour's exchanges go unanswered: its probe asks in vain, or is
 // told not to, and neither decides whether the engine throttles memory. Once the engine answers
 // again the process reads the engine's memory figures, never zeros, from its first read on: the
