@@ -131,7 +131,7 @@ struct Exchange {
 // A step that met "not now": said with what was answered, and kept for the exchange's last line.
 void notNow(Exchange& x, int sourceLine, const char* step, const char* error) {
   x.notNowStep = step;
-  x.notNowSaid = lastNotNowHeard().empty() ? "No whole answer from the BMC" : lastNotNowHeard();
+  x.notNowSaid = lastNotNowText();
   x.log.line(sourceLine, "%s: %s", error, x.notNowSaid.c_str());
 }
 
@@ -253,7 +253,7 @@ Sent sendMessage(Exchange& x) {
                                 static_cast<uint32_t>(frame.size()), reply, sizeof reply, &count);
   if (status != 0) {
     EXCHANGE_LOG(x, "status : %02X", static_cast<unsigned>(status));
-    noteNotNowHeard(Speaker::Bmc, AnswerKind::NoReply, std::nullopt);
+    noteNotNowHeard({Speaker::Bmc, AnswerKind::NoReply, std::nullopt});
     return Sent::NotNow;
   }
   // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
@@ -262,14 +262,14 @@ Sent sendMessage(Exchange& x) {
   if (count < 3) {
     EXCHANGE_LOG(x, "No completion code came back for the Send Message (%u bytes)",
                  static_cast<unsigned>(count));
-    noteNotNowHeard(Speaker::Bmc, AnswerKind::NoReply, std::nullopt);
+    noteNotNowHeard({Speaker::Bmc, AnswerKind::NoReply, std::nullopt});
     return Sent::NotNow;
   }
   if (reply[2] != cc::kOk) {
     x.record.settled(x.sequence);
     EXCHANGE_LOG(x, "Work_BMC_OutputData[2] : %02X", reply[2]);
     if (isNotNowCode(reply[2])) {
-      noteNotNowHeard(Speaker::Bmc, AnswerKind::NotNow, reply[2]);
+      noteNotNowHeard({Speaker::Bmc, AnswerKind::NotNow, reply[2]});
       return Sent::NotNow;
     }
     return Sent::Refused;
@@ -345,7 +345,7 @@ Attempt attempt(Exchange& x, int number) {
     EXCHANGE_LOG(x, "_ipmbAccess() Error");
     if (!isNotNowCode(code)) return Attempt::EngineError;
     x.notNowStep = "request";
-    x.notNowSaid = notNowText(Speaker::Engine, AnswerKind::NotNow, code);
+    x.notNowSaid = NotNowHeard{Speaker::Engine, AnswerKind::NotNow, code}.text();
     return Attempt::EngineNotNow;
   }
   // The answer is whole and kept whatever becomes of reading away what came after it: a BMC

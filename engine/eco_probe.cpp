@@ -47,7 +47,7 @@ Heard engineSaid(const protocol::ReplyReader& answer, size_t bytes, const char* 
   const bool holdsAll = code == 0 && engine::replyHolds(answer, bytes, function, line);
   const engine::AnswerKind kind = engine::kindOf(code, true, holdsAll);
   const Heard said = engine::decidesOf(kind, answer);
-  if (said == Heard::Nothing) engine::noteNotNowHeard(engine::Speaker::Engine, kind, code);
+  if (said == Heard::Nothing) engine::noteNotNowHeard({engine::Speaker::Engine, kind, code});
   return said;
 }
 

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-thread_local std::string t_last_not_now;
+thread_local std::optional<NotNowHeard> t_last_not_now;
 
 }  // namespace
 
@@ -32,40 +32,42 @@ Heard heard(int result, const protocol::ReplyReader& reply, size_t bytes, const 
   const bool holdsAll = result == 0 && replyHolds(reply, bytes, function, line);
   const AnswerKind kind = kindOf(reply.completionCode(), reply.size() > 0, holdsAll);
   const Heard said = decidesOf(kind, reply);
-  if (said == Heard::Nothing) noteNotNowHeard(Speaker::Bmc, kind, reply.completionCode());
+  if (said == Heard::Nothing) noteNotNowHeard({Speaker::Bmc, kind, reply.completionCode()});
   return said;
 }
 
-std::string notNowText(Speaker who, AnswerKind kind, std::optional<uint8_t> code) {
+std::string NotNowHeard::text() const {
   const char* whose = who == Speaker::Bmc ? "the BMC" : "the management engine";
-  char text[128];
+  char line[128];
   switch (kind) {
     case AnswerKind::NoReply:
-      std::snprintf(text, sizeof text, "No answer from %s", whose);
+      std::snprintf(line, sizeof line, "No answer from %s", whose);
       break;
     case AnswerKind::Cut:
-      std::snprintf(text, sizeof text, "A reply of %s cut short", whose);
+      std::snprintf(line, sizeof line, "A reply of %s cut short", whose);
       break;
     default: {
       const char* means = "a completion code";
       for (const NotNowCode& notNow : kNotNowCodes) {
         if (code == notNow.code) means = notNow.means;
       }
-      std::snprintf(text, sizeof text, "%c%s (%02X) from %s",
+      std::snprintf(line, sizeof line, "%c%s (%02X) from %s",
                     std::toupper(static_cast<unsigned char>(means[0])), means + 1,
                     static_cast<unsigned>(code.value_or(0)), whose);
       break;
     }
   }
-  return text;
+  return line;
 }
 
-void noteNotNowHeard(Speaker who, AnswerKind kind, std::optional<uint8_t> code) {
-  t_last_not_now = notNowText(who, kind, code);
+void noteNotNowHeard(const NotNowHeard& heard) { t_last_not_now = heard; }
+
+const std::optional<NotNowHeard>& lastNotNowHeard() { return t_last_not_now; }
+
+void forgetNotNowHeard() { t_last_not_now.reset(); }
+
+std::string lastNotNowText() {
+  return t_last_not_now ? t_last_not_now->text() : "No whole answer from the BMC";
 }
-
-const std::string& lastNotNowHeard() { return t_last_not_now; }
-
-void forgetNotNowHeard() { t_last_not_now.clear(); }
 
 }  // namespace engine

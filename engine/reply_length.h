@@ -101,15 +101,23 @@ Heard decidesOf(AnswerKind kind, const protocol::ReplyReader& reply);
 // Who gave an answer.
 enum class Speaker { Bmc, Engine };
 
-// An answer that decided nothing, as the log tells it: "No answer from the BMC", "A reply of the
-// BMC cut short", "Busy (C0) from the management engine".
-std::string notNowText(Speaker who, AnswerKind kind, std::optional<uint8_t> code);
+// An answer that decided nothing.
+struct NotNowHeard {
+  Speaker who;
+  AnswerKind kind;
+  std::optional<uint8_t> code;
+  // As the log tells it: "No answer from the BMC", "A reply of the BMC cut short", "Busy (C0)
+  // from the management engine".
+  std::string text() const;
+};
 
-// What the last answer on this thread that decided nothing was (notNowText), so that a line
-// saying a question is asked again, or given up, says what the BMC answered; heard() and the
-// engine's answers to the ECO probe note it. Empty after forgetNotNowHeard().
-void noteNotNowHeard(Speaker who, AnswerKind kind, std::optional<uint8_t> code);
-const std::string& lastNotNowHeard();
+// The last answer on this thread that decided nothing, so that a line saying a question is asked
+// again, or given up, says what the BMC answered; heard() and the engine's answers to the ECO
+// probe note it. None after forgetNotNowHeard().
+void noteNotNowHeard(const NotNowHeard& heard);
+const std::optional<NotNowHeard>& lastNotNowHeard();
 void forgetNotNowHeard();
+// lastNotNowHeard() as the log tells it, or that no whole answer came where none was noted.
+std::string lastNotNowText();
 
 }  // namespace engine

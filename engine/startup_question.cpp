@@ -85,24 +85,26 @@ Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry, bool*
     }
     noteAskingEnded(asking);
     // What the asking met last, as the lines below say it.
-    const char* said =
-        lastNotNowHeard().empty() ? "No whole answer from the BMC" : lastNotNowHeard().c_str();
+    const std::string said = lastNotNowText();
     const int64_t askedFor = platform::clock::monotonic_ms() - began;
     const auto givenUp = [&] {
-      putLogf(question, __LINE__, "%s (asked %d times in %lld ms): given up", said, asked,
+      putLogf(question, __LINE__, "%s (asked %d times in %lld ms): given up", said.c_str(), asked,
               static_cast<long long>(askedFor));
       return heard;
     };
     if (asked == kStartupAsks) return givenUp();
     const int64_t silent = bmcSilentForMs(began);
     if (silent >= kStartupSilenceMs) {
-      putLogf(question, __LINE__, "No word from the BMC for %lld ms (%s): given up",
-              static_cast<long long>(silent), said);
+      // Silence, or only "not now" (which is no word either): the line says which.
+      const bool answered = lastNotNowHeard() && lastNotNowHeard()->kind != AnswerKind::NoReply;
+      putLogf(question, __LINE__, "No word from the BMC for %lld ms%s%s%s: given up",
+              static_cast<long long>(silent), answered ? " (" : "", answered ? said.c_str() : "",
+              answered ? ")" : "");
       if (stillSpeaks) *stillSpeaks = false;
       return heard;
     }
     if (askedFor >= kStartupPatienceMs) return givenUp();
-    putLogf(question, __LINE__, "%s: asked again in %u ms", said, kStartupPauseMs);
+    putLogf(question, __LINE__, "%s: asked again in %u ms", said.c_str(), kStartupPauseMs);
     platform::clock::sleep_ms(kStartupPauseMs);
   }
 }

@@ -63,8 +63,12 @@ class InitializeTest : public PowerTest {
 
   static std::vector<std::string> decided() { return engine_testing::startDecisions(); }
 
-  // The access log from here on: emptied, so that it holds one start's lines whole.
-  void freshLog() const { std::ofstream(log, std::ios::trunc); }
+  // The access log from here on: emptied, and its lines counted afresh so that it does not roll
+  // over, so that it holds one start's lines whole.
+  void freshLog() const {
+    std::ofstream(log, std::ios::trunc).close();
+    setLogFilePath(log.c_str());
+  }
 
   // What a start with no BMC leaves.
   std::vector<std::string> noBmcDecided() {
@@ -618,12 +622,20 @@ TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
   struct Case {
     Spell spell;
     int64_t boundMs;
+    const char* said;  // at the end of the line that gives up
   };
   const Case cases[] = {
-      {{"silent, failing a request after 400 ms", false, kForever, 400, false}, 10000},
-      {{"silent, answering timeout after 400 ms", false, kForever, 400, true}, 10000},
-      {{"silent, answering timeout after the kernel's 4.1 s", false, kForever, 4100, true}, 60000},
-      {{"busy", true, kForever, 0, false}, 20000},
+      {{"silent, failing a request after 400 ms", false, kForever, 400, false},
+       10000,
+       "(No word from the BMC for [0-9]+ ms|No answer from the BMC \\(asked [0-9]+ times in [0-9]+ "
+       "ms)"},
+      {{"silent, answering timeout after 400 ms", false, kForever, 400, true},
+       10000,
+       "Timeout \\(C3\\) from the BMC"},
+      {{"silent, answering timeout after the kernel's 4.1 s", false, kForever, 4100, true},
+       60000,
+       "Timeout \\(C3\\) from the BMC"},
+      {{"busy", true, kForever, 0, false}, 20000, "Busy \\(C0\\) from the BMC"},
   };
   become("standard");
   ASSERT_EQ(initializeBmcConfig(), 0);
@@ -633,9 +645,12 @@ TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
     for (size_t moment = 0; moment < requests.size(); ++moment) {
       SCOPED_TRACE(std::string(c.spell.what) + " from request " + std::to_string(moment));
       meet("standard", c.spell, moment);
+      freshLog();
       EXPECT_EQ(initializeBmcConfig(), -1);
       ASSERT_TRUE(machine().faultBegan().has_value());
       longest = std::max(longest, platform::clock::monotonic_ms() - *machine().faultBegan());
+      // The line that gives up says what the BMC answered, busy or timeout, if anything.
+      EXPECT_THAT(logText(), ContainsRegex(std::string(c.said) + "\\)?:? given up"));
     }
     EXPECT_LE(longest, c.boundMs) << c.spell.what;
   }
