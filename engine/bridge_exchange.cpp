@@ -179,8 +179,9 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
       flagsRead = readMessageFlags(flags, "_ipmbAccess");
     }
     if (flagsRead != Heard::Answered) {
-      if (flagsRead == Heard::Nothing)
+      if (flagsRead == Heard::Nothing) {
         notNow(x, __LINE__, "Get Message Flags", "Get Message Error");
+      }
       return {lookOf(flagsRead), flags};
     }
     if (!(flags & kReceiveMessageAvailable)) return {Look::Nothing, flags};

@@ -1,6 +1,5 @@
 #include "engine/startup_question.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "engine/engine_log.h"
@@ -97,9 +96,9 @@ Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry, bool*
     if (silent >= kStartupSilenceMs) {
       // Silence, or only "not now" (which is no word either): the line says which.
       const bool answered = lastNotNowHeard() && lastNotNowHeard()->kind != AnswerKind::NoReply;
-      putLogf(question, __LINE__, "No word from the BMC for %lld ms%s%s%s: given up",
-              static_cast<long long>(silent), answered ? " (" : "", answered ? said.c_str() : "",
-              answered ? ")" : "");
+      const std::string what = answered ? " (" + said + ")" : "";
+      putLogf(question, __LINE__, "No word from the BMC for %lld ms%s: given up",
+              static_cast<long long>(silent), what.c_str());
       if (stillSpeaks) *stillSpeaks = false;
       return heard;
     }
