@@ -602,7 +602,7 @@ TEST_F(BridgeFaultsTest, APageReadRidesOutTheEnginesPassingNotNow) {
     if (c.forMs != kForGood) {
       EXPECT_EQ(supported, 0);
       EXPECT_EQ(result, 0);
-      EXPECT_EQ(policies, "policy1 400/6 off 0111 missing 0110 range 110-450");
+      EXPECT_EQ(policies, engine_testing::kPolicyFigures);
       continue;
     }
     EXPECT_EQ(supported, -1);

@@ -133,16 +133,16 @@ class BridgeProcessesTest : public ::testing::Test {
   std::vector<Child> children_;
 };
 
-// What the engine is asked while a command lasts: get_NodeManagerStatus again and again until
-// the clock has gone on by `forMs`, each call timed and its figures compared with the engine's.
-Report statusCallsFor(int64_t forMs) {
+// What the engine is asked while a command lasts: a page's read (engine/tests/eco_readings.h)
+// again and again until the clock has gone on by `forMs`, each call timed and its figures
+// compared with the engine's.
+Report callsFor(int64_t forMs, std::string (*reading)(int* result), const std::string& expected) {
   Report r;
-  const std::string& expected = engine_testing::kStatusFigures;
   const int64_t end = platform::clock::monotonic_ms() + forMs;
   do {
     const int64_t start = platform::clock::monotonic_ms();
     int result = -1;
-    const std::string read = engine_testing::statusReading(&result);
+    const std::string read = reading(&result);
     r.longestMs = std::max(r.longestMs, platform::clock::monotonic_ms() - start);
     testing_support::progressed();
     if (result != 0) {
@@ -154,6 +154,11 @@ Report statusCallsFor(int64_t forMs) {
     }
   } while (platform::clock::monotonic_ms() < end);
   return r;
+}
+
+// get_NodeManagerStatus.
+Report statusCallsFor(int64_t forMs) {
+  return callsFor(forMs, engine_testing::statusReading, engine_testing::kStatusFigures);
 }
 
 Report initialised() {
@@ -273,28 +278,6 @@ TEST_F(BridgeProcessesTest, ASlowEngineAnswersEveryLoopingCallerInTurn) {
   }
 }
 
-// What the engine is asked while a command lasts: get_NodeManagerPowerInfo again and again, as
-// statusCallsFor does.
-Report policyCallsFor(int64_t forMs) {
-  Report r;
-  const int64_t end = platform::clock::monotonic_ms() + forMs;
-  do {
-    const int64_t start = platform::clock::monotonic_ms();
-    int result = -1;
-    const std::string read = engine_testing::policyReading(&result);
-    r.longestMs = std::max(r.longestMs, platform::clock::monotonic_ms() - start);
-    testing_support::progressed();
-    if (result != 0) {
-      ++r.failed;
-    } else if (read != "policy1 400/6 off 0111 missing 0110 range 110-450") {
-      ++r.wrong;
-    } else {
-      ++r.answered;
-    }
-  } while (platform::clock::monotonic_ms() < end);
-  return r;
-}
-
 // Four processes read the statistics and the policies while the BMC now and then answers a Send
 // Message "not now" (busy, initialising, not provided) or cuts its answer to one, whoever sent
 // it: each such answer costs its exchange an attempt, never the read.
@@ -302,7 +285,9 @@ TEST_F(BridgeProcessesTest, APassingNotNowToAProcessesSendMessageCostsItNoRead) 
   constexpr int kProcesses = 4;
   start(kProcesses, [](char command) {
     if (command == kInitialise) return initialised();
-    return command == 's' ? statusCallsFor(20000) : policyCallsFor(20000);
+    return command == 's'
+               ? statusCallsFor(20000)
+               : callsFor(20000, engine_testing::policyReading, engine_testing::kPolicyFigures);
   });
   initialiseAll();
   const sim::Answer notNow[] = {sim::Answer::completion(0xC0), sim::Answer::completion(0xD2),

@@ -35,8 +35,8 @@ inline const std::string kCpuFigures = "10/40/0/12";
 inline const std::string kMemoryFigures = "5/20/0/6";
 inline const std::string kStatusFigures =
     "power " + kPowerFigures + " cpu " + kCpuFigures + " mem " + kMemoryFigures;
-inline const std::string kStandardReadings =
-    kStatusFigures + " policy1 400/6 off 0111 missing 0110 range 110-450";
+inline const std::string kPolicyFigures = "policy1 400/6 off 0111 missing 0110 range 110-450";
+inline const std::string kStandardReadings = kStatusFigures + " " + kPolicyFigures;
 
 // One block's statistics (kStatsPower, kStatsCpu, kStatsMemory) in one bridged request, as
 // get_NodeManagerStatus reads it: "current/maximum/minimum/average", or "failed".
