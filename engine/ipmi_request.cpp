@@ -129,9 +129,9 @@ IpmiTransport setIpmiTransport(IpmiTransport transport) {
   return previous;
 }
 
-int64_t lastBmcWordMs() { return g_last_word_ms.load(std::memory_order_relaxed); }
 int64_t bmcSilentForMs(int64_t since) {
-  return platform::clock::monotonic_ms() - std::max(lastBmcWordMs(), since);
+  return platform::clock::monotonic_ms() -
+         std::max(g_last_word_ms.load(std::memory_order_relaxed), since);
 }
 uint64_t bmcWords() { return g_words.load(std::memory_order_relaxed); }
 uint64_t bmcSilences() { return g_silences.load(std::memory_order_relaxed); }

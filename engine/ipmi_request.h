@@ -98,12 +98,10 @@ using IpmiTransport = int (*)(uint32_t code, const uint8_t* in, uint32_t inLen, 
                               uint32_t outSize, uint32_t* outLen);
 IpmiTransport setIpmiTransport(IpmiTransport transport);
 
-// When (platform::clock's monotonic ms) the BMC last gave its word: a reply that carries a
-// completion code other than "not now" (engine/reply_length.h), or is cut short of one. Busy,
-// timeouts and silence are no word. INT64_MIN until the first.
-int64_t lastBmcWordMs();
-// How long the BMC has given no word: since its last, or since `since` (monotonic ms) when it
-// spoke before that.
+// How long (ms of platform::clock) the BMC has given no word: since its last, or since `since`
+// (monotonic ms) when it spoke before that. A word is a reply that carries a completion code
+// other than "not now" (engine/reply_length.h), or is cut short of one; busy, timeouts and
+// silence are none.
 int64_t bmcSilentForMs(int64_t since);
 // How many replies have been the BMC's word, and how many requests ended with no word of it at
 // all (no reply, or "not now" through every attempt), in this process: what happened between

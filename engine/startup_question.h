@@ -13,7 +13,7 @@ namespace engine {
 // Times a question is asked at most, and the pause before each new asking.
 inline constexpr int kStartupAsks = 5;
 inline constexpr uint32_t kStartupPauseMs = 1000;
-// How long the BMC may have gone without its word (engine/ipmi_request.h, lastBmcWordMs) when a
+// How long the BMC may have gone without its word (engine/ipmi_request.h, bmcSilentForMs) when a
 // question it left unanswered is asked again. With the pause and the one more asking it allows,
 // a start against a BMC that has gone ends within one asking of the question that met the
 // silence and 6 s, whatever an asking costs: on the kernel path every unanswered attempt waits

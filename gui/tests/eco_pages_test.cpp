@@ -447,35 +447,39 @@ TEST_F(EcoPagesTest, ARefusedWriteLeavesTheCapOnOrSaysItIsOff) {
 // written: the failure is said, and the page shows at once what the BMC holds, not what was typed,
 // so the next Apply starts from the policies as they are.
 TEST_F(EcoPagesTest, AfterAWriteFailedPartOfTheWayThePageShowsWhatTheBmcHolds) {
-  ASSERT_NO_FATAL_FAILURE(StartFresh(nullptr, platform::resources::Language::English));
-  testing_support::MessageBoxResponder boxes;
-  CHalwickDlg dlg;
-  CEcoConfig& page = dlg.m_CEcoConfig;
-  ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
-  ASSERT_EQ(page.get_check(3034), 0);
-  ASSERT_EQ(g_nodeManagerPowerRec.pnMissing, 1u);
+  for (auto language : kLanguages) {
+    SCOPED_TRACE(LanguageName(language));
+    ASSERT_NO_FATAL_FAILURE(StartFresh(nullptr, language));
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    CEcoConfig& page = dlg.m_CEcoConfig;
+    ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
+    ASSERT_EQ(page.get_check(3034), 0);
+    ASSERT_EQ(g_nodeManagerPowerRec.pnMissing, 1u);
 
-  page.set_text(3004, "390");
-  Click(page, 3020);  // the non-aggressive policy, which the BMC does not hold yet
-  page.set_text(3023, "350");
-  page.set_text(3002, "20");
-  Click(page, 3034);  // safe power capping, whose write the engine refuses
-  machine().script_completion_codes(0x2E, 0xC1, {0x57, 0x01, 0x00, 0x10, 0x04},
-                                    std::vector<uint8_t>(10, 0x84), sim::Target::Me);
-  boxes.expect(kConfirmShutdown, IDOK).expect(LoadProgramString(IDS_SET_FAILED));
-  Apply(dlg);
-  machine().clear_knobs();
-  ASSERT_TRUE(Held(1) && Held(2) && Held(4));
-  EXPECT_EQ(Held(1)->limit, 390);
-  EXPECT_EQ(Held(2)->limit, 350);
-  EXPECT_FALSE(Held(4)->enabled);
+    page.set_text(3004, "390");
+    Click(page, 3020);  // the non-aggressive policy, which the BMC does not hold yet
+    page.set_text(3023, "350");
+    page.set_text(3002, "20");
+    Click(page, 3034);  // safe power capping, whose write the engine refuses
+    machine().script_completion_codes(0x2E, 0xC1, {0x57, 0x01, 0x00, 0x10, 0x04},
+                                      std::vector<uint8_t>(10, 0x84), sim::Target::Me);
+    boxes.expect(LoadProgramString(IDS_CONFIRM_POWER_THRESHOLD), IDOK)
+        .expect(LoadProgramString(IDS_SET_FAILED));
+    Apply(dlg);
+    machine().clear_knobs();
+    ASSERT_TRUE(Held(1) && Held(2) && Held(4));
+    EXPECT_EQ(Held(1)->limit, 390);
+    EXPECT_EQ(Held(2)->limit, 350);
+    EXPECT_FALSE(Held(4)->enabled);
 
-  EXPECT_EQ(page.get_text(3004), "390");
-  EXPECT_EQ(page.get_check(3020), 1);
-  EXPECT_EQ(page.get_text(3023), "350");
-  EXPECT_EQ(page.get_check(3034), 0) << "as the BMC holds it, not as typed";
-  EXPECT_EQ(g_nodeManagerPowerRec.pnMissing, 0u);
-  EXPECT_TRUE(dlg.is_enabled(IDC_APPLY));
+    EXPECT_EQ(page.get_text(3004), "390");
+    EXPECT_EQ(page.get_check(3020), 1);
+    EXPECT_EQ(page.get_text(3023), "350");
+    EXPECT_EQ(page.get_check(3034), 0) << "as the BMC holds it, not as typed";
+    EXPECT_EQ(g_nodeManagerPowerRec.pnMissing, 0u);
+    EXPECT_TRUE(dlg.is_enabled(IDC_APPLY));
+  }
 }
 
 // ---- Information page ----
