@@ -343,10 +343,12 @@ Attempt attempt(Exchange& x, int number) {
   const uint8_t code = g_bridged_reply[kBridgedCode];
   // The Node Manager's "no such policy" is an answer, which its callers read.
   if (code != cc::kOk && code != cc::kNoPolicy) {
-    EXCHANGE_LOG(x, "_ipmbAccess() Error");
-    if (!isNotNowCode(code)) return Attempt::EngineError;
-    x.notNowStep = "request";
-    x.notNowSaid = NotNowHeard{Speaker::Engine, AnswerKind::NotNow, code}.text();
+    if (!isNotNowCode(code)) {
+      EXCHANGE_LOG(x, "_ipmbAccess() Error");
+      return Attempt::EngineError;
+    }
+    noteNotNowHeard({Speaker::Engine, AnswerKind::NotNow, code});
+    notNow(x, __LINE__, "request", "_ipmbAccess() Error");
     return Attempt::EngineNotNow;
   }
   // The answer is whole and kept whatever becomes of reading away what came after it: a BMC

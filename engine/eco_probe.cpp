@@ -52,10 +52,10 @@ Heard engineSaid(const protocol::ReplyReader& answer, size_t bytes, const char* 
 }
 
 // The same for a Node Manager answer with its first `bytes` data bytes; nothing without one.
-Heard heard(const NodeManagerAnswer& a, int bytes, const char* function = __builtin_FUNCTION(),
+Heard heard(const NodeManagerAnswer& a, size_t bytes, const char* function = __builtin_FUNCTION(),
             int line = __builtin_LINE()) {
-  if (!a.answered() || bytes < 0) return Heard::Nothing;
-  return engineSaid(a.reader(), static_cast<size_t>(engine::kBridgedData + bytes), function, line);
+  if (!a.answered()) return Heard::Nothing;
+  return engineSaid(a.reader(), engine::kBridgedData + bytes, function, line);
 }
 
 // How a step of the probe ended. A step that did not pass stays where the next run resumes.
@@ -113,14 +113,6 @@ const char* unanswered(engine::Bridged end) {
   }
 }
 
-// What an answer of the engine that decides nothing said (its completion code, 0 when it came
-// cut), for the log.
-const char* notNowSaid(std::optional<uint8_t> code) {
-  if (code == 0) return "The management engine's answer came cut";
-  return code == protocol::cc::kNodeBusy ? "The management engine was busy"
-                                         : "The management engine said not now";
-}
-
 // check_NodeManagerAccessInfo.
 Step healthStep() {
   engine::putLogf("check_NodeManagerAccessInfo", __LINE__,
@@ -157,7 +149,7 @@ Step memThrStep() {
   const Heard said = engineSaid(answer, 20, "check_MemThrInfo", __LINE__);
   if (said == Heard::Nothing) {
     engine::putLogf("check_MemThrInfo", __LINE__, "%s: memory throttling asked again later",
-                    notNowSaid(answer.byte(engine::kBridgedCode)));
+                    engine::lastNotNowText().c_str());
     return Step::EngineNotNow;
   }
   MachineInfo& info = machineInfo();
