@@ -9,9 +9,9 @@
 //      an answer to an earlier send of it arrived meanwhile) and polling for its answer; a step
 //      the BMC answered "not now" (busy, initialising, no reply, a cut reply), or an answer of
 //      the engine that said so, ends only its attempt, and the next comes once the moment has
-//      had time to pass;
+//      had time to pass, while the BMC still replies to the exchange's own requests;
 //   4. its end, noted in the record: an answer of the engine ends the silent verdict, no answer
-//      to any send sets it.
+//      to any send sets it, once the BMC is known to be there.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "engine/bridge_record.h"
 #include "engine/engine_log.h"
 #include "engine/machine_info.h"
+#include "engine/maintenance.h"
 #include "engine/me_bridge.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
@@ -42,10 +43,11 @@ constexpr uint32_t kAnswerPatienceMs = 500;
 // An attempt whose answer never comes lasts this long. One that met "not now" is stretched to it
 // before the next begins, so that a BMC or an engine busy or initialising for a moment is asked
 // again after the moment rather than ten times within it. Attempts after "not now" begin only
-// while the exchange has run less than ten such attempts take, and only while the BMC still gave
-// its word in the attempt before (the steps it answered count; "not now" and silence do not): an
-// exchange that meets "not now" to the end fails as soon as one with a silent engine does, or
-// once the BMC has gone.
+// while the exchange has run less than ten such attempts take, and only while the BMC still
+// replies to the exchange's own requests: it replied in the attempt before ("not now" counts;
+// silence and what the backend answered itself do not), and its last reply came less than
+// kRequestSilenceMs ago. An exchange that meets "not now" to the end fails as soon as one with a
+// silent engine does, or once the BMC has gone.
 constexpr int64_t kAttemptMs = kBridgeWaitMs + kAnswerPatienceMs;
 constexpr int64_t kNotNowPatienceMs = kIpmiAttempts * kAttemptMs;
 // The most lines one exchange writes, whatever goes wrong.
@@ -111,12 +113,21 @@ class ExchangeLog {
 // answer taken.
 struct Exchange {
   Exchange(const BmcCommandDesc* request, MeAddress address, BridgeRecord& shared)
-      : desc(request), me(address), record(shared), sequence(shared.sequence()) {}
+      : desc(request),
+        me(address),
+        record(shared),
+        sequence(shared.sequence()),
+        repliesBefore(bmcRepliesOnThisThread()) {}
+
+  // Whether the BMC said anything of its own to the exchange's requests so far ("not now"
+  // included); what the backend answered itself, silence and the driver's timeout say nothing.
+  bool bmcReplied() const { return bmcRepliesOnThisThread() != repliesBefore; }
 
   const BmcCommandDesc* desc;
   MeAddress me;
   BridgeRecord& record;
   uint8_t sequence;
+  uint64_t repliesBefore;   // this thread's count of the BMC's replies when the exchange began
   uint8_t length = 0;       // of the answer taken, in g_bridged_reply
   int sends = 0;            // Send Messages the BMC accepted
   int attempts = 0;         // made so far
@@ -128,11 +139,12 @@ struct Exchange {
   ExchangeLog log;
 };
 
-// A step that met "not now": said with what was answered, and kept for the exchange's last line.
+// A step that met "not now": said with what was answered to which step, and kept for the
+// exchange's last line.
 void notNow(Exchange& x, int sourceLine, const char* step, const char* error) {
   x.notNowStep = step;
   x.notNowSaid = lastNotNowText();
-  x.log.line(sourceLine, "%s: %s", error, x.notNowSaid.c_str());
+  x.log.line(sourceLine, "%s: %s to the %s", error, x.notNowSaid.c_str(), step);
 }
 
 // The queued answer belongs to this request: its sequence number and responder LUN, the
@@ -157,8 +169,19 @@ enum class Look { Answer, Nothing, NotNow, Refused };
 // What a request of the exchange to the BMC came to, when not its answer.
 Look lookOf(Heard heard) { return heard == Heard::Refused ? Look::Refused : Look::NotNow; }
 
-// A whole Get Message answer holds the bridged completion code, whatever the queued message is.
-constexpr size_t kGetMessageWhole = kBridgedCode + 1;
+// A whole Get Message answer holds the bridged completion code and the checksum that ends the
+// message, whatever the queued message is.
+constexpr size_t kGetMessageWhole = kBridgedCode + 2;
+// The bridged answer's second checksum covers it from the responder's address to its end.
+constexpr size_t kBridgedChecksummed = 6;
+
+// A Get Message answer whose message ends where its checksum says: one cut short anywhere after
+// the engine's completion code lacks that end.
+bool endsWhole(const uint8_t* reply, size_t length) {
+  uint8_t sum = 0;
+  for (size_t i = kBridgedChecksummed; i < length; ++i) sum = static_cast<uint8_t>(sum + reply[i]);
+  return sum == 0;
+}
 
 // A look, and the message flags it read last: no answer waiting unless the queue held more than
 // one look reads.
@@ -197,6 +220,11 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
         return {Look::Nothing, flags};
       }
       got = heard(result, answer, kGetMessageWhole, "_ipmbAccess");
+      if (got == Heard::Answered && !endsWhole(reply, desc.responseLength)) {
+        const AnswerKind cut = AnswerKind::Cut;
+        got = decidesOf(cut, answer);
+        if (got == Heard::Nothing) noteNotNowHeard({Speaker::Bmc, cut, answer.completionCode()});
+      }
     }
     if (got != Heard::Answered) {
       if (got == Heard::Nothing) notNow(x, __LINE__, "Get Message", "Get Message Error");
@@ -208,7 +236,8 @@ QueueLook lookAtQueue(Exchange& x, LookFor purpose) {
     if (answers(reply, desc.responseLength, x)) {
       if (purpose == LookFor::AfterAnswer) continue;
       std::memcpy(g_bridged_reply, reply, sizeof reply);
-      x.length = desc.responseLength;
+      // The answer's data end before the checksum, which no caller reads as data.
+      x.length = static_cast<uint8_t>(desc.responseLength - 1);
       return {Look::Answer, flags};
     }
     if (purpose == LookFor::Polling && !x.passedOver) {
@@ -250,8 +279,10 @@ Sent sendMessage(Exchange& x) {
   if (!x.record.sent(platform::clock::monotonic_ms())) return Sent::NotRecorded;
   uint8_t reply[kIpmiBufferSize] = {};
   uint32_t count = 0;
-  const int status = ipmiAccess(kIpmiIoctlDefault, frame.data(),
-                                static_cast<uint32_t>(frame.size()), reply, sizeof reply, &count);
+  BmcSaid said = BmcSaid::Nothing;
+  const int status =
+      ipmiAccessNoted(kIpmiIoctlDefault, frame.data(), static_cast<uint32_t>(frame.size()), reply,
+                      sizeof reply, &count, &said);
   if (status != 0) {
     EXCHANGE_LOG(x, "status : %02X", static_cast<unsigned>(status));
     noteNotNowHeard({Speaker::Bmc, AnswerKind::NoReply, std::nullopt});
@@ -259,11 +290,10 @@ Sent sendMessage(Exchange& x) {
   }
   // A reply without its completion code is no acceptance: nothing says the BMC took the frame.
   // The bytes before the code may be the transport's own (the request's NetFn and command), so
-  // nothing says the BMC sent any of them either.
+  // how many came says nothing of what the BMC sent.
   if (count < 3) {
-    EXCHANGE_LOG(x, "No completion code came back for the Send Message (%u bytes)",
-                 static_cast<unsigned>(count));
-    noteNotNowHeard({Speaker::Bmc, AnswerKind::NoReply, std::nullopt});
+    EXCHANGE_LOG(x, "No completion code came back for the Send Message");
+    noteNotNowHeard({Speaker::Bmc, AnswerKind::Cut, std::nullopt});
     return Sent::NotNow;
   }
   if (reply[2] != cc::kOk) {
@@ -376,15 +406,47 @@ void sayNotAdmitted(Admission admission) {
   }
 }
 
+// Whether the BMC answers a request of its own, asked where an exchange whose engine answered
+// none of its sends heard nothing of the BMC either: a backend that answers the message steps
+// itself (the kernel's) passes no word of the BMC on until the engine answers, so there a
+// silent engine and a BMC that has gone look alike.
+bool bmcAnswersOnItsOwn(Exchange& x) {
+  EXCHANGE_LOG(x, "No reply of the BMC itself came through the exchange: asked whether it answers");
+  uint8_t response[kIpmiBufferSize] = {};
+  uint8_t length = 0;
+  forgetNotNowHeard();
+  const int result =
+      sendCommand(protocol::Request(AppCommand::GetDeviceId), response, nullptr, &length);
+  if (heard(result, protocol::ReplyReader(response, length), 3, "_ipmbAccess") != Heard::Nothing) {
+    return true;
+  }
+  x.notNowStep = "Get Device ID";
+  x.notNowSaid = lastNotNowText();
+  return false;
+}
+
 // The exchange's end as the record keeps it, and the lines that end a failed one.
 Bridged finish(Exchange& x, Attempt last) {
-  const int64_t now = platform::clock::monotonic_ms();
   if (last == Attempt::Answered) {
-    x.record.ended(ExchangeEnd::Answered, now);
+    x.record.ended(ExchangeEnd::Answered, platform::clock::monotonic_ms());
     return Bridged::Answered;
   }
   const bool triedThemAll =
       last == Attempt::NoAnswer || last == Attempt::Refused || last == Attempt::EngineError;
+  bool bmcGone = false;
+  if (triedThemAll && !x.answered && x.sends > 0 && !x.bmcReplied()) {
+    bmcGone = !bmcAnswersOnItsOwn(x);
+  }
+  const int64_t now = platform::clock::monotonic_ms();
+  if (bmcGone) {
+    // No verdict on the engine: nothing reached it that it could have answered.
+    x.record.ended(ExchangeEnd::Other, now);
+    x.log.last(__LINE__,
+               "%s to the %s asked after %d attempts that heard nothing of the BMC: the exchange "
+               "failed",
+               x.notNowSaid.c_str(), x.notNowStep, x.attempts);
+    return Bridged::BmcFailed;
+  }
   if (x.answered) {
     x.record.ended(ExchangeEnd::Answered, now);
   } else if (triedThemAll && x.sends > 0) {
@@ -398,8 +460,8 @@ Bridged finish(Exchange& x, Attempt last) {
     x.record.ended(ExchangeEnd::Other, now);
   }
   if (last == Attempt::BmcNotNow || last == Attempt::EngineNotNow) {
-    x.log.last(__LINE__, "%s to the %s at the last of %d attempts: the exchange failed",
-               x.notNowSaid.c_str(), x.notNowStep, x.attempts);
+    x.log.last(__LINE__, "%s to the %s %s: the exchange failed", x.notNowSaid.c_str(), x.notNowStep,
+               atTheLastOf(x.attempts).c_str());
   } else if (x.log.leftOut()) {
     x.log.last(__LINE__, "Bridged request failed");
   }
@@ -468,15 +530,19 @@ Bridged bridge(BmcCommandDesc* desc) {
   const int64_t began = platform::clock::monotonic_ms();
   for (int i = 0; i < kIpmiAttempts; ++i) {
     const int64_t attemptBegan = platform::clock::monotonic_ms();
-    const uint64_t words = bmcWords();
+    const uint64_t replies = bmcRepliesOnThisThread();
     last = attempt(x, i);
     x.attempts = i + 1;
     if (last == Attempt::Answered || last == Attempt::BmcRefused || last == Attempt::NotRecorded) {
       break;
     }
     if (last != Attempt::BmcNotNow && last != Attempt::EngineNotNow) continue;
+    // A BMC that answered anything, "not now" too, is still there, unless it has since been
+    // silent for as long as a request waits for its word.
     const int64_t now = platform::clock::monotonic_ms();
-    if (i + 1 == kIpmiAttempts || bmcWords() == words || now - began >= kNotNowPatienceMs) break;
+    const bool bmcGone = bmcRepliesOnThisThread() == replies ||
+                         now - lastBmcReplyOnThisThreadMs() >= kRequestSilenceMs;
+    if (i + 1 == kIpmiAttempts || bmcGone || now - began >= kNotNowPatienceMs) break;
     if (now < attemptBegan + kAttemptMs) {
       platform::clock::sleep_ms(static_cast<uint32_t>(attemptBegan + kAttemptMs - now));
     }

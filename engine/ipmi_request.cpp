@@ -10,6 +10,7 @@
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
+#include "platform/device.h"
 #include "platform/named_mutex.h"
 #include "protocol/message.h"
 
@@ -40,11 +41,9 @@ engine::IpmiTransport g_transport = ipmiAccess;
 std::atomic<int64_t> g_last_word_ms{INT64_MIN};
 std::atomic<uint64_t> g_words{0};
 std::atomic<uint64_t> g_silences{0};
+thread_local uint64_t t_replies = 0;
+thread_local int64_t t_last_reply_ms = INT64_MIN;
 
-void noteWord() {
-  g_last_word_ms.store(platform::clock::monotonic_ms(), std::memory_order_relaxed);
-  g_words.fetch_add(1, std::memory_order_relaxed);
-}
 void noteSilence() { g_silences.fetch_add(1, std::memory_order_relaxed); }
 
 namespace cc = protocol::cc;
@@ -123,6 +122,34 @@ bool responseCarriesSecret(const uint8_t* request, uint32_t length) {
   return isRequest(request, length, protocol::OemCommand::ReadConfigBlock);
 }
 
+BmcSaid noteReply(int transport, const uint8_t* reply, uint32_t count, bool backendAnswered) {
+  if (transport != 0 || count == 0 || backendAnswered) return BmcSaid::Nothing;
+  if (count >= 3 && reply[2] == cc::kTimeout) return BmcSaid::Nothing;
+  ++t_replies;
+  const int64_t now = platform::clock::monotonic_ms();
+  t_last_reply_ms = now;
+  if (count >= 3 && isNotNowCode(reply[2])) return BmcSaid::NotNow;
+  g_last_word_ms.store(now, std::memory_order_relaxed);
+  g_words.fetch_add(1, std::memory_order_relaxed);
+  return BmcSaid::Word;
+}
+
+// The transport of the request layer or the IPMI access library, and what its reply told.
+int callNoted(IpmiTransport transport, uint32_t code, const uint8_t* in, uint32_t inLen,
+              uint8_t* out, uint32_t outSize, uint32_t* outLen, BmcSaid* said) {
+  const uint64_t backendAnswers = platform::device::backend_answers_on_this_thread();
+  *outLen = 0;
+  const int result = transport(code, in, inLen, out, outSize, outLen);
+  *said = noteReply(result, out, std::min(*outLen, outSize),
+                    platform::device::backend_answers_on_this_thread() != backendAnswers);
+  return result;
+}
+
+int ipmiAccessNoted(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                    uint32_t outSize, uint32_t* outLen, BmcSaid* said) {
+  return callNoted(ipmiAccess, code, in, inLen, out, outSize, outLen, said);
+}
+
 IpmiTransport setIpmiTransport(IpmiTransport transport) {
   IpmiTransport previous = g_transport;
   g_transport = transport ? transport : ipmiAccess;
@@ -135,6 +162,8 @@ int64_t bmcSilentForMs(int64_t since) {
 }
 uint64_t bmcWords() { return g_words.load(std::memory_order_relaxed); }
 uint64_t bmcSilences() { return g_silences.load(std::memory_order_relaxed); }
+uint64_t bmcRepliesOnThisThread() { return t_replies; }
+int64_t lastBmcReplyOnThisThreadMs() { return t_last_reply_ms; }
 
 void resetRequestLayerForTesting() {
   g_last_word_ms = INT64_MIN;
@@ -199,6 +228,10 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
   const bool secret_request = requestCarriesSecret(request, requestLength);
   const bool secret_response = responseCarriesSecret(request, requestLength);
   const uint32_t data_length = std::min<uint32_t>(requestLength - 2, 16);
+  const int64_t began = platform::clock::monotonic_ms();
+  // This request's last word of the BMC: "not now" and silence are asked again only while it
+  // came less than kRequestSilenceMs ago.
+  std::optional<int64_t> lastWord;
 
   for (int attempt = 0; attempt < kIpmiAttempts; ++attempt) {
     putDataLog(request, static_cast<int>(requestLength), 0, secret_request);
@@ -208,17 +241,19 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
       std::memcpy(g_last_error.requestData, request + 2, data_length);
     }
 
-    *count = 0;
-    int transport =
-        g_transport(ipmiControlCode(), request, requestLength, response, responseSize, count);
-    uint32_t received = std::min(*count, responseSize);
+    const int64_t asked = platform::clock::monotonic_ms();
+    BmcSaid said = BmcSaid::Nothing;
+    const int transport = callNoted(g_transport, ipmiControlCode(), request, requestLength,
+                                    response, responseSize, count, &said);
+    const uint32_t received = std::min(*count, responseSize);
     putDataLog(response, static_cast<int>(received), 1, secret_response);
 
     if (transport != 0) {
       noteSilence();
       return -1;
     }
-    if (received > 0 && (received < 3 || !isNotNowCode(response[2]))) noteWord();
+    const int64_t now = platform::clock::monotonic_ms();
+    if (said == BmcSaid::Word) lastWord = now;
     if (received < 3) {
       setAgentLastError(kLastErrShortResponse, request[0], request[1], kShortResponseCode);
       return -1;
@@ -227,15 +262,26 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     if (code == cc::kOk) return 0;
     if (isQuietUnsupported(request, requestLength, code)) return -1;
     if (isRefusalTheCallerHandles(request, requestLength, code)) return -1;
-    if (code == cc::kNodeBusy) {
-      // Busy is no failure while attempts are left; after the last it is one. Other threads and
-      // processes have their requests answered meanwhile, unless this thread's caller holds the
-      // lock itself.
-      if (attempt + 1 < kIpmiAttempts) {
-        if (!lock.waitAside(kBusyWaitMs, "_ipmiAccess")) return -1;
-      } else {
+    if (isNotNowCode(code)) {
+      // "Not now" is waited out in time, not counted in askings. Busy is recorded only once it
+      // ends the request.
+      const int64_t silentFor = now - lastWord.value_or(began);
+      if (attempt + 1 == kIpmiAttempts || silentFor >= kRequestSilenceMs) {
         setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
+        const NotNowHeard heard{Speaker::Bmc, AnswerKind::NotNow, code};
+        putLogf("_ipmiAccess", __LINE__, "%s (%s in %lld ms): given up", heard.text().c_str(),
+                askedTimes(attempt + 1).c_str(), static_cast<long long>(now - began));
+        if (!lastWord) noteSilence();
+        return -1;
       }
+      if (code != cc::kNodeBusy) {
+        setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
+        putLogf("_ipmiAccess", __LINE__, "retry!!! CC:[%X] count:[%d]", code, attempt);
+      }
+      // Other threads and processes have their requests answered meanwhile, unless this
+      // thread's caller holds the lock itself.
+      const int64_t pause = kBusyWaitMs - (now - asked);
+      if (pause > 0 && !lock.waitAside(static_cast<uint32_t>(pause), "_ipmiAccess")) return -1;
       continue;
     }
     setAgentLastError(kLastErrCompletionCode, request[0], request[1], code);
@@ -243,8 +289,6 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     if (code == cc::kReservationCancelled) return -1;
     putLogf("_ipmiAccess", __LINE__, "retry!!! CC:[%X] count:[%d]", code, attempt);
   }
-  // Every attempt answered "not now": the BMC gave no word to this request.
-  if (*count >= 3 && isNotNowCode(response[2])) noteSilence();
   return -1;
 }
 

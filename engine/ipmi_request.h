@@ -52,7 +52,14 @@ inline constexpr int kIpmiBufferSize = 255;
 // The response buffer that bmcCommand's callers give, outside tools among them.
 inline constexpr int kBmcCommandBufferSize = 127;
 inline constexpr int kIpmiAttempts = 10;
+// The least time between two askings of a request that met "not now" (engine/reply_length.h):
+// an asking that took less is followed by a pause, with the request lock lent out, so a BMC busy
+// or initialising for a moment is asked again after it rather than ten times within it.
 inline constexpr uint32_t kBusyWaitMs = 1000;
+// A request asks no more once the BMC has given it no word for this long: "not now" is no word,
+// and neither is silence, which a driver may report only after its own timeout (the kernel's
+// 0xC3 after about 4 s), so a BMC that has gone costs a request two such timeouts, not ten.
+inline constexpr int64_t kRequestSilenceMs = 5000;
 
 inline constexpr uint8_t kLastErrShortResponse = 6;
 inline constexpr uint8_t kLastErrCompletionCode = 7;
@@ -98,6 +105,23 @@ using IpmiTransport = int (*)(uint32_t code, const uint8_t* in, uint32_t inLen, 
                               uint32_t outSize, uint32_t* outLen);
 IpmiTransport setIpmiTransport(IpmiTransport transport);
 
+// What one reply of the transport told of the BMC. Only the BMC's own answers tell anything:
+// nothing came back, the driver's timeout (0xC3), and what the transport's backend answered
+// itself (platform::device::backend_answers_on_this_thread) are silence.
+enum class BmcSaid {
+  Nothing,
+  NotNow,  // it is there, and said "not now" (engine/reply_length.h)
+  Word,    // any other answer, or one cut short of its completion code
+};
+// Notes a reply of the transport (`transport`: its result; `count` bytes in `reply`) in the
+// process's record of the BMC's word (bmcWords, bmcSilentForMs) and, when the BMC said anything,
+// in this thread's count (bmcRepliesOnThisThread). `backendAnswered`: the backend gave it.
+BmcSaid noteReply(int transport, const uint8_t* reply, uint32_t count, bool backendAnswered);
+// The IPMI access library's ipmiAccess, with its reply noted as noteReply does: for the bridge's
+// Send Message, which goes around the request layer.
+int ipmiAccessNoted(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                    uint32_t outSize, uint32_t* outLen, BmcSaid* said);
+
 // How long (ms of platform::clock) the BMC has given no word: since its last, or since `since`
 // (monotonic ms) when it spoke before that. A word is a reply that carries a completion code
 // other than "not now" (engine/reply_length.h), or is cut short of one; busy, timeouts and
@@ -108,6 +132,11 @@ int64_t bmcSilentForMs(int64_t since);
 // two readings, whatever the clock did.
 uint64_t bmcWords();
 uint64_t bmcSilences();
+// How many replies of the BMC's own, "not now" among them, this thread's requests have had: a
+// sequence of requests reads it before and after a step to learn whether the BMC said anything
+// to it, whatever other threads asked meanwhile. And when (monotonic ms) the last came.
+uint64_t bmcRepliesOnThisThread();
+int64_t lastBmcReplyOnThisThreadMs();
 
 // The last error and the modules' state as a new process finds them, for tests that run many
 // cases in one process.

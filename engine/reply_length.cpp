@@ -39,6 +39,10 @@ Heard heard(int result, const protocol::ReplyReader& reply, size_t bytes, const 
 std::string NotNowHeard::text() const {
   const char* whose = who == Speaker::Bmc ? "the BMC" : "the management engine";
   char line[128];
+  if (kind == AnswerKind::NotNow && code == protocol::cc::kTimeout) {
+    std::snprintf(line, sizeof line, "No answer from %s (timeout C3)", whose);
+    return line;
+  }
   switch (kind) {
     case AnswerKind::NoReply:
       std::snprintf(line, sizeof line, "No answer from %s", whose);
@@ -58,6 +62,15 @@ std::string NotNowHeard::text() const {
     }
   }
   return line;
+}
+
+std::string askedTimes(int times) {
+  return times == 1 ? "asked once" : "asked " + std::to_string(times) + " times";
+}
+
+std::string atTheLastOf(int attempts) {
+  return attempts == 1 ? "at its only attempt"
+                       : "at the last of " + std::to_string(attempts) + " attempts";
 }
 
 void noteNotNowHeard(const NotNowHeard& heard) { t_last_not_now = heard; }

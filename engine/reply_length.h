@@ -107,9 +107,14 @@ struct NotNowHeard {
   AnswerKind kind;
   std::optional<uint8_t> code;
   // As the log tells it: "No answer from the BMC", "A reply of the BMC cut short", "Busy (C0)
-  // from the management engine".
+  // from the management engine". A timeout (0xC3) is the driver's word that no answer came.
   std::string text() const;
 };
+
+// A count of askings or attempts as the log says it: "asked once", "asked 5 times"; "at its only
+// attempt", "at the last of 3 attempts".
+std::string askedTimes(int times);
+std::string atTheLastOf(int attempts);
 
 // The last answer on this thread that decided nothing, so that a line saying a question is asked
 // again, or given up, says what the BMC answered; heard() and the engine's answers to the ECO

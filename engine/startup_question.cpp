@@ -87,8 +87,8 @@ Heard askUntilHeard(const char* question, StartupAsk ask, EntryLine entry, bool*
     const std::string said = lastNotNowText();
     const int64_t askedFor = platform::clock::monotonic_ms() - began;
     const auto givenUp = [&] {
-      putLogf(question, __LINE__, "%s (asked %d times in %lld ms): given up", said.c_str(), asked,
-              static_cast<long long>(askedFor));
+      putLogf(question, __LINE__, "%s (%s in %lld ms): given up", said.c_str(),
+              askedTimes(asked).c_str(), static_cast<long long>(askedFor));
       return heard;
     };
     if (asked == kStartupAsks) return givenUp();

@@ -1,9 +1,10 @@
 #pragma once
 // The questions the initialisation asks the BMC about the machine. Only the BMC's own word
-// decides one (engine/reply_length.h). The request layer asks a lost answer again at once, so a
-// BMC silent for a moment (restarting its IPMI service, or dropping requests under load) would
-// leave a question unanswered within no measurable time: such a question is asked again after a
-// pause, and what it decides holds for the life of the process only once the BMC has spoken.
+// decides one (engine/reply_length.h). The request layer waits a "not now" out for a few seconds
+// itself, but a reply lost or cut ends its request at once, so a BMC silent for a moment
+// (restarting its IPMI service, or dropping requests under load) would leave a question
+// unanswered within no measurable time: such a question is asked again after a pause, and what
+// it decides holds for the life of the process only once the BMC has spoken.
 #include <cstdint>
 
 #include "engine/reply_length.h"
@@ -17,8 +18,8 @@ inline constexpr uint32_t kStartupPauseMs = 1000;
 // question it left unanswered is asked again. With the pause and the one more asking it allows,
 // a start against a BMC that has gone ends within one asking of the question that met the
 // silence and 6 s, whatever an asking costs: on the kernel path every unanswered attempt waits
-// out the driver's timeout, so one asking there is ten of them. A silence of a few seconds at
-// any moment is still ridden out.
+// out the driver's timeout, and a request gives up after the first that ends 5 s without a word
+// (kRequestSilenceMs). A silence of a few seconds at any moment is still ridden out.
 inline constexpr int64_t kStartupSilenceMs = 5000;
 // No asking begins once a question has been asked for this long. An asking of a step bridged to
 // the management engine rides a "not now" out itself, for up to 5.5 s: a question made of one is

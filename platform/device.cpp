@@ -300,6 +300,12 @@ void Handle::close() {
   if (conn_) keep(std::move(conn_));
 }
 
+namespace {
+thread_local uint64_t t_backend_answers = 0;
+}  // namespace
+
+uint64_t backend_answers_on_this_thread() { return t_backend_answers; }
+
 bool Handle::ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
                    uint32_t* returned) {
   if (returned != nullptr) *returned = 0;
@@ -308,6 +314,7 @@ bool Handle::ioctl(uint32_t code, const void* in, uint32_t in_size, void* out, u
   if (out == nullptr) out_size = 0;
   auto reply = conn_->exchange(code, in, in_size, out_size);
   if (!reply || !reply->ok) return false;
+  if (reply->from_backend) ++t_backend_answers;
   // Part of an answer is no answer: one that does not fit fails, as the driver's would.
   if (reply->output.size() > out_size) {
     note("[ERROR] answer of " + std::to_string(reply->output.size()) + " bytes does not fit a " +

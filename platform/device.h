@@ -20,6 +20,9 @@ namespace platform::device {
 struct IoctlReply {
   bool ok = false;              // DeviceIoControl's BOOL
   std::vector<uint8_t> output;  // longer than the caller's output size: the request fails
+  // The backend answered itself and the device behind it has said nothing: the kernel path's
+  // message queue steps, which the kernel owns (docs/devices.md).
+  bool from_backend = false;
 };
 
 // What serves one device: called once per control request.
@@ -57,6 +60,11 @@ class HALWICK_EXPORT Handle {
 
 // Opens "\\.\NAME" (pass NAME, e.g. "IPMIDEV"). Check valid() on the result.
 HALWICK_EXPORT Handle open(const std::string& name);
+
+// How many control requests of this thread so far the backend answered itself
+// (IoctlReply::from_backend): read before and after a request, it tells whether the device
+// behind the backend said anything to it.
+HALWICK_EXPORT uint64_t backend_answers_on_this_thread();
 
 // Where the devices of a real server (the kernel's IPMI driver, the SMBIOS tables) say why an
 // open or a request failed, one line each, besides standard error. Standard error has why the

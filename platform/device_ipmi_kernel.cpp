@@ -76,12 +76,14 @@ long next_msgid() {
   return g_next_msgid++;
 }
 
-// A reply that the backend gives itself: NetFn/LUN of the response, command, then body.
-IoctlReply local_reply(uint8_t netfn, uint8_t lun, uint8_t cmd, std::vector<uint8_t> body) {
+// A reply that the backend gives itself: NetFn/LUN of the response, command, then body. Only
+// a Get Message that hands over an answer the BMC passed on carries the BMC's word.
+IoctlReply local_reply(uint8_t netfn, uint8_t lun, uint8_t cmd, std::vector<uint8_t> body,
+                       bool bmcs_word = false) {
   std::vector<uint8_t> out = {
       protocol::netFnLun(protocol::responseNetFn(static_cast<protocol::NetFn>(netfn)), lun), cmd};
   out.insert(out.end(), body.begin(), body.end());
-  return {true, std::move(out)};
+  return {true, std::move(out), !bmcs_word};
 }
 
 struct Answer {
@@ -300,7 +302,7 @@ class KernelIpmiConnection : public Connection {
     std::vector<uint8_t> body = {kCcOk};
     body.insert(body.end(), g_kept.front().begin(), g_kept.front().end());
     g_kept.pop_front();
-    return local_reply(kAppNetFn, lun, kGetMessage, std::move(body));
+    return local_reply(kAppNetFn, lun, kGetMessage, std::move(body), true);
   }
 
   // data: channel, then the IPMB frame rsSA, NetFn/LUN, checksum, rqSA, rqSeq/LUN, command,

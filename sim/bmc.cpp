@@ -48,6 +48,9 @@ Bmc::DriverReply Bmc::request(uint32_t code, const std::vector<uint8_t>& input) 
                   protocol::lunOf(input[0]),
                   input[1],
                   {input.begin() + 2, input.end()}};
+  if (const auto code = knobs_.not_now(platform::clock::monotonic_ms())) {
+    return {std::vector<uint8_t>{response_netfn_byte(req.netfn, req.lun), req.cmd, *code}, false};
+  }
   const Answer answer = knobs_.next_answer(Target::Bmc, req).value_or(Answer::normal());
   if (answer.kind == Answer::Kind::Drop) return silence;
   IpmiReply reply = answer.kind == Answer::Kind::Completion ? IpmiReply::error(answer.code)

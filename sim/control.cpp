@@ -31,6 +31,11 @@ uint8_t parse_hex_byte(const std::string& word) {
   return static_cast<uint8_t>(v);
 }
 
+// A completion code as the script answers write it: hexadecimal, with or without 0x.
+uint8_t parse_code(const std::string& word) {
+  return parse_hex_byte(word.rfind("0x", 0) == 0 ? word.substr(2) : word);
+}
+
 Answer parse_answer(const std::string& word) {
   if (word == "ok") return Answer::normal();
   if (word == "drop") return Answer::drop();
@@ -50,7 +55,7 @@ Answer parse_answer(const std::string& word) {
   if (word.rfind("short:", 0) == 0) {
     return Answer::cut(static_cast<size_t>(parse_int(word.substr(6), 0, 4096)));
   }
-  const uint8_t code = parse_hex_byte(word.rfind("0x", 0) == 0 ? word.substr(2) : word);
+  const uint8_t code = parse_code(word);
   return code == 0 ? Answer::normal() : Answer::completion(code);
 }
 
@@ -116,6 +121,15 @@ std::string run_control(Simulator& sim, const std::vector<std::string>& w) {
   if (c == "reset") {
     if (w.size() != 2) bad("reset needs MILLISECONDS");
     sim.begin_reset(parse_int(w[1], 0, 24LL * 3600 * 1000));
+    return "";
+  }
+  if (c == "not-now") {
+    if (w.size() != 3) bad("not-now needs MILLISECONDS CODE");
+    const long long ms = parse_int(w[1], 0, 24LL * 3600 * 1000);
+    const uint8_t code = parse_code(w[2]);
+    // Completion code 0 with no data would be a cut answer, not a "not now".
+    if (code == 0) bad("not-now needs a completion code other than 00");
+    sim.answer_not_now(ms, code);
     return "";
   }
   if (c == "silence-cost") {

@@ -54,6 +54,7 @@ void Knobs::clear() {
   ioctl_failures_.clear();
   paths_.clear();
   silent_until_ = INT64_MIN;
+  not_now_until_ = INT64_MIN;
   silence_cost_ms_ = 0;
   set_me_latencies({});
   sdr_cancels_ = 0;

@@ -91,6 +91,17 @@ class Knobs {
   void silent_until(int64_t monotonic_ms) { silent_until_ = monotonic_ms; }
   bool silent(int64_t now_ms) const { return now_ms < silent_until_; }
 
+  // Until the clock reaches `until` (monotonic ms), the BMC answers every request with this
+  // completion code, as a BMC just restarted answers "initialising".
+  void not_now_until(int64_t until, uint8_t code) {
+    not_now_until_ = until;
+    not_now_code_ = code;
+  }
+  std::optional<uint8_t> not_now(int64_t now_ms) const {
+    if (now_ms < not_now_until_) return not_now_code_;
+    return std::nullopt;
+  }
+
   // How long a request that the BMC leaves unanswered takes to fail, as a driver gives it up
   // only after its timeout (0: at once).
   void set_silence_cost(int64_t ms) { silence_cost_ms_ = std::max<int64_t>(ms, 0); }
@@ -111,6 +122,8 @@ class Knobs {
   std::map<std::string, int> ioctl_failures_;
   std::map<uint32_t, bool> paths_;
   int64_t silent_until_ = INT64_MIN;
+  int64_t not_now_until_ = INT64_MIN;
+  uint8_t not_now_code_ = 0;
   int64_t silence_cost_ms_ = 0;
   std::vector<int64_t> me_latencies_ms_;
   size_t next_me_latency_ = 0;

@@ -105,6 +105,11 @@ void Simulator::begin_reset(int64_t duration_ms) {
   bmc_.begin_reset(duration_ms);
 }
 
+void Simulator::answer_not_now(int64_t duration_ms, uint8_t code) {
+  std::lock_guard lock(mutex_);
+  knobs_.not_now_until(platform::clock::monotonic_ms() + duration_ms, code);
+}
+
 void Simulator::set_silence_cost(int64_t ms) {
   std::lock_guard lock(mutex_);
   knobs_.set_silence_cost(ms);

@@ -63,6 +63,9 @@ class Simulator {
   void fail_ioctl(const std::string& device, int times = -1);
   void set_path_answers(uint32_t code, bool answers);
   void begin_reset(int64_t duration_ms);
+  // For duration_ms of platform::clock every request to the BMC is answered `code` ("not now":
+  // 0xD2, 0xCE, 0xC0), as a BMC just restarted answers; 0 ms ends it at once.
+  void answer_not_now(int64_t duration_ms, uint8_t code);
   // A request that the BMC leaves unanswered (a dropped reply, the reset window) fails only after
   // this many milliseconds of platform::clock, as a driver gives it up after its timeout; 0, the
   // default, fails it at once. The wait holds no lock: other requests are answered meanwhile.

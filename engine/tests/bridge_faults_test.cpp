@@ -162,17 +162,22 @@ TEST_F(BridgeFaultsTest, OnlyTheEnginesOwnAnswerDecidesWhatItOffers) {
       {"the engine busy to its Get Device ID",
        [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::completion(0xC0)); }, 2, false,
        "Busy (C0) from the management engine: memory throttling asked again later"},
-      {"the engine's Get Device ID cut before byte 11",
-       [&] { answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::cut(16)); }, 2, false,
-       "short response"},
+      {"the engine's Get Device ID ending before byte 11",
+       [&] {
+         answering(sim::Target::Me, 0x06, 0x01, {}, sim::Answer::reply({0x20, 0x01, 0x00, 0x00}));
+       },
+       2, false, "short response"},
       {"the engine silent to the boot-time capability", [&] { silentMe(0x2E, 0xC9, bootTimeType); },
        5, true, nullptr},
       {"the engine busy to the boot-time capability",
        [&] { answering(sim::Target::Me, 0x2E, 0xC9, bootTimeType, sim::Answer::completion(0xC0)); },
        5, true, nullptr},
-      {"the boot-time capability cut",
-       [&] { answering(sim::Target::Me, 0x2E, 0xC9, bootTimeType, sim::Answer::cut(20)); }, 5, true,
-       nullptr},
+      {"the boot-time capability ending short",
+       [&] {
+         answering(sim::Target::Me, 0x2E, 0xC9, bootTimeType,
+                   sim::Answer::reply({0x57, 0x01, 0x00, 0x00}));
+       },
+       5, true, nullptr},
       {"the BMC silent to the core counts",
        [&] { answering(sim::Target::Bmc, 0x3E, 0x0D, {}, sim::Answer::drop()); }, 6, true, nullptr},
       {"the BMC busy to the core counts",
@@ -270,11 +275,12 @@ TEST_F(BridgeFaultsTest, AnEngineSearchWithoutTheBmcsWholeAnswerIsAskedAgain) {
     int oneAsking;  // answers that one asking of the search meets
     int after;      // answered as usual before the script starts
   };
-  const int attempts = engine::kIpmiAttempts;
+  // "Not now" for a moment is waited out by the request layer itself.
+  const int aMoment = int(engine::kRequestSilenceMs / engine::kBusyWaitMs) - 1;
   const Case cases[] = {
       {"no answer to the repository info", 0x20, sim::Answer::drop(), 1, 0},
-      {"the repository initialising", 0x20, sim::Answer::completion(0xD2), attempts, 0},
-      {"the repository info timed out", 0x20, sim::Answer::completion(0xC3), attempts, 0},
+      {"the repository initialising", 0x20, sim::Answer::completion(0xD2), aMoment, 0},
+      {"the repository info timed out", 0x20, sim::Answer::completion(0xC3), aMoment, 0},
       {"the search's reservation cut, after the SDR version's", 0x22, sim::Answer::cut(2), 1, 1},
       {"a record header cut", 0x23, sim::Answer::cut(8), 1, 1},
       {"no answer to a record", 0x23, sim::Answer::drop(), 1, 2},

@@ -184,12 +184,13 @@ TEST_F(InitializeTest, GetDeviceIdIsAskedAgainUntilTheBmcSpeaks) {
   become("standard");
   ASSERT_EQ(initializeBmcConfig(), 0);
   const std::vector<std::string> clean = decided();
-  // One asking: each of the three paths, through every attempt of the request layer.
+  // One asking on each of the three paths; "not now" for as long as one request waits it out.
+  const int notNowRiddenOut = int(engine::kRequestSilenceMs / engine::kBusyWaitMs) - 1;
   const std::pair<sim::Answer, int> askings[] = {
       {sim::Answer::cut(13), 3},
       {sim::Answer::drop(), 3},
-      {sim::Answer::completion(0xD2), 3 * engine::kIpmiAttempts},
-      {sim::Answer::completion(0xC3), 3 * engine::kIpmiAttempts},
+      {sim::Answer::completion(0xD2), notNowRiddenOut},
+      {sim::Answer::completion(0xC3), notNowRiddenOut},
   };
   for (const auto& [answer, oneAsking] : askings) {
     become("standard");
@@ -476,12 +477,13 @@ TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
   for (const Question& q : kQuestions) {
     SCOPED_TRACE(traceOf(q));
     const bool engine = q.target == Target::Me;
-    // Cut short of what the question needs: an engine's answer after its completion code, a
-    // BMC's reply after its completion code, or before it where the code is all it needs.
+    // Cut short of what the question needs: an engine's answer that ends after its completion
+    // code, a BMC's reply after its completion code, or before it where the code is all it
+    // needs.
     const std::string name = q.name;
     const bool codeIsAll =
         name == "check_BatteryModel" || name == "set_EnableMessageChannelReceive";
-    const sim::Answer cut = sim::Answer::cut(engine ? 10 : codeIsAll ? 2 : 3);
+    const sim::Answer cut = engine ? sim::Answer::reply({}) : sim::Answer::cut(codeIsAll ? 2 : 3);
     struct NotNow {
       const char* kind;
       std::vector<sim::Answer> answers;
@@ -492,18 +494,25 @@ TEST_F(InitializeTest, WhatEachKindOfAnswerDecides) {
     const std::string who = engine ? " from the management engine" : " from the BMC";
     const std::string saidCut =
         engine ? "A reply of the management engine cut short" : "A reply of the BMC cut short";
-    const std::string saidTimeout = "Timeout (C3)" + who;
+    const std::string saidTimeout = "No answer" + who + " (timeout C3)";
     const std::string saidInitialising = "Initialising (D2)" + who;
     const std::string saidNotProvided = "Response could not be provided (CE)" + who;
     const std::string saidBusy = "Busy (C0)" + who;
+    // The BMC's "not now" for a moment is waited out by the request layer; the engine's, through
+    // the ten attempts of an exchange, is asked again.
+    const int notNowAnswers = engine ? attempts : 3;
+    const auto saidIfEngine = [engine](const std::string& said) {
+      return engine ? said.c_str() : nullptr;
+    };
     std::vector<NotNow> notNow = {
         {"cut", {cut}, saidCut.c_str()},
         {"busy for 3 s", times(3, sim::Answer::completion(0xC0)), nullptr},
-        {"timeout", times(attempts, sim::Answer::completion(0xC3)), saidTimeout.c_str()},
-        {"initialising", times(attempts, sim::Answer::completion(0xD2)), saidInitialising.c_str()},
+        {"timeout", times(notNowAnswers, sim::Answer::completion(0xC3)), saidIfEngine(saidTimeout)},
+        {"initialising", times(notNowAnswers, sim::Answer::completion(0xD2)),
+         saidIfEngine(saidInitialising)},
         // The battery controller's "not provided" says it is there, without its pack.
-        {"could not be provided", times(attempts, sim::Answer::completion(0xCE)),
-         name != "check_BatteryModel" ? saidNotProvided.c_str() : nullptr},
+        {"could not be provided", times(notNowAnswers, sim::Answer::completion(0xCE)),
+         name != "check_BatteryModel" ? saidIfEngine(saidNotProvided) : nullptr},
     };
     // A silent engine is no "not now" of its own: its exchange is left to the ECO pages
     // (bridge_faults_test). A BMC busy through every attempt is one that stays busy
@@ -615,8 +624,8 @@ TEST_F(SpellTest, ABmcSilentOrBusyForAMomentDecidesNothing) {
 
 // A BMC that stops answering, or answers busy to everything, at any moment of a start, before its
 // Get Device ID included, fails the start within one asking of the question that met it and 6 s:
-// at most 10 s where an unanswered request costs 400 ms, 60 s where it costs the kernel driver's
-// timeout at each of its ten attempts, 20 s where it answers busy.
+// at most 10 s where an unanswered request costs 400 ms, 15 s where each asking costs the kernel
+// driver's timeout (a request gives up after two of them), 20 s where it answers busy.
 TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
   constexpr int64_t kForever = 24LL * 3600 * 1000;
   struct Case {
@@ -631,10 +640,10 @@ TEST_F(SpellTest, ABmcThatStaysSilentOrBusyFailsTheStartPromptly) {
        "ms)"},
       {{"silent, answering timeout after 400 ms", false, kForever, 400, true},
        10000,
-       "Timeout \\(C3\\) from the BMC"},
+       "No answer from the BMC \\(timeout C3\\)"},
       {{"silent, answering timeout after the kernel's 4.1 s", false, kForever, 4100, true},
-       60000,
-       "Timeout \\(C3\\) from the BMC"},
+       15000,
+       "No answer from the BMC \\(timeout C3\\)"},
       {{"busy", true, kForever, 0, false}, 20000, "Busy \\(C0\\) from the BMC"},
   };
   become("standard");

@@ -169,14 +169,72 @@ TEST_F(RequestLayerTest, ABusyWaitKeepsTheCallersOwnHold) {
   }
 }
 
-TEST_F(RequestLayerTest, TenBusyRepliesAreAFailure) {
-  bmc.script({answer(0xC0)});
-  EXPECT_EQ(send({0x18, 0x01}), -1);
+// "Not now" is waited out in time, not counted in askings: each kind is asked again a second
+// after it was asked, a moment of it costs the request nothing, and the request gives up once the
+// BMC has given it no word for five seconds, saying what the BMC answered. A silence that the
+// driver reports only after its own timeout costs two askings, not ten.
+TEST_F(RequestLayerTest, NotNowIsWaitedOutInTime) {
+  struct Case {
+    uint8_t code;
+    int64_t costMs;  // how long each answer takes to come
+    size_t notNow;   // answers of it before the BMC answers; SIZE_MAX: every answer
+    size_t sent;
+    int64_t tookMs;
+    const char* said;  // the line that gives the request up; none when it ended well
+  };
+  constexpr size_t kEvery = SIZE_MAX;
+  const Case cases[] = {
+      {0xC0, 0, 3, 4, 3000, nullptr},
+      {0xD2, 0, 2, 3, 2000, nullptr},
+      {0xCE, 0, 4, 5, 4000, nullptr},
+      {0xD0, 0, 1, 2, 1000, nullptr},
+      {0xD1, 0, 1, 2, 1000, nullptr},
+      {0xC3, 0, 1, 2, 1000, nullptr},
+      {0xD2, 300, 3, 4, 3300, nullptr},  // asked a second after it was asked, not after it came
+      {0xC0, 0, kEvery, 6, 5000, "Busy (C0) from the BMC (asked 6 times in 5000 ms): given up"},
+      {0xD2, 0, kEvery, 6, 5000,
+       "Initialising (D2) from the BMC (asked 6 times in 5000 ms): given up"},
+      {0xC3, 4000, kEvery, 2, 8000,
+       "No answer from the BMC (timeout C3) (asked 2 times in 8000 ms): given up"},
+      {0xC3, 6000, kEvery, 1, 6000,
+       "No answer from the BMC (timeout C3) (asked once in 6000 ms): given up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.code) << std::dec << " for "
+                                    << (c.notNow == kEvery ? 0 : c.notNow) << " at " << c.costMs);
+    FakeTransport local;
+    size_t asked = 0;
+    local.serve([&](uint32_t, const std::vector<uint8_t>&) {
+      clock.advance_ms(c.costMs);
+      return asked++ < c.notNow ? answer(c.code) : answer(0x00, {0x20});
+    });
+    const int64_t began = clock.elapsed_ms();
+    const size_t lines = readLines(log).size();
+    EXPECT_EQ(send({0x18, 0x01}), c.said ? -1 : 0);
+    EXPECT_EQ(local.sent().size(), c.sent);
+    EXPECT_EQ(clock.elapsed_ms() - began, c.tookMs);
+    const std::vector<std::string> all = readLines(log);
+    const std::string written = testing::PrintToString(
+        std::vector<std::string>(all.begin() + static_cast<long>(lines), all.end()));
+    if (c.said) {
+      EXPECT_THAT(written, HasSubstr(c.said));
+      auto record = lastError();
+      EXPECT_THAT(std::vector<uint8_t>(record.begin(), record.begin() + 4),
+                  ElementsAre(7, 0x18, 0x01, c.code));
+    } else {
+      EXPECT_THAT(written, Not(HasSubstr("given up")));
+    }
+  }
+}
+
+// A word of the BMC (a refusal, asked again at once) in the middle of "not now" starts its five
+// seconds again.
+TEST_F(RequestLayerTest, AWordOfTheBmcStartsItsPatienceAgain) {
+  bmc.script({answer(0xD2), answer(0xD2), answer(0xD2), answer(0xD2), answer(0xC1), answer(0xD2),
+              answer(0xD2), answer(0xD2), answer(0xD2), answer(0x00)});
+  EXPECT_EQ(send({0x18, 0x01}), 0);
   EXPECT_EQ(bmc.sent().size(), 10u);
-  EXPECT_EQ(clock.slept_ms_total(), 9000u);
-  auto record = lastError();
-  EXPECT_THAT(std::vector<uint8_t>(record.begin(), record.begin() + 4),
-              ElementsAre(7, 0x18, 0x01, 0xC0));
+  EXPECT_EQ(clock.slept_ms_total(), 8000u);
 }
 
 TEST_F(RequestLayerTest, AFailingCompletionCodeIsTriedTenTimes) {
@@ -256,7 +314,7 @@ TEST_F(RequestLayerTest, RefusalsTheCallerHandlesStopAtOnce) {
       {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xCA, 1},  // Read FRU Data
       {{0x28, 0x11, 0x02, 0x00, 0x00, 0x20}, 0xC8, 1},
       {{0x28, 0x12, 0x02, 0x00, 0x00, 0x01, 0x02}, 0xC7, 1},  // Write FRU Data
-      {{0x10, 0x12, 0x00, 0x02}, 0xC3, 10},                   // a timeout may pass
+      {{0x10, 0x12, 0x00, 0x02}, 0xC3, 6},                    // a timeout is waited out
       {{0x30, 0x01, 0x02, 0x00, 0x02}, 0x81, 10},             // the set is held elsewhere
       {{0x10, 0x12, 0x00, 0x00}, 0x80, 10},                   // set complete is no commit write
       {{0x10, 0x12, 0x01, 0x02}, 0x80, 10},                   // another parameter
@@ -272,7 +330,8 @@ TEST_F(RequestLayerTest, RefusalsTheCallerHandlesStopAtOnce) {
     EXPECT_EQ(send(c.request), -1);
     EXPECT_EQ(local.sent().size(), c.attempts) << testing::PrintToString(c.request) << int(c.code);
     EXPECT_EQ(lastError()[0], c.attempts == 1 ? 0 : 7) << testing::PrintToString(c.request);
-    if (c.attempts > 1) retried += c.attempts;
+    // The last asking of a "not now" gives the request up instead.
+    if (c.attempts > 1) retried += c.code == 0xC3 ? c.attempts - 1 : c.attempts;
   }
   EXPECT_EQ(linesWith(log, "retry!!!").size(), retried);
 }

@@ -60,27 +60,57 @@ TEST_F(KernelBridgeTest, TheManagementEnginesAnswerEndsInTheEnginesHands) {
 }
 
 // An engine that never answers costs no more over the kernel's driver than on a BMC of the
-// simulator: the kernel's own retries of the IPMB request must not stretch the exchange's.
+// simulator: the kernel's own retries of the IPMB request must not stretch the exchange's. The
+// kernel answers the message steps itself, so nothing of the BMC came through the exchange: the
+// BMC is asked once whether it is there before the silence is taken as the engine's.
 TEST_F(KernelBridgeTest, ASilentEngineIsGivenUpOnAsSoonAsOnTheSimulator) {
   driver.respond([](const ScriptedIpmi::Request& r) {
     if (r.addr_type == IPMI_IPMB_ADDR_TYPE) return std::vector<ScriptedIpmi::Message>{};
-    return std::vector{ScriptedIpmi::answer(r, {0x00})};
+    return std::vector{ScriptedIpmi::answer(r, {0x00, 0x20, 0x01, 0x01, 0x23, 0x02})};
   });
   engine::enableDataLog();
   const int64_t start = platform::clock::monotonic_ms();
   EXPECT_EQ(engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, kCapabilities, 2)
-                .result,
-            -1);
+                .outcome,
+            engine::Bridged::NoAnswer);
   EXPECT_LE(platform::clock::monotonic_ms() - start, 5500);
   EXPECT_LE(driver.opens(), 1);  // the thread's file, kept through all its requests
   EXPECT_LE(engine_testing::readLines(log).size(), 40u);
   const auto sent = driver.requests();
-  ASSERT_EQ(sent.size(), 10u);  // the engine's ten attempts, each sent once by the kernel
-  for (const auto& r : sent) {
-    EXPECT_EQ(r.addr_type, IPMI_IPMB_ADDR_TYPE);
-    EXPECT_EQ(r.retries, 0);
-    EXPECT_GT(r.retry_time_ms, 0u);
+  ASSERT_EQ(sent.size(), 11u);
+  for (size_t i = 0; i < 10; ++i) {  // the engine's ten attempts, each sent once by the kernel
+    EXPECT_EQ(sent[i].addr_type, IPMI_IPMB_ADDR_TYPE);
+    EXPECT_EQ(sent[i].retries, 0);
+    EXPECT_GT(sent[i].retry_time_ms, 0u);
   }
+  EXPECT_EQ(sent[10].addr_type, IPMI_SYSTEM_INTERFACE_ADDR_TYPE);
+  EXPECT_EQ(sent[10].cmd, 0x01);  // Get Device ID
+  EXPECT_THAT(engine_testing::readText(log),
+              ::testing::HasSubstr("Management engine silent through 10 attempts"));
+}
+
+// A BMC that has gone looks like a silent engine on the kernel's driver, whose backend answers
+// the message steps itself: the BMC's own silence to a request of its own tells them apart. No
+// verdict on the engine is kept, and the exchange fails as one the BMC failed, within the time
+// a request waits for the BMC's word after the exchange's own attempts.
+TEST_F(KernelBridgeTest, ABmcThatHasGoneIsNoSilentEngine) {
+  driver.respond([](const ScriptedIpmi::Request& r) {
+    if (r.addr_type == IPMI_IPMB_ADDR_TYPE) return std::vector<ScriptedIpmi::Message>{};
+    // The kernel's own answer once its timeout has passed.
+    ScriptedIpmi::Message timeout = ScriptedIpmi::answer(r, {0xC3});
+    timeout.delay_ms = 4000;
+    return std::vector{timeout};
+  });
+  const int64_t start = platform::clock::monotonic_ms();
+  EXPECT_EQ(engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, kCapabilities, 2)
+                .outcome,
+            engine::Bridged::BmcFailed);
+  EXPECT_LE(platform::clock::monotonic_ms() - start, 5500 + 8000);
+  const std::string text = engine_testing::readText(log);
+  EXPECT_THAT(text, ::testing::HasSubstr("No answer from the BMC (timeout C3) to the Get Device "
+                                         "ID asked after 10 attempts that heard nothing of the "
+                                         "BMC: the exchange failed"));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Management engine silent")));
 }
 
 }  // namespace

@@ -414,7 +414,7 @@ TEST_F(NodeManagerTest, AnswerOfAnotherRequestIsNotTaken) {
   // The first Get Message delivers an answer to a Get Policy request.
   sim().script(sim::Target::Bmc, {0x06, 0x33, {}},
                {sim::Answer::reply({0x06, 0xBC, 0x00, 0x2C, 0xA8, 0xC2, 0x00, 0x57, 0x01, 0x00,
-                                    0x10, 0x50, 0x00, 0xFF, 0xFF})});
+                                    0x10, 0x50, 0x00, 0xFF, 0xB3})});
   NodeManagerPowerRec rec{};
   ASSERT_EQ(get_EcoSettingRange(&rec), 0);
   EXPECT_STREQ(rec.powerMax, "450");
@@ -479,7 +479,7 @@ TEST_F(NodeManagerTest, BridgeRetriesAndGivesUp) {
 TEST_F(NodeManagerTest, AFailedExchangeLogsItsAttemptsInFortyLinesAtMost) {
   // The answer to an outside caller's Get Policy (its sequence number 0x2A).
   const Bytes foreign = {0x06, 0xBC, 0x00, 0x2C, 0xA8, 0xC2, 0x00,
-                         0x57, 0x01, 0x00, 0x10, 0x50, 0x00, 0xFF};
+                         0x57, 0x01, 0x00, 0x10, 0x50, 0x00, 0xB2};
   struct Case {
     const char* engine;
     std::function<void()> arrange;

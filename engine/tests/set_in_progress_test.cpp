@@ -100,7 +100,7 @@ TEST_F(RollbackTest, ACommitWriteRefusedAsHeldElsewhereFailsTheChange) {
     SCOPED_TRACE(w.name);
     become(R"("set_in_progress": {"rollback": true})");
     sim().claim_set_in_progress(w.group);
-    sim().script_completion_codes(w.netfn, w.setCommand, {0x00, 0x02}, Bytes(6, 0xC0));
+    sim().script_completion_codes(w.netfn, w.setCommand, {0x00, 0x02}, Bytes(5, 0xC0));
     const std::string logBefore = logText();
     EXPECT_EQ(w.write(), -1);
     const std::string log = logText().substr(logBefore.size());

@@ -22,14 +22,18 @@ namespace {
 
 using engine_testing::PowerTest;
 using ::testing::HasSubstr;
+using Bytes = std::vector<uint8_t>;
+
+// The start of every Node Manager answer's data.
+constexpr uint8_t kManufacturer[] = {0x57, 0x01, 0x00};
 
 struct Row {
   const char* what;
   const char* profile;
   sim::Target target;
   sim::Match match;
-  // The Get Message answer of a bridged request is cut by the engine's answer frame, which
-  // starts at byte 3 of the engine's reply.
+  // The reply's length. A bridged request's Get Message reply is as long because the engine's
+  // answer (its message from byte 3 of the reply) ends early.
   size_t length;
   // Answers cut: a read that falls back to a second device needs two, and a start-up question
   // is asked again after a cut answer.
@@ -188,9 +192,13 @@ TEST_F(ShortReplyTest, AShortSuccessIsAFailedRead) {
     become(row.profile);
     ASSERT_EQ(initializeBmcConfig(), 0);
     std::remove(log.c_str());
-    sim().script(
-        row.target, row.match,
-        std::vector<sim::Answer>(static_cast<size_t>(row.times), sim::Answer::cut(row.length)));
+    // The engine's answer ends short where its message is whole: the BMC cut none of it.
+    const sim::Answer shortAnswer =
+        row.target == Target::Me
+            ? sim::Answer::reply(Bytes(kManufacturer, kManufacturer + row.length - 10))
+            : sim::Answer::cut(row.length);
+    sim().script(row.target, row.match,
+                 std::vector<sim::Answer>(static_cast<size_t>(row.times), shortAnswer));
     EXPECT_EQ(row.call(), row.expected);
     EXPECT_THAT(logText(), HasSubstr("short response"));
     sim().clear_knobs();

@@ -403,6 +403,15 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
   const int64_t silent_from = clock_.elapsed_ms();
   EXPECT_FALSE(ipmi({0x18, 0x01}));
   EXPECT_EQ(clock_.elapsed_ms() - silent_from, 2500);
+  run({"not-now", "1500", "d2"});
+  EXPECT_EQ(ipmi({0x18, 0x01})->size(), 3u);
+  EXPECT_EQ(code_of(ipmi({0x18, 0x34, 0x06})), 0xD2);  // a Send Message too
+  clock_.advance_ms(1500);
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0x00);
+  run({"not-now", "1500", "0xce"});
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0xCE);
+  run({"not-now", "0", "ce"});
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0x00);
   run({"journal-clear"});
   ipmi({0x18, 0x01});
   EXPECT_EQ(run({"journal"}).substr(0, 44), "IPMIDEV 810C2004 ok > 18 01 < 1C 01 00 88 01");
@@ -422,6 +431,10 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
                                        {"silence-cost", "3600001"},
                                        {"silence-cost", "4s"},
                                        {"silence-cost", "1", "2"},
+                                       {"not-now", "1000"},
+                                       {"not-now", "-1", "d2"},
+                                       {"not-now", "1000", "00"},
+                                       {"not-now", "1000", "d2x"},
                                        {}}) {
     EXPECT_THROW(run(bad), std::invalid_argument) << sim::join_words(bad);
   }
