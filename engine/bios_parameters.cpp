@@ -1,5 +1,6 @@
 #include "engine/bios_parameters.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "engine/engine_log.h"
@@ -17,8 +18,12 @@ int readBiosByte(uint8_t bank, uint8_t offset, uint8_t* value) {
   uint8_t response[kIpmiBufferSize] = {};
   uint8_t count = 0;
   if (sendCommand(request, response, nullptr, &count) != 0) return -1;
+  // The byte asked for, and every byte the reply's count says follows: a reply that stops
+  // before is cut, and never read.
+  constexpr size_t kCount = protocol::ReplyReader::kData;
   const protocol::ReplyReader reply(response, count);
-  return replyHolds(reply, 5) && reply.copy(4, value, 1) ? 0 : -1;
+  const size_t whole = std::max(kCount + 2, reply.countedLength(kCount));
+  return replyHolds(reply, whole) && reply.copy(kCount + 1, value, 1) ? 0 : -1;
 }
 
 int writeBiosByte(uint8_t offset, uint8_t value) {

@@ -87,15 +87,18 @@ engine::Heard sdrVersion() {
       return engine::Heard::Nothing;
     }
     if (read != engine::SdrRead::Done) return engine::Heard::Refused;
-    const engine::Heard heard = r.heard(10, question);
+    // The record's length byte says how much of it is due: a reply that stops before is cut,
+    // and its text is never taken.
+    constexpr size_t kRecordLength = 9;
+    const protocol::ReplyReader reply(r.bytes, r.length);
+    const engine::Heard heard =
+        r.heard(static_cast<int>(reply.countedLength(kRecordLength)), question);
     if (heard != engine::Heard::Answered) return heard;
     engine::MachineInfo& info = machineInfo();
-    // The text after the record's 3-byte manufacturer ID, as far as the reply and the field
-    // hold.
+    // The text after the record's 3-byte manufacturer ID, as far as the field holds.
     constexpr int kTextStart = 13;
-    const int declared = std::max(r.bytes[9] - 3, 0);
-    const int received = std::max(r.length - kTextStart, 0);
-    const int length = std::min({declared, received, static_cast<int>(sizeof info.sdrVersion)});
+    const int declared = std::max(r.bytes[kRecordLength] - 3, 0);
+    const int length = std::min(declared, static_cast<int>(sizeof info.sdrVersion));
     std::memcpy(info.sdrVersion, r.bytes + kTextStart, static_cast<size_t>(length));
     info.sdrVersionLength = static_cast<uint32_t>(length);
     return heard;

@@ -1,5 +1,7 @@
 #include "engine/maintenance.h"
 
+#include <algorithm>
+
 #include "engine/engine_log.h"
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
@@ -187,12 +189,14 @@ int getNvram_AgentIp(uint8_t* address1, uint8_t* address2) {
   request.addLe16(engine::kAgentAddressOffset).add(engine::kAgentAddressBytes);
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t length = 0;
-  if (sendCommand(request, response, nullptr, &length) != 0 ||
-      !engine::replyHolds(protocol::ReplyReader(response, length), 12)) {
+  const int result = sendCommand(request, response, nullptr, &length);
+  // Both addresses, and every byte the reply's count says follows: a reply that stops before is
+  // cut, and never read.
+  const protocol::ReplyReader read(response, length);
+  if (result != 0 || !engine::replyHolds(read, std::max<size_t>(12, read.countedLength(3)))) {
     ENGINE_LOG("Read Agent IP error");
     return -1;
   }
-  const protocol::ReplyReader read(response, length);
   if (address1) read.copy(4, address1, 4);
   if (address2) read.copy(8, address2, 4);
   return 0;

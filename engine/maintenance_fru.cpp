@@ -13,8 +13,9 @@
 
 namespace {
 
-// The data of one Read FRU Data reply: after NetFn, command, completion code and count.
-constexpr uint32_t kFruReadHeader = 4;
+// The count of one Read FRU Data reply, after NetFn, command and completion code, and its data.
+constexpr size_t kFruReadCount = protocol::ReplyReader::kData;
+constexpr uint32_t kFruReadHeader = kFruReadCount + 1;
 // The most one answer carries in the engine's reply buffer.
 constexpr uint32_t kFruLargestPiece = engine::kIpmiBufferSize - kFruReadHeader;
 // Many BMCs take less than the size first asked for; pieces are halved down to this.
@@ -24,14 +25,23 @@ constexpr size_t kFruCountWritten = protocol::ReplyReader::kData;
 
 enum class FruAnswer { Done, Failed, TooLarge, PastEnd };
 
-// One FRU request, tried again while the FRU is busy. A count the BMC does not take is left to
-// the caller, which goes on in smaller pieces; so is a read the BMC refuses past the device's end.
+// How long a whole answer is: Read FRU Data's count byte counts the data after it, and Write FRU
+// Data's answer ends with the count written.
+using WholeLength = size_t (*)(const protocol::ReplyReader&);
+size_t wholeRead(const protocol::ReplyReader& reply) { return reply.countedLength(kFruReadCount); }
+size_t wholeWrite(const protocol::ReplyReader&) { return kFruCountWritten + 1; }
+
+// One FRU request, tried again while the FRU is busy, or its answer comes cut: a cut answer is
+// never data, nor a verdict on the device. A count the BMC does not take is left to the caller,
+// which goes on in smaller pieces; so is a read the BMC refuses past the device's end.
 FruAnswer fruRequest(const protocol::Request& request, uint8_t* response, uint8_t* replyLength,
-                     const char* function, const char* errorLine) {
+                     WholeLength whole, const char* function, const char* errorLine) {
   for (int attempt = 0; attempt < engine::kFruTries; ++attempt) {
     uint8_t code = 0;
     if (engine::sendCommand(request, response, &code, replyLength) == 0) {
-      return FruAnswer::Done;
+      const protocol::ReplyReader reply(response, *replyLength);
+      if (engine::replyHolds(reply, whole(reply), function)) return FruAnswer::Done;
+      continue;
     }
     if (engine::isFruSizeRefusal(code)) return FruAnswer::TooLarge;
     if (engine::isFruEndRefusal(request.data(), static_cast<uint32_t>(request.size()), code)) {
@@ -86,7 +96,7 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
     uint8_t response[engine::kIpmiBufferSize] = {};
     uint8_t length = 0;
     const char* const errorLine = "Read FRU Data Command error";
-    switch (fruRequest(request, response, &length, "readFruData", errorLine)) {
+    switch (fruRequest(request, response, &length, wholeRead, "readFruData", errorLine)) {
       case FruAnswer::Failed:
         return -1;
       case FruAnswer::PastEnd:
@@ -103,12 +113,10 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
         break;
     }
     const protocol::ReplyReader reply(response, length);
-    if (!engine::replyHolds(reply, kFruReadHeader)) return -1;
-    const uint32_t returned = *reply.byte(protocol::ReplyReader::kData);
-    const auto present = static_cast<uint32_t>(reply.from(kFruReadHeader).size());
-    if (returned == 0 || returned > present) {
-      engine::putLogf("readFruData", __LINE__, "Read FRU Data count error : %d (%d bytes)",
-                      static_cast<int>(returned), static_cast<int>(present));
+    const uint32_t returned = *reply.byte(kFruReadCount);
+    if (returned == 0) {
+      engine::putLogf("readFruData", __LINE__, "Read FRU Data count error : 0 (%d bytes)",
+                      static_cast<int>(reply.from(kFruReadHeader).size()));
       return -1;
     }
     const uint32_t n = std::min(returned, want);
@@ -137,11 +145,10 @@ FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, in
       .add(std::span<const uint8_t>(data, static_cast<size_t>(length)));
   uint8_t response[engine::kIpmiBufferSize] = {};
   uint8_t replyLength = 0;
-  const FruAnswer answer =
-      fruRequest(request, response, &replyLength, "writeFruData", "Write FRU Data Command error");
+  const FruAnswer answer = fruRequest(request, response, &replyLength, wholeWrite, "writeFruData",
+                                      "Write FRU Data Command error");
   if (answer != FruAnswer::Done) return answer;
   const protocol::ReplyReader reply(response, replyLength);
-  if (!engine::replyHolds(reply, kFruCountWritten + 1)) return FruAnswer::Failed;
   *written = std::min<int>(*reply.byte(kFruCountWritten), length);
   if (*written == 0) {
     engine::putLogf("writeFruData", __LINE__, "Write FRU Data count error : 0");

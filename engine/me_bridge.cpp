@@ -52,20 +52,21 @@ EngineSearch searchEngineRecord() {
       }
       if (response[8] != protocol::kMeRecordType) return SdrRead::Done;
       const int length = response[9];
+      const auto asked = static_cast<uint8_t>(length - 5 > 16 ? 16 : length);
       get[6] = 5;
-      get[7] = static_cast<uint8_t>(length - 5 > 16 ? 16 : length);
+      get[7] = asked;
       desc = {get.data(), response, static_cast<uint8_t>(get.size()), 0};
       result = bmcCommand(&desc);
       if (result != 0) return sdrReadStep(result, response, desc.responseLength);
-      // A body long enough to be the engine's record that came cut says nothing of it.
-      constexpr int kMeRecordBody = 7;  // manufacturer ID, subtype, address, channel
-      if (length >= kMeRecordBody) {
-        const SdrRead body =
-            sdrReadOf(heard(result, reply(response, desc), 5 + kMeRecordBody, "get_SdrInfo"));
-        if (body != SdrRead::Done) return body;
+      // The record's length byte says the bytes asked for are there: a body that stops before
+      // them is cut, and says nothing of the record.
+      if (const SdrRead body =
+              sdrReadOf(heard(result, reply(response, desc), 5 + size_t{asked}, "get_SdrInfo"));
+          body != SdrRead::Done) {
+        return body;
       }
-      if (desc.responseLength >= 12 &&
-          std::memcmp(&response[5], protocol::kMeManufacturer, 3) == 0 &&
+      constexpr int kMeRecordBody = 7;  // manufacturer ID, subtype, address, channel
+      if (asked >= kMeRecordBody && std::memcmp(&response[5], protocol::kMeManufacturer, 3) == 0 &&
           response[8] == protocol::kMeRecordSubtype) {
         setMeAddress(
             {response[10], static_cast<uint8_t>(response[11] >> protocol::kMeRecordChannelShift)});

@@ -212,7 +212,8 @@ void CHalwickDlg::OnApply() {
       status.DoModal();
       // The power capping policies are written one by one: a write that failed part of the way
       // leaves those before it written. The page then shows what the BMC holds, not what was
-      // typed.
+      // typed. (A write that completed leaves the record as the BMC holds it: the set worker
+      // marks the policies it created.)
       if (m_kind == PK_ECO_CONFIG && status.setResult != PR_DONE) LoadPage();
       break;
     }

@@ -75,6 +75,11 @@ class ReplyReader {
     return offset <= length_ && count <= length_ - offset;
   }
 
+  // How long the reply is whole where its byte at `countAt` counts the bytes after it (a Read
+  // FRU Data count, an SDR record's length): a reply that ends before is cut, and where it ends
+  // before the count itself, the count is what it lacks first.
+  size_t countedLength(size_t countAt) const { return countAt + 1 + byte(countAt).value_or(0); }
+
   std::optional<uint8_t> completionCode() const { return byte(kCompletionCode); }
   bool succeeded() const { return completionCode() == cc::kOk; }
 

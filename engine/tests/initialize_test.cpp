@@ -22,6 +22,7 @@ namespace {
 
 using engine_testing::Bytes;
 using engine_testing::PowerTest;
+using ::testing::Contains;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -337,20 +338,53 @@ TEST_F(InitializeTest, AnEngineSearchCutShortIsAskedAgain) {
 }
 
 TEST_F(InitializeTest, SdrVersionIsClampedToTheRecord) {
-  // A record shorter than its manufacturer ID, and one longer than the reply could carry.
+  // A record shorter than its manufacturer ID, and a reply that carries more than its record.
   become("standard", R"("sdr": [{"type": "0xC0", "body": "A5 1C"}])");
   ASSERT_EQ(getSdrVersion(), 0);
   EXPECT_EQ(engine::machineInfo().sdrVersionLength, 0u);
 
   become("standard", R"("sdr": [{"type": "0xC0", "manufacturer": "A5 1C 00", "text": "V1"}])");
-  sim().script(
-      sim::Target::Bmc, {0x0A, 0x23, {}},
-      {sim::Answer::reply({0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x40, 0xA5, 0x1C, 0x00, 'V', '1'})});
+  sim().script(sim::Target::Bmc, {0x0A, 0x23, {}},
+               {sim::Answer::reply(
+                   {0xFF, 0xFF, 0x01, 0x00, 0x51, 0xC0, 0x05, 0xA5, 0x1C, 0x00, 'V', '1', 'X'})});
   ASSERT_EQ(getSdrVersion(), 0);
   EXPECT_EQ(engine::machineInfo().sdrVersionLength, 2u);
   char text[256];
   str_SdrVersion(text);
   EXPECT_STREQ(text, "V1");
+}
+
+// A Get SDR reply that stops before what its record's length byte says is due is cut: logged so,
+// asked again after a pause, and never taken. The start then decides from the whole record: the
+// SDR version's text (30 bytes whole), and the management engine's address from the body of its
+// record (13 bytes whole, read after the SDR version and three record headers).
+TEST_F(InitializeTest, AnSdrRecordCutShortOfItsLengthIsAskedAgain) {
+  become("standard");
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  const std::vector<std::string> clean = decided();
+  ASSERT_THAT(clean, Contains("SdrVersion=SDR Version 01.12"));
+  struct Cut {
+    size_t before;  // Get SDR answered whole before it
+    size_t length, whole;
+  };
+  std::vector<Cut> cuts;
+  for (size_t length = 10; length < 30; ++length) cuts.push_back({0, length, 30});
+  for (size_t length = 10; length < 13; ++length) cuts.push_back({4, length, 13});
+  for (const Cut& cut : cuts) {
+    const std::string shortLine = "short response : " + std::to_string(cut.length) + " (" +
+                                  std::to_string(cut.whole) + " expected)";
+    SCOPED_TRACE(shortLine);
+    become("standard");
+    std::vector<sim::Answer> answers(cut.before, sim::Answer::normal());
+    answers.push_back(sim::Answer::cut(cut.length));
+    sim().script(sim::Target::Bmc, {0x0A, 0x23, {}}, answers);
+    freshLog();
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    EXPECT_EQ(decided(), clean);
+    const std::string lines = logText();
+    EXPECT_THAT(lines, HasSubstr(shortLine));
+    EXPECT_THAT(lines, HasSubstr("A reply of the BMC cut short: asked again in 1000 ms"));
+  }
 }
 
 // A start-up question, or a step of the ECO probe that the start runs: the machine that asks it,

@@ -481,34 +481,59 @@ TEST_F(MaintenanceTest, ShortAnswersAreReadOnFromWhereTheyEnded) {
   }
 }
 
-// A count byte of 0, or one that claims more bytes than the answer holds, fails the device's
-// read at once; the other device is read as ever.
-TEST_F(MaintenanceTest, ACountByteTheAnswerDoesNotBearOutFailsTheRead) {
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> answer;  // data of a Read FRU Data answer
-    const char* line;
-  } cases[] = {
-      {"count 0", {0x00}, "Read FRU Data count error : 0 (0 bytes)"},
-      {"count above the data", {0x10, 1, 2, 3, 4}, "Read FRU Data count error : 16 (4 bytes)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SimMachine& machine = become("standard");
+// A count byte of 0 fails the device's read at once; the other device is read as ever.
+TEST_F(MaintenanceTest, ACountOfNothingFailsTheDevicesRead) {
+  SimMachine& machine = become("standard");
+  const size_t before = logText().size();
+  const Bytes nothing = {0x00};
+  const char* const line = "Read FRU Data count error : 0 (0 bytes)";
+  machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {2}}, {sim::Answer::reply(nothing)});
+  Bytes back(32, 0xEE);
+  EXPECT_EQ(readFruData(back.data(), 0x40, 32), 0);
+  EXPECT_EQ(back, Bytes(32, 0xFF)) << "device 3 gave the range";
+  EXPECT_EQ(countOf(logText().substr(before), line), 1);
+  EXPECT_EQ(countOf(logText().substr(before), "readFruData(Device:3)"), 1);
+
+  machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {}},
+                       {sim::Answer::reply(nothing), sim::Answer::reply(nothing)});
+  EXPECT_EQ(readFruData(back.data(), 0x40, 32), -1);
+  EXPECT_EQ(countOf(logText().substr(before), line), 3);
+  EXPECT_EQ(countOf(logText().substr(before), "retry!!!"), 0);
+}
+
+// An answer that stops before the count it carries (or before the count itself) is cut: never
+// data, nor a verdict on the device. It is asked again, and the device's own bytes come whole;
+// only an answer cut at every try leaves the device as failed, as a FRU busy at every try does.
+TEST_F(MaintenanceTest, AnAnswerCutShortOfItsCountIsAskedAgain) {
+  SimMachine& machine = become("standard");
+  Bytes data(32);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_EQ(writeFruData(data.data(), 0x40, 32, 2), 0);
+  std::vector<sim::Answer> cuts;
+  // Whole: NetFn, command, completion code, the count and 32 bytes.
+  for (size_t length = 3; length < 4 + data.size(); ++length) {
+    cuts.push_back(sim::Answer::cut(length));
+  }
+  cuts.push_back(sim::Answer::reply({0x20, 1, 2, 3}));  // a count of 32 over three bytes
+  for (size_t i = 0; i < cuts.size(); ++i) {
+    SCOPED_TRACE(i);
+    machine.sim().clear_journal();
     const size_t before = logText().size();
-    machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {2}}, {sim::Answer::reply(c.answer)});
+    machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {2}}, {cuts[i]});
     Bytes back(32, 0xEE);
     EXPECT_EQ(readFruData(back.data(), 0x40, 32), 0);
-    EXPECT_EQ(back, Bytes(32, 0xFF)) << "device 3 gave the range";
-    EXPECT_EQ(countOf(logText().substr(before), c.line), 1);
-    EXPECT_EQ(countOf(logText().substr(before), "readFruData(Device:3)"), 1);
-
-    machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {}},
-                         {sim::Answer::reply(c.answer), sim::Answer::reply(c.answer)});
-    EXPECT_EQ(readFruData(back.data(), 0x40, 32), -1);
-    EXPECT_EQ(countOf(logText().substr(before), c.line), 3);
-    EXPECT_EQ(countOf(logText().substr(before), "retry!!!"), 0);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(fruReads(machine), (std::vector<std::pair<int, int>>{{0x40, 32}, {0x40, 32}}));
+    const std::string text = logText().substr(before);
+    EXPECT_EQ(countOf(text, "short response : "), 1);
+    EXPECT_EQ(countOf(text, "readFruData(Device:3)"), 0);
   }
+
+  machine.sim().script(sim::Target::Bmc, {0x0A, 0x11, {2}},
+                       std::vector<sim::Answer>(engine::kFruTries, sim::Answer::cut(20)));
+  Bytes back(32, 0xEE);
+  EXPECT_EQ(readFruData(back.data(), 0x40, 32), 0);
+  EXPECT_EQ(back, Bytes(32, 0xFF)) << "device 3 gave the range";
 }
 
 // The end of the device is no short answer: the read fails there, whether the area size or the

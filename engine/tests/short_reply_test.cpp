@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/battery.h"
+#include "engine/bios_parameters.h"
 #include "engine/config_block.h"
 #include "engine/initialize.h"
 #include "engine/ipmi_request.h"
@@ -80,6 +82,10 @@ int blockRead() {
 int fruRead() {
   uint8_t buffer[8];
   return readFruData(buffer, 0, sizeof buffer);
+}
+int agentAddresses() {
+  uint8_t first[4], second[4];
+  return getNvram_AgentIp(first, second);
 }
 int memoryThrottling() {
   check_MemThrInfo();
@@ -184,7 +190,17 @@ TEST_F(ShortReplyTest, AShortSuccessIsAFailedRead) {
       {"message flags", "standard", Target::Bmc, {0x06, 0x31, {}}, 3, 1, messageFlags, -1},
       {"block preparation", "standard", Target::Bmc, {0x3E, 0x35, {0x01}}, 3, 1, blockRead, -1},
       {"SDR repository info", "standard", Target::Bmc, {0x0A, 0x20, {}}, 5, 1, get_SdrInfo, -1},
-      {"FRU count byte", "standard", Target::Bmc, {0x0A, 0x11, {}}, 3, 2, fruRead, -1},
+      // Asked again at every try, on both devices.
+      {"FRU count byte",
+       "standard",
+       Target::Bmc,
+       {0x0A, 0x11, {}},
+       3,
+       2 * engine::kFruTries,
+       fruRead,
+       -1},
+      {"BIOS area byte", "standard", Target::Bmc, {0x3E, 0x22, {}}, 4, 1, getBios_Signature, -1},
+      {"agent addresses", "standard", Target::Bmc, {0x30, 0xEC, {}}, 11, 1, agentAddresses, -1},
       {"common module", "highend", Target::Bmc, {0x3C, 0x17, {}}, 3, 1, commonModule, -1},
   };
   for (const Row& row : rows) {
@@ -202,6 +218,39 @@ TEST_F(ShortReplyTest, AShortSuccessIsAFailedRead) {
     EXPECT_EQ(row.call(), row.expected);
     EXPECT_THAT(logText(), HasSubstr("short response"));
     sim().clear_knobs();
+  }
+}
+
+// A reply whose count byte says more bytes follow than it carries is cut, however few of them
+// its reader needs.
+TEST_F(ShortReplyTest, AReplyShorterThanItsOwnCountIsAFailedRead) {
+  struct CountRow {
+    const char* what;
+    sim::Match match;
+    std::vector<uint8_t> data;  // after the completion code: the count, then fewer bytes
+    std::function<int()> call;
+    const char* line;
+  };
+  const CountRow rows[] = {
+      {"BIOS area byte",
+       {0x3E, 0x22, {}},
+       {0x02, 0x5A},
+       getBios_Signature,
+       "short response : 5 (6 expected)"},
+      {"agent addresses",
+       {0x30, 0xEC, {}},
+       {0x09, 1, 2, 3, 4, 5, 6, 7, 8},
+       agentAddresses,
+       "short response : 12 (13 expected)"},
+  };
+  for (const CountRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    become("standard");
+    ASSERT_EQ(row.call(), 0);
+    std::remove(log.c_str());
+    sim().script(sim::Target::Bmc, row.match, {sim::Answer::reply(row.data)});
+    EXPECT_EQ(row.call(), -1);
+    EXPECT_THAT(logText(), HasSubstr(row.line));
   }
 }
 

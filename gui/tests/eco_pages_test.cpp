@@ -482,6 +482,54 @@ TEST_F(EcoPagesTest, AfterAWriteFailedPartOfTheWayThePageShowsWhatTheBmcHolds) {
   }
 }
 
+// The policy writes a page's Apply sent, in order: "off N" disables policy N, "set N" writes it,
+// "on" enables the global or the domain's policy control.
+std::vector<std::string> PolicyWrites(const sim::Simulator& machine) {
+  std::vector<std::string> writes;
+  for (const sim::JournalEntry& e : machine.journal()) {
+    // 18 34 channel rsSA netfn cs 20 seq command 57 01 00 data... checksum
+    const auto& r = e.request;
+    if (e.device != "IPMIDEV" || r.size() < 15 || r[1] != 0x34 || (r[4] >> 2) != 0x2E) continue;
+    if (r[8] == 0xC0) writes.push_back(r[12] == 0x04 ? "off " + std::to_string(r[14]) : "on");
+    if (r[8] == 0xC1) writes.push_back("set " + std::to_string(r[13]));
+  }
+  return writes;
+}
+
+// An Apply that created the policies the BMC lacked leaves them held on the page: the next Apply
+// disables each that exists before it rewrites it, as it does the policies loaded from the BMC.
+TEST_F(EcoPagesTest, ASecondApplyDisablesWhatTheFirstCreatedBeforeItRewritesIt) {
+  testing_support::MessageBoxResponder boxes;
+  CHalwickDlg dlg;
+  CEcoConfig& page = dlg.m_CEcoConfig;
+  ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
+  const NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
+  ASSERT_EQ(rec.pnMissing, 1u);
+  ASSERT_EQ(rec.coresMissing, 1u);
+
+  Click(page, 3020);  // the non-aggressive policy, which the BMC does not hold yet
+  page.set_text(3023, "350");
+  page.set_text(3002, "20");
+  const auto applyCompletes = [&] {
+    boxes.expect(kConfirmShutdown, IDOK).expect(kCompleted);
+    Apply(dlg);
+  };
+  applyCompletes();
+  EXPECT_EQ(PolicyWrites(machine()),
+            (std::vector<std::string>{"off 1", "set 1", "set 2", "set 3", "off 4", "on", "on"}));
+  EXPECT_EQ(rec.pnMissing + rec.coresMissing, 0u);
+
+  machine().clear_journal();
+  page.set_text(3023, "340");
+  applyCompletes();
+  EXPECT_EQ(PolicyWrites(machine()), (std::vector<std::string>{"off 1", "set 1", "off 2", "set 2",
+                                                               "off 3", "off 4", "on", "on"}));
+  ASSERT_TRUE(Held(2) && Held(3));
+  EXPECT_TRUE(Held(2)->enabled);
+  EXPECT_EQ(Held(2)->limit, 340);
+  EXPECT_FALSE(Held(3)->enabled);
+}
+
 // ---- Information page ----
 
 bool IsLedRequest(const sim::JournalEntry& e) {

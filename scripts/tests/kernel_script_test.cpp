@@ -242,4 +242,37 @@ TEST(GuestBoundsTest, AreRefusedUnlessWholeNumbersOfSecondsWithTheOverallNotBelo
   }
 }
 
+// Started through a link to its file in another folder (a folder on PATH, say), or through a
+// relative link to such a link, each script finds its sibling scripts by the file's real path.
+TEST(GuestBoundsTest, ScriptsStartedThroughALinkFindTheirSiblings) {
+  testing_support::TempSysroot root;
+  testing_support::ScopedEnvironment environment;
+  environment.put("HALWICK_KERNEL_TIMEOUT", std::nullopt);
+  environment.put("HALWICK_KERNEL_OVERALL_TIMEOUT", std::nullopt);
+  const std::string links = root.file("links");
+  ASSERT_TRUE(platform::files::make_dirs(links, 0755));
+  ASSERT_EQ(::symlink(HALWICK_TEST_KERNEL, (links + "/test-kernel").c_str()), 0);
+  ASSERT_EQ(::symlink(HALWICK_WATCH_GUEST, (links + "/watcher").c_str()), 0);
+  ASSERT_EQ(::symlink("watcher", (links + "/watch-guest").c_str()), 0);
+
+  Ran checked = RunScript(root, links + "/test-kernel", {"--check"});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.output, "");
+  environment.put("HALWICK_KERNEL_TIMEOUT", "abc");
+  checked = RunScript(root, links + "/test-kernel", {"--check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.output,
+            "test-kernel: HALWICK_KERNEL_TIMEOUT is 'abc', not a positive whole number of "
+            "seconds\n");
+
+  ASSERT_NO_FATAL_FAILURE(PutTestClock(root, environment));
+  const std::string started = root.file("started");
+  const Ran watched =
+      RunScript(root, links + "/watch-guest",
+                {"60", "900", root.file("console"), "--", "/bin/sh", "-c", ": >\"$0\"", started});
+  EXPECT_EQ(watched.status, 0) << watched.output;
+  EXPECT_EQ(::access(started.c_str(), F_OK), 0) << "the guest was started: " << watched.output;
+  EXPECT_EQ(RunScript(root, links + "/watch-guest", {"60", "9x"}).status, 125);
+}
+
 }  // namespace
