@@ -1,5 +1,7 @@
 #include "common/validate_alerts.h"
 
+#include <string>
+
 #include "common/message_text.h"
 #include "common/record_text.h"
 #include "common/resources/orrin_lib_ids.h"
@@ -23,15 +25,19 @@ int check_retry_and_timeout(const BmcAltSnmpRec& rec, MessageList* list) {
   return failed;
 }
 
-// Checks the address of every receiver in use; *inUse tells whether there was one.
-int check_receivers(const BmcAltSnmpRec& rec, bool* inUse, MessageList* list) {
+// Checks the address of every receiver in use; *inUse tells whether there was one. asParsed:
+// the writer parses the addresses into bytes (the LAN alert destinations), rather than passing
+// the text on (the alert document).
+int check_receivers(const BmcAltSnmpRec& rec, bool asParsed, bool* inUse, MessageList* list) {
   int failed = 0;
   *inUse = false;
   for (int i = 0; i < 3; ++i) {
     if (rec.dstValid[i] != 0) continue;
     *inUse = true;
-    failed |= check_IPv4Address(MessageText(IDS_NAME_PRIMARY_RECEIVER + i),
-                                record_text(rec.dst[i]).c_str(), 1, list, 0);
+    const MessageText name(IDS_NAME_PRIMARY_RECEIVER + i);
+    const std::string address = record_text(rec.dst[i]);
+    failed |= asParsed ? check_IPv4AddressAsParsed(name, address.c_str(), 1, list)
+                       : check_IPv4Address(name, address.c_str(), 1, list, 0);
   }
   return failed;
 }
@@ -94,7 +100,7 @@ int check_SnmpAlertInput(BmcAltSnmpRec rec, MessageList* list) {
                         MessageText(IDS_FMT_ALNUM_MINUS_UNDERSCORE), "-_", required, list);
   failed |= check_retry_and_timeout(rec, list);
   bool inUse = false;
-  failed |= check_receivers(rec, &inUse, list);
+  failed |= check_receivers(rec, false, &inUse, list);
   if (rec.valid == 0 && !inUse) {
     append_Message(list, MessageText(IDS_MSG_SNMP_RECEIVER_REQUIRED));
     failed = 1;
@@ -106,7 +112,8 @@ int check_SnmpAlertNoPilotDeviceInput(const BmcAltSnmpNoPilotDeviceRec* rec, Mes
   return check_retry_and_timeout(rec->current, list);
 }
 
+// The receivers that set_bmcAltSnmpMc writes as LAN alert destinations.
 int check_SnmpReceiverInput(BmcAltSnmpRec rec, MessageList* list) {
   bool inUse = false;
-  return check_receivers(rec, &inUse, list);
+  return check_receivers(rec, true, &inUse, list);
 }

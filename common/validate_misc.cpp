@@ -110,7 +110,8 @@ int check_EcoConfigInput(NodeManagerPowerRec rec, MessageList* list) {
         check_range(IDS_NAME_CORRECTION_TIME_NON_AGGRESSIVE, rec.pnTime, timeMin, timeMax, list);
   }
   if (rec.coresOff == 0)
-    failed |= check_range(IDS_NAME_DISABLE_CPU_CORES, rec.cores, 0, rec.maxCores, list);
+    failed |=
+        check_range(IDS_NAME_DISABLE_CPU_CORES, rec.cores, 0, coresOffered(rec.maxCores), list);
   return failed;
 }
 

@@ -1,5 +1,6 @@
 #include "common/validate_network.h"
 
+#include <string>
 #include <vector>
 
 #include "common/engine_imports.h"
@@ -11,15 +12,19 @@
 
 namespace {
 
-// The hand-entered IPv4 address, subnet mask and gateway.
-int check_static_addresses(const BmcNetPropRec& rec, MessageList* list) {
+// The hand-entered IPv4 address, subnet mask and gateway. asParsed: the writer parses them into
+// bytes (the LAN parameters of the no-pilot device), rather than passing the text on (the
+// network document).
+int check_static_addresses(const BmcNetPropRec& rec, bool asParsed, MessageList* list) {
+  const auto check = [asParsed, list](uint32_t name, const std::string& text, int required) {
+    const MessageText field(name);
+    return asParsed ? check_IPv4AddressAsParsed(field, text.c_str(), required, list)
+                    : check_IPv4Address(field, text.c_str(), required, list, 0);
+  };
   int failed = 0;
-  failed |= check_IPv4Address(MessageText(IDS_NAME_MGMT_LAN_IP_ADDRESS),
-                              record_text(rec.ip).c_str(), 1, list, 0);
-  failed |= check_IPv4Address(MessageText(IDS_NAME_SUBNET_MASK), record_text(rec.mask).c_str(), 1,
-                              list, 0);
-  failed |= check_IPv4Address(MessageText(IDS_NAME_DEFAULT_GATEWAY), record_text(rec.gw).c_str(), 0,
-                              list, 0);
+  failed |= check(IDS_NAME_MGMT_LAN_IP_ADDRESS, record_text(rec.ip), 1);
+  failed |= check(IDS_NAME_SUBNET_MASK, record_text(rec.mask), 1);
+  failed |= check(IDS_NAME_DEFAULT_GATEWAY, record_text(rec.gw), 0);
   return failed;
 }
 
@@ -27,7 +32,7 @@ int check_static_addresses(const BmcNetPropRec& rec, MessageList* list) {
 
 int check_NetworkPropertyInput(BmcNetPropRec rec, MessageList* list) {
   int failed = 0;
-  if (rec.dhcpOff == 1) failed |= check_static_addresses(rec, list);
+  if (rec.dhcpOff == 1) failed |= check_static_addresses(rec, false, list);
   if (getNetworkKind() == KindNetworkStandby) return failed;
 
   failed |=
@@ -96,5 +101,5 @@ int check_NetworkServiceInput(BmcNetSrvcRec rec, MessageList* list) {
 
 int check_NetworkPropertyNoPilotDeviceInput(BmcNetPropRec rec, MessageList* list) {
   if (rec.networkEnable != 0 || rec.dhcpOff != 1) return 0;
-  return check_static_addresses(rec, list);
+  return check_static_addresses(rec, true, list);
 }

@@ -72,6 +72,16 @@ bool ipv4_valid(const char* text, int wildcard) {
   }
 }
 
+// Whether the platform's dotted-address parser reads a dotted text as the decimal octets it
+// shows.
+bool parsed_alike(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const bool octet_start = p == text || p[-1] == '.';
+    if (octet_start && p[0] == '0' && is_digit(p[1])) return false;
+  }
+  return std::strcmp(text, "255.255.255.255") != 0;
+}
+
 }  // namespace
 
 int64_t decimal_value(const char* text) {
@@ -158,6 +168,14 @@ int check_IPv4Address(const char* field, const char* text, int required, Message
   int result = 0;
   if (empty_decides(field, text, required, list, &result)) return result;
   return check_IPv4Format(text, wildcard) == 0 ? 0 : fail(list, IDS_FMT_IPV4, field);
+}
+
+int check_IPv4AddressAsParsed(const char* field, const char* text, int required,
+                              MessageList* list) {
+  int result = 0;
+  if (empty_decides(field, text, required, list, &result)) return result;
+  const bool valid = check_IPv4Format(text, 0) == 0 && parsed_alike(text);
+  return valid ? 0 : fail(list, IDS_FMT_IPV4, field);
 }
 
 int check_IPv6Address(const char* field, const char* text, int required, MessageList* list) {

@@ -24,6 +24,10 @@ int check_NumberRange(const char* field, const char* text, int32_t minimum, int3
                       int required, MessageList* list);
 int check_IPv4Address(const char* field, const char* text, int required, MessageList* list,
                       int wildcard);
+// An address whose writer reads it with the platform's dotted-address parser, which takes an
+// octet with a leading zero as octal and cannot tell 255.255.255.255 from an error: beyond
+// check_IPv4Address (no wildcard), such octets and that address are refused as well, with 1102.
+int check_IPv4AddressAsParsed(const char* field, const char* text, int required, MessageList* list);
 int check_IPv6Address(const char* field, const char* text, int required, MessageList* list);
 int check_DomainName(const char* field, const char* text, int required, MessageList* list);
 // The format is appended as it stands, without the field name.

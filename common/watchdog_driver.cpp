@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 
 #include "common/common_log.h"
 #include "platform/device.h"
@@ -12,11 +14,25 @@ namespace {
 constexpr uint8_t kTimerUseSmsOs = 0x04;
 constexpr uint8_t kClearExpirationFlags = 0x3E;
 
-std::array<uint8_t, 6> set_watchdog_bytes(const WDTMonitorSetting& rec) {
+// A value beyond its field would program another timer than the one asked for.
+bool field_carries(uint64_t value, uint64_t most, const char* what) {
+  if (value <= most) return true;
+  COMMON_LOG("%s out of range : %llu (0-%llu)", what, static_cast<unsigned long long>(value),
+             static_cast<unsigned long long>(most));
+  return false;
+}
+
+// The request's bytes; none when a value of the setting does not fit its field.
+std::optional<std::array<uint8_t, 6>> set_watchdog_bytes(const WDTMonitorSetting& rec) {
   std::array<uint8_t, 6> data = {kTimerUseSmsOs, 0x00, 0x00, kClearExpirationFlags, 0x00, 0x00};
   if (rec.enable == 1) {
-    // The countdown counts 100 ms steps.
-    const uint32_t countdown = rec.timeout * 10;
+    // The countdown counts 100 ms steps in two bytes.
+    const uint64_t countdown = uint64_t{rec.timeout} * 10;
+    if (!field_carries(rec.actions, 0xFF, "Timer actions") ||
+        !field_carries(rec.preTimeout, 0xFF, "Pre-timeout interval") ||
+        !field_carries(countdown, 0xFFFF, "Initial countdown")) {
+      return std::nullopt;
+    }
     data[1] = static_cast<uint8_t>(rec.actions);
     data[2] = static_cast<uint8_t>(rec.preTimeout);
     data[4] = static_cast<uint8_t>(countdown);
@@ -43,7 +59,9 @@ int setWDTDriver(WDTMonitorSetting rec) {
     return 1;
   }
 
-  std::array<uint8_t, 6> data = set_watchdog_bytes(rec);
+  const std::optional<std::array<uint8_t, 6>> bytes = set_watchdog_bytes(rec);
+  if (!bytes) return 1;
+  std::array<uint8_t, 6> data = *bytes;
   COMMON_LOG("[Debug] Set Data : [0] = %02x [1] = %02x [2] = %02x [3] = %02x [4] = %02x [5] = %02x",
              data[0], data[1], data[2], data[3], data[4], data[5]);
   uint8_t out = 0;

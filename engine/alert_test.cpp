@@ -1,6 +1,7 @@
 #include "engine/alert_test.h"
 
 #include "engine/engine_log.h"
+#include "engine/field_bounds.h"
 #include "engine/ipmi_request.h"
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
@@ -19,16 +20,26 @@ int ask(const protocol::Request& request, bool status) {
   return reply.byte(3).value_or(-1);
 }
 
-int alertImmediate(uint8_t destination, bool status) {
-  if (status) destination |= engine::kAlertStatusRequest;
+int alertImmediate(long long destination, bool status,
+                   const char* function = __builtin_FUNCTION()) {
+  if (!engine::fieldCarries(destination, engine::kAlertDestinationMost, "Alert destination",
+                            function)) {
+    return -1;
+  }
+  auto byte = static_cast<uint8_t>(destination);
+  if (status) byte |= engine::kAlertStatusRequest;
   return ask(protocol::Request(protocol::SensorEventCommand::AlertImmediate)
-                 .add({engine::kAlertTestChannel, destination, engine::kAlertSendString2}),
+                 .add({engine::kAlertTestChannel, byte, engine::kAlertSendString2}),
              status);
 }
 
-int testMail(uint8_t receivers, bool status) {
-  if (status) receivers |= engine::kAlertStatusRequest;
-  return ask(protocol::Request(protocol::OemCommand::TestMail).add(receivers), status);
+int testMail(long long receivers, bool status, const char* function = __builtin_FUNCTION()) {
+  if (!engine::fieldCarries(receivers, engine::kMailReceiversMost, "Mail receivers", function)) {
+    return -1;
+  }
+  auto byte = static_cast<uint8_t>(receivers);
+  if (status) byte |= engine::kAlertStatusRequest;
+  return ask(protocol::Request(protocol::OemCommand::TestMail).add(byte), status);
 }
 
 }  // namespace
@@ -40,7 +51,7 @@ int alertTest(uint8_t destination) {
 
 int getAlertTestStatus(int destination) {
   ENGINE_LOG("***** getAlertTestStatus() *****");
-  return alertImmediate(static_cast<uint8_t>(destination), true);
+  return alertImmediate(destination, true);
 }
 
 int test_alertMail(uint8_t receivers) {
@@ -50,5 +61,5 @@ int test_alertMail(uint8_t receivers) {
 
 int get_testAlertMailStatus(uint32_t receivers) {
   ENGINE_LOG("***** get_testAlertMailStatus() *****");
-  return testMail(static_cast<uint8_t>(receivers), true);
+  return testMail(receivers, true);
 }

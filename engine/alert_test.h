@@ -21,6 +21,10 @@ HALWICK_EXPORT int get_testAlertMailStatus(uint32_t receivers);
 namespace engine {
 
 inline constexpr uint8_t kAlertStatusRequest = 0x40;
+// The destination takes bits 0-3 of its byte, the mail receivers bits 0-2 (one each): the bits
+// above say what is asked.
+inline constexpr long long kAlertDestinationMost = 0x0F;
+inline constexpr long long kMailReceiversMost = 0x07;
 inline constexpr uint8_t kAlertTestChannel = 2;
 inline constexpr uint8_t kAlertSendString2 = 0x82;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine_log.h"
+#include "engine/field_bounds.h"
 #include "engine/ipmi_request.h"
 #include "engine/machine_info.h"
 #include "engine/node_manager.h"
@@ -253,16 +254,19 @@ int set_BatteryController(const BatteryControllerSettingRec* rec) {
   const char* delay = fromSaved ? saved.shutdownDelay : rec->shutdownDelay;
   const char* turnOff = fromSaved ? saved.turnOffDelay : rec->turnOffDelay;
   const char* boot = fromSaved ? saved.bootTimeout : rec->bootTimeout;
-  const auto d = static_cast<uint8_t>(engine::leadingNumber(delay, sizeof rec->shutdownDelay));
-  const auto t = static_cast<uint16_t>(engine::leadingNumber(turnOff, sizeof rec->turnOffDelay));
-  const auto b = static_cast<uint16_t>(engine::leadingNumber(boot, sizeof rec->bootTimeout));
-  const std::vector<uint8_t> values = {flags,
-                                       d,
-                                       static_cast<uint8_t>(t),
-                                       static_cast<uint8_t>(t >> 8),
-                                       0x00,
-                                       static_cast<uint8_t>(b),
-                                       static_cast<uint8_t>(b >> 8)};
+  const uint32_t d = engine::leadingNumber(delay, sizeof rec->shutdownDelay);
+  const uint32_t t = engine::leadingNumber(turnOff, sizeof rec->turnOffDelay);
+  const uint32_t b = engine::leadingNumber(boot, sizeof rec->bootTimeout);
+  // The shutdown delay travels in one byte, the two others in two: a value beyond is refused,
+  // never written as another.
+  if (!engine::fieldCarries(d, 0xFF, "Shutdown delay time") ||
+      !engine::fieldCarries(t, 0xFFFF, "Battery turn off delay time") ||
+      !engine::fieldCarries(b, 0xFFFF, "Boot timeout after DC-ON")) {
+    return -1;
+  }
+  const std::vector<uint8_t> values = {
+      flags, static_cast<uint8_t>(d), static_cast<uint8_t>(t),     static_cast<uint8_t>(t >> 8),
+      0x00,  static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
   protocol::Request request = engine::isDeviceId20()
                                   ? groupRequest(protocol::OemGroupCommand::WriteBatteryGroup,
                                                  protocol::BatteryGroupCommand::WriteSettings)

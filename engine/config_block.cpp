@@ -1,9 +1,11 @@
 #include "engine/config_block.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/engine_log.h"
+#include "engine/field_bounds.h"
 #include "engine/ipmi_request.h"
 #include "engine/reply_length.h"
 #include "platform/clock.h"
@@ -208,6 +210,8 @@ int setBmcBackupData(uint8_t kind, const char* text) {
   ENGINE_LOG("***** setBmcBackupData() *****");
   if (!text) return -1;
   size_t length = std::strlen(text);
+  // Offsets travel in four bytes: a longer text is not sent at all rather than cut.
+  if (!fieldCarries(static_cast<long long>(length), UINT32_MAX, "Document length")) return -1;
   uint8_t handle = 0;
   Start start = startTransfer(kBlockWrite, kind, &handle, "setBmcBackupData",
                               "setBmcBackup bmcCommand(start) error : %d\n",

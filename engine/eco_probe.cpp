@@ -291,7 +291,7 @@ Step cpuCoreStep() {
     machineInfo().maxCores = 0;
     return Step::Passed;
   }
-  machineInfo().maxCores = smallest != 0 ? smallest - 1 : static_cast<uint32_t>(-1);
+  machineInfo().maxCores = smallest != 0 ? smallest - 1 : kMaxCoresNone;
   return Step::Passed;
 }
 

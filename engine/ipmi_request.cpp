@@ -96,7 +96,8 @@ int bmcCommandInto(BmcCommandDesc* desc, uint32_t capacity) {
   uint32_t count = 0;
   const int result =
       _ipmiAccess(desc->request, desc->requestLength, desc->response, capacity, &count);
-  desc->responseLength = static_cast<uint8_t>(count);
+  // Never more than the buffer the caller gave, whatever the transport says it received.
+  desc->responseLength = static_cast<uint8_t>(std::min(count, capacity));
   return result;
 }
 

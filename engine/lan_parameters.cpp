@@ -173,7 +173,9 @@ int set_LanConfigAlertDestType(const uint32_t* ackOff, const char* timeout, cons
   ENGINE_LOG("***** set_LanConfigAlertDestType() *****");
   int seconds = 0;
   int count = 0;
-  if (!parseNumber(timeout, 1, 256, &seconds) || !parseNumber(retries, 0, 255, &count)) {
+  // The timeout travels as seconds - 1 in a byte, the retry count in 3 bits.
+  if (!parseNumber(timeout, 1, 256, &seconds) ||
+      !parseNumber(retries, 0, engine::kDestinationRetriesMost, &count)) {
     ENGINE_LOG("Invalid alert destination value");
     return -1;
   }

@@ -53,6 +53,9 @@ inline constexpr uint8_t kLanNetworkEnable = 0x33;
 inline constexpr uint8_t kAddressSourceStatic = 1;
 inline constexpr uint8_t kAddressSourceDhcp = 2;
 inline constexpr uint8_t kDestinationAcknowledged = 0x80;
+// The retry count of an alert destination takes bits 0-2 of its byte; the bits above are
+// reserved.
+inline constexpr int kDestinationRetriesMost = 7;
 inline constexpr uint8_t kNoPilotAlertChannel = 1;
 
 inline constexpr int kAddressTextSize = 16;

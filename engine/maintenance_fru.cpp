@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/engine_log.h"
+#include "engine/field_bounds.h"
 #include "engine/ipmi_request.h"
 #include "engine/maintenance.h"
 #include "engine/reply_length.h"
@@ -136,6 +137,14 @@ int readFruDevice(uint8_t device, uint8_t* buffer, uint32_t offset, uint32_t cou
   return 0;
 }
 
+// Offsets travel in two bytes: a range that reaches beyond them is refused, never read or
+// written from where a wrapped offset points (the common header at 0).
+bool fruRangeFits(uint32_t offset, uint32_t count, const char* function = __builtin_FUNCTION()) {
+  constexpr long long kLastOffset = 0xFFFF;
+  return count == 0 || engine::fieldCarries(static_cast<long long>(offset) + count - 1, kLastOffset,
+                                            "FRU offset of the last byte", function);
+}
+
 // One chunk of at most kFruChunk bytes; *written receives the count the BMC wrote.
 FruAnswer writeFruChunk(uint8_t device, uint32_t offset, const uint8_t* data, int length,
                         int* written) {
@@ -163,6 +172,7 @@ extern "C" {
 
 int readFruData(uint8_t* buffer, uint32_t offset, uint32_t count) {
   if (!buffer) return -1;
+  if (!fruRangeFits(offset, count)) return -1;
   uint32_t piece = std::min(count, kFruLargestPiece);
   int result = -1;
   for (uint8_t device : {uint8_t{2}, uint8_t{3}}) {
@@ -176,6 +186,10 @@ int writeFruData(const uint8_t* data, uint32_t offset, int length, uint32_t devi
   engine::putLogf("writeFruData", __LINE__, "***** writeFruData(Device:%d) *****",
                   static_cast<int>(device));
   if (length < 0 || (length > 0 && !data)) return -1;
+  if (!engine::fieldCarries(device, 0xFF, "FRU device") ||
+      !fruRangeFits(offset, static_cast<uint32_t>(length))) {
+    return -1;
+  }
   uint32_t piece = engine::kFruChunk;
   for (int done = 0; done < length;) {
     const int chunk = std::min(static_cast<int>(piece), length - done);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/engine_log.h"
+#include "engine/field_bounds.h"
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
 #include "engine/reply_length.h"
@@ -58,16 +59,26 @@ void putStatistics(const NodeManagerAnswer& a, char* current, char* maximum, cha
   std::snprintf(average, kWidth, "%d", a.u16(6));
 }
 
+// A policy as Set Policy writes it; the figures are held as given, and written only once
+// policyFits has found that each fits its field.
 struct PolicyRequest {
   uint8_t id;
   bool off;
   uint8_t trigger;
   uint8_t exceptions;
-  uint16_t limit;
+  uint32_t limit;
   uint32_t correctionMs;
-  uint16_t triggerLimit;
-  uint16_t period;
+  uint32_t triggerLimit;
+  uint32_t period;
 };
+
+constexpr long long kTwoBytesMost = 0xFFFF;
+
+bool policyFits(const PolicyRequest& p) {
+  return fieldCarries(p.limit, kTwoBytesMost, "Policy limit") &&
+         fieldCarries(p.triggerLimit, kTwoBytesMost, "Policy trigger limit") &&
+         fieldCarries(p.period, kTwoBytesMost, "Policy statistics reporting period");
+}
 
 NodeManagerAnswer setPolicy(uint8_t domainAndEnable, const PolicyRequest& p) {
   return request(
@@ -119,8 +130,8 @@ int enableAgain(uint8_t id) {
   return kCapLeftOff;
 }
 
-uint16_t period(const char* text) {
-  return static_cast<uint16_t>(leadingNumber(text, sizeof MachineInfo{}.powerStatsPeriod));
+uint32_t period(const char* text) {
+  return leadingNumber(text, sizeof MachineInfo{}.powerStatsPeriod);
 }
 
 }  // namespace
@@ -282,21 +293,35 @@ int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
   const MachineInfo& info = machineInfo();
   const SafeCapValues& safe = safeCapValues();
   const uint32_t cores = leadingNumber(rec->cores, sizeof rec->cores);
+  // The correction times' texts hold at most 3 digits: in milliseconds they fit 32 bits.
   const PolicyRequest policies[] = {
       {1, rec->paOff != 0, 0x50, static_cast<uint8_t>(0x01 | (rec->paShutdown == 1 ? 0x02 : 0)),
-       static_cast<uint16_t>(leadingNumber(rec->paPower, sizeof rec->paPower)),
+       leadingNumber(rec->paPower, sizeof rec->paPower),
        leadingNumber(rec->paTime, sizeof rec->paTime) * 1000, 0, period(info.powerStatsPeriod)},
-      {2, rec->pnOff != 0, 0x30, 0x01,
-       static_cast<uint16_t>(leadingNumber(rec->pnPower, sizeof rec->pnPower)),
+      {2, rec->pnOff != 0, 0x30, 0x01, leadingNumber(rec->pnPower, sizeof rec->pnPower),
        leadingNumber(rec->pnTime, sizeof rec->pnTime) * 1000, 0, period(info.powerStatsPeriod)},
-      {3, rec->coresOff != 0, 0x14, 0x00,
-       static_cast<uint16_t>(static_cast<uint8_t>(cores * 2 + (rec->coresMode == 0 ? 1 : 0))), 0, 0,
+      {3, rec->coresOff != 0, 0x14, 0x00, cores * 2 + (rec->coresMode == 0 ? 1 : 0), 0, 0,
        period(info.bootTimeStatsPeriod)},
-      {4, rec->safeCapOff != 0, 0x52, 0x00, static_cast<uint16_t>(safe.limit), safe.timeMs,
-       static_cast<uint16_t>(safe.trigger), period(info.safeCapStatsPeriod)},
+      {4, rec->safeCapOff != 0, 0x52, 0x00, safe.limit, safe.timeMs, safe.trigger,
+       period(info.safeCapStatsPeriod)},
   };
   const uint32_t missing[] = {rec->paMissing, rec->pnMissing, rec->coresMissing,
                               rec->safeCapMissing};
+  const auto offered = [&](int i) {
+    return (policies[i].id != 3 || is_BootTime() == 1) &&
+           (policies[i].id != 4 || is_SafePowerCapping() == 1);
+  };
+  // Nothing is sent unless every figure to be written fits its field: the cores no more than
+  // the machine offers (a count beyond 7 bits would be written as another), the rest 16 bits.
+  // A disabled policy that exists is not written.
+  for (int i = 0; i < 4; ++i) {
+    if (!offered(i) || (policies[i].off && missing[i] == 0)) continue;
+    if (policies[i].id == 3 &&
+        !fieldCarries(cores, coresOffered(info.maxCores), "Disable CPU Cores")) {
+      return -1;
+    }
+    if (!policyFits(policies[i])) return -1;
+  }
   // The policies are written one after the other, each by requests of its own; a passing "not
   // now" is ridden out within each exchange. A write that fails for good returns at once and
   // leaves a half-done write on the engine: the policies before it hold what was written, the one
@@ -304,8 +329,7 @@ int set_NodeManagerPowerInfo(const NodeManagerPowerRec* rec) {
   // domain enables are untouched. The ECO configuration page then loads what the engine holds.
   for (int i = 0; i < 4; ++i) {
     const PolicyRequest& p = policies[i];
-    if (p.id == 3 && is_BootTime() != 1) continue;
-    if (p.id == 4 && is_SafePowerCapping() != 1) continue;
+    if (!offered(i)) continue;
     const bool exists = missing[i] == 0;
     // An existing policy is disabled for its write; whether it was on is asked first, so that a
     // write that fails leaves it as it was.

@@ -19,6 +19,12 @@ HALWICK_EXPORT int set_UserPayloadAccessEnable(uint8_t channel, uint8_t userId);
 namespace engine {
 
 inline constexpr int kUserTextBytes = 16;
+// The user ID travels in 6 bits of its byte and the channel in 4; the bits above them are the
+// requests' own flags (the payload access operation, the password size, the access changes).
+inline constexpr uint32_t kUserIdMost = 0x3F;
+inline constexpr uint32_t kChannelMost = 0x0F;
+// Set User Password operations take 2 bits.
+inline constexpr uint32_t kPasswordOperationMost = 0x03;
 inline constexpr uint8_t kUserEnable = 1;
 inline constexpr uint8_t kUserSetPassword = 2;
 

@@ -512,7 +512,8 @@ intptr_t CEcoConfig::OnShow() {
   m_pnTime = record_text(rec.pnTime);
 
   if (is_BootTime() == 1) {
-    set_text(IDC_DISABLE_CPU_CORES_VALUE, RangeText("0", std::to_string(rec.maxCores)));
+    set_text(IDC_DISABLE_CPU_CORES_VALUE,
+             RangeText("0", std::to_string(coresOffered(rec.maxCores))));
     if (rec.coresMissing == 1) {
       rec.coresOff = 1;
       rec.coresMode = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/clock.h"
@@ -132,7 +133,14 @@ extern "C" void execute_backup(BackupTargetBlock* block, char* failedList, char*
     int result = settings::engine().getBmcBackupData(file.kind, &text);
     if (result == 0) {
       const std::string path = settings::file_path(*block, file.name);
-      result = write_backupData(text, path.c_str(), text ? std::strlen(text) : 0, 0);
+      const size_t length = text ? std::strlen(text) : 0;
+      // A document longer than write_backupData's length can say is not written cut.
+      if (length > std::numeric_limits<unsigned>::max()) {
+        put_log("execute_backup", __LINE__, text_printf("%s too long : %zu", file.name, length));
+        result = -1;
+      } else {
+        result = write_backupData(text, path.c_str(), static_cast<unsigned>(length), 0);
+      }
     }
     std::free(text);
     settings::append_entry(result == 0 ? doneList : failedList, file.name);

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "engine/field_bounds.h"
 #include "engine/user_commands.h"
 #include "settings/battery_exchange.h"
 #include "settings/engine_calls.h"
@@ -23,6 +24,11 @@ void init_CorvaneMng(CorvaneMngRec* rec, uint32_t userId, uint32_t channel, cons
 // The password is set before the user is enabled, so an enabled user never goes without it;
 // when a later step fails the user is disabled again.
 int set_CorvaneMng(CorvaneMngRec* rec) {
+  // An ID or channel beyond its field would name another user or channel.
+  if (!engine::fieldCarries(rec->userId, engine::kUserIdMost, "User ID") ||
+      !engine::fieldCarries(rec->channel, engine::kChannelMost, "Channel")) {
+    return -1;
+  }
   const auto id = static_cast<uint8_t>(rec->userId);
   const auto channel = static_cast<uint8_t>(rec->channel);
   char password[sizeof rec->password] = {};

@@ -269,13 +269,24 @@ struct NodeManagerPowerRec {
   uint32_t safeCapOff;
   int32_t coresMode;   // -1 when the policy is missing
   int32_t paShutdown;  // -1 when the policy is missing
-  uint32_t maxCores;
+  uint32_t maxCores;   // kMaxCoresNone when no core count was found; coresOffered reads it
   uint32_t paMissing;
   uint32_t pnMissing;
   uint32_t coresMissing;
   uint32_t safeCapMissing;
 };
 static_assert(sizeof(NodeManagerPowerRec) == 88);
+
+// maxCores when the BMC reported no core count.
+inline constexpr uint32_t kMaxCoresNone = UINT32_MAX;
+// The boot-time policy carries the cores to disable in 7 bits (cores * 2 + mode in one byte).
+inline constexpr uint32_t kCoresFieldMax = 127;
+// How many cores a stored maxCores offers to disable: none when no count was found, and never
+// more than the policy carries. The page's range, its check and the writer all ask this.
+constexpr uint32_t coresOffered(uint32_t maxCores) {
+  if (maxCores == kMaxCoresNone) return 0;
+  return maxCores < kCoresFieldMax ? maxCores : kCoresFieldMax;
+}
 
 // The ECO information page: the power capping LED state (0 disabled, 1 working, 2 enabled,
 // 3 invalid) and the power (watts), CPU and memory throttling (percent) statistics as texts.

@@ -241,6 +241,14 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
            },
            {Fmt(IDS_FMT_ALNUM, IDS_NAME_COMPUTER_NAME)}},
           {"no receiver", [](BmcAltSnmpRec& r) { r.dstValid[0] = 1; }, {noReceiver}},
+          // The alert document carries the text as it stands.
+          {"leading zeros and all ones pass on as text",
+           [](BmcAltSnmpRec& r) {
+             put(r.dst[0], "192.168.010.020");
+             r.dstValid[1] = 0;
+             put(r.dst[1], "255.255.255.255");
+           },
+           {}},
           {"bad receiver counts as in use",
            [](BmcAltSnmpRec& r) {
              r.dstValid[0] = 1;
@@ -273,6 +281,28 @@ TEST_P(AlertValidatorTest, SnmpAlert) {
                  },
                  {Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER)}},
                 {"no receiver is no fault here", [](BmcAltSnmpRec& r) { r.dstValid[0] = 1; }, {}},
+                // Its writer parses the addresses into bytes, reading a leading zero as octal
+                // (192.168.010.020 would be 192.168.8.16) and 255.255.255.255 as an error.
+                {"leading zeros",
+                 [](BmcAltSnmpRec& r) {
+                   put(r.dst[0], "192.168.010.020");
+                   r.dstValid[1] = r.dstValid[2] = 0;
+                   put(r.dst[1], "010.1.2.3");
+                   put(r.dst[2], "10.1.2.00");
+                 },
+                 {Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER),
+                  Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER + 1),
+                  Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER + 2)}},
+                {"all ones",
+                 [](BmcAltSnmpRec& r) { put(r.dst[0], "255.255.255.255"); },
+                 {Fmt(IDS_FMT_IPV4, IDS_NAME_PRIMARY_RECEIVER)}},
+                {"zeros alone and bounds",
+                 [](BmcAltSnmpRec& r) {
+                   put(r.dst[0], "0.0.0.0");
+                   r.dstValid[1] = 0;
+                   put(r.dst[1], "10.0.200.255");
+                 },
+                 {}},
             });
 }
 

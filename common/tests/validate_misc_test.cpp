@@ -252,6 +252,44 @@ TEST_P(MiscValidatorTest, EcoConfiguration) {
              put(r.cores, "7");
            },
            {}},
+          // What a stored maxCores offers: none when no count was found, at most the 127 the
+          // boot-time policy carries (a count of 200, 144, 129 or 128 reported).
+          {"no core count found, no core",
+           [](NodeManagerPowerRec& r) {
+             r.maxCores = kMaxCoresNone;
+             put(r.cores, "0");
+           },
+           {}},
+          {"no core count found, one core",
+           [](NodeManagerPowerRec& r) {
+             r.maxCores = kMaxCoresNone;
+             put(r.cores, "1");
+           },
+           {Digits(IDS_NAME_DISABLE_CPU_CORES, 0, 0)}},
+          {"200 reported, 150 cores",
+           [](NodeManagerPowerRec& r) {
+             r.maxCores = 199;
+             put(r.cores, "150");
+           },
+           {Digits(IDS_NAME_DISABLE_CPU_CORES, 0, 127)}},
+          {"129 reported, 128 cores",
+           [](NodeManagerPowerRec& r) {
+             r.maxCores = 128;
+             put(r.cores, "128");
+           },
+           {Digits(IDS_NAME_DISABLE_CPU_CORES, 0, 127)}},
+          {"128 reported, 127 cores",
+           [](NodeManagerPowerRec& r) {
+             r.maxCores = 127;
+             put(r.cores, "127");
+           },
+           {}},
+          {"8 reported, 8 cores",
+           [](NodeManagerPowerRec& r) {
+             r.maxCores = 7;
+             put(r.cores, "8");
+           },
+           {Digits(IDS_NAME_DISABLE_CPU_CORES, 0, 7)}},
           {"all empty, in order",
            [](NodeManagerPowerRec& r) {
              put(r.paPower, "");

@@ -274,27 +274,38 @@ TEST_P(NetworkValidatorTest, NoPilotDeviceProperty) {
     put(r.host, "a.b");
     put(r.addrList, ",");
   };
-  run_cases(valid_property(), check_NetworkPropertyNoPilotDeviceInput,
-            std::vector<Case<BmcNetPropRec>>{
-                {"valid", [](BmcNetPropRec&) {}, {}},
-                {"addresses only",
-                 everything_bad,
-                 {Enter(IDS_NAME_MGMT_LAN_IP_ADDRESS), Fmt(IDS_FMT_IPV4, IDS_NAME_SUBNET_MASK),
-                  Fmt(IDS_FMT_IPV4, IDS_NAME_DEFAULT_GATEWAY)}},
-                {"gateway optional", [](BmcNetPropRec& r) { put(r.gw, ""); }, {}},
-                {"DHCP",
-                 [&](BmcNetPropRec& r) {
-                   everything_bad(r);
-                   r.dhcpOff = 0;
-                 },
-                 {}},
-                {"network settings locked",
-                 [&](BmcNetPropRec& r) {
-                   everything_bad(r);
-                   r.networkEnable = 1;
-                 },
-                 {}},
-            });
+  run_cases(
+      valid_property(), check_NetworkPropertyNoPilotDeviceInput,
+      std::vector<Case<BmcNetPropRec>>{
+          {"valid", [](BmcNetPropRec&) {}, {}},
+          {"addresses only",
+           everything_bad,
+           {Enter(IDS_NAME_MGMT_LAN_IP_ADDRESS), Fmt(IDS_FMT_IPV4, IDS_NAME_SUBNET_MASK),
+            Fmt(IDS_FMT_IPV4, IDS_NAME_DEFAULT_GATEWAY)}},
+          {"gateway optional", [](BmcNetPropRec& r) { put(r.gw, ""); }, {}},
+          // The writer parses the addresses into bytes: a leading zero would be read
+          // otherwise than it shows, and 255.255.255.255 not at all.
+          {"leading zeros and all ones",
+           [](BmcNetPropRec& r) {
+             put(r.ip, "192.168.010.020");
+             put(r.mask, "255.255.255.255");
+             put(r.gw, "192.168.0.01");
+           },
+           {Fmt(IDS_FMT_IPV4, IDS_NAME_MGMT_LAN_IP_ADDRESS),
+            Fmt(IDS_FMT_IPV4, IDS_NAME_SUBNET_MASK), Fmt(IDS_FMT_IPV4, IDS_NAME_DEFAULT_GATEWAY)}},
+          {"DHCP",
+           [&](BmcNetPropRec& r) {
+             everything_bad(r);
+             r.dhcpOff = 0;
+           },
+           {}},
+          {"network settings locked",
+           [&](BmcNetPropRec& r) {
+             everything_bad(r);
+             r.networkEnable = 1;
+           },
+           {}},
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NetworkValidatorTest, testing::ValuesIn(all_languages()),

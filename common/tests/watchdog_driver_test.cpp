@@ -72,6 +72,31 @@ TEST_F(WatchdogDriverTest, TheSimulatedDriverRecordsWhatWasProgrammed) {
       << log();
 }
 
+// A figure beyond its byte (or, for the countdown in 100 ms steps, its two bytes) would program
+// another timer: the setting is refused and nothing is sent. Disabled, nothing of it is sent.
+TEST_F(WatchdogDriverTest, AFigureBeyondItsFieldIsNotProgrammed) {
+  struct Case {
+    WDTMonitorSetting rec;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {setting(1, 0x01, 0, 6554), "Initial countdown out of range : 65540 (0-65535)\n"},
+      {setting(1, 0x01, 0, 429496730), "Initial countdown out of range : 4294967300"},
+      {setting(1, 0x121, 0, 300), "Timer actions out of range : 289 (0-255)\n"},
+      {setting(1, 0x21, 256, 300), "Pre-timeout interval out of range : 256 (0-255)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    RecordingDriver driver;
+    EXPECT_EQ(setWDTDriver(c.rec), 1);
+    EXPECT_TRUE(driver.requests.empty());
+    EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+  }
+  RecordingDriver driver;
+  EXPECT_EQ(setWDTDriver(setting(0, 0x121, 256, 6554)), 0);
+  ASSERT_EQ(driver.requests.size(), 1u);
+}
+
 TEST_F(WatchdogDriverTest, AMachineWithoutTheDriverIsReported) {
   sim::Simulator machine("zvx");
   EXPECT_EQ(checkWDTDriver(), 1);

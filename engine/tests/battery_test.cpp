@@ -164,6 +164,52 @@ TEST_F(BatteryTest, ShutdownOffWritesTheValuesAsRead) {
   EXPECT_EQ(storedSettings(), (Bytes{0x02, 30, 0x2C, 0x01, 0x00, 0x58, 0x02}));
 }
 
+// A delay beyond its field (one byte for the shutdown delay, two for the others) is refused
+// before anything is sent, never written as another; from the saved copy as from the fields.
+TEST_F(BatteryTest, ADelayBeyondItsFieldIsNotWritten) {
+  struct Case {
+    bool shutdownOff;
+    const char* delay;
+    const char* turnOff;
+    const char* boot;
+    const char* line;
+  };
+  const Case cases[] = {
+      {false, "300", "300", "600", "Shutdown delay time out of range : 300 (0-255)"},
+      {false, "30", "70000", "600", "Battery turn off delay time out of range : 70000 (0-65535)"},
+      {false, "30", "300", "65537", "Boot timeout after DC-ON out of range : 65537 (0-65535)"},
+      {true, "256", "300", "600", "Shutdown delay time out of range : 256 (0-255)"},
+  };
+  for (const char* profile : {"nopilot3", "nopilot3-id20"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(profile) + " " + c.line);
+      identify(profile);
+      BatteryControllerSettingRec rec{};
+      ASSERT_EQ(get_BatteryController(&rec), 0);
+      rec.shutdownOff = c.shutdownOff ? 1 : 0;
+      std::snprintf(c.shutdownOff ? rec.saved.shutdownDelay : rec.shutdownDelay,
+                    sizeof rec.shutdownDelay, "%s", c.delay);
+      std::snprintf(c.shutdownOff ? rec.saved.turnOffDelay : rec.turnOffDelay,
+                    sizeof rec.turnOffDelay, "%s", c.turnOff);
+      std::snprintf(c.shutdownOff ? rec.saved.bootTimeout : rec.bootTimeout, sizeof rec.bootTimeout,
+                    "%s", c.boot);
+      sim().clear_journal();
+      EXPECT_EQ(set_BatteryController(&rec), -1);
+      EXPECT_EQ(machine().requestCount(), 0u) << "nothing is sent";
+      EXPECT_THAT(logText(), ::testing::HasSubstr(c.line));
+    }
+  }
+  // The largest figures the fields carry are written whole.
+  identify("nopilot3");
+  BatteryControllerSettingRec rec{};
+  ASSERT_EQ(get_BatteryController(&rec), 0);
+  std::snprintf(rec.shutdownDelay, sizeof rec.shutdownDelay, "255");
+  std::snprintf(rec.turnOffDelay, sizeof rec.turnOffDelay, "65535");
+  std::snprintf(rec.bootTimeout, sizeof rec.bootTimeout, "65535");
+  ASSERT_EQ(set_BatteryController(&rec), 0);
+  EXPECT_EQ(storedSettings(), (Bytes{0x03, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF}));
+}
+
 TEST_F(BatteryTest, BatteryModelProbe) {
   struct Row {
     const char* profile;

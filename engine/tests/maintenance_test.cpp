@@ -294,6 +294,45 @@ TEST_F(MaintenanceTest, AnAreaWrittenAbove255ReadsBackWhereItWasWritten) {
   EXPECT_EQ(back, area);
 }
 
+// Offsets travel in two bytes and the device in one: a range or device beyond them is refused
+// before anything is sent, never read or written where the wrapped figure points.
+TEST_F(MaintenanceTest, AnOffsetOrDeviceBeyondItsFieldIsRefused) {
+  SimMachine& machine = become("standard");
+  Bytes header(8, 0);
+  ASSERT_EQ(readFruData(header.data(), 0, 8), 0);
+  Bytes data(16, 0x5A);
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a write at 65536", [&] { return writeFruData(data.data(), 65536, 8, 2); },
+       "FRU offset of the last byte out of range : 65543 (0-65535)"},
+      {"a write across 65535", [&] { return writeFruData(data.data(), 65530, 16, 2); },
+       "FRU offset of the last byte out of range : 65545"},
+      {"a write at the top of the offsets",
+       [&] { return writeFruData(data.data(), 0xFFFFFFFF, 1, 2); },
+       "FRU offset of the last byte out of range : 4294967295"},
+      {"a write to device 258", [&] { return writeFruData(data.data(), 0, 16, 258); },
+       "FRU device out of range : 258 (0-255)"},
+      {"a read at 65536", [&] { return readFruData(data.data(), 65536, 8); },
+       "FRU offset of the last byte out of range : 65543"},
+      {"a read across 65535", [&] { return readFruData(data.data(), 65535, 2); },
+       "FRU offset of the last byte out of range : 65536"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine.sim().clear_journal();
+    EXPECT_EQ(c.call(), -1);
+    EXPECT_EQ(machine.requestCount(), 0u) << "nothing is sent";
+    EXPECT_THAT(logText(), HasSubstr(c.line));
+  }
+  Bytes after(8, 0xEE);
+  ASSERT_EQ(readFruData(after.data(), 0, 8), 0);
+  EXPECT_EQ(after, header) << "the common header is as it was";
+}
+
 TEST_F(MaintenanceTest, WritesGoInChunksOfSixteenBytes) {
   SimMachine& machine = become("standard");
   Bytes data(40, 0x5A);

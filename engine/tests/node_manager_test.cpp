@@ -28,11 +28,31 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The values the ECO configuration page gives the two policies the standard machine's engine
+// does not hold (2 and 3): the engine refuses a write of the -1 that reads them.
+void fillMissing(NodeManagerPowerRec& rec) {
+  std::snprintf(rec.pnPower, sizeof rec.pnPower, "440");
+  std::snprintf(rec.pnTime, sizeof rec.pnTime, "10");
+  std::snprintf(rec.cores, sizeof rec.cores, "0");
+  rec.coresMode = 0;
+}
+
 class NodeManagerTest : public PowerTest {
  protected:
   void initialize(const std::string& profile = "standard", const std::string& patch = {}) {
     become(profile, patch);
     ASSERT_EQ(initializeBmcConfig(), 0);
+    sim().clear_journal();
+  }
+
+  // The standard machine's policies (its profile changed by patch) as read, with the page's
+  // values for those its engine does not hold, changed by edit; the journal empty after.
+  void readForWrite(NodeManagerPowerRec& rec, const std::function<void(NodeManagerPowerRec&)>& edit,
+                    const std::string& patch = {}) {
+    ASSERT_NO_FATAL_FAILURE(initialize("standard", patch));
+    ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+    fillMissing(rec);
+    edit(rec);
     sim().clear_journal();
   }
 };
@@ -266,13 +286,88 @@ TEST_F(NodeManagerTest, RefusedPolicyFailsTheWrite) {
   EXPECT_EQ(set_NodeManagerPolicy(0, 3), -1);
 }
 
-// The values the ECO configuration page gives the two policies the standard machine's engine
-// does not hold (2 and 3): the engine refuses a write of the -1 that reads them.
-void fillMissing(NodeManagerPowerRec& rec) {
-  std::snprintf(rec.pnPower, sizeof rec.pnPower, "440");
-  std::snprintf(rec.pnTime, sizeof rec.pnTime, "10");
-  std::snprintf(rec.cores, sizeof rec.cores, "0");
-  rec.coresMode = 0;
+// The smallest core count reported, minus 1, is kept as found ("none" when there is none);
+// what it offers to disable is never more than the boot-time policy's 7 bits carry, and the
+// writer takes exactly that much.
+TEST_F(NodeManagerTest, TheCoresOfferedStayWithinWhatThePolicyCarries) {
+  struct Case {
+    const char* counts;  // the core count text of every selector but the last
+    uint32_t maxCores;
+    uint32_t offered;
+  };
+  const Case cases[] = {
+      {"0", kMaxCoresNone, 0},  // none found
+      {"200", 199, 127},       {"144", 143, 127}, {"129", 128, 127}, {"128", 127, 127}, {"8", 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counts);
+    const std::string n = c.counts;
+    NodeManagerPowerRec rec;
+    ASSERT_NO_FATAL_FAILURE(readForWrite(
+        rec, [](NodeManagerPowerRec& r) { r.coresOff = 0; },
+        R"("node_manager": {"cpu_cores": {"0x0A": ")" + n + R"(", "0x12": ")" + n +
+            R"(", "0x1A": ")" + n + R"(", "0x22": "0"}})"));
+    EXPECT_EQ(engine::machineInfo().maxCores, c.maxCores);
+    EXPECT_EQ(rec.maxCores, c.maxCores);
+    EXPECT_EQ(coresOffered(rec.maxCores), c.offered);
+
+    std::snprintf(rec.cores, sizeof rec.cores, "%s", std::to_string(c.offered + 1).c_str());
+    EXPECT_EQ(set_NodeManagerPowerInfo(&rec), -1);
+    EXPECT_EQ(machine().requestCount(), 0u) << "nothing is sent";
+
+    std::snprintf(rec.cores, sizeof rec.cores, "%s", std::to_string(c.offered).c_str());
+    ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+    const auto sets = bridged(0xC1);
+    const auto boot =
+        std::find_if(sets.begin(), sets.end(), [](const Bytes& b) { return b[1] == 3; });
+    ASSERT_NE(boot, sets.end());
+    EXPECT_EQ((*boot)[4], c.offered * 2 + 1) << "cores * 2 + performance mode";
+  }
+  EXPECT_THAT(logText(), HasSubstr("Disable CPU Cores out of range : 128 (0-127)"));
+}
+
+// A figure its field cannot carry is refused before anything is sent, never written wrapped.
+TEST_F(NodeManagerTest, AFigureBeyondItsFieldIsNotWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(NodeManagerPowerRec&)> edit;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a power cap beyond 16 bits",
+       [](NodeManagerPowerRec& r) { std::snprintf(r.paPower, sizeof r.paPower, "65936"); },
+       "Policy limit out of range : 65936 (0-65535)"},
+      {"a policy created beyond 16 bits",
+       [](NodeManagerPowerRec& r) {
+         r.pnOff = 0;
+         std::snprintf(r.pnPower, sizeof r.pnPower, "65536");
+       },
+       "Policy limit out of range : 65536"},
+      {"a created policy left off is written too",
+       [](NodeManagerPowerRec& r) { std::snprintf(r.pnPower, sizeof r.pnPower, "99999"); },
+       "Policy limit out of range : 99999"},
+      {"more cores than the machine has",
+       [](NodeManagerPowerRec& r) {
+         r.coresOff = 0;
+         std::snprintf(r.cores, sizeof r.cores, "999");
+       },
+       "Disable CPU Cores out of range : 999 (0-5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeManagerPowerRec rec;
+    ASSERT_NO_FATAL_FAILURE(readForWrite(rec, c.edit));
+    EXPECT_EQ(set_NodeManagerPowerInfo(&rec), -1);
+    EXPECT_EQ(machine().requestCount(), 0u) << "nothing is sent";
+    EXPECT_THAT(logText(), HasSubstr(c.line));
+  }
+  // The aggressive policy, held and switched off, is not written: its figure is not asked.
+  NodeManagerPowerRec rec;
+  ASSERT_NO_FATAL_FAILURE(readForWrite(rec, [](NodeManagerPowerRec& r) {
+    r.paOff = 1;
+    std::snprintf(r.paPower, sizeof r.paPower, "65936");
+  }));
+  EXPECT_EQ(set_NodeManagerPowerInfo(&rec), 0);
 }
 
 // A write that fails leaves the policy it was for as it was: on again when it was on, off when
@@ -333,12 +428,8 @@ TEST_F(NodeManagerTest, AFailedWriteLeavesNoCapSwitchedOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    initialize();
     NodeManagerPowerRec rec;
-    ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
-    fillMissing(rec);
-    c.edit(rec);
-    sim().clear_journal();
+    ASSERT_NO_FATAL_FAILURE(readForWrite(rec, c.edit));
     for (const auto& [command, data, answer] : c.refused) {
       Bytes lead = {0x57, 0x01, 0x00};
       lead.insert(lead.end(), data.begin(), data.end());

@@ -4,6 +4,7 @@
 // request layer's ten attempts, and the engine log.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,23 @@ class ParameterTest : public ::testing::Test {
   }
 
   std::string logText() const { return readText(log); }
+
+  // Calls refused before anything is sent: each, on a fresh machine, returns -1, leaves the
+  // journal empty and logs its line.
+  struct Refused {
+    const char* what;
+    std::function<int()> call;
+    const char* line;
+  };
+  void expectRefusedUnsent(const std::vector<Refused>& cases) {
+    for (const Refused& c : cases) {
+      SCOPED_TRACE(c.what);
+      become();
+      EXPECT_EQ(c.call(), -1);
+      EXPECT_TRUE(sim().journal().empty());
+      EXPECT_NE(logText().find(c.line), std::string::npos) << c.line;
+    }
+  }
 
   testing_support::TempSysroot root;
   platform::clock::TestClock clock;

@@ -301,4 +301,23 @@ TEST_F(PefTest, AlertTestFailuresEndTheWatch) {
   EXPECT_EQ(get_testAlertMailStatus(1), -1);
 }
 
+// The destination takes 4 bits and the mail receivers 3: a figure beyond would ask another
+// destination, or for a status instead of a test. Refused before anything is sent.
+TEST_F(PefTest, AnAlertTestBeyondItsFieldIsRefused) {
+  expectRefusedUnsent({
+      {"a test to destination 16", [] { return alertTest(16); },
+       "Alert destination out of range : 16 (0-15)"},
+      {"a test to destination 0x41", [] { return alertTest(0x41); },
+       "Alert destination out of range : 65"},
+      {"the status of destination 258", [] { return getAlertTestStatus(258); },
+       "Alert destination out of range : 258"},
+      {"the status of destination -1", [] { return getAlertTestStatus(-1); },
+       "Alert destination out of range : -1"},
+      {"a mail to receivers 8", [] { return test_alertMail(8); },
+       "Mail receivers out of range : 8 (0-7)"},
+      {"the status of receivers 0x101", [] { return get_testAlertMailStatus(0x101); },
+       "Mail receivers out of range : 257"},
+  });
+}
+
 }  // namespace

@@ -93,6 +93,31 @@ TEST_F(UserLanTest, UserRequestsFailAsTheBmcRefusesThem) {
   EXPECT_EQ(set_UserPayloadAccessEnable(1, 2), -1);
 }
 
+// A user ID takes 6 bits and a channel 4: one beyond would name another user or channel, or
+// set the request's own flags (user 64 in Set User Payload Access disables it). Refused before
+// anything is sent.
+TEST_F(UserLanTest, AUserOrChannelBeyondItsFieldIsRefused) {
+  expectRefusedUnsent({
+      {"access of user 64", [] { return set_UserAccess(64, 1); },
+       "User ID out of range : 64 (0-63)"},
+      {"access on channel 16", [] { return set_UserAccess(5, 16); },
+       "Channel out of range : 16 (0-15)"},
+      {"name of user 66", [] { return set_UserName(66, "x"); }, "User ID out of range : 66"},
+      {"password of user 130", [] { return set_UserPassword(130, "x", 2); },
+       "User ID out of range : 130"},
+      {"password operation 6", [] { return set_UserPassword(2, "x", 6); },
+       "Password operation out of range : 6 (0-3)"},
+      {"payload access of user 66", [] { return set_UserPayloadAccessEnable(1, 66); },
+       "User ID out of range : 66"},
+      {"payload access on channel 17", [] { return set_UserPayloadAccessEnable(17, 2); },
+       "Channel out of range : 17"},
+  });
+  // The largest the fields carry go out whole.
+  become(R"("users": {"count": 63})");
+  ASSERT_EQ(set_UserAccess(63, 15), 0);
+  EXPECT_EQ(sentAll().back(), (Bytes{0x18, 0x43, 0xBF, 63, 0x04, 0x00}));
+}
+
 // --- LAN parameters --------------------------------------------------------------------------
 
 struct AddressRow {
@@ -230,9 +255,11 @@ TEST_F(UserLanTest, DestinationTypesAreWrittenToEveryDestination) {
   EXPECT_EQ(set_LanConfigAlertDestType(&ackOff, "5", "3", 2), -1);
   EXPECT_TRUE(sent(0x0C, 0x01).empty());
 
-  // Texts that are not numbers of the range are refused before anything is sent.
+  // Texts that are not numbers of the range are refused before anything is sent: among them a
+  // retry count beyond its 3 bits, which would write 0 retries and a reserved bit.
   become();
-  for (auto [timeout, retries] : {std::pair{"0", "1"}, {"", "1"}, {"5", "x"}, {"257", "1"}}) {
+  for (auto [timeout, retries] :
+       {std::pair{"0", "1"}, {"", "1"}, {"5", "x"}, {"257", "1"}, {"5", "8"}}) {
     EXPECT_EQ(set_LanConfigAlertDestType(&ackOff, timeout, retries, 1), -1);
   }
   EXPECT_TRUE(sentAll().empty());

@@ -32,6 +32,14 @@ inline void WithoutBootTime(json_object* profile) {
   json_object_object_del(caps, "0x14");
 }
 
+// The BMC reports this core count for every socket's selector (the last stays "0").
+inline void WithCoreCounts(json_object* profile, const char* count) {
+  json_object* cores = nullptr;
+  json_object_object_get_ex(NodeManagerSection(profile), "cpu_cores", &cores);
+  for (const char* selector : {"0x0A", "0x12", "0x1A"})
+    json_object_object_add(cores, selector, json_object_new_string(count));
+}
+
 inline void WithoutOptionalEcoFeatures(json_object* profile) {
   WithoutBootTime(profile);
   WithoutSafePowerCapping(profile);

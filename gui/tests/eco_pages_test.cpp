@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "common/message_list.h"
 #include "common/validate_misc.h"
@@ -318,6 +320,51 @@ TEST_F(EcoPagesTest, ABmcWithoutPoliciesShowsDefaultsAndAppliesThemAllDisabled) 
   }
   const NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
   EXPECT_EQ(rec.paOff + rec.pnOff + rec.coresOff + rec.safeCapOff, 4u);
+}
+
+// The cores offered to disable follow the BMC's smallest core count, none when it reports
+// none, and never exceed the 127 the boot-time policy carries: the range says so, the check
+// refuses one more, and the most offered is written whole.
+TEST_F(EcoPagesTest, TheCoresOfferedStayWithinWhatThePolicyCarries) {
+  struct Case {
+    const char* count;
+    const char* range;
+    int most;
+  };
+  const Case cases[] = {{"0", "(0 - 0)", 0},
+                        {"200", "(0 - 127)", 127},
+                        {"129", "(0 - 127)", 127},
+                        {"128", "(0 - 127)", 127},
+                        {"8", "(0 - 7)", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    ASSERT_NO_FATAL_FAILURE(
+        StartFresh([&c](json_object* profile) { WithCoreCounts(profile, c.count); },
+                   platform::resources::Language::English));
+    testing_support::MessageBoxResponder boxes;
+    CHalwickDlg dlg;
+    CEcoConfig& page = dlg.m_CEcoConfig;
+    ASSERT_NO_FATAL_FAILURE(Load(dlg, kConfigNode));
+    EXPECT_EQ(page.get_text(3032), c.range);
+
+    Click(page, 3027);
+    const std::string more = std::to_string(c.most + 1);
+    page.set_text(3003, more);
+    NodeManagerPowerRec refused = g_nodeManagerPowerRec;
+    refused.coresOff = 0;
+    std::snprintf(refused.cores, sizeof refused.cores, "%s", more.c_str());
+    const std::string text = Refusal(check_EcoConfigInput, refused);
+    EXPECT_NE(text.find("(0-" + std::to_string(c.most) + ")"), std::string::npos) << text;
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedApply(dlg, boxes, text));
+
+    page.set_text(3003, std::to_string(c.most));
+    boxes.expect(kConfirmShutdown, IDOK).expect(kCompleted);
+    Apply(dlg);
+    const auto boot = Held(3);
+    ASSERT_TRUE(boot);
+    EXPECT_TRUE(boot->enabled);
+    EXPECT_EQ(boot->limit, c.most * 2 + 1) << "cores * 2 + performance optimised";
+  }
 }
 
 // Without safe power capping its group is hidden and the boot time group moves up by the
@@ -1051,6 +1098,8 @@ TEST_F(EcoPagesTest, ScreenshotsInEnglishAndJapanese) {
       {"standard-without-memory-throttling", "standard", WithoutMemoryThrottling},
       {"standard-without-safe-power-capping", "standard", WithoutSafePowerCapping},
       {"standard-without-eco-options", "standard", WithoutOptionalEcoFeatures},
+      {"standard-200-cores", "standard",
+       [](json_object* profile) { WithCoreCounts(profile, "200"); }},
       {"highend", "highend", nullptr}};
   for (const Machine& m : machines) {
     ASSERT_NO_FATAL_FAILURE(Start(m.profile, m.edit));

@@ -217,4 +217,29 @@ TEST_F(ConsoleRegistration, AFailedStepStopsAndNeverLeavesTheUserEnabled) {
   }
 }
 
+// A user ID or channel beyond its field (6 and 4 bits) is refused before anything is sent:
+// user 258 would otherwise be user 2, its name and password replaced.
+TEST_F(ConsoleRegistration, AUserOrChannelBeyondItsFieldIsRefused) {
+  struct Case {
+    uint32_t userId;
+    uint32_t channel;
+    const char* line;
+  } cases[] = {
+      {258, 1, "User ID out of range : 258 (0-63)"},
+      {64, 1, "User ID out of range : 64"},
+      {2, 257, "Channel out of range : 257 (0-15)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    become("standard");
+    CorvaneMngRec rec;
+    init_CorvaneMng(&rec, c.userId, c.channel, "console");
+    std::strcpy(rec.password, "pw");
+    sim().clear_journal();
+    EXPECT_EQ(set_CorvaneMng(&rec), -1);
+    EXPECT_TRUE(sim().journal().empty());
+    EXPECT_NE(logText().find(c.line), std::string::npos) << logText();
+  }
+}
+
 }  // namespace
