@@ -16,6 +16,7 @@
 #include "engine/node_manager.h"
 #include "engine/probe_turns.h"
 #include "engine/reply_length.h"
+#include "engine/startup_question.h"
 #include "protocol/message.h"
 
 using engine::Heard;
@@ -254,15 +255,33 @@ Step periodsStep() {
   return Step::Passed;
 }
 
+// Whether the core count of a selector came cut alike at the last kStartupAsks askings of the
+// step, counting this one: the start's and those of the reads that go on with the probe, so an
+// engine slow enough to end the start's askings early never keeps the step open for good. A
+// whole answer or a refusal starts the count again.
+bool coreCountCutAlike(MachineInfo::CutCount& cuts, const protocol::ReplyReader& reply,
+                       Heard said) {
+  const bool cut = said != Heard::Answered && reply.completionCode() == 0;
+  if (!cut) {
+    cuts = {};
+    return false;
+  }
+  const auto length = static_cast<uint32_t>(reply.size());
+  cuts.askings = cuts.length == length ? cuts.askings + 1 : 1;
+  cuts.length = length;
+  return said == Heard::Refused || cuts.askings >= engine::kStartupAsks;
+}
+
 // get_CpuCore: the smallest core count the BMC reports. A selector it refuses, or answers without
 // a number, has no cores; an answer cut before its number says nothing. One the BMC cut alike at
-// every asking of the start it cannot give: the smallest count is then not known, and no core is
-// offered to disable rather than more than a socket may have.
+// every asking it cannot give: the smallest count is then not known, and no core is offered to
+// disable rather than more than a socket may have.
 Step cpuCoreStep() {
   engine::putLogf("get_CpuCore", __LINE__, "***** get_CpuCore() *****");
   uint32_t smallest = 0;
   std::optional<uint8_t> notGiven;
-  for (uint8_t selector : kCpuCoreSelectors) {
+  for (size_t i = 0; i < std::size(kCpuCoreSelectors); ++i) {
+    const uint8_t selector = kCpuCoreSelectors[i];
     const protocol::Request request =
         protocol::Request(protocol::OemCommand::GetCpuCores).add({0x00, selector});
     uint8_t response[engine::kIpmiBufferSize] = {};
@@ -270,16 +289,16 @@ Step cpuCoreStep() {
     const int result = engine::sendCommand(request, response, nullptr, &count);
     const protocol::ReplyReader reply(response, count);
     const Heard said = engine::heard(result, reply, kCpuCoreHeader, "get_CpuCore");
-    if (said == Heard::Nothing) return Step::BmcNotNow;
-    if (said == Heard::Refused) {
-      // Taken as the BMC's word only because it came cut alike every time.
-      if (reply.completionCode().value_or(0) == 0) notGiven = selector;
+    if (coreCountCutAlike(machineInfo().coreCuts[i], reply, said)) {
+      notGiven = selector;
       continue;
     }
+    if (said == Heard::Nothing) return Step::BmcNotNow;
+    if (said == Heard::Refused) continue;
     uint32_t cores = 0;
-    for (int i = kCpuCoreHeader;
-         i < count && response[i] >= '0' && response[i] <= '9' && cores < 100000; ++i) {
-      cores = cores * 10 + static_cast<uint32_t>(response[i] - '0');
+    for (int k = kCpuCoreHeader;
+         k < count && response[k] >= '0' && response[k] <= '9' && cores < 100000; ++k) {
+      cores = cores * 10 + static_cast<uint32_t>(response[k] - '0');
     }
     if (cores != 0 && (smallest == 0 || cores < smallest)) smallest = cores;
   }

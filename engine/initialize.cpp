@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "device/sysinfo/quillon.h"
 #include "engine/battery.h"
@@ -185,11 +186,17 @@ engine::Heard identify(const char*) {
   const int64_t began = platform::clock::monotonic_ms();
   const engine::Heard heard = engine::identifyDevice();
   if (answered(heard)) return heard;
+  // What a path answered is told, not the silence of a path tried after it that the driver does
+  // not serve.
+  std::optional<engine::NotNowHeard> told = engine::lastNotNowHeard();
   for (int module : {0, 1}) {
     if (platform::clock::monotonic_ms() - began >= engine::kStartupSilenceMs) break;
     setBmcModule(module);
     if (answered(engine::identifyDevice())) return engine::Heard::Answered;
+    const std::optional<engine::NotNowHeard>& now = engine::lastNotNowHeard();
+    if (!told || (now && told->kind == engine::AnswerKind::NoReply)) told = now;
   }
+  if (told) engine::noteNotNowHeard(*told);
   return heard;
 }
 

@@ -138,7 +138,10 @@ Heard identifyDevice() {
   // nothing unless the BMC always answers so.
   if (length != 14 && length != 18 && length != 20 && length != 22) {
     putLogf("getDeviceID", __LINE__, "Response Data size is invalid.");
-    return decidesOf(AnswerKind::Cut, reply);
+    const Heard said = decidesOf(AnswerKind::Cut, reply);
+    if (said == Heard::Nothing)
+      noteNotNowHeard({Speaker::Bmc, AnswerKind::Cut, reply.completionCode()});
+    return said;
   }
   g_info.deviceId = response[3];
   std::snprintf(g_info.productId, sizeof g_info.productId, "%02X%02X", response[13], response[12]);

@@ -52,6 +52,12 @@ struct MachineInfo {
   char minInStandbyPower[6];
   // 1 once the SDR search has found the engine; until then nothing is bridged to it.
   uint32_t meFound;
+  // The core count of each selector the BMC cut short: how long its reply came, and at how many
+  // askings in a row it came so, the start's and those of the reads that go on with the probe.
+  struct CutCount {
+    uint32_t length;
+    uint32_t askings;
+  } coreCuts[4];
 };
 
 enum class MachineClass {

@@ -20,6 +20,7 @@
 #include "engine/initialize.h"
 #include "engine/me_bridge.h"
 #include "engine/node_manager.h"
+#include "engine/startup_question.h"
 #include "engine/tests/eco_readings.h"
 #include "engine/tests/power_fixture.h"
 
@@ -572,6 +573,44 @@ TEST_F(BridgeFaultsTest, WhatNeedsAStepNotYetPassedTakesTheProbeOnItself) {
     EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
     EXPECT_EQ(is_MemThr(), 1);
   }
+}
+
+// A core count the BMC cuts the same way every time it is asked is its word once it has been
+// asked five times, however many of them the start made: an engine slow enough that the start
+// stops asking before the fifth leaves the step to the page, whose next read decides it (no cores
+// offered) rather than fail for the life of the process. A count cut once decides nothing.
+TEST_F(BridgeFaultsTest, ACoreCountCutAlikeIsDecidedAtItsFifthAskingHoweverSlowTheEngine) {
+  const sim::Match selector1A = {0x3E, 0x0D, {0x00, 0x1A}};
+  for (const int64_t latencyMs : {0, 1400, 2000}) {
+    SCOPED_TRACE("the engine answering after " + std::to_string(latencyMs) + " ms");
+    become("standard");
+    sim().set_me_latency(latencyMs);
+    sim().script(sim::Target::Bmc, selector1A, std::vector<sim::Answer>(200, sim::Answer::cut(3)));
+    ASSERT_EQ(initializeBmcConfig(), 0);
+    const size_t askedAtStart = machine().requestsOf(0x3E, 0x0D).size();
+    int reads = 0;
+    int result = -1;
+    while (result != 0 && reads < engine::kStartupAsks) {
+      ++reads;
+      engine_testing::policyReading(&result);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine::machineInfo().ecoProbeState, 7u);
+    EXPECT_EQ(engine::machineInfo().maxCores, 0u);
+    EXPECT_THAT(logText(), ::testing::HasSubstr("never gave the core count of selector 1A whole"));
+    size_t asked1A = 0;
+    for (const Bytes& r : machine().requestsOf(0x3E, 0x0D)) asked1A += r[3] == 0x1A ? 1 : 0;
+    EXPECT_EQ(asked1A, size_t(engine::kStartupAsks));
+    if (latencyMs > 0) {
+      EXPECT_LT(askedAtStart, size_t(4 * engine::kStartupAsks)) << "the start stopped early";
+    }
+  }
+
+  // Cut once, then whole: the count the BMC gives.
+  become("standard");
+  sim().script(sim::Target::Bmc, selector1A, {sim::Answer::cut(3)});
+  ASSERT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(engine::machineInfo().maxCores, 5u);
 }
 
 // The ECO configuration page opened while the engine still says "not now" to the probe's step

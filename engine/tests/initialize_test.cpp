@@ -181,6 +181,8 @@ TEST_F(InitializeTest, GetDeviceIdIsAskedAgainUntilTheBmcSpeaks) {
   EXPECT_EQ(machine().requestCount(), sent);
   EXPECT_THAT(logText(), HasSubstr("Response Data size is invalid."));
   EXPECT_THAT(logText(), HasSubstr("The BMC cut its answer alike at every asking (13 bytes)"));
+  // What the paths answered, not the silence of module 1, which this machine does not serve.
+  EXPECT_THAT(logText(), HasSubstr("A reply of the BMC cut short: asked again in 1000 ms"));
 
   become("standard");
   ASSERT_EQ(initializeBmcConfig(), 0);
