@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/initialize.h"
 #include "engine/machine_info.h"
 #include "engine/me_bridge.h"
+#include "engine/tests/bmc_behind_driver.h"
+#include "engine/tests/fresh_engine.h"
 #include "engine/tests/kernel_machine.h"
 #include "engine/tests/read_text.h"
 
@@ -111,6 +114,64 @@ TEST_F(KernelBridgeTest, ABmcThatHasGoneIsNoSilentEngine) {
                                          "ID asked after 10 attempts that heard nothing of the "
                                          "BMC: the exchange failed"));
   EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Management engine silent")));
+}
+
+// A start on the kernel's driver, with the standard machine's BMC behind it. The kernel answers
+// the message steps of a bridged request itself, so they say nothing of the BMC: a BMC that
+// falls silent while the ECO probe bridges its steps fails the start within the start's bound,
+// as it does at every other moment, and an engine silent behind a BMC that answers still leaves
+// the start at 0, with the probe open for the ECO pages.
+class KernelStartTest : public ::testing::Test {
+ protected:
+  KernelStartTest() {
+    engine_testing::freshEngine();
+    setLogFilePath(machine.log.c_str());
+    engine_testing::KernelMachine::writeSmbiosTables(machine.root.path(), "R4.6.9");
+    sim::Simulator::Options unserved;
+    unserved.in_process = false;
+    bmc = std::make_unique<sim::Simulator>("standard", unserved);
+  }
+
+  // From the first bridged request on, the BMC answers no request of the system interface (the
+  // kernel answers C3 after its timeout, 4 s) and none of the IPMB (the kernel gives each up
+  // after its retries); only the IPMB when `onlyTheEngine`.
+  void silentFromTheFirstBridgedRequest(bool onlyTheEngine) {
+    driver.respond([this, onlyTheEngine, behind = engine_testing::bmcBehindTheDriver(*bmc)](
+                       const ScriptedIpmi::Request& r) -> std::vector<ScriptedIpmi::Message> {
+      if (r.addr_type == IPMI_IPMB_ADDR_TYPE && !silentFrom) {
+        silentFrom = platform::clock::monotonic_ms();
+      }
+      if (!silentFrom) return behind(r);
+      if (r.addr_type == IPMI_IPMB_ADDR_TYPE) return {};
+      if (onlyTheEngine) return behind(r);
+      ScriptedIpmi::Message timeout = ScriptedIpmi::answer(r, {0xC3});
+      timeout.delay_ms = 4000;
+      return {timeout};
+    });
+  }
+
+  engine_testing::KernelMachine machine;
+  ScriptedIpmi& driver = machine.driver;
+  std::unique_ptr<sim::Simulator> bmc;
+  std::optional<int64_t> silentFrom;
+};
+
+TEST_F(KernelStartTest, ABmcGoneWhileTheProbeBridgesFailsTheStart) {
+  silentFromTheFirstBridgedRequest(false);
+  EXPECT_EQ(initializeBmcConfig(), -1);
+  ASSERT_TRUE(silentFrom.has_value());
+  EXPECT_LE(platform::clock::monotonic_ms() - *silentFrom, 30000);
+  const std::string text = engine_testing::readText(machine.log);
+  EXPECT_THAT(text, ::testing::HasSubstr("No word from the BMC for"));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Management engine silent")));
+}
+
+TEST_F(KernelStartTest, AnEngineSilentBehindABmcThatAnswersLeavesTheProbeOpen) {
+  silentFromTheFirstBridgedRequest(true);
+  EXPECT_EQ(initializeBmcConfig(), 0);
+  EXPECT_EQ(engine::machineInfo().ecoProbeState, 2u);
+  EXPECT_THAT(engine_testing::readText(machine.log),
+              ::testing::HasSubstr("Management engine silent through 10 attempts"));
 }
 
 }  // namespace
