@@ -348,6 +348,9 @@ Attempt attempt(Exchange& x, int number) {
   Look look = settle(x, LookFor::BeforeSend);
   if (look == Look::NotNow || look == Look::Refused) return attemptOf(look);
   if (look == Look::Nothing) {
+    // The wait for the answer counts from when the Send Message went out: a transport that takes
+    // a moment to hear the BMC's word on it has spent that much of it.
+    const int64_t sentMs = platform::clock::monotonic_ms();
     switch (sendMessage(x)) {
       case Sent::Accepted:
         break;
@@ -359,8 +362,9 @@ Attempt attempt(Exchange& x, int number) {
       case Sent::NotRecorded:
         return Attempt::NotRecorded;
     }
-    const int64_t sentMs = platform::clock::monotonic_ms();
-    platform::clock::sleep_ms(kBridgeWaitMs);
+    const int64_t waited = platform::clock::monotonic_ms() - sentMs;
+    if (waited < kBridgeWaitMs)
+      platform::clock::sleep_ms(static_cast<uint32_t>(kBridgeWaitMs - waited));
     look = pollAnswer(x, sentMs + kAnswerPatienceMs);
   }
   if (look != Look::Answer) {

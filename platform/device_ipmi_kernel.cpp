@@ -34,6 +34,11 @@ constexpr size_t kKeptAnswersMax = 16;
 // Bridged requests whose answers are still awaited at most (the kernel's IPMB sequence table
 // holds 64).
 constexpr size_t kAwaitedMax = 64;
+// How long a Send Message waits for the kernel to pass on the BMC's word on its own Send Message
+// (the bridge waits as long after it before it looks for the answer). The kernel reports a
+// completion code that says "not now" (0xCE, 0xD0 to 0xD2) at once, as the bridged request's
+// answer; the engine's own answer comes only after its trip on the IPMB.
+constexpr int64_t kSendVerdictWaitMs = 50;
 
 constexpr auto kAppNetFn = static_cast<uint8_t>(protocol::NetFn::App);
 constexpr auto kClearMessageFlags = static_cast<uint8_t>(protocol::AppCommand::ClearMessageFlags);
@@ -227,7 +232,11 @@ class KernelIpmiConnection : public Connection {
     }
     const auto awaited = awaited_.find(recv.msgid);
     if (awaited != awaited_.end()) {
-      if (answer && !given_up(*answer)) keep(awaited->second, *answer);
+      if (answer && recv.msgid == verdict_awaited_ && bmcs_not_now(*answer)) {
+        verdict_ = answer->data[0];
+      } else if (answer && !given_up(*answer)) {
+        keep(awaited->second, *answer);
+      }
       awaited_.erase(awaited);
     }
     return recv.msgid;
@@ -237,6 +246,14 @@ class KernelIpmiConnection : public Connection {
   // nothing reaches the receive queue, as on a BMC whose responder stays silent.
   static bool given_up(const Answer& answer) {
     return answer.data.size() == 1 && answer.data[0] == kCcTimeout;
+  }
+
+  // How the kernel reports the BMC's "not now" to the Send Message it made: a completion code
+  // alone, at once.
+  static bool bmcs_not_now(const Answer& answer) {
+    if (answer.data.size() != 1) return false;
+    const uint8_t code = answer.data[0];
+    return code == protocol::cc::kResponseNotProvided || (code >= 0xD0 && code <= 0xD2);
   }
 
   // Takes every message that has arrived, so the answers of bridged requests are kept.
@@ -331,12 +348,36 @@ class KernelIpmiConnection : public Connection {
     if (sent.error != 0) return IoctlReply{};
     if (awaited_.size() >= kAwaitedMax) awaited_.erase(awaited_.begin());
     awaited_[sent.msgid] = bridged;
+    if (const auto code = bmcs_verdict(sent.msgid)) {
+      return local_reply(kAppNetFn, lun, kSendMessage, {*code}, true);
+    }
     return local_reply(kAppNetFn, lun, kSendMessage, {kCcOk});
+  }
+
+  // The BMC's "not now" to the kernel's Send Message of a bridged request, when the kernel passes
+  // it on within kSendVerdictWaitMs; an answer of the engine that comes meanwhile is kept.
+  std::optional<uint8_t> bmcs_verdict(long msgid) {
+    verdict_awaited_ = msgid;
+    verdict_.reset();
+    const int64_t deadline = clock::monotonic_ms() + kSendVerdictWaitMs;
+    while (awaited_.count(msgid) != 0) {
+      int err = 0;
+      std::optional<Answer> answer;
+      receive(err, answer);
+      if (err == 0 || err == EMSGSIZE) continue;
+      const int64_t left = deadline - clock::monotonic_ms();
+      if (err != EAGAIN || left <= 0) break;
+      driver_->wait(static_cast<int>(left));
+    }
+    verdict_awaited_ = 0;
+    return verdict_;
   }
 
   std::unique_ptr<kernel_ipmi::Driver> driver_;
   uint64_t generation_;
   std::map<long, Bridged> awaited_;  // bridged requests by message id, oldest first
+  long verdict_awaited_ = 0;         // the Send Message whose BMC's word is awaited, if any
+  std::optional<uint8_t> verdict_;   // that word, a "not now"
   bool broken_ = false;
 };
 

@@ -116,6 +116,27 @@ TEST_F(KernelBridgeTest, ABmcThatHasGoneIsNoSilentEngine) {
   EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Management engine silent")));
 }
 
+// The kernel passes the BMC's "not now" to its own Send Message on as the bridged request's
+// answer, a completion code alone, at once: it is the BMC's word on the Send Message, asked
+// again in the exchange's next attempt, never an answer of the engine.
+TEST_F(KernelBridgeTest, TheBmcsNotNowToTheKernelsSendMessageIsTheBmcs) {
+  int bridged = 0;
+  driver.respond([&bridged](const ScriptedIpmi::Request& r) {
+    if (r.addr_type != IPMI_IPMB_ADDR_TYPE) return std::vector{ScriptedIpmi::answer(r, {0x00})};
+    if (++bridged <= 2) return std::vector{ScriptedIpmi::answer(r, {0xD2})};
+    return std::vector{ScriptedIpmi::answer(r, {0x00, 0x57, 0x01, 0x00, 0x10, 0xC2, 0x01})};
+  });
+  const engine::NodeManagerAnswer answer =
+      engine::nodeManagerRequest(protocol::OemGroupCommand::GetCapabilities, kCapabilities, 2);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.u16(1), 0x01C2);
+  EXPECT_EQ(bridged, 3);
+  const std::string text = engine_testing::readText(log);
+  EXPECT_THAT(text, ::testing::HasSubstr("Send Message Error: Initialising (D2) from the BMC to "
+                                         "the Send Message"));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("management engine")));
+}
+
 // A start on the kernel's driver, with the standard machine's BMC behind it. The kernel answers
 // the message steps of a bridged request itself, so they say nothing of the BMC: a BMC that
 // falls silent while the ECO probe bridges its steps fails the start within the start's bound,

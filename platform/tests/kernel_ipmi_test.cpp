@@ -257,14 +257,26 @@ TEST_F(KernelIpmiTest, BridgedRequestsThatGoWrong) {
   EXPECT_EQ(request({0x18, 0x34, 0x06, 0x2C}), (Bytes{0x1C, 0x34, 0xC7}));
   EXPECT_EQ(driver_.requests().size(), 1u);
 
-  // The engine never answers: the Send Message is accepted at once, as a BMC's, and Get
-  // Message finds nothing, also once the kernel has given the request up (sent once, within
-  // the bounded retry time) and answered C3 itself.
+  // The BMC says "not now" to the kernel's own Send Message, which the kernel passes on at once
+  // as the request's answer: the Send Message is answered so, and nothing is kept as the
+  // engine's answer.
+  for (const uint8_t code : {0xCE, 0xD2}) {
+    driver_.respond([code](const ScriptedIpmi::Request& r) {
+      return std::vector{ScriptedIpmi::answer(r, {code})};
+    });
+    EXPECT_EQ(request(send_message(6, 0x2C, msg)), (Bytes{0x1C, 0x34, code}));
+    EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
+  }
+
+  // The engine never answers: the Send Message is accepted once the kernel has had the moment
+  // it takes to pass on a "not now" of the BMC, and Get Message finds nothing, also once the
+  // kernel has given the request up (sent once, within the bounded retry time) and answered C3
+  // itself.
   driver_.respond(
       [](const ScriptedIpmi::Request&) { return std::vector<ScriptedIpmi::Message>{}; });
   const int64_t start = clock_.elapsed_ms();
   EXPECT_EQ(request(send_message(6, 0x2C, msg)), (Bytes{0x1C, 0x34, 0x00}));
-  EXPECT_EQ(clock_.elapsed_ms(), start);
+  EXPECT_LE(clock_.elapsed_ms() - start, 50);
   EXPECT_EQ(request({0x18, 0x33}), (Bytes{0x1C, 0x33, 0x80}));
   const ScriptedIpmi::Request silent = driver_.requests().back();
   EXPECT_EQ(silent.retries, 0);
