@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/initialize.h"
@@ -217,6 +218,29 @@ TEST_F(NotNowTest, NotNowToTheEndFailsPromptlyAndSaysSo) {
       EXPECT_THAT(lines, ::testing::Not(::testing::HasSubstr("refused")));
     }
   }
+}
+
+// An exchange counts the BMC's replies to its own requests, not the process's: a BMC that gave
+// its step no reply has gone for this exchange, whatever another thread heard meanwhile.
+TEST_F(NotNowTest, AnExchangeCountsOnlyTheRepliesToItsOwnRequests) {
+  startAsShipped();
+  sim().set_silence_cost(300);
+  sim().script(sim::Target::Bmc, {0x06, 0x31, {}},
+               std::vector<sim::Answer>(10, sim::Answer::drop()));
+  // Another thread hears a whole answer of the BMC while this one waits for its flags.
+  clock.on_each_sleep([](uint32_t) {
+    std::thread([] {
+      const uint8_t whole[] = {0x1C, 0x01, 0x00, 0x20};
+      engine::noteReply(0, whole, sizeof whole, false);
+    }).join();
+  });
+  int result = 0;
+  engine_testing::statusReading(&result);
+  clock.on_each_sleep({});
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(machine().requestsOf(0x06, 0x31).size(), 1u) << "one attempt";
+  EXPECT_THAT(logText(), ::testing::HasSubstr("No answer from the BMC to the Get Message Flags at "
+                                              "its only attempt"));
 }
 
 // A BMC that has gone, each request it leaves unanswered failing only after a driver's timeout
