@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/named_mutex.h"
+#include "protocol/battery_group.h"
 #include "protocol/message.h"
 
 namespace {
@@ -78,6 +79,30 @@ bool isCommitWrite(const uint8_t* request, uint32_t length) {
          length == 5 && request[3] == 0 && request[4] == 2;
 }
 
+// The battery controller answers "response could not be provided" (0xCE) while its pack is not
+// mounted or a figure of it is not known: its word, which the battery functions read
+// (engine/battery.cpp), not a "not now". It is asked again at once, as any other code is.
+bool isBatteryRequest(const uint8_t* request, uint32_t length) {
+  using protocol::OemCommand;
+  using protocol::OemGroupCommand;
+  for (const Command command :
+       {Command(OemCommand::QueryBatteryItem), Command(OemCommand::WriteBatterySettings),
+        Command(OemCommand::ReadBatterySettings), Command(OemCommand::ReadBatteryBackupTimes)}) {
+    if (isRequest(request, length, command)) return true;
+  }
+  constexpr uint32_t kGroupBytes = sizeof protocol::kBatteryGroupBytes;
+  return (isRequest(request, length, OemGroupCommand::QueryBatteryGroup) ||
+          isRequest(request, length, OemGroupCommand::WriteBatteryGroup)) &&
+         length >= 2 + kGroupBytes &&
+         std::memcmp(request + 2, protocol::kBatteryGroupBytes, kGroupBytes) == 0;
+}
+
+// A "not now" of the BMC (engine/reply_length.h) to this request.
+bool saysNotNow(const uint8_t* request, uint32_t length, uint8_t code) {
+  if (code == cc::kResponseNotProvided && isBatteryRequest(request, length)) return false;
+  return engine::isNotNowCode(code);
+}
+
 bool isRefusalTheCallerHandles(const uint8_t* request, uint32_t length, uint8_t code) {
   if (engine::isParameterRefusal(code) && isCommitWrite(request, length)) return true;
   if (engine::isFruEndRefusal(request, length, code)) return true;
@@ -123,13 +148,14 @@ bool responseCarriesSecret(const uint8_t* request, uint32_t length) {
   return isRequest(request, length, protocol::OemCommand::ReadConfigBlock);
 }
 
-BmcSaid noteReply(int transport, const uint8_t* reply, uint32_t count, bool backendAnswered) {
+BmcSaid noteReply(const uint8_t* request, uint32_t requestLength, int transport,
+                  const uint8_t* reply, uint32_t count, bool backendAnswered) {
   if (transport != 0 || count == 0 || backendAnswered) return BmcSaid::Nothing;
   if (count >= 3 && reply[2] == cc::kTimeout) return BmcSaid::Nothing;
   ++t_replies;
   const int64_t now = platform::clock::monotonic_ms();
   t_last_reply_ms = now;
-  if (count >= 3 && isNotNowCode(reply[2])) return BmcSaid::NotNow;
+  if (count >= 3 && saysNotNow(request, requestLength, reply[2])) return BmcSaid::NotNow;
   g_last_word_ms.store(now, std::memory_order_relaxed);
   g_words.fetch_add(1, std::memory_order_relaxed);
   return BmcSaid::Word;
@@ -141,7 +167,7 @@ int callNoted(IpmiTransport transport, uint32_t code, const uint8_t* in, uint32_
   const uint64_t backendAnswers = platform::device::backend_answers_on_this_thread();
   *outLen = 0;
   const int result = transport(code, in, inLen, out, outSize, outLen);
-  *said = noteReply(result, out, std::min(*outLen, outSize),
+  *said = noteReply(in, inLen, result, out, std::min(*outLen, outSize),
                     platform::device::backend_answers_on_this_thread() != backendAnswers);
   return result;
 }
@@ -263,7 +289,7 @@ int _ipmiAccess(const uint8_t* request, uint32_t requestLength, uint8_t* respons
     if (code == cc::kOk) return 0;
     if (isQuietUnsupported(request, requestLength, code)) return -1;
     if (isRefusalTheCallerHandles(request, requestLength, code)) return -1;
-    if (isNotNowCode(code)) {
+    if (saysNotNow(request, requestLength, code)) {
       // "Not now" is waited out in time, not counted in askings. Busy is recorded only once it
       // ends the request.
       const int64_t silentFor = now - lastWord.value_or(began);

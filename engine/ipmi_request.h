@@ -113,10 +113,12 @@ enum class BmcSaid {
   NotNow,  // it is there, and said "not now" (engine/reply_length.h)
   Word,    // any other answer, or one cut short of its completion code
 };
-// Notes a reply of the transport (`transport`: its result; `count` bytes in `reply`) in the
-// process's record of the BMC's word (bmcWords, bmcSilentForMs) and, when the BMC said anything,
-// in this thread's count (bmcRepliesOnThisThread). `backendAnswered`: the backend gave it.
-BmcSaid noteReply(int transport, const uint8_t* reply, uint32_t count, bool backendAnswered);
+// Notes the reply of the transport to a request (`transport`: its result; `count` bytes in
+// `reply`) in the process's record of the BMC's word (bmcWords, bmcSilentForMs) and, when the BMC
+// said anything, in this thread's count (bmcRepliesOnThisThread). `backendAnswered`: the backend
+// gave it.
+BmcSaid noteReply(const uint8_t* request, uint32_t requestLength, int transport,
+                  const uint8_t* reply, uint32_t count, bool backendAnswered);
 // The IPMI access library's ipmiAccess, with its reply noted as noteReply does: for the bridge's
 // Send Message, which goes around the request layer.
 int ipmiAccessNoted(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,

@@ -114,10 +114,14 @@ TEST_F(BatteryTest, PackStatusBits) {
     EXPECT_EQ(pack.pack[0].chargeStatus, row.chargeStatus);
     EXPECT_EQ(pack.pack[0].replacement, row.replacement);
   }
-  // A pack that is not mounted is marked so, and the read fails.
+  // A pack that is not mounted is marked so, and the read fails. "Not provided" is the
+  // controller's word here, asked again at once as any other code, never waited out as a "not
+  // now" of the BMC.
   sim().script_completion_codes(0x3E, 0xAA, {0x00, 0x51}, Bytes(10, 0xCE));
   BatteryPackInfoRec pack{};
+  const int64_t began = platform::clock::monotonic_ms();
   EXPECT_EQ(get_BatteryPackStatusInfo(&pack), -1);
+  EXPECT_EQ(platform::clock::monotonic_ms(), began);
   EXPECT_EQ(pack.pack[0].status, 3u);
 }
 

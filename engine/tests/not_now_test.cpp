@@ -230,8 +230,9 @@ TEST_F(NotNowTest, AnExchangeCountsOnlyTheRepliesToItsOwnRequests) {
   // Another thread hears a whole answer of the BMC while this one waits for its flags.
   clock.on_each_sleep([](uint32_t) {
     std::thread([] {
+      const uint8_t request[] = {0x18, 0x01};
       const uint8_t whole[] = {0x1C, 0x01, 0x00, 0x20};
-      engine::noteReply(0, whole, sizeof whole, false);
+      engine::noteReply(request, sizeof request, 0, whole, sizeof whole, false);
     }).join();
   });
   int result = 0;
