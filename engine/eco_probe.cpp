@@ -257,8 +257,8 @@ Step periodsStep() {
 
 // Whether the core count of a selector came cut alike at the last kStartupAsks askings of the
 // step, counting this one: the start's and those of the reads that go on with the probe, so an
-// engine slow enough to end the start's askings early never keeps the step open for good. A
-// whole answer or a refusal starts the count again.
+// engine slow enough to end the start's askings early never keeps the step open for good. Any
+// other answer, or none, starts the count again.
 bool coreCountCutAlike(MachineInfo::CutCount& cuts, const protocol::ReplyReader& reply,
                        Heard said) {
   const bool cut = said != Heard::Answered && reply.completionCode() == 0;
