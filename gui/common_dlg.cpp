@@ -111,8 +111,7 @@ void CGetSetCommonDlg::RunGet() {
 }
 
 void CGetSetCommonDlg::RunSet() {
-  setResult = SetConfigFunc(kind);
-  const ResultMessage message = SetResultMessage(setResult);
+  const ResultMessage message = SetResultMessage(SetConfigFunc(kind));
   ShowResult(LoadProgramString(message.textId), message.icon);
   send_message(WM_COMMAND, make_wparam(IDOK, BN_CLICKED), 0);
 }

@@ -36,8 +36,6 @@ class CGetSetCommonDlg : public platform::ui::StatusDialog {
 
   int mode;
   int kind;
-  // The set worker's result, once DoModal has returned.
-  int setResult = 0;
 
  protected:
   bool on_init_dialog() override;

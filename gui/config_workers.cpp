@@ -5,7 +5,6 @@
 
 #include "common/monitoring_registry.h"
 #include "engine/battery.h"
-#include "engine/machine_info.h"
 #include "engine/maintenance.h"
 #include "engine/node_manager.h"
 #include "gui/page_protocol.h"
@@ -35,20 +34,6 @@ int Chain(std::initializer_list<std::function<int()>> calls) {
     result = call();
     if (result != PR_DONE) break;
   }
-  return result;
-}
-
-// A write of the power capping policies that completed wrote every policy on offer, those the
-// BMC lacked too: the record then holds them as there, so that the next write disables each
-// before it rewrites it, as it does every policy the BMC holds.
-int SetEcoConfig() {
-  NodeManagerPowerRec& rec = g_nodeManagerPowerRec;
-  const int result = set_NodeManagerPowerInfo(&rec);
-  if (result != PR_DONE) return result;
-  rec.paMissing = 0;
-  rec.pnMissing = 0;
-  if (is_BootTime() == 1) rec.coresMissing = 0;
-  if (is_SafePowerCapping() == 1) rec.safeCapMissing = 0;
   return result;
 }
 
@@ -251,7 +236,7 @@ const std::map<int, ConfigWorker>& SetTable() {
                        [] { return set_bmcOprtMdia(&g_bmcOprtMdiaRec); }});
        }},
       {PK_CONTROL, [] { return set_bmcCtrl(&g_bootDevice); }},
-      {PK_ECO_CONFIG, [] { return SetEcoConfig(); }},
+      {PK_ECO_CONFIG, [] { return set_NodeManagerPowerInfo(&g_nodeManagerPowerRec); }},
       {PK_SYSTEM_BIOS, [] { return SetBios(true); }},
       {PK_SYSTEM_BIOS_NOBASIC, [] { return SetBios(false); }},
       {PK_EXT_FAULT, [] { return set_bmcExtFault(&g_bmcExtFaultRec[kNextBlock]); }},

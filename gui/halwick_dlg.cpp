@@ -211,10 +211,10 @@ void CHalwickDlg::OnApply() {
       CGetSetCommonDlg status(this, COMMON_SET, m_kind);
       status.DoModal();
       // The power capping policies are written one by one: a write that failed part of the way
-      // leaves those before it written. The page then shows what the BMC holds, not what was
-      // typed. (A write that completed leaves the record as the BMC holds it: the set worker
-      // marks the policies it created.)
-      if (m_kind == PK_ECO_CONFIG && status.setResult != PR_DONE) LoadPage();
+      // leaves those before it written, and one that completed has made the policies the BMC
+      // lacked. Either way the page then shows what the BMC holds, so the next Apply starts from
+      // the policies as they are.
+      if (m_kind == PK_ECO_CONFIG) LoadPage();
       break;
     }
     case COMMON_BACKUP:
