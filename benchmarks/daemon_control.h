@@ -28,4 +28,10 @@ inline std::optional<std::string> ask_daemon(const std::vector<std::string>& wor
 // Whether the daemon took a control command.
 inline bool control(const std::vector<std::string>& words) { return ask_daemon(words).has_value(); }
 
+// The machine as its profile describes it, answering again: no silence, no knob.
+inline void machine_as_profiled() {
+  control({"reset", "0"});
+  control({"clear"});
+}
+
 }  // namespace bench

@@ -53,12 +53,6 @@ struct Call {
 };
 const Call kCalls[] = {{"get_device_id", getDeviceIdCall}, {"statistics", statisticsCall}};
 
-void machineAsProfiled() {
-  bench::control({"not-now", "0", "d2"});
-  bench::control({"reset", "0"});
-  bench::control({"clear"});
-}
-
 // Another process's Get Device ID, asked while the call runs: how long it took, in ms.
 pid_t anotherProcessAsks(int out) {
   std::fflush(stdout);
@@ -76,7 +70,7 @@ void BM_CallDuringSpell(benchmark::State& state) {
   const Spell& spell = kSpells[state.range(0)];
   const Call& call = kCalls[state.range(1)];
   for (auto _ : state) {
-    machineAsProfiled();
+    bench::machine_as_profiled();
     for (const auto& command : spell.commands) bench::control(command);
     int pipe[2];
     if (::pipe(pipe) != 0) {
@@ -93,7 +87,7 @@ void BM_CallDuringSpell(benchmark::State& state) {
     const bool read = in != nullptr && std::fgets(line, sizeof line, in) != nullptr;
     if (in != nullptr) std::fclose(in);
     ::waitpid(other, nullptr, 0);
-    machineAsProfiled();
+    bench::machine_as_profiled();
     state.SetIterationTime(took.count() / 1000);
     state.counters["result"] = result;
     state.counters["other_ms"] = read ? std::atof(line) : -1;

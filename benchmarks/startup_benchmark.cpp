@@ -84,12 +84,6 @@ Start countedStart(int silentBefore, const std::string& ms) {
   return start;
 }
 
-// The machine as the profile describes it, answering again.
-void machineAsProfiled() {
-  bench::control({"reset", "0"});
-  bench::control({"clear"});
-}
-
 // Get Device ID through bmcCommand in a loop, in a forked process, until told to stop: how many
 // calls, how many failed, the median and the longest.
 class DeviceIdLoop {
@@ -173,7 +167,7 @@ class DeviceIdLoop {
 // the counters are the start's result and the other process's calls during it.
 void BM_StartBesideDeviceIdLoop(benchmark::State& state) {
   for (auto _ : state) {
-    machineAsProfiled();
+    bench::machine_as_profiled();
     std::vector<std::string> script = {"script", "bmc", "0x3e", "0x29", "--"};
     script.insert(script.end(), static_cast<size_t>(state.range(0)), "c0");
     if (state.range(0) > 0 && !bench::control(script)) {
@@ -189,7 +183,7 @@ void BM_StartBesideDeviceIdLoop(benchmark::State& state) {
     const int result = initializeBmcConfig();
     const Ms took = Clock::now() - began;
     const std::optional<DeviceIdLoop::Figures> f = other.stop();
-    machineAsProfiled();
+    bench::machine_as_profiled();
     if (!f) {
       state.SkipWithError("the other process gave no figures");
       break;
@@ -208,13 +202,13 @@ void BM_StartBesideDeviceIdLoop(benchmark::State& state) {
 // it decided as a clean start, the time from the silence to its end, and its requests.
 void startWithSilence(benchmark::State& state, const std::string& ms) {
   for (auto _ : state) {
-    machineAsProfiled();
+    bench::machine_as_profiled();
     bench::control({"silence-cost", kSilenceCostMs});
     const Start start = countedStart(static_cast<int>(state.range(0)), ms);
     const std::optional<Clock::time_point> silent = g_spell.began;
     const int requests = g_spell.sent;
     const bool same = engine_testing::startDecisions() == g_clean;
-    machineAsProfiled();
+    bench::machine_as_profiled();
     if (!silent) {
       state.SkipWithError("the start ended before the silence");
       break;

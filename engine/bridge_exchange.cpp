@@ -178,9 +178,8 @@ constexpr size_t kBridgedChecksummed = 6;
 // A Get Message answer whose message ends where its checksum says: one cut short anywhere after
 // the engine's completion code lacks that end.
 bool endsWhole(const uint8_t* reply, size_t length) {
-  uint8_t sum = 0;
-  for (size_t i = kBridgedChecksummed; i < length; ++i) sum = static_cast<uint8_t>(sum + reply[i]);
-  return sum == 0;
+  return protocol::ipmbChecksum(reply + kBridgedChecksummed, length - kBridgedChecksummed - 1) ==
+         reply[length - 1];
 }
 
 // A look, and the message flags it read last: no answer waiting unless the queue held more than

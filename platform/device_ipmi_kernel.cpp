@@ -21,6 +21,7 @@
 #include "platform/kernel_ipmi.h"
 #include "protocol/control_codes.h"
 #include "protocol/ipmi.h"
+#include "protocol/message.h"
 
 namespace platform::device {
 namespace {
@@ -62,12 +63,6 @@ void note_error(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   note(kErrorPrefix + std::string(text));
-}
-
-uint8_t checksum(const uint8_t* bytes, size_t n) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  return static_cast<uint8_t>(-sum);
 }
 
 // Answers of bridged requests for the next Get Message, process-wide: a thread's requests go
@@ -114,9 +109,9 @@ void keep(const Bridged& b, const Answer& answer) {
   const auto seq_responder_lun = static_cast<uint8_t>((b.seq_lun & 0xFC) | b.responder_lun);
   std::vector<uint8_t> msg = {b.requester, netfn_lun,         0,
                               b.responder, seq_responder_lun, answer.cmd};
-  msg[2] = checksum(msg.data(), 2);
+  msg[2] = protocol::ipmbChecksum(msg.data(), 2);
   msg.insert(msg.end(), answer.data.begin(), answer.data.end());
-  msg.push_back(checksum(msg.data() + 3, msg.size() - 3));
+  msg.push_back(protocol::ipmbChecksum(msg.data() + 3, msg.size() - 3));
   msg[0] = b.channel;
   std::lock_guard lock(g_kept_mutex);
   if (g_kept.size() >= kKeptAnswersMax) g_kept.pop_front();
@@ -329,8 +324,8 @@ class KernelIpmiConnection : public Connection {
     if (data.size() < 8) return local_reply(kAppNetFn, lun, kSendMessage, {kCcRequestLength});
     const uint8_t* frame = data.data() + 1;
     const size_t frame_size = data.size() - 1;
-    if (checksum(frame, 2) != frame[2] ||
-        checksum(frame + 3, frame_size - 4) != frame[frame_size - 1]) {
+    if (protocol::ipmbChecksum(frame, 2) != frame[2] ||
+        protocol::ipmbChecksum(frame + 3, frame_size - 4) != frame[frame_size - 1]) {
       return local_reply(kAppNetFn, lun, kSendMessage, {kCcInvalidData});
     }
     const uint8_t netfn_lun = frame[1];

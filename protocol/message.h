@@ -108,22 +108,24 @@ class ReplyReader {
   size_t length_;
 };
 
+// The IPMB checksum of n bytes: the byte that makes their sum, with it, zero.
+inline uint8_t ipmbChecksum(const uint8_t* bytes, size_t n) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return static_cast<uint8_t>(-sum);
+}
+
 // The Send Message request that carries msg (an IPMI request: NetFn and LUN, command, data) to
 // the controller rsSA on an IPMB channel: the IPMB frame with both checksums, the BMC (0x20) as
 // requester with the sequence number and LUN of seqLun.
 inline Request sendMessageFrame(std::span<const uint8_t> msg, uint8_t rsSA, uint8_t channel,
                                 uint8_t seqLun) {
   constexpr uint8_t kRequesterAddress = 0x20;
-  auto checksum = [](const uint8_t* bytes, size_t n) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-    return static_cast<uint8_t>(-sum);
-  };
   Request frame(AppCommand::SendMessage);
   frame.add({channel, rsSA, msg[0], 0, kRequesterAddress, seqLun, msg[1]});
-  frame[5] = checksum(&frame[3], 2);
+  frame[5] = ipmbChecksum(&frame[3], 2);
   frame.add(msg.subspan(2));
-  frame.add(checksum(&frame[6], frame.size() - 6));
+  frame.add(ipmbChecksum(&frame[6], frame.size() - 6));
   return frame;
 }
 

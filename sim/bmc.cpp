@@ -1,9 +1,9 @@
 #include "sim/bmc.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "platform/clock.h"
+#include "protocol/message.h"
 #include "sim/handlers.h"
 
 namespace sim {
@@ -11,11 +11,6 @@ namespace sim {
 namespace {
 
 constexpr size_t kReceiveQueueDepth = 16;
-
-uint8_t checksum(std::vector<uint8_t>::const_iterator first,
-                 std::vector<uint8_t>::const_iterator last) {
-  return static_cast<uint8_t>(-std::accumulate(first, last, 0u));
-}
 
 }  // namespace
 
@@ -67,8 +62,8 @@ Bmc::DriverReply Bmc::request(uint32_t code, const std::vector<uint8_t>& input) 
 uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
   // rsSA, NetFn/LUN, checksum 1, rqSA, rqSeq/LUN, command, data..., checksum 2
   if (frame.size() < 7) return cc::kRequestLength;
-  if (checksum(frame.begin(), frame.begin() + 2) != frame[2] ||
-      checksum(frame.begin() + 3, frame.end() - 1) != frame.back()) {
+  if (protocol::ipmbChecksum(frame.data(), 2) != frame[2] ||
+      protocol::ipmbChecksum(frame.data() + 3, frame.size() - 4) != frame.back()) {
     return cc::kInvalidData;
   }
   const MeProfile& me = profile_.me();
@@ -92,9 +87,9 @@ uint8_t Bmc::send_ipmb(uint8_t channel, const std::vector<uint8_t>& frame) {
       requester,  response_netfn_byte(req.netfn, protocol::lunOf(seq_lun)), 0,
       me.address, static_cast<uint8_t>((seq_lun & 0xFC) | req.lun),         req.cmd,
       reply.cc};
-  msg[2] = checksum(msg.begin(), msg.begin() + 2);
+  msg[2] = protocol::ipmbChecksum(msg.data(), 2);
   msg.insert(msg.end(), reply.data.begin(), reply.data.end());
-  msg.push_back(checksum(msg.begin() + 3, msg.end()));
+  msg.push_back(protocol::ipmbChecksum(msg.data() + 3, msg.size() - 3));
   msg[0] = channel;
   if (answer.kind == Answer::Kind::Short && answer.length < msg.size()) {
     msg.resize(std::max<size_t>(answer.length, 1));

@@ -52,6 +52,12 @@ Answer parse_answer(const std::string& word) {
   if (word.rfind("late:", 0) == 0) {
     return Answer::late(parse_int(word.substr(5), 0, 3600000));
   }
+  if (word.rfind("for:", 0) == 0) {
+    const size_t colon = word.find(':', 4);
+    if (colon == std::string::npos) bad("for needs MS:CODE: " + word);
+    return Answer::completionFor(parse_code(word.substr(colon + 1)),
+                                 parse_int(word.substr(4, colon - 4), 0, 24LL * 3600 * 1000));
+  }
   if (word.rfind("short:", 0) == 0) {
     return Answer::cut(static_cast<size_t>(parse_int(word.substr(6), 0, 4096)));
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
+
 namespace sim {
 
 bool Match::matches(const IpmiRequest& r) const {
@@ -11,13 +13,25 @@ bool Match::matches(const IpmiRequest& r) const {
 
 void Knobs::script(Target target, Match match, std::vector<Answer> answers) {
   if (answers.empty()) return;
-  scripts_.push_back({target, std::move(match), {answers.begin(), answers.end()}});
+  scripts_.push_back({target, std::move(match), {answers.begin(), answers.end()}, std::nullopt});
 }
 
 std::optional<Answer> Knobs::next_answer(Target target, const IpmiRequest& request) {
   for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
     if (it->target != target || !it->match.matches(request)) continue;
     Answer a = it->answers.front();
+    if (a.kind == Answer::Kind::CompletionFor) {
+      const int64_t now = platform::clock::monotonic_ms();
+      if (!it->answersUntil) it->answersUntil = now + a.delayMs;
+      if (now < *it->answersUntil) return Answer::completion(a.code);
+      it->answersUntil.reset();
+      it->answers.pop_front();
+      if (it->answers.empty()) {
+        scripts_.erase(it);
+        return std::nullopt;
+      }
+      a = it->answers.front();
+    }
     it->answers.pop_front();
     if (it->answers.empty()) scripts_.erase(it);
     return a;

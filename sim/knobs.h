@@ -19,12 +19,13 @@ enum class Target { Bmc, Me };
 
 // One scripted answer.
 struct Answer {
-  enum class Kind { Normal, Completion, Short, Drop, Data, Late };
+  enum class Kind { Normal, Completion, Short, Drop, Data, Late, CompletionFor };
   Kind kind = Kind::Normal;
-  uint8_t code = 0;           // Completion: the completion code
+  uint8_t code = 0;           // Completion, CompletionFor: the completion code
   size_t length = 0;          // Short: the reply is cut to this many bytes
   std::vector<uint8_t> data;  // Data: completion code 0 with these data bytes
-  int64_t delayMs = 0;        // Late: how long after its Send Message the answer arrives
+  int64_t delayMs = 0;        // Late: how long after its Send Message the answer arrives;
+                              // CompletionFor: how long it answers
 
   static Answer normal() { return {}; }
   static Answer completion(uint8_t code) { return {Kind::Completion, code, 0, {}}; }
@@ -34,6 +35,11 @@ struct Answer {
   // The management engine carries the request out and answers as usual, its answer reaching the
   // receive queue this many ms of platform::clock after the Send Message.
   static Answer late(int64_t ms) { return {Kind::Late, 0, 0, {}, ms}; }
+  // The completion code to this request and to every one after it that the script matches, for
+  // this many ms of platform::clock from this request on; then the script goes on.
+  static Answer completionFor(uint8_t code, int64_t ms) {
+    return {Kind::CompletionFor, code, 0, {}, ms};
+  }
   bool operator==(const Answer&) const = default;
 };
 
@@ -114,6 +120,7 @@ class Knobs {
     Target target;
     Match match;
     std::deque<Answer> answers;
+    std::optional<int64_t> answersUntil;  // while the first answer is a CompletionFor
   };
   static bool take(std::map<std::string, int>& counts, const std::string& device);
 

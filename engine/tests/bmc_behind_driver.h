@@ -11,13 +11,6 @@
 
 namespace engine_testing {
 
-inline uint8_t ipmbChecksum(std::vector<uint8_t>::const_iterator first,
-                            std::vector<uint8_t>::const_iterator last) {
-  uint8_t sum = 0;
-  for (auto it = first; it != last; ++it) sum = static_cast<uint8_t>(sum + *it);
-  return static_cast<uint8_t>(-sum);
-}
-
 inline testing_support::ScriptedIpmi::Responder bmcBehindTheDriver(sim::Simulator& bmc) {
   using testing_support::ScriptedIpmi;
   using Bytes = std::vector<uint8_t>;
@@ -32,9 +25,9 @@ inline testing_support::ScriptedIpmi::Responder bmcBehindTheDriver(sim::Simulato
       return {ScriptedIpmi::answer(r, Bytes(reply.output.begin() + 2, reply.output.end()))};
     }
     Bytes frame = {r.slave_addr, netfnLun, 0, 0x20, 0x04, r.cmd};
-    frame[2] = ipmbChecksum(frame.begin(), frame.begin() + 2);
+    frame[2] = protocol::ipmbChecksum(frame.data(), 2);
     frame.insert(frame.end(), r.data.begin(), r.data.end());
-    frame.push_back(ipmbChecksum(frame.begin() + 3, frame.end()));
+    frame.push_back(protocol::ipmbChecksum(frame.data() + 3, frame.size() - 3));
     Bytes send = {0x18, 0x34, static_cast<uint8_t>(r.channel)};
     protocol::append(send, frame);
     const auto sent = bmc.control("IPMIDEV", kIpmiDefault, send, 127);

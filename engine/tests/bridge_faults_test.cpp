@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/bridge_record.h"
 #include "engine/initialize.h"
@@ -382,6 +383,26 @@ class StepAnswerTest : public BridgeFaultsTest {
     return read;
   }
 
+  // Policy 1 changed (held, on), 2 and 3 made (missing), 4 switched on (held, off): each kind of
+  // step of the write, in exchanges all through it. Read, changed and written into rec on the
+  // machine as started; how many requests of each step the write made.
+  void writeEveryKindOfStep(NodeManagerPowerRec& rec, std::map<uint8_t, size_t>& stepRequests) {
+    ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
+    std::snprintf(rec.paPower, sizeof rec.paPower, "300");
+    rec.pnOff = 0;
+    std::snprintf(rec.pnPower, sizeof rec.pnPower, "440");
+    std::snprintf(rec.pnTime, sizeof rec.pnTime, "10");
+    rec.coresOff = 0;
+    rec.coresMode = 0;
+    std::snprintf(rec.cores, sizeof rec.cores, "3");
+    rec.safeCapOff = 0;
+    sim().clear_journal();
+    ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+    for (const ExchangeStep& step : kExchangeSteps) {
+      stepRequests[step.command] = machine().requestsOf(0x06, step.command).size();
+    }
+  }
+
   // A failed call, and what its log says.
   void expectFailedAsSaid(const StepAnswer& a, const ExchangeStep& step, int64_t began,
                           size_t logged) {
@@ -420,31 +441,13 @@ TEST_F(StepAnswerTest, AStatisticsReadRidesOutOneAndFailsPromptlyOnEvery) {
 }
 
 TEST_F(StepAnswerTest, AWriteOfThePoliciesRidesOutOneAndLeavesTheBmcAsItWasOnEvery) {
-  // Policy 1 changed (held, on), 2 and 3 made (missing), 4 switched on (held, off): each kind of
-  // step of the write, in exchanges all through it.
-  const auto edit = [](NodeManagerPowerRec& r) {
-    std::snprintf(r.paPower, sizeof r.paPower, "300");
-    r.pnOff = 0;
-    std::snprintf(r.pnPower, sizeof r.pnPower, "440");
-    std::snprintf(r.pnTime, sizeof r.pnTime, "10");
-    r.coresOff = 0;
-    r.coresMode = 0;
-    std::snprintf(r.cores, sizeof r.cores, "3");
-    r.safeCapOff = 0;
-  };
   startAsShipped();
   const std::string before = policies();
   NodeManagerPowerRec rec;
-  ASSERT_EQ(get_NodeManagerPowerInfo(&rec), 0);
-  edit(rec);
-  sim().clear_journal();
-  ASSERT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+  std::map<uint8_t, size_t> cleanCount;
+  ASSERT_NO_FATAL_FAILURE(writeEveryKindOfStep(rec, cleanCount));
   const std::string written = policies();
   ASSERT_NE(written, before);
-  std::map<uint8_t, size_t> cleanCount;
-  for (const ExchangeStep& step : kExchangeSteps) {
-    cleanCount[step.command] = machine().requestsOf(0x06, step.command).size();
-  }
 
   for (const ExchangeStep& step : kExchangeSteps) {
     for (const StepAnswer& a : kStepAnswers) {
@@ -474,6 +477,124 @@ TEST_F(StepAnswerTest, AWriteOfThePoliciesRidesOutOneAndLeavesTheBmcAsItWasOnEve
       sim().clear_knobs();
       EXPECT_EQ(policies(), before);
     }
+  }
+}
+
+// "Not now" to a step for longer than a request waits it out by itself, in askings or in time:
+// the exchange's own next attempt rides it out, in a read and in a write of the policies, at the
+// first request of the step and in the middle of the write.
+struct Spell {
+  const char* what;
+  int answers;  // 0: for ms
+  int64_t ms;
+};
+const Spell kSpells[] = {
+    {"three askings", 3, 0},
+    {"eight askings", 8, 0},  // longer than a request waits "not now" out
+    {"2 s", 0, 2000},
+    {"4 s", 0, 4000},
+};
+constexpr uint8_t kNotNowCodes[] = {0xC0, 0xD2, 0xCE};
+
+// The k-th request of the step (from 1) and those after it meet the spell.
+void meet(sim::Simulator& bmc, const ExchangeStep& step, uint8_t code, const Spell& spell,
+          size_t k) {
+  std::vector<sim::Answer> answers(k - 1, sim::Answer::normal());
+  if (spell.answers > 0) {
+    answers.resize(answers.size() + size_t(spell.answers), sim::Answer::completion(code));
+  } else {
+    answers.push_back(sim::Answer::completionFor(code, spell.ms));
+  }
+  bmc.script(sim::Target::Bmc, {0x06, step.command, {}}, answers);
+}
+
+std::string spellTrace(const Spell& spell, uint8_t code, const ExchangeStep& step) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %02X to %s", spell.what, code, step.name);
+  return text;
+}
+
+TEST_F(StepAnswerTest, AReadRidesOutNotNowLongerThanARequestDoes) {
+  for (const ExchangeStep& step : kExchangeSteps) {
+    for (const uint8_t code : kNotNowCodes) {
+      for (const Spell& spell : kSpells) {
+        SCOPED_TRACE(spellTrace(spell, code, step));
+        initialize();
+        meet(sim(), step, code, spell, 1);
+        int result = -1;
+        EXPECT_EQ(engine_testing::statusReading(&result), engine_testing::kStatusFigures);
+        EXPECT_EQ(result, 0);
+      }
+    }
+  }
+}
+
+TEST_F(StepAnswerTest, AWriteOfThePoliciesRidesOutNotNowLongerThanARequestDoes) {
+  startAsShipped();
+  NodeManagerPowerRec rec;
+  std::map<uint8_t, size_t> cleanCount;
+  ASSERT_NO_FATAL_FAILURE(writeEveryKindOfStep(rec, cleanCount));
+  const std::string written = policies();
+  for (const ExchangeStep& step : kExchangeSteps) {
+    for (const uint8_t code : kNotNowCodes) {
+      for (const Spell& spell : kSpells) {
+        for (const size_t k : {size_t{1}, cleanCount[step.command] / 2}) {
+          SCOPED_TRACE(spellTrace(spell, code, step) + " from its request " + std::to_string(k));
+          startAsShipped();
+          meet(sim(), step, code, spell, k);
+          EXPECT_EQ(set_NodeManagerPowerInfo(&rec), 0);
+          sim().clear_knobs();
+          EXPECT_EQ(policies(), written);
+        }
+      }
+    }
+  }
+}
+
+// An exchange counts the BMC's replies to its own requests, not the process's: a BMC that gave
+// its step no reply has gone for this exchange, whatever another thread heard meanwhile.
+TEST_F(BridgeFaultsTest, AnExchangeCountsOnlyTheRepliesToItsOwnRequests) {
+  initialize();
+  sim().set_silence_cost(300);
+  sim().script(sim::Target::Bmc, {0x06, 0x31, {}},
+               std::vector<sim::Answer>(10, sim::Answer::drop()));
+  // Another thread hears a whole answer of the BMC while this one waits for its flags.
+  clock.on_each_sleep([](uint32_t) {
+    std::thread([] {
+      const uint8_t request[] = {0x18, 0x01};
+      const uint8_t whole[] = {0x1C, 0x01, 0x00, 0x20};
+      engine::noteReply(request, sizeof request, 0, whole, sizeof whole, false);
+    }).join();
+  });
+  int result = 0;
+  engine_testing::statusReading(&result);
+  clock.on_each_sleep({});
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(machine().requestsOf(0x06, 0x31).size(), 1u) << "one attempt";
+  EXPECT_THAT(logText(), ::testing::HasSubstr("No answer from the BMC to the Get Message Flags at "
+                                              "its only attempt"));
+}
+
+// A BMC that has gone, each request it leaves unanswered failing only after a driver's timeout
+// (4 s), or answered "timeout" after it as the WMI transport and the kernel's driver answer:
+// Get Device ID fails within 10 s, a read of the statistics within 15 s.
+TEST_F(BridgeFaultsTest, ABmcGoneCostsARequestTwoTimeoutsNotTen) {
+  for (const bool asTimeout : {false, true}) {
+    SCOPED_TRACE(asTimeout ? "answered timeout" : "unanswered");
+    initialize();
+    sim().set_silence_cost(4000);
+    if (asTimeout) machine().answerSilenceAsTimeout();
+    sim().begin_reset(24LL * 3600 * 1000);
+
+    int64_t began = platform::clock::monotonic_ms();
+    EXPECT_EQ(getDeviceID(), -1);
+    EXPECT_LE(platform::clock::monotonic_ms() - began, 10000);
+
+    began = platform::clock::monotonic_ms();
+    int result = 0;
+    engine_testing::statusReading(&result);
+    EXPECT_EQ(result, -1);
+    EXPECT_LE(platform::clock::monotonic_ms() - began, 15000);
   }
 }
 

@@ -403,6 +403,13 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
   const int64_t silent_from = clock_.elapsed_ms();
   EXPECT_FALSE(ipmi({0x18, 0x01}));
   EXPECT_EQ(clock_.elapsed_ms() - silent_from, 2500);
+  run({"script", "06", "01", "--", "for:1000:ce", "c1"});
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0xCE);
+  clock_.advance_ms(999);
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0xCE);
+  clock_.advance_ms(1);
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0xC1);  // the script goes on
+  EXPECT_EQ(code_of(ipmi({0x18, 0x01})), 0x00);
   run({"not-now", "1500", "d2"});
   EXPECT_EQ(ipmi({0x18, 0x01})->size(), 3u);
   EXPECT_EQ(code_of(ipmi({0x18, 0x34, 0x06})), 0xD2);  // a Send Message too
@@ -431,6 +438,8 @@ TEST_F(SimulatorTest, ControlWordsSetTheSameKnobs) {
                                        {"silence-cost", "3600001"},
                                        {"silence-cost", "4s"},
                                        {"silence-cost", "1", "2"},
+                                       {"script", "06", "01", "--", "for:1000"},
+                                       {"script", "06", "01", "--", "for:x:d2"},
                                        {"not-now", "1000"},
                                        {"not-now", "-1", "d2"},
                                        {"not-now", "1000", "00"},
